@@ -1,0 +1,50 @@
+# The JUCE modules the system uses, compiled once into one static library (rigvale_juce) that
+# every JUCE-based target links.
+
+find_package(JUCE 7.0.5 CONFIG REQUIRED)
+
+add_library(rigvale_juce STATIC)
+target_link_libraries(rigvale_juce
+  PRIVATE
+    juce::juce_core
+    juce::juce_events
+    juce::juce_data_structures
+    juce::juce_graphics
+    juce::juce_gui_basics
+    juce::juce_gui_extra
+    juce::juce_audio_basics
+    juce::juce_audio_devices
+    juce::juce_audio_formats
+    juce::juce_audio_processors
+    juce::juce_audio_utils
+    juce::juce_dsp
+  PUBLIC
+    juce::juce_recommended_config_flags
+    juce::juce_recommended_lto_flags)
+
+target_compile_definitions(rigvale_juce
+  PUBLIC
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=1
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_MODAL_LOOPS_PERMITTED=0
+    JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=1
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+  INTERFACE
+    $<TARGET_PROPERTY:rigvale_juce,COMPILE_DEFINITIONS>)
+
+target_include_directories(rigvale_juce
+  INTERFACE $<TARGET_PROPERTY:rigvale_juce,INCLUDE_DIRECTORIES>)
+
+if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+  target_link_libraries(rigvale_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
+set_target_properties(rigvale_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# Third-party code: its warnings are not ours to fix.
+target_compile_options(rigvale_juce PRIVATE -w)

@@ -1,0 +1,68 @@
+# Common settings for the project's own targets.
+
+add_library(rigvale_warnings INTERFACE)
+target_compile_options(rigvale_warnings INTERFACE -Wall -Wextra)
+
+if(RIGVALE_SANITIZE)
+  add_compile_options(-fsanitize=${RIGVALE_SANITIZE} -fno-omit-frame-pointer)
+  if(RIGVALE_SANITIZE MATCHES "undefined")
+    add_compile_options(-fno-sanitize-recover=undefined)
+  endif()
+  add_link_options(-fsanitize=${RIGVALE_SANITIZE})
+endif()
+
+# rigvale_library(<target> <folder> [DEPS ...] [JUCE_DEPS ...])
+# One static library per subsystem folder. Every .cpp under the folder belongs to it, except
+# those under a "juce_ext" subfolder: they form <target>_juce, which links the JUCE modules and
+# is only built when JUCE is on. The repository root is the include root:
+#   #include "framework/core/String.h"
+function(rigvale_library target folder)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;JUCE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/juce_ext/")
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE rigvale_warnings ${ARG_PRIVATE_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
+  if(RIGVALE_WITH_JUCE)
+    file(GLOB_RECURSE juce_sources CONFIGURE_DEPENDS ${folder}/juce_ext/*.cpp)
+    if(juce_sources)
+      add_library(${target}_juce STATIC ${juce_sources})
+      target_link_libraries(${target}_juce PUBLIC ${target} rigvale_juce ${ARG_JUCE_DEPS} PRIVATE rigvale_warnings)
+    endif()
+  endif()
+endfunction()
+
+# rigvale_test_suite(<target> <folder> [DEPS ...] [JUCE_DEPS ...])
+# Every .cpp under tests/<folder> goes into one GoogleTest executable discovered by CTest; those
+# under tests/<folder>/juce_ext go into <target>_juce, built only when JUCE is on.
+function(rigvale_test_suite target folder)
+  cmake_parse_arguments(ARG "" "" "DEPS;JUCE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/juce_ext/")
+  if(sources)
+    add_executable(${target} ${sources})
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock rigvale_warnings)
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  endif()
+  if(RIGVALE_WITH_JUCE)
+    file(GLOB_RECURSE juce_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/juce_ext/*.cpp)
+    if(juce_sources)
+      add_executable(${target}_juce ${juce_sources})
+      set(juce_deps "")
+      foreach(dep ${ARG_JUCE_DEPS})
+        list(APPEND juce_deps $<TARGET_NAME_IF_EXISTS:${dep}>)
+      endforeach()
+      target_link_libraries(${target}_juce PRIVATE ${ARG_DEPS} ${juce_deps} rigvale_juce
+                            GTest::gtest GTest::gtest_main GTest::gmock rigvale_warnings)
+      target_include_directories(${target}_juce PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+      gtest_discover_tests(${target}_juce DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+    endif()
+  endif()
+endfunction()

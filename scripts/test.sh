@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds everything and runs every test:
+#   1. the normal build (g++, Release) and all its tests;
+#   2. the sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer) of the JUCE-free
+#      libraries, their tests, and a short run of every libFuzzer target;
+#   3. the ThreadSanitizer build of the JUCE-free libraries and their concurrency tests.
+# Exit status is non-zero on any failure; the last line is the CTest summary of the normal build.
+set -uo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+jobs="${RIGVALE_JOBS:-$(nproc)}"
+fuzz_seconds="${RIGVALE_FUZZ_SECONDS:-10}"
+status=0
+summary=""
+
+bash scripts/setup.sh || exit 1
+
+step() { echo; echo "=== $* ==="; }
+
+run_ctest() { # <build dir> [ctest args...]
+  local dir="$1"; shift
+  local log; log="$(mktemp)"
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@") 2>&1 | tee "$log"
+  local rc=${PIPESTATUS[0]}
+  local line; line="$(grep -E 'tests passed|No tests were found' "$log" | tail -1)"
+  rm -f "$log"
+  echo "$line"
+  return $rc
+}
+
+step "normal build"
+if cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build -j "$jobs"; then
+  step "tests (normal build)"
+  main_log="$(mktemp)"
+  run_ctest build | tee "$main_log" || status=1
+  summary="$(tail -1 "$main_log")"
+  rm -f "$main_log"
+else
+  status=1; summary="normal build failed"
+fi
+
+step "sanitizer build (address, undefined)"
+if CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DRIGVALE_WITH_JUCE=OFF -DRIGVALE_BUILD_BENCH=OFF -DRIGVALE_BUILD_FUZZ=ON \
+      -DRIGVALE_SANITIZE=address,undefined >/dev/null \
+   && cmake --build build-asan -j "$jobs"; then
+  step "tests (sanitizer build)"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan >/dev/null || { status=1; echo "sanitizer tests failed"; }
+  step "fuzzing (${fuzz_seconds} s per target)"
+  for f in build-asan/fuzz/fuzz_*; do
+    [ -x "$f" ] || continue
+    name="$(basename "$f")"; name="${name#fuzz_}"
+    corpus="$(mktemp -d)"
+    [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$corpus/"
+    if "$f" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "$corpus" >"$corpus.log" 2>&1; then
+      echo "fuzz $name: ok ($(grep -c . "$corpus.log") log lines)"
+    else
+      echo "fuzz $name: FAILED"; tail -40 "$corpus.log"; status=1
+    fi
+    rm -rf "$corpus" "$corpus.log"
+  done
+else
+  status=1; echo "sanitizer build failed"
+fi
+
+step "thread-sanitizer build"
+if CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DRIGVALE_WITH_JUCE=OFF -DRIGVALE_BUILD_BENCH=OFF -DRIGVALE_SANITIZE=thread >/dev/null \
+   && cmake --build build-tsan -j "$jobs"; then
+  step "concurrency tests (thread sanitizer)"
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest build-tsan -R 'Concurrency' || { status=1; echo "thread-sanitizer tests failed"; }
+else
+  status=1; echo "thread-sanitizer build failed"
+fi
+
+echo
+[ $status -eq 0 ] && echo "all steps passed" || echo "SOME STEPS FAILED"
+echo "$summary"
+exit $status
