@@ -1,0 +1,288 @@
+#pragma once
+
+// The two state realisations that run the framework's recursive filters: transposed direct
+// form II and direct form I. A state block holds only the signal memory of one filter; the
+// coefficient arrays (denominator a[0..N] first, then numerator b[0..N], a[0] never read) are
+// passed with every call.
+//
+// Both realisations compute with exactly the same arithmetic per sample in the single-sample
+// and in the block forms, so processing a block equals processing its samples one by one.
+
+#include <algorithm>
+#include <cstring>
+
+namespace Ostrum
+{
+
+namespace detail
+{
+template <typename T>
+T* allocateZeroedArray (int count)
+{
+    if (count < 1)
+        return nullptr;
+    T* values = new T[(size_t) count];
+    std::fill (values, values + count, T (0));
+    return values;
+}
+
+template <typename T>
+T* copyArray (const T* source, int count)
+{
+    if (source == nullptr || count < 1)
+        return nullptr;
+    T* values = new T[(size_t) count];
+    std::copy (source, source + count, values);
+    return values;
+}
+} // namespace detail
+
+// Transposed direct form II: `order` state values s0 .. s(order-1), and a second array that
+// holds the state a reset returns to (always zeros).
+template <typename T>
+class TDFII
+{
+public:
+    explicit TDFII (int filterOrder)
+        : order (filterOrder),
+          state (detail::allocateZeroedArray<T> (filterOrder)),
+          resetState (detail::allocateZeroedArray<T> (filterOrder))
+    {
+    }
+
+    TDFII (const TDFII& other)
+        : order (other.order),
+          state (detail::copyArray (other.state, other.order)),
+          resetState (detail::copyArray (other.resetState, other.order))
+    {
+    }
+
+    TDFII& operator= (const TDFII& other)
+    {
+        if (this != &other)
+        {
+            TDFII copy (other);
+            std::swap (order, copy.order);
+            std::swap (state, copy.state);
+            std::swap (resetState, copy.resetState);
+        }
+        return *this;
+    }
+
+    virtual ~TDFII()
+    {
+        delete[] state;
+        delete[] resetState;
+    }
+
+    int getOrder() const noexcept { return order; }
+    T* getState() noexcept { return state; }
+    const T* getState() const noexcept { return state; }
+
+    // Copies the reset array over the state.
+    void reset() noexcept
+    {
+        if (order > 0)
+            std::copy (resetState, resetState + order, state);
+    }
+
+    T processSample (T x, const T* a, const T* b) noexcept
+    {
+        if (order < 1)
+            return b[0] * x;
+        const T y = b[0] * x + state[0];
+        for (int j = 1; j < order; ++j)
+            state[j - 1] = (b[j] * x + state[j]) - a[j] * y;
+        state[order - 1] = b[order] * x - a[order] * y;
+        return y;
+    }
+
+    // in and out may be the same buffer; n of 0 or less processes nothing.
+    void process (const T* in, T* out, int n, const T* a, const T* b) noexcept
+    {
+        if (n < 1)
+            return;
+        switch (order)
+        {
+            case 1: run<1> (in, out, n, a, b); break;
+            case 2: run<2> (in, out, n, a, b); break;
+            case 3: run<3> (in, out, n, a, b); break;
+            case 4: run<4> (in, out, n, a, b); break;
+            case 5: run<5> (in, out, n, a, b); break;
+            case 6: run<6> (in, out, n, a, b); break;
+            case 7: run<7> (in, out, n, a, b); break;
+            case 8: run<8> (in, out, n, a, b); break;
+            default:
+                for (int i = 0; i < n; ++i)
+                    out[i] = processSample (in[i], a, b);
+                break;
+        }
+    }
+
+private:
+    // The state and the coefficients live in locals for the whole block.
+    template <int N>
+    void run (const T* in, T* out, int n, const T* a, const T* b) noexcept
+    {
+        T s[N];
+        T ac[N + 1];
+        T bc[N + 1];
+        for (int j = 0; j < N; ++j)
+            s[j] = state[j];
+        for (int j = 0; j <= N; ++j)
+        {
+            ac[j] = a[j];
+            bc[j] = b[j];
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const T x = in[i];
+            const T y = bc[0] * x + s[0];
+            for (int j = 1; j < N; ++j)
+                s[j - 1] = (bc[j] * x + s[j]) - ac[j] * y;
+            s[N - 1] = bc[N] * x - ac[N] * y;
+            out[i] = y;
+        }
+        for (int j = 0; j < N; ++j)
+            state[j] = s[j];
+    }
+
+    int order;
+    T* state;
+    T* resetState;
+};
+
+// Direct form I: input history x[0 .. order] and output history y[0 .. order], index 0 the
+// newest value.
+template <typename T>
+class DFI
+{
+public:
+    explicit DFI (int filterOrder)
+        : order (filterOrder),
+          inputHistory (detail::allocateZeroedArray<T> (filterOrder + 1)),
+          outputHistory (detail::allocateZeroedArray<T> (filterOrder + 1))
+    {
+    }
+
+    DFI (const DFI& other)
+        : order (other.order),
+          inputHistory (detail::copyArray (other.inputHistory, other.order + 1)),
+          outputHistory (detail::copyArray (other.outputHistory, other.order + 1))
+    {
+    }
+
+    DFI& operator= (const DFI& other)
+    {
+        if (this != &other)
+        {
+            DFI copy (other);
+            std::swap (order, copy.order);
+            std::swap (inputHistory, copy.inputHistory);
+            std::swap (outputHistory, copy.outputHistory);
+        }
+        return *this;
+    }
+
+    virtual ~DFI()
+    {
+        delete[] inputHistory;
+        delete[] outputHistory;
+        inputHistory = nullptr;
+        outputHistory = nullptr;
+    }
+
+    int getOrder() const noexcept { return order; }
+    const T* getInputHistory() const noexcept { return inputHistory; }
+    const T* getOutputHistory() const noexcept { return outputHistory; }
+
+    // Zeroes all order + 1 values of both histories.
+    void reset() noexcept
+    {
+        if (order >= 0)
+        {
+            std::fill (inputHistory, inputHistory + order + 1, T (0));
+            std::fill (outputHistory, outputHistory + order + 1, T (0));
+        }
+    }
+
+    T processSample (T v, const T* a, const T* b) noexcept
+    {
+        if (order < 0)
+            return T (0);
+        T* x = inputHistory;
+        T* y = outputHistory;
+        x[0] = v;
+        y[0] = b[0] * x[0];
+        for (int j = 1; j <= order; ++j)
+            y[0] = (b[j] * x[j] - a[j] * y[j]) + y[0];
+        for (int k = order; k >= 1; --k)
+        {
+            y[k] = y[k - 1];
+            x[k] = x[k - 1];
+        }
+        return y[0];
+    }
+
+    void process (const T* in, T* out, int n, const T* a, const T* b) noexcept
+    {
+        if (n < 1)
+            return;
+        switch (order)
+        {
+            case 1: run<1> (in, out, n, a, b); break;
+            case 2: run<2> (in, out, n, a, b); break;
+            case 3: run<3> (in, out, n, a, b); break;
+            case 4: run<4> (in, out, n, a, b); break;
+            case 5: run<5> (in, out, n, a, b); break;
+            case 6: run<6> (in, out, n, a, b); break;
+            case 7: run<7> (in, out, n, a, b); break;
+            case 8: run<8> (in, out, n, a, b); break;
+            default:
+                for (int i = 0; i < n; ++i)
+                    out[i] = processSample (in[i], a, b);
+                break;
+        }
+    }
+
+private:
+    template <int N>
+    void run (const T* in, T* out, int n, const T* a, const T* b) noexcept
+    {
+        T x[N + 1];
+        T y[N + 1];
+        T ac[N + 1];
+        T bc[N + 1];
+        for (int j = 0; j <= N; ++j)
+        {
+            x[j] = inputHistory[j];
+            y[j] = outputHistory[j];
+            ac[j] = a[j];
+            bc[j] = b[j];
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            x[0] = in[i];
+            y[0] = bc[0] * x[0];
+            for (int j = 1; j <= N; ++j)
+                y[0] = (bc[j] * x[j] - ac[j] * y[j]) + y[0];
+            for (int k = N; k >= 1; --k)
+            {
+                y[k] = y[k - 1];
+                x[k] = x[k - 1];
+            }
+            out[i] = y[0];
+        }
+        for (int j = 0; j <= N; ++j)
+        {
+            inputHistory[j] = x[j];
+            outputHistory[j] = y[j];
+        }
+    }
+
+    int order;
+    T* inputHistory;
+    T* outputHistory;
+};
+
+} // namespace Ostrum
