@@ -164,6 +164,17 @@ void BM_Ostrum4xDefaultStages (benchmark::State& state)
 }
 BENCHMARK (BM_Ostrum4xDefaultStages);
 
+// The same stages designed to the transition widths and attenuations of JUCE's maximum-quality
+// upsampling stages (0.05 at -90 dB, then 0.10 at -80 dB; coefficient counts from the attenuation).
+void BM_Ostrum4xJuceLikeStages (benchmark::State& state)
+{
+    const std::vector<Ostrum::PolyphaseIIRPrototype<double>> prototypes { { 0.05, 90.0, 0 }, { 0.10, 80.0, 0 } };
+    state.counters["coefficientsStage0"] = Ostrum::computeHalfBandCoefficientCount (prototypes[0]);
+    state.counters["coefficientsStage1"] = Ostrum::computeHalfBandCoefficientCount (prototypes[1]);
+    ostrumRun (state, prototypes);
+}
+BENCHMARK (BM_Ostrum4xJuceLikeStages);
+
 //==============================================================================
 void juceRun (benchmark::State& state, bool maximumQuality)
 {
