@@ -1,4 +1,5 @@
 #include "framework/core/Array.h"
+#include "framework/core/String.h"
 
 #include "core/ContainerFixtures.h"
 
@@ -13,6 +14,19 @@
 
 using namespace ContainerFixtures;
 using Ostrum::Array;
+using Ostrum::String;
+
+namespace ContainerFixtures
+{
+template <>
+String make<String>(int v)
+{
+    return String::fromInt(v);
+}
+
+// A null String (the empty value of an array slot) reads as 0.
+int valueOf(const String& s) { return s.getIntValue(); }
+} // namespace ContainerFixtures
 
 namespace
 {
@@ -49,7 +63,8 @@ bool slotsPastCountAreZero(const Array<T>& array)
 
 //==================================================================================================
 // Structural operations, run for a plain value (moved as bytes), a value that must be moved
-// element by element, and a value with its own heap storage that opts in to bitwise moves.
+// element by element, a value with its own heap storage that opts in to bitwise moves, and the
+// shared text String (moved element by element, by its own move and assignment).
 
 template <typename T>
 class ArrayStructure : public ::testing::Test
@@ -67,7 +82,7 @@ protected:
     }
 };
 
-using ElementTypes = ::testing::Types<int, Tracked, Boxed>;
+using ElementTypes = ::testing::Types<int, Tracked, Boxed, String>;
 TYPED_TEST_SUITE(ArrayStructure, ElementTypes);
 
 TYPED_TEST(ArrayStructure, GrowsByHalfPlusOneAndNeverShrinks)
@@ -439,6 +454,41 @@ TEST(ArrayMatching, EqualityHookOfARecordType)
     EXPECT_TRUE(banks.removeFirstMatchingValue({ "rOcK", 0 }));
     ASSERT_EQ(banks.getCount(), 1);
     EXPECT_EQ(banks[0].payload, 2);
+}
+
+TEST(ArrayMatching, NullStringsEqualNothing)
+{
+    const String a = String::fromUTF8("a");
+    const String null;
+
+    Array<String> texts;
+    texts.add(a);
+    texts.add(String::fromUTF8(""));
+    EXPECT_TRUE(texts.equals(Array<String>(texts)));
+    EXPECT_EQ(texts.indexOf(String::fromUTF8("")), 1) << "an empty text is a text, unlike a null String";
+
+    texts.add(null);
+    EXPECT_FALSE(texts.equals(texts)) << "an array holding a null String equals no array, itself included";
+    EXPECT_FALSE(texts.equals(Array<String>(texts)));
+    EXPECT_EQ(texts.indexOf(null), -1);
+    EXPECT_EQ(texts.countOccurrences(null), 0);
+    EXPECT_FALSE(texts.removeAllInstancesOf(null));
+    EXPECT_FALSE(texts.removeFirstMatchingValue(null));
+    EXPECT_TRUE(texts.addIfNotAlreadyThere(null));
+    EXPECT_EQ(texts.getCount(), 4);
+
+    Array<String> keep;
+    keep.add(String::fromUTF8("a"));
+    texts.removeValuesNotIn(keep);
+    ASSERT_EQ(texts.getCount(), 1);
+    EXPECT_EQ(texts[0], a);
+
+    Array<String> nulls;
+    nulls.resize(3);
+    nulls.removeValuesIn(nulls);
+    EXPECT_EQ(nulls.getCount(), 3) << "a null String is in no array, not even its own";
+    nulls.removeValuesNotIn(nulls);
+    EXPECT_TRUE(nulls.isEmpty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "framework/core/Comparator.h"
 #include "framework/core/Set.h"
 #include "framework/core/Singleton.h"
+#include "framework/core/String.h"
 
 #include "core/ContainerFixtures.h"
 
@@ -109,6 +110,17 @@ TEST(Set, SamenessIsTheElementEquality)
     EXPECT_TRUE(numbers.add(0.0f));
     EXPECT_FALSE(numbers.add(-0.0f));
     EXPECT_EQ(numbers.getCount(), 3);
+
+    Set<Ostrum::String> names;
+    EXPECT_TRUE(names.add(Ostrum::String::fromUTF8("Rock")));
+    EXPECT_FALSE(names.add(Ostrum::String::fromUTF8("Rock"))) << "the texts are equal";
+    EXPECT_TRUE(names.add(Ostrum::String::fromUTF8("rock"))) << "String equality is exact, letter case included";
+    EXPECT_TRUE(names.add(Ostrum::String::fromUTF8("")));
+    EXPECT_FALSE(names.add(Ostrum::String::fromUTF8("")));
+    EXPECT_TRUE(names.add(Ostrum::String()));
+    EXPECT_TRUE(names.add(Ostrum::String())) << "a null String equals nothing, so any number of them can be inserted";
+    EXPECT_TRUE(names.set(0, Ostrum::String()));
+    EXPECT_EQ(names.getCount(), 5);
 
     int first = 1, second = 1;
     PointersSet<int> pointers;
