@@ -8,10 +8,9 @@
 // sample rate; S is the state realisation (TDFII or DFI). Circuit subclasses write
 // analogDenominator and analogNumerator and call updateDigitalCoefficients.
 
+#include "framework/core/PointersArray.h"
 #include "framework/dsp/BilinearTransform.h"
 #include "framework/dsp/FilterStates.h"
-
-#include <vector>
 
 namespace Ostrum
 {
@@ -30,10 +29,12 @@ public:
                                           const T* digitalDenominator, const T* digitalNumerator, int order) = 0;
     };
 
-    explicit BaseIIRFilter (float rate) : sampleRate (rate) { listeners.reserve (16); }
+    // The listener list starts with storage for 16 pointers.
+    explicit BaseIIRFilter (float rate) : sampleRate (rate) {}
     BaseIIRFilter (const BaseIIRFilter&) = delete;
     BaseIIRFilter& operator= (const BaseIIRFilter&) = delete;
 
+    // Frees the list storage, never the listeners.
     virtual ~BaseIIRFilter() = default;
 
     virtual float getSampleRate() const { return sampleRate; }
@@ -53,34 +54,25 @@ public:
     // Listeners are told in the order they were added. Adding one twice adds it once.
     void addCoefficientsChangeListener (CoefficentsChangeListener* listener)
     {
-        if (listener == nullptr)
-            return;
-        for (auto* existing : listeners)
-            if (existing == listener)
-                return;
-        listeners.push_back (listener);
+        if (listener != nullptr)
+            listeners.addIfNotAlreadyThere (listener);
     }
 
     void removeCoefficientsChangeListener (CoefficentsChangeListener* listener)
     {
-        for (size_t i = 0; i < listeners.size(); ++i)
-            if (listeners[i] == listener)
-            {
-                listeners.erase (listeners.begin() + (std::ptrdiff_t) i);
-                return;
-            }
+        listeners.removeFirstMatchingValue (listener);
     }
 
 protected:
     void notifyCoefficientsChanged (const T* analogDenominator, const T* analogNumerator, const T* digitalDenominator,
                                     const T* digitalNumerator, int order)
     {
-        for (auto* listener : listeners)
-            listener->coefficientsChanged (this, analogDenominator, analogNumerator, digitalDenominator,
+        for (int i = 0; i < listeners.getCount(); ++i)
+            listeners[i]->coefficientsChanged (this, analogDenominator, analogNumerator, digitalDenominator,
                                            digitalNumerator, order);
     }
 
-    std::vector<CoefficentsChangeListener*> listeners;
+    PointersArray<CoefficentsChangeListener> listeners;
     float sampleRate;
 };
 
