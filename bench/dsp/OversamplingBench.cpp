@@ -127,7 +127,7 @@ void fillInput (std::vector<double>& x)
 }
 
 //==============================================================================
-void ostrumRun (benchmark::State& state, const std::vector<Ostrum::PolyphaseIIRPrototype<double>>& prototypes)
+void ostrumRun (benchmark::State& state, const Ostrum::Array<Ostrum::PolyphaseIIRPrototype<double>>& prototypes)
 {
     ScopedFlushToZero ftz;
     Ostrum::PolyphaseIIRStageCascade cascade (prototypes);
@@ -160,7 +160,7 @@ void ostrumRun (benchmark::State& state, const std::vector<Ostrum::PolyphaseIIRP
 
 void BM_Ostrum4xDefaultStages (benchmark::State& state)
 {
-    ostrumRun (state, Ostrum::getDefaultPolyphasePrototypes());
+    ostrumRun (state, Ostrum::makeDefaultPolyphasePrototypes());
 }
 BENCHMARK (BM_Ostrum4xDefaultStages);
 
@@ -168,7 +168,9 @@ BENCHMARK (BM_Ostrum4xDefaultStages);
 // upsampling stages (0.05 at -90 dB, then 0.10 at -80 dB; coefficient counts from the attenuation).
 void BM_Ostrum4xJuceLikeStages (benchmark::State& state)
 {
-    const std::vector<Ostrum::PolyphaseIIRPrototype<double>> prototypes { { 0.05, 90.0, 0 }, { 0.10, 80.0, 0 } };
+    Ostrum::Array<Ostrum::PolyphaseIIRPrototype<double>> prototypes;
+    prototypes.add ({ 0.05, 90.0, 0 });
+    prototypes.add ({ 0.10, 80.0, 0 });
     state.counters["coefficientsStage0"] = Ostrum::computeHalfBandCoefficientCount (prototypes[0]);
     state.counters["coefficientsStage1"] = Ostrum::computeHalfBandCoefficientCount (prototypes[1]);
     ostrumRun (state, prototypes);

@@ -218,13 +218,12 @@ void runDownsample (int count, const double* coefficients, double* x, double* y,
 } // namespace
 
 //==============================================================================
-const std::vector<PolyphaseIIRPrototype<double>>& getDefaultPolyphasePrototypes()
+Array<PolyphaseIIRPrototype<double>> makeDefaultPolyphasePrototypes()
 {
-    static const std::vector<PolyphaseIIRPrototype<double>> prototypes {
-        { 0.01, 0.0, 8 },
-        { 0.025, 0.0, 4 },
-        { 0.05, 0.0, 2 },
-    };
+    Array<PolyphaseIIRPrototype<double>> prototypes;
+    prototypes.add ({ 0.01, 0.0, 8 });
+    prototypes.add ({ 0.025, 0.0, 4 });
+    prototypes.add ({ 0.05, 0.0, 2 });
     return prototypes;
 }
 
@@ -469,14 +468,9 @@ void PolyphaseIIR2XDownsampler<double, 1>::downsampleStereo (const double* inL, 
 }
 
 //==============================================================================
-PolyphaseIIRStageCascade::PolyphaseIIRStageCascade (const PolyphaseIIRPrototype<double>* prototypes, int prototypeCount)
+PolyphaseIIRStageCascade::PolyphaseIIRStageCascade (const Array<PolyphaseIIRPrototype<double>>& prototypes)
 {
-    buildStages (prototypes, prototypeCount);
-}
-
-PolyphaseIIRStageCascade::PolyphaseIIRStageCascade (const std::vector<PolyphaseIIRPrototype<double>>& prototypes)
-{
-    buildStages (prototypes.data(), (int) prototypes.size());
+    buildStages (prototypes);
 }
 
 PolyphaseIIRStageCascade::~PolyphaseIIRStageCascade()
@@ -484,9 +478,9 @@ PolyphaseIIRStageCascade::~PolyphaseIIRStageCascade()
     freeBuffers();
 }
 
-void PolyphaseIIRStageCascade::buildStages (const PolyphaseIIRPrototype<double>* prototypes, int prototypeCount)
+void PolyphaseIIRStageCascade::buildStages (const Array<PolyphaseIIRPrototype<double>>& prototypes)
 {
-    stageCount = prototypeCount > 0 ? prototypeCount : 0;
+    stageCount = prototypes.getCount();
     bufferSetCount = stageCount;
     maxFactor = 1 << stageCount;
     factor = maxFactor;
@@ -497,8 +491,8 @@ void PolyphaseIIRStageCascade::buildStages (const PolyphaseIIRPrototype<double>*
     {
         designHalfBand (prototypes[i], a, b);
         const int n = (int) a.size();
-        upsamplers.push_back (std::make_unique<PolyphaseIIR2XUpsampler<double, 1>> (a.data(), b.data(), n));
-        downsamplers.push_back (std::make_unique<PolyphaseIIR2XDownsampler<double, 1>> (a.data(), b.data(), n));
+        upsamplers.add (new PolyphaseIIR2XUpsampler<double, 1> (a.data(), b.data(), n));
+        downsamplers.add (new PolyphaseIIR2XDownsampler<double, 1> (a.data(), b.data(), n));
     }
     upsampledLeft.assign ((size_t) bufferSetCount, nullptr);
     upsampledRight.assign ((size_t) bufferSetCount, nullptr);
@@ -564,16 +558,16 @@ void PolyphaseIIRStageCascade::setBlockSize (int n)
     }
     for (int i = 0; i < stageCount; ++i)
     {
-        upsamplers[(size_t) i]->setBlockSize (n << i);
-        downsamplers[(size_t) i]->setBlockSize (n << i);
+        upsamplers[i]->setBlockSize (n << i);
+        downsamplers[i]->setBlockSize (n << i);
     }
 }
 
 void PolyphaseIIRStageCascade::reset()
 {
-    for (auto& u : upsamplers)
+    for (auto* u : upsamplers)
         u->reset();
-    for (auto& d : downsamplers)
+    for (auto* d : downsamplers)
         d->reset();
 }
 
@@ -583,7 +577,7 @@ float PolyphaseIIRStageCascade::getLatency() const
     for (int i = 0; i < depth; ++i)
     {
         const float scale = (float) (2 << i);
-        latency += upsamplers[(size_t) i]->getLatency() / scale + downsamplers[(size_t) i]->getLatency() / scale;
+        latency += upsamplers[i]->getLatency() / scale + downsamplers[i]->getLatency() / scale;
     }
     return latency;
 }

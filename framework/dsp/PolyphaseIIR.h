@@ -8,6 +8,9 @@
 // products of the sections (c + z^-1) / (1 + c z^-1) run at the lower rate. Path A takes the
 // even-numbered coefficients of the design, path B the odd-numbered ones.
 
+#include "framework/core/Array.h"
+#include "framework/core/OwnedPointersArray.h"
+
 #include <complex>
 #include <memory>
 #include <vector>
@@ -31,7 +34,7 @@ struct PolyphaseIIRPrototype
 };
 
 // The system's three stages, sharpest first: {0.01, 0, 8}, {0.025, 0, 4}, {0.05, 0, 2}.
-const std::vector<PolyphaseIIRPrototype<double>>& getDefaultPolyphasePrototypes();
+Array<PolyphaseIIRPrototype<double>> makeDefaultPolyphasePrototypes();
 
 //==============================================================================
 // A polynomial with owned coefficients, lowest power first.
@@ -157,8 +160,8 @@ public:
 class PolyphaseIIRStageCascade
 {
 public:
-    PolyphaseIIRStageCascade (const PolyphaseIIRPrototype<double>* prototypes, int prototypeCount);
-    explicit PolyphaseIIRStageCascade (const std::vector<PolyphaseIIRPrototype<double>>& prototypes);
+    // One stage per record, in order; the records are only read.
+    explicit PolyphaseIIRStageCascade (const Array<PolyphaseIIRPrototype<double>>& prototypes);
     PolyphaseIIRStageCascade (const PolyphaseIIRStageCascade&) = delete;
     PolyphaseIIRStageCascade& operator= (const PolyphaseIIRStageCascade&) = delete;
     ~PolyphaseIIRStageCascade();
@@ -186,8 +189,8 @@ public:
     // Sum over the active stages i of (up latency + down latency) / 2^(i + 1), in host samples.
     float getLatency() const;
 
-    PolyphaseIIR2XUpsampler<double, 1>& getUpsampler (int stage) { return *upsamplers[(size_t) stage]; }
-    PolyphaseIIR2XDownsampler<double, 1>& getDownsampler (int stage) { return *downsamplers[(size_t) stage]; }
+    PolyphaseIIR2XUpsampler<double, 1>& getUpsampler (int stage) { return *upsamplers[stage]; }
+    PolyphaseIIR2XDownsampler<double, 1>& getDownsampler (int stage) { return *downsamplers[stage]; }
 
     // run (const double* in, double* out, int m) processes m samples at the full rate. A block
     // longer than the sized one is processed in slices of that size (the output is the same);
@@ -238,33 +241,33 @@ private:
     template <typename Run>
     void processMonoAt (int d, const double* in, double* out, int n, Run& run)
     {
-        upsamplers[(size_t) d]->upsample (in, upsampledLeft[(size_t) d], n);
+        upsamplers[d]->upsample (in, upsampledLeft[(size_t) d], n);
         if (d + 1 == depth)
             run (static_cast<const double*> (upsampledLeft[(size_t) d]), processedLeft[(size_t) d], 2 * n);
         else
             processMonoAt (d + 1, upsampledLeft[(size_t) d], processedLeft[(size_t) d], 2 * n, run);
-        downsamplers[(size_t) d]->downsample (processedLeft[(size_t) d], out, 2 * n);
+        downsamplers[d]->downsample (processedLeft[(size_t) d], out, 2 * n);
     }
 
     template <typename Run>
     void processStereoAt (int d, const double* inL, const double* inR, double* outL, double* outR, int n, Run& run)
     {
         const size_t s = (size_t) d;
-        upsamplers[s]->upsampleStereo (inL, inR, upsampledLeft[s], upsampledRight[s], n);
+        upsamplers[d]->upsampleStereo (inL, inR, upsampledLeft[s], upsampledRight[s], n);
         if (d + 1 == depth)
             run (static_cast<const double*> (upsampledLeft[s]), static_cast<const double*> (upsampledRight[s]),
                  processedLeft[s], processedRight[s], 2 * n);
         else
             processStereoAt (d + 1, upsampledLeft[s], upsampledRight[s], processedLeft[s], processedRight[s], 2 * n, run);
-        downsamplers[s]->downsampleStereo (processedLeft[s], processedRight[s], outL, outR, 2 * n);
+        downsamplers[d]->downsampleStereo (processedLeft[s], processedRight[s], outL, outR, 2 * n);
     }
 
     static void clear (double* out, int n);
-    void buildStages (const PolyphaseIIRPrototype<double>* prototypes, int prototypeCount);
+    void buildStages (const Array<PolyphaseIIRPrototype<double>>& prototypes);
     void freeBuffers();
 
-    std::vector<std::unique_ptr<PolyphaseIIR2XUpsampler<double, 1>>> upsamplers;
-    std::vector<std::unique_ptr<PolyphaseIIR2XDownsampler<double, 1>>> downsamplers;
+    OwnedPointersArray<PolyphaseIIR2XUpsampler<double, 1>> upsamplers;
+    OwnedPointersArray<PolyphaseIIR2XDownsampler<double, 1>> downsamplers;
     int maxFactor = 1;
     int bufferSetCount = 0;
     int stageCount = 0;

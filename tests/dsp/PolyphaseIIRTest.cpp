@@ -73,15 +73,15 @@ struct ReferenceStage
 std::vector<double> stageCoefficients (int stage, bool pathB)
 {
     std::vector<double> a, b;
-    designHalfBand (getDefaultPolyphasePrototypes()[(size_t) stage], a, b);
+    designHalfBand (makeDefaultPolyphasePrototypes()[stage], a, b);
     return pathB ? b : a;
 }
 
 //==============================================================================
 TEST (PolyphaseIIRDesign, DefaultStageCoefficientsAndLatencies)
 {
-    const auto& prototypes = getDefaultPolyphasePrototypes();
-    ASSERT_EQ (prototypes.size(), 3u);
+    const auto prototypes = makeDefaultPolyphasePrototypes();
+    ASSERT_EQ (prototypes.getCount(), 3);
     EXPECT_EQ (prototypes[0], (PolyphaseIIRPrototype<double> { 0.01, 0.0, 8 }));
     EXPECT_EQ (prototypes[1], (PolyphaseIIRPrototype<double> { 0.025, 0.0, 4 }));
     EXPECT_EQ (prototypes[2], (PolyphaseIIRPrototype<double> { 0.05, 0.0, 2 }));
@@ -301,7 +301,7 @@ TEST (PolyphaseIIRStage, ConstantPassesUnchanged)
 //==============================================================================
 TEST (PolyphaseIIRCascade, RunsOnlyPowersOfTwoUpToItsMaximum)
 {
-    PolyphaseIIRStageCascade cascade (getDefaultPolyphasePrototypes());
+    PolyphaseIIRStageCascade cascade (makeDefaultPolyphasePrototypes());
     EXPECT_EQ (cascade.getMaxFactor(), 8);
     EXPECT_EQ (cascade.getFactor(), 8);
     EXPECT_EQ (cascade.getDepth(), 3);
@@ -323,7 +323,7 @@ TEST (PolyphaseIIRCascade, RunsOnlyPowersOfTwoUpToItsMaximum)
     }
 
     // No records: factor 1, the callable runs directly.
-    PolyphaseIIRStageCascade none (nullptr, 0);
+    PolyphaseIIRStageCascade none (Array<PolyphaseIIRPrototype<double>> {});
     EXPECT_EQ (none.getMaxFactor(), 1);
     none.setFactor (4);
     EXPECT_EQ (none.getFactor(), 1);
@@ -332,7 +332,7 @@ TEST (PolyphaseIIRCascade, RunsOnlyPowersOfTwoUpToItsMaximum)
 
 TEST (PolyphaseIIRCascade, ReportedLatencyPerFactor)
 {
-    PolyphaseIIRStageCascade cascade (getDefaultPolyphasePrototypes());
+    PolyphaseIIRStageCascade cascade (makeDefaultPolyphasePrototypes());
     const std::pair<int, double> cases[] = { { 1, 0.0 }, { 2, 5.2424 }, { 4, 6.8594 }, { 8, 7.3552 } };
     for (const auto& [factor, latency] : cases)
     {
@@ -355,7 +355,7 @@ std::vector<double> chainImpulseResponse (PolyphaseIIRStageCascade& cascade, int
 
 TEST (PolyphaseIIRCascade, ImpulseHasUnityDcGainAndDelayEqualToTheLatency)
 {
-    PolyphaseIIRStageCascade cascade (getDefaultPolyphasePrototypes());
+    PolyphaseIIRStageCascade cascade (makeDefaultPolyphasePrototypes());
     cascade.setBlockSize (512);
     for (int factor : { 2, 4, 8 })
     {
@@ -394,7 +394,7 @@ TEST (PolyphaseIIRCascade, OutputIndependentOfBlockSplitting)
     {
         SCOPED_TRACE (factor);
         auto runSplit = [&] (bool stereo, bool useSplits, std::vector<double>& outL, std::vector<double>& outR) {
-            PolyphaseIIRStageCascade cascade (getDefaultPolyphasePrototypes());
+            PolyphaseIIRStageCascade cascade (makeDefaultPolyphasePrototypes());
             cascade.setFactor (factor);
             cascade.setBlockSize (512);
             double stateL = 0.0, stateR = 0.0; // one-pole filters at the full rate
@@ -438,7 +438,7 @@ TEST (PolyphaseIIRCascade, OutputIndependentOfBlockSplitting)
 
 TEST (PolyphaseIIRCascade, WrappedProcessSeesTheFullRateBlock)
 {
-    PolyphaseIIRStageCascade cascade (getDefaultPolyphasePrototypes());
+    PolyphaseIIRStageCascade cascade (makeDefaultPolyphasePrototypes());
     cascade.setBlockSize (64);
     std::vector<double> in (64, 0.25), out (64);
     for (int factor : { 1, 2, 4, 8 })
@@ -465,7 +465,7 @@ TEST (PolyphaseIIRCascade, WrappedProcessSeesTheFullRateBlock)
     EXPECT_EQ (cascade.getAllocatedBlockSize(), 256);
 
     // Before any block size the stages have no buffers: silence, not a fault.
-    PolyphaseIIRStageCascade unsized (getDefaultPolyphasePrototypes());
+    PolyphaseIIRStageCascade unsized (makeDefaultPolyphasePrototypes());
     unsized.setFactor (4);
     bool ran = false;
     unsized.processMono (in.data(), out.data(), 64, [&] (const double*, double*, int) { ran = true; });
@@ -477,7 +477,7 @@ TEST (PolyphaseIIRCascade, WrappedProcessSeesTheFullRateBlock)
 TEST (PolyphaseIIRCascade, SameFactorAgainResetsNothing)
 {
     const auto x = randomSignal (1024, 5);
-    PolyphaseIIRStageCascade reference (getDefaultPolyphasePrototypes()), probe (getDefaultPolyphasePrototypes());
+    PolyphaseIIRStageCascade reference (makeDefaultPolyphasePrototypes()), probe (makeDefaultPolyphasePrototypes());
     for (auto* c : { &reference, &probe })
     {
         c->setFactor (4);
@@ -495,7 +495,7 @@ TEST (PolyphaseIIRCascade, SameFactorAgainResetsNothing)
 
     // A real change resets every stage: the output is that of a fresh cascade.
     EXPECT_TRUE (probe.setFactor (2));
-    PolyphaseIIRStageCascade fresh (getDefaultPolyphasePrototypes());
+    PolyphaseIIRStageCascade fresh (makeDefaultPolyphasePrototypes());
     fresh.setFactor (2);
     fresh.setBlockSize (512);
     std::vector<double> a (512), b (512);
@@ -536,7 +536,7 @@ double sineLevelAfterDownsampling (PolyphaseIIRStageCascade& cascade, double f)
 TEST (PolyphaseIIRCascade, StopBandRejectionAboveHostNyquist)
 {
     const StopBandCase cases[] = { { 2, -135.0 }, { 4, -85.0 }, { 8, -52.0 } };
-    PolyphaseIIRStageCascade cascade (getDefaultPolyphasePrototypes());
+    PolyphaseIIRStageCascade cascade (makeDefaultPolyphasePrototypes());
     cascade.setBlockSize (256);
     for (const auto& c : cases)
     {
@@ -555,7 +555,7 @@ TEST (PolyphaseIIRCascade, StopBandRejectionAboveHostNyquist)
 TEST (PolyphaseIIRCascade, ImageRejectionAndFlatPassBand)
 {
     const StopBandCase cases[] = { { 2, -135.0 }, { 4, -85.0 }, { 8, -52.0 } };
-    PolyphaseIIRStageCascade cascade (getDefaultPolyphasePrototypes());
+    PolyphaseIIRStageCascade cascade (makeDefaultPolyphasePrototypes());
     cascade.setBlockSize (256);
     for (const auto& c : cases)
     {
