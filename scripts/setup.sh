@@ -12,6 +12,7 @@ packages=(
   libcurl4-openssl-dev
   xvfb xauth
   unzip
+  locales-all   # number-text tests run under a decimal-comma locale
 )
 
 missing=()

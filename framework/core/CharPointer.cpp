@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace Ostrum
 {
@@ -16,9 +17,26 @@ inline const char* orEmpty(const char* p) noexcept
 }
 } // namespace
 
+void* CharPointer::operator new(size_t size)
+{
+    return ::operator new(size);
+}
+
+void CharPointer::operator delete(void* block) noexcept
+{
+    ::operator delete(block);
+}
+
+CharPointer* CharPointer::allocate(size_t size, char*& bytes)
+{
+    void* block = ::operator new(sizeof(CharPointer) + size + 1);
+    bytes = static_cast<char*>(block) + sizeof(CharPointer);
+    return ::new (block) CharPointer(bytes, InlineText {});
+}
+
 CharPointer::~CharPointer()
 {
-    std::free(text);
+    freeText();
 }
 
 void CharPointer::lastReleased()
@@ -83,7 +101,8 @@ int64_t CharPointer::sizeInBytes(bool includeTerminator) const noexcept
 
 void CharPointer::freeText() noexcept
 {
-    std::free(text);
+    if (!textIsInline)
+        std::free(text);
     text = nullptr;
 }
 
@@ -121,11 +140,12 @@ CharPointer* CharPointer::createFromBytes(const char* data, int64_t n)
 {
     if (data == nullptr || n < 0)
         n = 0;
-    auto* bytes = static_cast<char*>(std::malloc(static_cast<size_t>(n) + 1));
+    char* bytes = nullptr;
+    CharPointer* created = allocate(static_cast<size_t>(n), bytes);
     if (n > 0)
         std::memcpy(bytes, data, static_cast<size_t>(n));
     bytes[n] = 0;
-    return new CharPointer(bytes);
+    return created;
 }
 
 CharPointer* CharPointer::createSubstring(int64_t start, int64_t end) const
@@ -150,16 +170,28 @@ CharPointer* CharPointer::createSubstringFrom(int64_t start) const
 
 CharPointer* CharPointer::createFromUTF8(const char* utf8)
 {
+    int64_t codePoints = 0;
+    return createFromUTF8(utf8, codePoints);
+}
+
+CharPointer* CharPointer::createFromUTF8(const char* utf8, int64_t& codePoints)
+{
     utf8 = orEmpty(utf8);
     size_t size = 0;
-    int64_t codePoints = 0;
     if (isNormalisedUTF8(utf8, size, codePoints))
         return createFromBytes(utf8, static_cast<int64_t>(size));
 
-    uint32_t* decoded = decodeUTF8(utf8);
-    char* encoded = encodeUTF8(decoded);
-    std::free(decoded);
-    return new CharPointer(encoded);
+    // Decode and re-encode in one pass each, straight into the text object.
+    size = 0;
+    codePoints = 0;
+    for (const char* p = utf8; *p != 0; ++codePoints)
+        size += static_cast<size_t>(encodedSizeUTF8(decodeCodePointUTF8(p)));
+    char* bytes = nullptr;
+    CharPointer* created = allocate(size, bytes);
+    for (const char* p = utf8; *p != 0;)
+        bytes += writeCodePointUTF8(decodeCodePointUTF8(p), bytes);
+    *bytes = 0;
+    return created;
 }
 
 CharPointer* CharPointer::createFromCharacter(char c)

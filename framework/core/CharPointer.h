@@ -18,6 +18,11 @@ public:
         starts at 0. */
     explicit CharPointer(char* ownedText) noexcept : text(ownedText) {}
 
+    // Text objects made by the framework itself keep their bytes in the same heap block as the
+    // object; these keep new and delete of every text object (and of derived ones) symmetric.
+    static void* operator new(size_t size);
+    static void operator delete(void* block) noexcept;
+
     /** Frees the bytes when lastReleased() has not done so already. */
     ~CharPointer() override;
 
@@ -86,7 +91,22 @@ public:
     static CharPointer* createFromBytes(const char* data, int64_t n);
 
 private:
+    friend class String;
+
+    struct InlineText
+    {
+    };
+    CharPointer(char* inlineText, InlineText) noexcept : text(inlineText), textIsInline(true) {}
+
+    /** A new text object (count 0) whose size + 1 bytes follow it in the same heap block; the
+        caller writes the bytes and the terminator before the object is shared. */
+    static CharPointer* allocate(size_t size, char*& bytes);
+
+    /** createFromUTF8 that also gives the code-point count of the result. */
+    static CharPointer* createFromUTF8(const char* utf8, int64_t& codePoints);
+
     char* text;
+    bool textIsInline = false;
 };
 
 } // namespace Ostrum

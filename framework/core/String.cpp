@@ -67,7 +67,9 @@ void String::releaseText() noexcept
 
 String String::fromUTF8(const char* utf8)
 {
-    return adopt(CharPointer::createFromUTF8(utf8));
+    int64_t codePoints = 0;
+    CharPointer* created = CharPointer::createFromUTF8(utf8, codePoints);
+    return String(created, codePoints);
 }
 
 String String::fromUTF8Bytes(const char* data, int64_t n)
@@ -97,12 +99,12 @@ String String::fromUTF16(const char16_t* utf16)
     for (const char16_t* u = utf16; *u != 0; ++codePoints)
         size += static_cast<size_t>(encodedSizeUTF8(next(u)));
 
-    auto* bytes = static_cast<char*>(std::malloc(size + 1));
-    char* o = bytes;
+    char* o = nullptr;
+    CharPointer* created = CharPointer::allocate(size, o);
     for (const char16_t* u = utf16; *u != 0;)
         o += writeCodePointUTF8(next(u), o);
     *o = 0;
-    return String(new CharPointer(bytes), codePoints);
+    return String(created, codePoints);
 }
 
 String String::fromCharacter(char c)

@@ -23,6 +23,19 @@ int compareLowered(const char* a, const char* b) noexcept
 {
     for (;;)
     {
+        const auto ba = static_cast<uint8_t>(*a);
+        const auto bb = static_cast<uint8_t>(*b);
+        if ((ba | bb) < 0x80 && ba != 0 && bb != 0)
+        {
+            // Both plain ASCII: the table maps only A-Z here.
+            const uint32_t la = (ba >= 'A' && ba <= 'Z') ? ba + 32u : ba;
+            const uint32_t lb = (bb >= 'A' && bb <= 'Z') ? bb + 32u : bb;
+            if (la != lb)
+                return la < lb ? -1 : 1;
+            ++a;
+            ++b;
+            continue;
+        }
         if (*a == 0 || *b == 0)
             return (*a == 0 && *b == 0) ? 0 : (*a == 0 ? -1 : 1);
         const uint32_t ca = loweredCodePoint(a);
@@ -236,11 +249,12 @@ String String::concatenate(const String& other) const
     const char* b = other.toUTF8();
     const size_t sizeA = std::strlen(a);
     const size_t sizeB = std::strlen(b);
-    auto* bytes = static_cast<char*>(std::malloc(sizeA + sizeB + 1));
+    char* bytes = nullptr;
+    CharPointer* created = CharPointer::allocate(sizeA + sizeB, bytes);
     std::memcpy(bytes, a, sizeA);
     std::memcpy(bytes + sizeA, b, sizeB + 1);
     const int64_t codePoints = lastStepIsComplete(a, sizeA) ? length + other.length : countCodePointsUTF8(bytes);
-    return String(new CharPointer(bytes), codePoints);
+    return String(created, codePoints);
 }
 
 String String::operator+(const String& other) const
@@ -283,7 +297,8 @@ String String::replace(const String& what, const String& with) const
 
     const size_t sourceSize = std::strlen(source);
     const size_t size = sourceSize + static_cast<size_t>(matches) * withSize - static_cast<size_t>(matches) * whatSize;
-    auto* bytes = static_cast<char*>(std::malloc(size + 1));
+    char* bytes = nullptr;
+    CharPointer* created = CharPointer::allocate(size, bytes);
     char* o = bytes;
     for (const char* p = source; *p != 0;)
     {
@@ -302,7 +317,7 @@ String String::replace(const String& what, const String& with) const
         }
     }
     *o = 0;
-    return fromOwnedBuffer(bytes);
+    return adopt(created);
 }
 
 String String::trimCharacter(uint32_t codePoint) const
@@ -386,10 +401,11 @@ String String::withBackslashSeparators() const
     if (t == nullptr || std::strchr(t, '/') == nullptr)
         return *this;
     const size_t size = std::strlen(t);
-    auto* bytes = static_cast<char*>(std::malloc(size + 1));
+    char* bytes = nullptr;
+    CharPointer* created = CharPointer::allocate(size, bytes);
     for (size_t i = 0; i <= size; ++i)
         bytes[i] = t[i] == '/' ? '\\' : t[i];
-    return String(new CharPointer(bytes), length);
+    return String(created, length);
 }
 
 } // namespace Ostrum

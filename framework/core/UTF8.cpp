@@ -253,14 +253,21 @@ bool isValidUTF8(const char* bytes, int32_t size, bool wholeSize)
 
 bool isNormalisedUTF8(const char* utf8, size_t& sizeInBytes, int64_t& codePoints) noexcept
 {
-    const auto* start = reinterpret_cast<const uint8_t*>(utf8);
-    const uint8_t* p = start;
+    const size_t size = std::strlen(utf8);
+    const auto* p = reinterpret_cast<const uint8_t*>(utf8);
+    const uint8_t* const end = p + size;
     int64_t n = 0;
-    for (;;)
+    while (p < end)
     {
-        const uint8_t b = *p;
-        if (b == 0)
+        // Plain ASCII runs, a word at a time, inside the text.
+        while (end - p >= 8 && isPlainAsciiWord(reinterpret_cast<const char*>(p)))
+        {
+            p += 8;
+            n += 8;
+        }
+        if (p == end)
             break;
+        const uint8_t b = *p;
         if (b < 0x80)
         {
             ++p;
@@ -288,6 +295,7 @@ bool isNormalisedUTF8(const char* utf8, size_t& sizeInBytes, int64_t& codePoints
         else
             return false;
 
+        // The terminator fails every test below, so nothing past it is read.
         if (p[1] < low || p[1] > high)
             return false;
         for (int i = 2; i <= t; ++i)
@@ -296,7 +304,7 @@ bool isNormalisedUTF8(const char* utf8, size_t& sizeInBytes, int64_t& codePoints
         p += t + 1;
         ++n;
     }
-    sizeInBytes = static_cast<size_t>(p - start);
+    sizeInBytes = size;
     codePoints = n;
     return true;
 }
