@@ -4,6 +4,7 @@
 #include "framework/core/Base64.h"
 #include "framework/core/NumberText.h"
 #include "framework/core/String.h"
+#include "framework/core/StringBuilder.h"
 #include "framework/core/StringTokenizer.h"
 #include "framework/core/UTF8.h"
 
@@ -81,17 +82,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         checkLength(tokenizer.nextToken());
     }
 
+    StringBuilder builder;
+    builder.append(left.toUTF8());
+    builder.appendBytes(bytes, n);
+    check(builder.getLength() == left.getSizeInBytes() + n);
+    check(builder.getData()[builder.getLength()] == 0);
+    checkLength(builder.toString());
+
     isNumberTextOfLength(bytes, static_cast<int32_t>(size > 64 ? 64 : size));
     parseInt(rawText.toUTF8());
     parseDouble(rawText.toUTF8());
 
     int64_t decodedLength = 0;
-    uint8_t* decoded = decodeBase64(bytes, n, base64Alphabet, decodedLength);
-    if (decoded != nullptr)
+    HeapBlock<uint8_t> decoded;
+    if (decodeBase64(bytes, n, base64Alphabet, decoded, decodedLength))
     {
         check(decodedLength <= n / 4 * 3);
+        check(decoded.getSize() == decodedLength + 1);
         check(decoded[decodedLength] == 0);
-        std::free(decoded);
     }
     return 0;
 }

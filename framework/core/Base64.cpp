@@ -73,11 +73,12 @@ char* encodeBase64(const uint8_t* bytes, int64_t n, const char* alphabet, int64_
     return out;
 }
 
-uint8_t* decodeBase64(const char* text, int64_t n, const char* alphabet, int64_t& length)
+bool decodeBase64(const char* text, int64_t n, const char* alphabet, HeapBlock<uint8_t>& bytes, int64_t& length)
 {
     length = 0;
+    bytes.free();
     if (n < 0 || n % 4 != 0 || (text == nullptr && n != 0))
-        return nullptr;
+        return false;
 
     const ReverseAlphabet reverse(alphabet);
     int64_t padding = 0;
@@ -85,10 +86,11 @@ uint8_t* decodeBase64(const char* text, int64_t n, const char* alphabet, int64_t
         ++padding;
     for (int64_t i = 0; i < n - padding; ++i)
         if (reverse.value[static_cast<uint8_t>(text[i])] >= 64)
-            return nullptr; // outside the alphabet, or padding before the end
+            return false; // outside the alphabet, or padding before the end
 
     const int64_t size = n / 4 * 3 - padding;
-    auto* out = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size) + 1));
+    bytes.allocate(size + 1);
+    uint8_t* const out = bytes.getData();
     uint8_t* o = out;
     for (int64_t i = 0; i < n; i += 4)
     {
@@ -99,8 +101,8 @@ uint8_t* decodeBase64(const char* text, int64_t n, const char* alphabet, int64_t
         if (b >= 64)
         {
             // "x===" carries less than one byte.
-            std::free(out);
-            return nullptr;
+            bytes.free();
+            return false;
         }
         *o++ = static_cast<uint8_t>((a << 2) | (b >> 4));
         if (c >= 64)
@@ -112,7 +114,7 @@ uint8_t* decodeBase64(const char* text, int64_t n, const char* alphabet, int64_t
     }
     *o = 0;
     length = o - out;
-    return out;
+    return true;
 }
 
 String encodeBase64String(const String& text, const char* alphabet)
@@ -126,12 +128,10 @@ String encodeBase64String(const String& text, const char* alphabet)
 String decodeBase64String(const String& base64, const char* alphabet)
 {
     int64_t length = 0;
-    uint8_t* bytes = decodeBase64(base64.toUTF8(), base64.getSizeInBytes(), alphabet, length);
-    if (bytes == nullptr)
+    HeapBlock<uint8_t> bytes;
+    if (!decodeBase64(base64.toUTF8(), base64.getSizeInBytes(), alphabet, bytes, length))
         return {};
-    String result = String::fromUTF8(reinterpret_cast<const char*>(bytes));
-    std::free(bytes);
-    return result;
+    return String::fromUTF8(reinterpret_cast<const char*>(bytes.getData()));
 }
 
 } // namespace Ostrum

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/HeapBlock.h"
 #include "framework/core/String.h"
 
 #include <cstdint>
@@ -15,11 +16,11 @@ inline constexpr const char* base64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefg
     its length in length when not null. */
 char* encodeBase64(const uint8_t* bytes, int64_t n, const char* alphabet, int64_t* length = nullptr);
 
-/** The bytes of unbroken Base64 text of n characters: a new block (std::malloc) with a NUL after
-    the last byte; stores the number of bytes in length. Refuses, with null and a length of 0,
-    text whose length is not a multiple of 4, characters outside the alphabet, and padding that
-    is not one or two characters at the very end. */
-uint8_t* decodeBase64(const char* text, int64_t n, const char* alphabet, int64_t& length);
+/** Decodes unbroken Base64 text of n characters into bytes: length + 1 slots, the last one a NUL
+    after the decoded bytes; stores the number of decoded bytes in length. Refuses text whose
+    length is not a multiple of 4, characters outside the alphabet, and padding that is not one
+    or two characters at the very end: it then returns false, empties bytes and sets length to 0. */
+bool decodeBase64(const char* text, int64_t n, const char* alphabet, HeapBlock<uint8_t>& bytes, int64_t& length);
 
 /** The Base64 text of the String's UTF-8 bytes (a null String gives an empty text). */
 String encodeBase64String(const String& text, const char* alphabet = base64Alphabet);

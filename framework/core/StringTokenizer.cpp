@@ -27,24 +27,31 @@ String StringTokenizer::nextToken()
     if (position >= length)
         return String::fromUTF8("");
 
-    const int64_t found = text.indexOf(delimiter, position);
-    const int64_t end = found >= 0 ? found : length;
-    const int64_t next = found >= 0 ? found + delimiter.getLength() : length;
-    String token = text.substring(position, end);
-    position = next;
-
-    // Skip runs of the delimiter (an empty delimiter has nothing to skip).
+    const char* const start = text.toUTF8() + positionByte;
+    const char* d = delimiter.toUTF8();
     const int64_t step = delimiter.getLength();
-    if (step > 0)
+    const bool canMatch = d != nullptr && *d != 0;
+
+    // The token runs to the next delimiter, or to the end of the text.
+    const char* p = start;
+    int64_t index = position;
+    while (*p != 0 && !(canMatch && bytesMatchAt(p, d)))
     {
-        const char* d = delimiter.toUTF8();
-        const char* p = text.getCharPointer()->pointerAt(position);
-        while (position < length && bytesMatchAt(p, d))
-        {
-            p = advanceCodePoints(p, step);
-            position += step;
-        }
+        p = nextCodePoint(p);
+        ++index;
     }
+    String token = String::fromUTF8Bytes(start, p - start);
+
+    // Skip the delimiter and any run of further ones (an empty delimiter has nothing to skip).
+    if (*p == 0)
+        index = length;
+    while (canMatch && index < length && bytesMatchAt(p, d))
+    {
+        p = advanceCodePoints(p, step);
+        index += step;
+    }
+    position = index;
+    positionByte = p - text.toUTF8();
     return token;
 }
 

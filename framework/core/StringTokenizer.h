@@ -29,6 +29,7 @@ private:
     String text;
     String delimiter;
     int64_t position = 0;
+    int64_t positionByte = 0; // byte offset of position, so that each token costs its own length
 };
 
 } // namespace Ostrum

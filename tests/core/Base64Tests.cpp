@@ -33,15 +33,17 @@ bool decode(const std::string& text, std::string& bytes)
 {
     std::vector<char> exact(text.begin(), text.end());
     int64_t length = -1;
-    uint8_t* block = decodeBase64(exact.data(), static_cast<int64_t>(exact.size()), base64Alphabet, length);
-    if (block == nullptr)
+    HeapBlock<uint8_t> block(3);
+    if (!decodeBase64(exact.data(), static_cast<int64_t>(exact.size()), base64Alphabet, block, length))
     {
         EXPECT_EQ(length, 0);
+        EXPECT_EQ(block.getSize(), 0);
         return false;
     }
+    // Exactly the decoded bytes and a NUL: no slot is left unwritten.
+    EXPECT_EQ(block.getSize(), length + 1);
     EXPECT_EQ(block[length], 0) << "a NUL follows the bytes";
-    bytes.assign(reinterpret_cast<const char*>(block), static_cast<size_t>(length));
-    std::free(block);
+    bytes.assign(reinterpret_cast<const char*>(block.getData()), static_cast<size_t>(length));
     return true;
 }
 } // namespace
@@ -107,7 +109,8 @@ TEST(Base64, InvalidInputIsRefused)
         EXPECT_TRUE(decodeBase64String(utf8(text)).isNull()) << text;
     }
     int64_t length = 7;
-    EXPECT_EQ(decodeBase64(nullptr, 4, base64Alphabet, length), nullptr);
+    HeapBlock<uint8_t> block;
+    EXPECT_FALSE(decodeBase64(nullptr, 4, base64Alphabet, block, length));
     EXPECT_EQ(length, 0);
 }
 
