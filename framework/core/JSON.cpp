@@ -1,0 +1,1082 @@
+#include "framework/core/JSON.h"
+
+#include "framework/core/UTF8.h"
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace Ostrum::JSON
+{
+
+namespace
+{
+
+//==================================================================================================
+// Shared character tests
+
+inline bool isBlank(unsigned char c) noexcept
+{
+    return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+}
+
+inline bool isDigit(unsigned char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+
+inline int hexValue(unsigned char c) noexcept
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+/** The length of the well-formed UTF-8 sequence at p (shortest form, no surrogates, at most
+    U+10FFFF), or 0 when the bytes there are not one. p points at a byte of 0x80 or above; the
+    check never reads past a NUL. */
+inline int wellFormedSequenceLength(const unsigned char* p) noexcept
+{
+    const unsigned char b0 = p[0];
+    auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+
+    if (b0 < 0xC2)
+        return 0;
+    if (b0 < 0xE0)
+        return continuation(p[1]) ? 2 : 0;
+    if (b0 < 0xF0)
+    {
+        const unsigned char low = b0 == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char high = b0 == 0xED ? 0x9F : 0xBF;
+        return (p[1] >= low && p[1] <= high && continuation(p[2])) ? 3 : 0;
+    }
+    if (b0 < 0xF5)
+    {
+        const unsigned char low = b0 == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = b0 == 0xF4 ? 0x8F : 0xBF;
+        return (p[1] >= low && p[1] <= high && continuation(p[2]) && continuation(p[3])) ? 4 : 0;
+    }
+    return 0;
+}
+
+//==================================================================================================
+// Writing
+
+/** A growing byte buffer from the C heap, handed to the result String without a copy. */
+class TextBuffer
+{
+public:
+    TextBuffer() = default;
+    TextBuffer(const TextBuffer&) = delete;
+    TextBuffer& operator=(const TextBuffer&) = delete;
+    ~TextBuffer() { std::free(data); }
+
+    void reserve(size_t extra)
+    {
+        if (size + extra + 1 > capacity)
+            grow(size + extra + 1);
+    }
+
+    void append(const char* bytes, size_t n)
+    {
+        reserve(n);
+        std::memcpy(data + size, bytes, n);
+        size += n;
+    }
+
+    void append(char c)
+    {
+        reserve(1);
+        data[size++] = c;
+    }
+
+    template <size_t n>
+    void appendLiteral(const char (&literal)[n])
+    {
+        append(literal, n - 1);
+    }
+
+    /** The NUL-terminated bytes; the buffer then owns nothing. */
+    char* release()
+    {
+        reserve(0);
+        data[size] = 0;
+        char* bytes = data;
+        data = nullptr;
+        size = capacity = 0;
+        return bytes;
+    }
+
+private:
+    void grow(size_t needed)
+    {
+        size_t newCapacity = capacity < 256 ? 256 : capacity;
+        while (newCapacity < needed)
+            newCapacity *= 2;
+        auto* grown = static_cast<char*>(std::realloc(data, newCapacity));
+        if (grown == nullptr)
+            throw std::bad_alloc();
+        data = grown;
+        capacity = newCapacity;
+    }
+
+    char* data = nullptr;
+    size_t size = 0;
+    size_t capacity = 0;
+};
+
+/** Bytes that go into a quoted text as they are: printable ASCII except '"' and '\'. */
+struct PlainTextBytes
+{
+    bool plain[256] {};
+
+    constexpr PlainTextBytes()
+    {
+        for (int c = 0x20; c < 0x80; ++c)
+            plain[c] = c != '"' && c != '\\';
+    }
+};
+
+constexpr PlainTextBytes plainTextBytes;
+
+void appendEscapedCharacter(TextBuffer& out, unsigned char c)
+{
+    switch (c)
+    {
+        case '"':
+            out.appendLiteral("\\\"");
+            return;
+        case '\\':
+            out.appendLiteral("\\\\");
+            return;
+        case '\b':
+            out.appendLiteral("\\b");
+            return;
+        case '\f':
+            out.appendLiteral("\\f");
+            return;
+        case '\n':
+            out.appendLiteral("\\n");
+            return;
+        case '\r':
+            out.appendLiteral("\\r");
+            return;
+        case '\t':
+            out.appendLiteral("\\t");
+            return;
+        default:
+            break;
+    }
+    if (c < 0x20)
+    {
+        static constexpr char hex[] = "0123456789abcdef";
+        const char escape[6] = { '\\', 'u', '0', '0', hex[c >> 4], hex[c & 15] };
+        out.append(escape, sizeof(escape));
+        return;
+    }
+    out.append(static_cast<char>(c));
+}
+
+/** Appends the escaped form of a NUL-terminated text (without quotes). Well-formed UTF-8 is copied;
+    from the first malformed sequence on, the text is decoded code point by code point as
+    String::fromUTF8 decodes it, with surrogates and undecodable bytes written as U+FFFD. */
+void appendEscapedText(TextBuffer& out, const char* text)
+{
+    if (text == nullptr)
+        return;
+
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    for (;;)
+    {
+        const unsigned char* run = p;
+        while (plainTextBytes.plain[*p])
+            ++p;
+        if (p != run)
+            out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
+
+        const unsigned char c = *p;
+        if (c == 0)
+            return;
+        if (c < 0x80)
+        {
+            appendEscapedCharacter(out, c);
+            ++p;
+            continue;
+        }
+        const int n = wellFormedSequenceLength(p);
+        if (n == 0)
+            break;
+        out.append(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
+        p += n;
+    }
+
+    const char* rest = reinterpret_cast<const char*>(p);
+    while (*rest != 0)
+    {
+        uint32_t cp = decodeCodePointUTF8(rest);
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            cp = replacementCodePoint;
+        if (cp < 0x80)
+        {
+            const auto c = static_cast<unsigned char>(cp);
+            if (plainTextBytes.plain[c])
+                out.append(static_cast<char>(c));
+            else
+                appendEscapedCharacter(out, c);
+            continue;
+        }
+        char encoded[4];
+        out.append(encoded, static_cast<size_t>(writeCodePointUTF8(cp, encoded)));
+    }
+}
+
+void appendQuotedText(TextBuffer& out, const char* text)
+{
+    out.append('"');
+    appendEscapedText(out, text);
+    out.append('"');
+}
+
+bool readsBackAs(const char* first, const char* last, double value) noexcept
+{
+    double back = 0.0;
+    const auto result = std::from_chars(first, last, back);
+    return result.ec == std::errc() && result.ptr == last && back == value && std::signbit(back) == std::signbit(value);
+}
+
+void appendDouble(TextBuffer& out, double value)
+{
+    if (!std::isfinite(value))
+    {
+        out.appendLiteral("null");
+        return;
+    }
+
+    // Six decimals as "%f" prints them, in the "C" locale. The longest such text (DBL_MAX) has
+    // 309 integer digits.
+    char text[400];
+    auto written = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 6);
+    if (written.ec == std::errc() && readsBackAs(text, written.ptr, value))
+    {
+        out.append(text, static_cast<size_t>(written.ptr - text));
+        return;
+    }
+
+    // Six decimals would lose digits: the shortest text that reads back exactly. It always holds
+    // a '.' or an exponent, so it reads back as a double.
+    written = std::to_chars(text, text + sizeof(text), value);
+    out.append(text, static_cast<size_t>(written.ptr - text));
+    if (std::memchr(text, '.', static_cast<size_t>(written.ptr - text)) == nullptr
+        && std::memchr(text, 'e', static_cast<size_t>(written.ptr - text)) == nullptr)
+        out.appendLiteral(".0");
+}
+
+void appendValue(TextBuffer& out, const Variant& value)
+{
+    switch (value.getKind())
+    {
+        case Variant::boolKind:
+            if (value.getBool())
+                out.appendLiteral("true");
+            else
+                out.appendLiteral("false");
+            return;
+
+        case Variant::intKind:
+        {
+            char text[16];
+            const auto written = std::to_chars(text, text + sizeof(text), value.getInt());
+            out.append(text, static_cast<size_t>(written.ptr - text));
+            return;
+        }
+
+        case Variant::doubleKind:
+            appendDouble(out, value.getDouble());
+            return;
+
+        case Variant::stringKind:
+        {
+            const String& s = value.getString();
+            if (s.isNull())
+                out.appendLiteral("null");
+            else
+                appendQuotedText(out, s.toUTF8());
+            return;
+        }
+
+        case Variant::objectKind:
+        {
+            const NamedVariantArray& members = *value.getObject();
+            out.appendLiteral("{ ");
+            for (int i = 0; i < members.getCount(); ++i)
+            {
+                if (i > 0)
+                    out.appendLiteral(", ");
+                appendQuotedText(out, members[i].name.toUTF8());
+                out.appendLiteral(" : ");
+                appendValue(out, members[i].value);
+            }
+            out.appendLiteral(" }");
+            return;
+        }
+
+        case Variant::arrayKind:
+        {
+            const VariantArray& items = *value.getArray();
+            out.appendLiteral("[ ");
+            for (int i = 0; i < items.getCount(); ++i)
+            {
+                if (i > 0)
+                    out.appendLiteral(", ");
+                appendValue(out, items[i]);
+            }
+            out.appendLiteral(" ]");
+            return;
+        }
+
+        default:
+            out.appendLiteral("null");
+            return;
+    }
+}
+
+//==================================================================================================
+// Reading
+
+enum class Failure
+{
+    none,
+    notRoot,
+    objectEnd,
+    nameUnterminated,
+    memberExpected,
+    colonExpected,
+    arrayEnd,
+    arrayCloseExpected,
+    unexpectedValue,
+    invalidEscape,
+    stringUnterminated,
+    numberFormat,
+    tooDeep
+};
+
+const char* failureMessage(Failure failure) noexcept
+{
+    switch (failure)
+    {
+        case Failure::none:
+            return "OK";
+        case Failure::notRoot:
+            return "Not a valid JSON root.";
+        case Failure::objectEnd:
+            return "Unexpected end-of-input in object declaration";
+        case Failure::nameUnterminated:
+            return "Expected terminating \" char.";
+        case Failure::memberExpected:
+            return "Expected object member declaration.";
+        case Failure::colonExpected:
+            return "Expected ':' char.";
+        case Failure::arrayEnd:
+            return "Unexpected end-of-input in object declaration.";
+        case Failure::arrayCloseExpected:
+            return "Expected end of array character ']'.";
+        case Failure::unexpectedValue:
+            return "Unexpected value.";
+        case Failure::invalidEscape:
+            return "Invalid character escaping sequence.";
+        case Failure::stringUnterminated:
+            return "Expected end of string character '\"'.";
+        case Failure::numberFormat:
+            return "Number format not valid: ";
+        case Failure::tooDeep:
+            return "Maximum nesting depth exceeded.";
+    }
+    return "";
+}
+
+/** Bytes that can stand inside a quoted text without ending it or starting an escape. */
+struct QuotedTextBytes
+{
+    bool plain[256] {};
+
+    constexpr QuotedTextBytes()
+    {
+        for (int c = 1; c < 256; ++c)
+            plain[c] = c != '"' && c != '\\';
+    }
+};
+
+constexpr QuotedTextBytes quotedTextBytes;
+
+/** Bytes that end a number token (looking from its second character on). */
+struct NumberEndBytes
+{
+    bool ends[256] {};
+
+    constexpr NumberEndBytes()
+    {
+        ends[0] = true;
+        ends[0x20] = true;
+        for (int c = 0x09; c <= 0x0D; ++c)
+            ends[c] = true;
+        ends[static_cast<unsigned char>(',')] = true;
+        ends[static_cast<unsigned char>(']')] = true;
+        ends[static_cast<unsigned char>('}')] = true;
+    }
+};
+
+constexpr NumberEndBytes numberEndBytes;
+
+/** Appends the UTF-8 form of a code point (U+FFFD for what is not a scalar value, and for 0). */
+void appendCodePoint(std::string& out, uint32_t cp)
+{
+    if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+        cp = replacementCodePoint;
+    char encoded[4];
+    out.append(encoded, static_cast<size_t>(writeCodePointUTF8(cp, encoded)));
+}
+
+/** Reads the four hex digits after "\u" at p (which points at the 'u'); -1 when they are not
+    there. Never reads past a NUL. */
+int32_t readHexQuad(const char* p) noexcept
+{
+    int32_t value = 0;
+    for (int i = 1; i <= 4; ++i)
+    {
+        const int digit = hexValue(static_cast<unsigned char>(p[i]));
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+/** Decodes the escape whose backslash is at p (p[1] is not NUL) into out and returns the number of
+    bytes it takes, or 0 when it is not a valid escape. */
+int decodeEscape(const char* p, std::string& out)
+{
+    switch (p[1])
+    {
+        case '"':
+            out += '"';
+            return 2;
+        case '\\':
+            out += '\\';
+            return 2;
+        case '/':
+            out += '/';
+            return 2;
+        case 'b':
+            out += '\b';
+            return 2;
+        case 'f':
+            out += '\f';
+            return 2;
+        case 'n':
+            out += '\n';
+            return 2;
+        case 'r':
+            out += '\r';
+            return 2;
+        case 't':
+            out += '\t';
+            return 2;
+        case 'u':
+        {
+            const int32_t unit = readHexQuad(p + 1);
+            if (unit < 0)
+                return 0;
+            if (unit >= 0xD800 && unit <= 0xDBFF && p[6] == '\\' && p[7] == 'u')
+            {
+                const int32_t low = readHexQuad(p + 7);
+                if (low >= 0xDC00 && low <= 0xDFFF)
+                {
+                    appendCodePoint(out, 0x10000 + ((static_cast<uint32_t>(unit) - 0xD800) << 10) + (static_cast<uint32_t>(low) - 0xDC00));
+                    return 12;
+                }
+            }
+            appendCodePoint(out, static_cast<uint32_t>(unit));
+            return 6;
+        }
+        default:
+            return 0;
+    }
+}
+
+/** The C locale, for the rare number text that std::from_chars cannot settle. */
+locale_t classicLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+class Reader
+{
+public:
+    explicit Reader(const char* text) : p(text) {}
+
+    Result parseRoot(Variant& target)
+    {
+        skipBlanks();
+        bool ok = true;
+        if (*p == 0)
+        {
+            target = Variant::nullValue;
+        }
+        else if (*p == '[')
+        {
+            ++p;
+            ok = readContainer(target, false);
+        }
+        else if (*p == '{')
+        {
+            ++p;
+            ok = readContainer(target, true);
+        }
+        else
+        {
+            ok = false;
+            failure = Failure::notRoot;
+        }
+
+        if (ok)
+            return Result(true, okText());
+
+        if (failure == Failure::numberFormat)
+            return Result(false, String::fromUTF8((std::string(failureMessage(failure)) + std::string(token, tokenLength)).c_str()));
+        return Result(false, failureMessage(failure));
+    }
+
+private:
+    static const String& okText()
+    {
+        static const String text = String::fromUTF8("OK");
+        return text;
+    }
+
+    void skipBlanks() noexcept
+    {
+        while (isBlank(static_cast<unsigned char>(*p)))
+            ++p;
+    }
+
+    /** The reader that finds a failure makes its own target null. */
+    bool fail(Variant& target, Failure why)
+    {
+        target.destroyValue();
+        failure = why;
+        return false;
+    }
+
+    bool readContainer(Variant& target, bool object)
+    {
+        if (++depth > maximumDepth)
+        {
+            --depth;
+            return fail(target, Failure::tooDeep);
+        }
+        const bool ok = object ? readObject(target) : readArray(target);
+        --depth;
+        return ok;
+    }
+
+    bool readObject(Variant& target)
+    {
+        if (target.isObject())
+            target.getObject()->resize(0);
+        else
+            target = Variant::makeEmpty(Variant::objectKind);
+        NamedVariantArray& members = *target.getObject();
+
+        // Repeated names replace the earlier member, so every new name is looked up among the
+        // members read so far: by a scan while the object is small, through an index beyond.
+        std::unordered_map<std::string_view, int> index;
+        constexpr int indexFrom = 24;
+
+        for (;;)
+        {
+            skipBlanks();
+            const char c = *p;
+            if (c == '}')
+            {
+                ++p;
+                return true;
+            }
+            if (c == 0)
+                return fail(target, Failure::objectEnd);
+            if (c != '"')
+                return fail(target, Failure::memberExpected);
+
+            ++p;
+            String name;
+            if (!readName(name))
+                return fail(target, Failure::nameUnterminated);
+
+            // Anything between the name and the next ':' is passed over.
+            skipBlanks();
+            while (*p != ':' && *p != 0)
+                ++p;
+            if (*p == 0)
+                return fail(target, Failure::colonExpected);
+            ++p;
+
+            Variant value;
+            if (!readValue(value))
+                return false; // target keeps the members read so far
+
+            const char* nameBytes = name.toUTF8();
+            int existing = -1;
+            if (members.getCount() < indexFrom)
+            {
+                for (int i = 0; i < members.getCount(); ++i)
+                {
+                    if (std::strcmp(members[i].name.toUTF8(), nameBytes) == 0)
+                    {
+                        existing = i;
+                        break;
+                    }
+                }
+            }
+            else
+            {
+                if (index.empty())
+                    for (int i = 0; i < members.getCount(); ++i)
+                        index.emplace(std::string_view(members[i].name.toUTF8()), i);
+                const auto found = index.find(std::string_view(nameBytes));
+                if (found != index.end())
+                    existing = found->second;
+            }
+
+            if (existing >= 0)
+            {
+                members[existing].value = std::move(value);
+            }
+            else
+            {
+                const int last = members.getCount();
+                members.resize(last + 1);
+                NamedVariant& member = members[last];
+                member.name = std::move(name);
+                member.value = std::move(value);
+                if (!index.empty())
+                    index.emplace(std::string_view(member.name.toUTF8()), last);
+            }
+
+            skipBlanks();
+            const char separator = *p;
+            if (separator == ',')
+            {
+                ++p;
+                continue;
+            }
+            if (separator == '}')
+            {
+                ++p;
+                return true;
+            }
+            return fail(target, Failure::memberExpected);
+        }
+    }
+
+    bool readArray(Variant& target)
+    {
+        if (target.isArray())
+            target.getArray()->resize(0);
+        else
+            target = Variant::makeEmpty(Variant::arrayKind);
+        VariantArray& items = *target.getArray();
+
+        for (;;)
+        {
+            skipBlanks();
+            const char c = *p;
+            if (c == ']')
+            {
+                ++p;
+                return true;
+            }
+            if (c == 0)
+                return fail(target, Failure::arrayEnd);
+
+            Variant value;
+            if (!readValue(value))
+                return false; // target keeps the items read so far
+
+            const int last = items.getCount();
+            items.resize(last + 1);
+            items[last] = std::move(value);
+
+            skipBlanks();
+            const char separator = *p;
+            if (separator == ',')
+            {
+                ++p;
+                continue;
+            }
+            if (separator == ']')
+            {
+                ++p;
+                return true;
+            }
+            return fail(target, Failure::arrayCloseExpected);
+        }
+    }
+
+    bool startsWith(const char* word) const noexcept
+    {
+        // Compares byte by byte, so it stops at the text's NUL.
+        for (size_t i = 0; word[i] != 0; ++i)
+            if (p[i] != word[i])
+                return false;
+        return true;
+    }
+
+    /** Passes over the "(...)" that some run-time libraries print after nan. */
+    void skipNanSuffix() noexcept
+    {
+        if (*p != '(')
+            return;
+        const char* q = p + 1;
+        while ((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z') || isDigit(static_cast<unsigned char>(*q)) || *q == '_')
+            ++q;
+        if (*q == ')')
+            p = q + 1;
+    }
+
+    bool readValue(Variant& target)
+    {
+        skipBlanks();
+        const char c = *p;
+        switch (c)
+        {
+            case '"':
+                ++p;
+                return readString(target);
+            case '[':
+                ++p;
+                return readContainer(target, false);
+            case '{':
+                ++p;
+                return readContainer(target, true);
+            case 'f':
+                if (startsWith("false"))
+                    p += 5;
+                target.setBool(false);
+                return true;
+            case 't':
+                if (startsWith("true"))
+                    p += 4;
+                target.setBool(true);
+                return true;
+            case 'n':
+                if (startsWith("null"))
+                {
+                    p += 4;
+                }
+                else if (startsWith("nan"))
+                {
+                    // A non-finite number as a run-time library prints it: read as null.
+                    p += 3;
+                    skipNanSuffix();
+                }
+                target = Variant::nullValue;
+                return true;
+            case 'i':
+                if (startsWith("inf"))
+                {
+                    p += startsWith("infinity") ? 8 : 3;
+                    target = Variant::nullValue;
+                    return true;
+                }
+                return fail(target, Failure::unexpectedValue);
+            default:
+                if (c == '+' || c == '-' || isDigit(static_cast<unsigned char>(c)))
+                    return readNumber(target);
+                return fail(target, Failure::unexpectedValue);
+        }
+    }
+
+    /** Reads a member name after its opening quote into name and moves past the closing quote;
+        false at the end of the text. Valid escapes are decoded; a backslash that starts none is
+        kept with the character after it. */
+    bool readName(String& name)
+    {
+        const char* start = p;
+        const char* q = p;
+        while (quotedTextBytes.plain[static_cast<unsigned char>(*q)])
+            ++q;
+        if (*q == '"')
+        {
+            name = String::fromUTF8Bytes(start, q - start);
+            p = q + 1;
+            return true;
+        }
+        if (*q == 0)
+            return false;
+
+        scratch.assign(start, static_cast<size_t>(q - start));
+        for (;;)
+        {
+            const char c = *q;
+            if (c == 0)
+                return false;
+            if (c == '"')
+                break;
+            if (c == '\\')
+            {
+                if (q[1] == 0)
+                    return false;
+                const int used = decodeEscape(q, scratch);
+                if (used > 0)
+                {
+                    q += used;
+                }
+                else
+                {
+                    scratch.append(q, 2);
+                    q += 2;
+                }
+                continue;
+            }
+            const char* run = q;
+            while (quotedTextBytes.plain[static_cast<unsigned char>(*q)])
+                ++q;
+            scratch.append(run, static_cast<size_t>(q - run));
+        }
+        name = String::fromUTF8Bytes(scratch.data(), static_cast<int64_t>(scratch.size()));
+        p = q + 1;
+        return true;
+    }
+
+    /** Reads a string value after its opening quote. */
+    bool readString(Variant& target)
+    {
+        const char* start = p;
+        const char* q = p;
+        while (quotedTextBytes.plain[static_cast<unsigned char>(*q)])
+            ++q;
+        if (*q == '"')
+        {
+            target.setString(String::fromUTF8Bytes(start, q - start));
+            p = q + 1;
+            return true;
+        }
+
+        scratch.assign(start, static_cast<size_t>(q - start));
+        for (;;)
+        {
+            const char c = *q;
+            if (c == 0)
+                return fail(target, Failure::stringUnterminated);
+            if (c == '"')
+                break;
+            if (c == '\\')
+            {
+                if (q[1] == 0)
+                    return fail(target, Failure::stringUnterminated);
+                const int used = decodeEscape(q, scratch);
+                if (used == 0)
+                    return fail(target, Failure::invalidEscape);
+                q += used;
+                continue;
+            }
+            const char* run = q;
+            while (quotedTextBytes.plain[static_cast<unsigned char>(*q)])
+                ++q;
+            scratch.append(run, static_cast<size_t>(q - run));
+        }
+        target.setString(String::fromUTF8Bytes(scratch.data(), static_cast<int64_t>(scratch.size())));
+        p = q + 1;
+        return true;
+    }
+
+    /** True when the token is a non-finite number as run-time libraries print it. */
+    static bool isNonFiniteText(const char* s, size_t n) noexcept
+    {
+        if (n > 0 && (s[0] == '+' || s[0] == '-'))
+        {
+            ++s;
+            --n;
+        }
+        const std::string_view t(s, n);
+        if (t == "inf" || t == "infinity" || t == "nan")
+            return true;
+        if (t.size() > 5 && t.substr(0, 4) == "nan(" && t.back() == ')')
+        {
+            for (char c : t.substr(4, t.size() - 5))
+                if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(static_cast<unsigned char>(c)) || c == '_'))
+                    return false;
+            return true;
+        }
+        return false;
+    }
+
+    bool readNumber(Variant& target)
+    {
+        const char* start = p;
+        const char* q = p + 1;
+        while (!numberEndBytes.ends[static_cast<unsigned char>(*q)])
+            ++q;
+        const size_t n = static_cast<size_t>(q - start);
+
+        // The token must read completely as a number, as a stream extraction of a double in the
+        // "C" locale reads one: [sign] digits [. digits] [e|E [sign] digits], with at least one
+        // digit before the exponent.
+        const char* s = start;
+        const char* const end = q;
+        if (*s == '+' || *s == '-')
+            ++s;
+        const char* digits = s;
+        while (s < end && isDigit(static_cast<unsigned char>(*s)))
+            ++s;
+        const bool integral = s == end;
+        size_t mantissaDigits = static_cast<size_t>(s - digits);
+        bool valid = true;
+        if (s < end && *s == '.')
+        {
+            const char* fraction = ++s;
+            while (s < end && isDigit(static_cast<unsigned char>(*s)))
+                ++s;
+            mantissaDigits += static_cast<size_t>(s - fraction);
+        }
+        if (mantissaDigits == 0)
+            valid = false;
+        if (valid && s < end && (*s == 'e' || *s == 'E'))
+        {
+            ++s;
+            if (s < end && (*s == '+' || *s == '-'))
+                ++s;
+            const char* exponent = s;
+            while (s < end && isDigit(static_cast<unsigned char>(*s)))
+                ++s;
+            if (s == exponent)
+                valid = false;
+        }
+        if (s != end)
+            valid = false;
+
+        if (!valid)
+        {
+            if (isNonFiniteText(start, n))
+            {
+                // What other writers print for NaN and infinities: read as null.
+                p = q;
+                target = Variant::nullValue;
+                return true;
+            }
+            token = start;
+            tokenLength = n;
+            return fail(target, Failure::numberFormat);
+        }
+
+        if (integral)
+        {
+            // Digits only: an int, unless the value is beyond the int32 range.
+            const bool negative = *start == '-';
+            int64_t magnitude = 0;
+            const char* d = digits;
+            while (d < end && magnitude <= int64_t { 1 } << 32)
+                magnitude = magnitude * 10 + (*d++ - '0');
+            const int64_t value = negative ? -magnitude : magnitude;
+            if (d == end && value >= INT32_MIN && value <= INT32_MAX)
+            {
+                target.setInt(static_cast<int32_t>(value));
+                p = q;
+                return true;
+            }
+        }
+
+        const char* numberStart = *start == '+' ? start + 1 : start;
+        double value = 0.0;
+        const auto parsed = std::from_chars(numberStart, end, value);
+        if (parsed.ec != std::errc() || parsed.ptr != end)
+        {
+            // Out of range: a value too small for a double reads as what strtod gives (0 or a
+            // subnormal), one too large is not a number (as a stream extraction refuses it).
+            const std::string text(numberStart, end);
+            char* stop = nullptr;
+            value = strtod_l(text.c_str(), &stop, classicLocale());
+            if (std::isinf(value) || stop != text.c_str() + text.size())
+            {
+                token = start;
+                tokenLength = n;
+                return fail(target, Failure::numberFormat);
+            }
+        }
+        target.setDouble(value);
+        p = q;
+        return true;
+    }
+
+    const char* p;
+    int depth = 0;
+    Failure failure = Failure::none;
+    const char* token = nullptr;
+    size_t tokenLength = 0;
+    std::string scratch;
+};
+
+} // namespace
+
+//==================================================================================================
+
+String write(const Variant& value)
+{
+    TextBuffer out;
+    appendValue(out, value);
+    return String::fromOwnedBuffer(out.release());
+}
+
+Result parse(const String& text, Variant& target)
+{
+    const char* bytes = text.toUTF8();
+    Reader reader(bytes != nullptr ? bytes : "");
+    return reader.parseRoot(target);
+}
+
+String escapeJsonText(const String& text)
+{
+    TextBuffer out;
+    appendEscapedText(out, text.toUTF8());
+    return String::fromOwnedBuffer(out.release());
+}
+
+String unescapeJsonText(const String& text)
+{
+    const char* p = text.toUTF8();
+    if (p == nullptr)
+        return text;
+    if (std::strchr(p, '\\') == nullptr)
+        return text;
+
+    std::string out;
+    while (*p != 0)
+    {
+        if (*p == '\\' && p[1] != 0)
+        {
+            const int used = decodeEscape(p, out);
+            if (used > 0)
+            {
+                p += used;
+                continue;
+            }
+            out.append(p, 2);
+            p += 2;
+            continue;
+        }
+        out += *p++;
+    }
+    return String::fromUTF8Bytes(out.data(), static_cast<int64_t>(out.size()));
+}
+
+} // namespace Ostrum::JSON
