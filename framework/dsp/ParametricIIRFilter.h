@@ -101,6 +101,7 @@ public:
     {
         filter->setSampleRate (rate);
         updateInterval = smootherUpdateInterval (filter->getSampleRate());
+        counterPhase = (int) (sampleCounter % (std::uint64_t) updateInterval);
     }
 
     // Clears the filter's signal state only; a glide in progress carries on.
@@ -128,9 +129,13 @@ public:
 
         if (active)
         {
-            if (sampleCounter % (std::uint64_t) updateInterval == 0)
+            // A step whenever the counter is a multiple of the interval; counterPhase is the
+            // counter modulo the interval, kept without a division per sample.
+            if (counterPhase == 0)
                 glideStep();
             ++sampleCounter;
+            if (++counterPhase == updateInterval)
+                counterPhase = 0;
         }
         return filter->processSample (x);
     }
@@ -183,6 +188,7 @@ private:
     bool active = false;
     std::uint64_t sampleCounter = 0;
     int updateInterval;
+    int counterPhase = 0;
     float threshold;
     float coefficient;
     alignas (16) std::array<std::atomic<float>, (size_t) numParameters> targets {};
