@@ -16,6 +16,8 @@
 // Every design is finite: the normalised frequency is held inside [1e-6, 0.499] of the rate,
 // and square roots never see a negative argument.
 
+#include "framework/core/Array.h"
+
 namespace Ostrum
 {
 
@@ -91,6 +93,9 @@ struct VicanekFilter
     // in and out may be the same buffer. The float form keeps its state and arithmetic in T.
     void process (const T* in, T* out, int n) noexcept;
     void processFloat (const float* in, float* out, int n) noexcept;
+
+    // Every field equal, the state included.
+    bool operator== (const VicanekFilter&) const = default;
 };
 
 // Gain 1, output gain 1, mix 1, flag clear, zero coefficients and state; designs.
@@ -137,6 +142,18 @@ T processVicanekFilterCascade (VicanekFilter<T>* sections, int count, T x) noexc
     for (int i = 0; i < count; ++i)
         x = sections[i].processSample (x);
     return x;
+}
+
+template <typename T>
+void setVicanekFiltersSampleRate (Array<VicanekFilter<T>>& sections, float sampleRate) noexcept
+{
+    setVicanekFiltersSampleRate (sections.begin(), sections.getCount(), sampleRate);
+}
+
+template <typename T>
+T processVicanekFilterCascade (Array<VicanekFilter<T>>& sections, T x) noexcept
+{
+    return processVicanekFilterCascade (sections.begin(), sections.getCount(), x);
 }
 
 extern template struct VicanekFilter<double>;

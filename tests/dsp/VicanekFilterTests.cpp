@@ -373,7 +373,21 @@ TEST (VicanekFilter, TenHertzHighPassRemovesDC)
 
 TEST (VicanekFilter, CascadesAndRateChanges)
 {
-    EXPECT_EQ (processVicanekFilterCascade<double> (nullptr, 0, 0.375), 0.375);
+    Array<Section> empty;
+    EXPECT_EQ (processVicanekFilterCascade (empty, 0.375), 0.375);
+
+    // Sections are held by value; a copy keeps the state.
+    Array<Section> cascade;
+    cascade.add (Section (Section::peak, 80.0f, 0.6f, 6.0f, 0.0f, 44100.0f));
+    cascade.add (Section (Section::peak, 350.0f, 2.2f, 3.0f, 0.0f, 44100.0f));
+    for (int i = 0; i < 10; ++i)
+        processVicanekFilterCascade (cascade, 1.0);
+    const Array<Section> copy = cascade;
+    EXPECT_TRUE (copy[1] == cascade[1]);
+    EXPECT_NE (copy[1].y1, 0.0);
+    setVicanekFiltersSampleRate (cascade, 48000.0f);
+    EXPECT_EQ (cascade[0].sampleRate, 48000.0f);
+    EXPECT_FALSE (copy[0] == cascade[0]);
 
     Section sections[3] = { Section (Section::peak, 82.0f, 1.3f, 2.0f, 0.0f, 44100.0f),
                             Section (Section::highShelf, 820.0f, 1.3f, 3.0f, 0.0f, 44100.0f),
