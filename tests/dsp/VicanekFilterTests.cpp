@@ -401,6 +401,15 @@ TEST (VicanekFilter, CascadesAndRateChanges)
         EXPECT_EQ (processVicanekFilterCascade (sections, 3, x), expected);
     }
 
+    // Running the whole block through each section in turn equals the per-sample cascade.
+    Section byBlock[3] = { separate[0], separate[1], separate[2] };
+    std::vector<double> block = input, cascaded (input.size());
+    for (auto& section : byBlock)
+        section.process (block.data(), block.data(), (int) block.size());
+    for (size_t i = 0; i < input.size(); ++i)
+        cascaded[i] = processVicanekFilterCascade (sections, 3, input[i]);
+    EXPECT_EQ (block, cascaded);
+
     setVicanekFiltersSampleRate (sections, 3, 96000.0f);
     for (auto& s : sections)
     {
@@ -412,5 +421,5 @@ TEST (VicanekFilter, CascadesAndRateChanges)
         EXPECT_EQ (s.a2, fresh.a2);
     }
     // The state is kept across the redesign.
-    EXPECT_EQ (sections[2].y1, separate[2].y1);
+    EXPECT_EQ (sections[2].y1, byBlock[2].y1);
 }
