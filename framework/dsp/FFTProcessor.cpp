@@ -1,0 +1,420 @@
+#include "framework/dsp/FFTProcessor.h"
+
+#include <fftw3.h>
+
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <utility>
+
+namespace Ostrum
+{
+
+/*
+    The transforms run on FFTW's double-precision real transforms. Plans are made once per size
+    for the whole process (FFTW's planner is not thread-safe, so planning is serialised here) and
+    are then executed on each processor's own arrays through FFTW's new-array interface, which is
+    thread-safe. Planning uses FFTW_ESTIMATE: it touches no array, takes milliseconds rather than
+    seconds, and gives the same plan, hence the same results, in every run.
+
+    FFTW computes the usual sign. The packed layout's "+sin" sign is the conjugate spectrum, which
+    for a real signal is also the spectrum of the time-reversed signal x[(n - j) mod n]; the
+    conversions below use whichever of the two costs one pass over the data.
+*/
+struct OouraFFTProcessor::Plans
+{
+    fftw_plan r2cInPlace = nullptr;  // n reals -> n/2 + 1 interleaved complex, in place (n + 2 doubles)
+    fftw_plan c2rInPlace = nullptr;  // the inverse, in place
+    fftw_plan r2cSplit = nullptr;    // n reals -> separate re and im arrays
+    fftw_plan c2rSplit = nullptr;    // separate re and im -> n reals (overwrites its input)
+};
+
+namespace
+{
+
+class PlanCache
+{
+public:
+    static PlanCache& get()
+    {
+        static PlanCache cache;
+        return cache;
+    }
+
+    const OouraFFTProcessor::Plans* plansFor(std::uint64_t n)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto found = plans.find(n);
+        if (found != plans.end())
+            return found->second.get();
+
+        const int len = static_cast<int>(n);
+        const int bins = len / 2 + 1;
+        double* a = fftw_alloc_real(static_cast<std::size_t>(len + 2));
+        double* re = fftw_alloc_real(static_cast<std::size_t>(bins));
+        double* im = fftw_alloc_real(static_cast<std::size_t>(bins));
+        double* out = fftw_alloc_real(static_cast<std::size_t>(len));
+        if (a == nullptr || re == nullptr || im == nullptr || out == nullptr)
+        {
+            fftw_free(a);
+            fftw_free(re);
+            fftw_free(im);
+            fftw_free(out);
+            throw std::bad_alloc();
+        }
+
+        auto set = std::make_unique<OouraFFTProcessor::Plans>();
+        const unsigned flags = FFTW_ESTIMATE;
+        set->r2cInPlace = fftw_plan_dft_r2c_1d(len, a, reinterpret_cast<fftw_complex*>(a), flags);
+        set->c2rInPlace = fftw_plan_dft_c2r_1d(len, reinterpret_cast<fftw_complex*>(a), a, flags);
+        fftw_iodim dim { len, 1, 1 };
+        set->r2cSplit = fftw_plan_guru_split_dft_r2c(1, &dim, 0, nullptr, out, re, im, flags);
+        set->c2rSplit = fftw_plan_guru_split_dft_c2r(1, &dim, 0, nullptr, re, im, out, flags);
+        fftw_free(a);
+        fftw_free(re);
+        fftw_free(im);
+        fftw_free(out);
+
+        if (set->r2cInPlace == nullptr || set->c2rInPlace == nullptr || set->r2cSplit == nullptr
+            || set->c2rSplit == nullptr)
+        {
+            destroy(*set);
+            throw std::bad_alloc();
+        }
+        const auto* result = set.get();
+        plans.emplace(n, std::move(set));
+        return result;
+    }
+
+    ~PlanCache()
+    {
+        for (auto& entry : plans)
+            destroy(*entry.second);
+    }
+
+private:
+    static void destroy(OouraFFTProcessor::Plans& p)
+    {
+        for (fftw_plan* plan : { &p.r2cInPlace, &p.c2rInPlace, &p.r2cSplit, &p.c2rSplit })
+        {
+            if (*plan != nullptr)
+                fftw_destroy_plan(*plan);
+            *plan = nullptr;
+        }
+    }
+
+    std::mutex mutex;
+    std::map<std::uint64_t, std::unique_ptr<OouraFFTProcessor::Plans>> plans;
+};
+
+// FFTW's new-array execution requires the alignment the plans were made with (fftw_malloc).
+inline bool isAligned(const double* p) noexcept
+{
+    return fftw_alignment_of(const_cast<double*>(p)) == 0;
+}
+
+inline fftw_complex* asComplex(double* p) noexcept
+{
+    return reinterpret_cast<fftw_complex*>(p);
+}
+
+// Usual-sign interleaved spectrum -> packed layout, in place.
+inline void conjugateInterleaved(double* data, std::size_t n) noexcept
+{
+    for (std::size_t i = 1; i < n + 2; i += 2)
+        data[i] = -data[i];
+    data[1] = 0.0;
+    data[n + 1] = 0.0;
+}
+
+// data[j] <- scale * data[(n - j) mod n] for j < n, in place.
+inline void reverseAndScale(double* data, std::size_t n, double scale) noexcept
+{
+    const std::size_t half = n / 2;
+    data[0] *= scale;
+    data[half] *= scale;
+    for (std::size_t j = 1; j < half; ++j)
+    {
+        const double a = data[j];
+        const double b = data[n - j];
+        data[j] = scale * b;
+        data[n - j] = scale * a;
+    }
+}
+
+inline void scaleInPlace(double* data, std::size_t n, double scale) noexcept
+{
+    for (std::size_t i = 0; i < n; ++i)
+        data[i] *= scale;
+}
+
+} // namespace
+
+OouraFFTProcessor::~OouraFFTProcessor()
+{
+    release();
+}
+
+OouraFFTProcessor::OouraFFTProcessor(OouraFFTProcessor&& other) noexcept
+    : size(std::exchange(other.size, 0)),
+      plans(std::exchange(other.plans, nullptr)),
+      workArea(std::exchange(other.workArea, nullptr)),
+      workRe(std::exchange(other.workRe, nullptr)),
+      workIm(std::exchange(other.workIm, nullptr)),
+      inverseScale(std::exchange(other.inverseScale, 0.0f))
+{
+}
+
+OouraFFTProcessor& OouraFFTProcessor::operator=(OouraFFTProcessor&& other) noexcept
+{
+    if (this != &other)
+    {
+        release();
+        size = std::exchange(other.size, 0);
+        plans = std::exchange(other.plans, nullptr);
+        workArea = std::exchange(other.workArea, nullptr);
+        workRe = std::exchange(other.workRe, nullptr);
+        workIm = std::exchange(other.workIm, nullptr);
+        inverseScale = std::exchange(other.inverseScale, 0.0f);
+    }
+    return *this;
+}
+
+void OouraFFTProcessor::release() noexcept
+{
+    fftw_free(workArea);
+    workArea = nullptr;
+    workRe = nullptr;
+    workIm = nullptr;
+    plans = nullptr;
+    size = 0;
+    inverseScale = 0.0f;
+}
+
+void OouraFFTProcessor::setSize(std::uint64_t n)
+{
+    if (n == size)
+        return;
+    release();
+    if (n == 0)
+        return;
+
+    const auto* newPlans = PlanCache::get().plansFor(n);
+    // One block: the work area (n + 2) and the two split arrays, each started on an even index so
+    // that all three keep the block's alignment.
+    const std::size_t bins = static_cast<std::size_t>(n / 2 + 1);
+    const std::size_t binsPadded = (bins + 1) & ~static_cast<std::size_t>(1);
+    const std::size_t total = static_cast<std::size_t>(n + 2) + 2 * binsPadded;
+    double* block = fftw_alloc_real(total);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    for (std::size_t i = 0; i < total; ++i)
+        block[i] = 0.0;
+
+    size = n;
+    plans = newPlans;
+    workArea = block;
+    workRe = block + (n + 2);
+    workIm = workRe + binsPadded;
+    inverseScale = 2.0f / static_cast<float>(n);
+}
+
+// ---- double precision ----------------------------------------------------------------------
+
+void OouraFFTProcessor::forwardSplit(const double* input, double* re, double* im)
+{
+    const std::size_t n = static_cast<std::size_t>(size);
+    const std::size_t half = n / 2;
+    if (isAligned(input) && isAligned(re) && isAligned(im) && input != re && input != im)
+    {
+        fftw_execute_split_dft_r2c(plans->r2cSplit, const_cast<double*>(input), re, im);
+    }
+    else
+    {
+        const double* in = input;
+        if (!isAligned(input))
+        {
+            for (std::size_t i = 0; i < n; ++i)
+                workArea[i] = input[i];
+            in = workArea;
+        }
+        fftw_execute_split_dft_r2c(plans->r2cSplit, const_cast<double*>(in), workRe, workIm);
+        for (std::size_t k = 0; k <= half; ++k)
+        {
+            re[k] = workRe[k];
+            im[k] = workIm[k];
+        }
+    }
+    im[0] = 0.0;
+    im[half] = 0.0;
+}
+
+void OouraFFTProcessor::forward(const double* input, double* packed)
+{
+    if (input == packed)
+    {
+        forwardInPlace(packed);
+        return;
+    }
+    const std::size_t n = static_cast<std::size_t>(size);
+    const std::size_t mask = n - 1;
+    // The spectrum of the reversed signal is the packed ("+sin") spectrum of the signal.
+    double* target = isAligned(packed) ? packed : workArea;
+    for (std::size_t j = 0; j < n; ++j)
+        target[j] = input[(n - j) & mask];
+    fftw_execute_dft_r2c(plans->r2cInPlace, target, asComplex(target));
+    target[1] = 0.0;
+    target[n + 1] = 0.0;
+    if (target != packed)
+        for (std::size_t i = 0; i < n + 2; ++i)
+            packed[i] = target[i];
+}
+
+void OouraFFTProcessor::forwardInPlace(double* data)
+{
+    const std::size_t n = static_cast<std::size_t>(size);
+    if (isAligned(data))
+    {
+        fftw_execute_dft_r2c(plans->r2cInPlace, data, asComplex(data));
+        conjugateInterleaved(data, n);
+        return;
+    }
+    const std::size_t mask = n - 1;
+    for (std::size_t j = 0; j < n; ++j)
+        workArea[j] = data[(n - j) & mask];
+    fftw_execute_dft_r2c(plans->r2cInPlace, workArea, asComplex(workArea));
+    workArea[1] = 0.0;
+    workArea[n + 1] = 0.0;
+    for (std::size_t i = 0; i < n + 2; ++i)
+        data[i] = workArea[i];
+}
+
+void OouraFFTProcessor::inverseSplit(double* output, const double* re, const double* im)
+{
+    const std::size_t n = static_cast<std::size_t>(size);
+    const std::size_t half = n / 2;
+    const double scale = 0.5 * static_cast<double>(inverseScale);
+    // The scale (a power of two) is applied to the spectrum on the way into the work arrays, which
+    // gives the same result as scaling the output. The real inverse may read the imaginary parts
+    // of bins 0 and n/2, so they are cleared.
+    for (std::size_t k = 0; k <= half; ++k)
+    {
+        workRe[k] = scale * re[k];
+        workIm[k] = scale * im[k];
+    }
+    workIm[0] = 0.0;
+    workIm[half] = 0.0;
+    if (isAligned(output))
+    {
+        fftw_execute_split_dft_c2r(plans->c2rSplit, workRe, workIm, output);
+        return;
+    }
+    fftw_execute_split_dft_c2r(plans->c2rSplit, workRe, workIm, workArea);
+    for (std::size_t j = 0; j < n; ++j)
+        output[j] = workArea[j];
+}
+
+void OouraFFTProcessor::inverseInPlace(double* data)
+{
+    const std::size_t n = static_cast<std::size_t>(size);
+    const std::size_t mask = n - 1;
+    const double scale = 0.5 * static_cast<double>(inverseScale);
+    // The real inverse of the packed spectrum without conjugation gives the reversed signal, which
+    // the scaling pass turns back. The imaginary parts of bins 0 and n/2 are cleared first: the
+    // real inverse may read them.
+    if (isAligned(data))
+    {
+        const double keepN = data[n];
+        const double keepN1 = data[n + 1];
+        data[1] = 0.0;
+        data[n + 1] = 0.0;
+        fftw_execute_dft_c2r(plans->c2rInPlace, asComplex(data), data);
+        reverseAndScale(data, n, scale);
+        data[n] = keepN;
+        data[n + 1] = keepN1;
+        return;
+    }
+    for (std::size_t i = 0; i < n + 2; ++i)
+        workArea[i] = data[i];
+    workArea[1] = 0.0;
+    workArea[n + 1] = 0.0;
+    fftw_execute_dft_c2r(plans->c2rInPlace, asComplex(workArea), workArea);
+    for (std::size_t j = 0; j < n; ++j)
+        data[j] = scale * workArea[(n - j) & mask];
+}
+
+// ---- single precision (double work area) ---------------------------------------------------
+
+void OouraFFTProcessor::forwardSplit(const float* input, float* re, float* im)
+{
+    const std::size_t n = static_cast<std::size_t>(size);
+    const std::size_t half = n / 2;
+    for (std::size_t i = 0; i < n; ++i)
+        workArea[i] = static_cast<double>(input[i]);
+    fftw_execute_split_dft_r2c(plans->r2cSplit, workArea, workRe, workIm);
+    for (std::size_t k = 0; k <= half; ++k)
+    {
+        re[k] = static_cast<float>(workRe[k]);
+        im[k] = static_cast<float>(workIm[k]);
+    }
+    im[0] = 0.0f;
+    im[half] = 0.0f;
+}
+
+void OouraFFTProcessor::forward(const float* input, float* packed)
+{
+    const std::size_t n = static_cast<std::size_t>(size);
+    const std::size_t mask = n - 1;
+    for (std::size_t j = 0; j < n; ++j)
+        workArea[j] = static_cast<double>(input[(n - j) & mask]);
+    fftw_execute_dft_r2c(plans->r2cInPlace, workArea, asComplex(workArea));
+    for (std::size_t i = 0; i < n + 2; ++i)
+        packed[i] = static_cast<float>(workArea[i]);
+    packed[1] = 0.0f;
+    packed[n + 1] = 0.0f;
+}
+
+void OouraFFTProcessor::forwardInPlace(float* data)
+{
+    forward(data, data);
+}
+
+void OouraFFTProcessor::inverseSplit(float* output, const float* re, const float* im)
+{
+    const std::size_t n = static_cast<std::size_t>(size);
+    const std::size_t half = n / 2;
+    const double scale = 0.5 * static_cast<double>(inverseScale);
+    for (std::size_t k = 0; k <= half; ++k)
+    {
+        workRe[k] = scale * static_cast<double>(re[k]);
+        workIm[k] = scale * static_cast<double>(im[k]);
+    }
+    workIm[0] = 0.0;
+    workIm[half] = 0.0;
+    fftw_execute_split_dft_c2r(plans->c2rSplit, workRe, workIm, workArea);
+    for (std::size_t j = 0; j < n; ++j)
+        output[j] = static_cast<float>(workArea[j]);
+}
+
+void OouraFFTProcessor::inverseInPlace(float* data)
+{
+    inverse(data, data);
+}
+
+void OouraFFTProcessor::inverse(float* output, const float* packed)
+{
+    const std::size_t n = static_cast<std::size_t>(size);
+    const std::size_t mask = n - 1;
+    const double scale = 0.5 * static_cast<double>(inverseScale);
+    for (std::size_t i = 0; i < n + 2; ++i)
+        workArea[i] = static_cast<double>(packed[i]);
+    workArea[1] = 0.0;
+    workArea[n + 1] = 0.0;
+    fftw_execute_dft_c2r(plans->c2rInPlace, asComplex(workArea), workArea);
+    for (std::size_t j = 0; j < n; ++j)
+        output[j] = static_cast<float>(scale * workArea[(n - j) & mask]);
+}
+
+} // namespace Ostrum
