@@ -136,10 +136,12 @@ typename PitchDetector<T>::Result PitchDetector<T>::detect(const T* x, int metho
         chosen = u;
         if (passed)
         {
-            // A few periods further a peak may fit better (the first one can be a partial's).
-            // Each further peak carries a slightly lower weight, so equal fits keep the shorter lag.
+            // Up to five periods further a peak may fit better (the first one can be a partial's
+            // period). Its weight falls by 0.1 / u per lag beyond u, i.e. by 0.1 per period, so
+            // that only a clearly better fit replaces the shorter lag: the fits of one tone's
+            // periods differ by a few parts in 10^4 (the frame's edges), and a smaller penalty
+            // would pick an octave below on pure tones.
             const int end = u + 2 + 5 * u < H ? u + 2 + 5 * u : H;
-            T weight = T(1);
             for (t = u + 2; t < end;)
             {
                 if (!isPeak(t))
@@ -147,7 +149,7 @@ typename PitchDetector<T>::Result PitchDetector<T>::detect(const T* x, int metho
                     ++t;
                     continue;
                 }
-                weight -= T(0.1) / static_cast<T>(u);
+                const T weight = T(1) - T(0.1) * static_cast<T>(t - u) / static_cast<T>(u);
                 const T wp = weight * peakValue(t);
                 const T q = wp * wp / (head(t) * tail(t));
                 if (q > best)

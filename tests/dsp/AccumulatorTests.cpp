@@ -167,40 +167,69 @@ double cents(double measured, double expected)
     return 1200.0 * std::log2(measured / expected);
 }
 
-const double notes[] = { 41.2034, 55.0, 82.4069, 110.0, 146.832, 196.0, 246.942, 329.628, 440.0, 659.255, 880.0, 1318.51 };
 const double rates[] = { 44100.0, 48000.0, 96000.0, 176400.0, 192000.0 };
+
+// E1 (41.2 Hz) to E6 (1318.5 Hz) in steps of 22 cents, which fall between the notes.
+std::vector<double> sweep()
+{
+    std::vector<double> f;
+    for (double x = 41.2034; x <= 1318.6; x *= std::pow(2.0, 22.0 / 1200.0))
+        f.push_back(x);
+    f.push_back(1318.51);
+    return f;
+}
 
 } // namespace
 
 // With the tuner's window of 4096 samples lags below 2048 are searched, so a pitch is found
 // down to a little above fs / 2048: 21.5 Hz at 44.1 kHz, 46.9 Hz at 96 kHz, 86.1 Hz at
-// 176.4 kHz and 93.8 Hz at 192 kHz. Every note above that bound is within 1 cent.
+// 176.4 kHz and 93.8 Hz at 192 kHz. Every tone above that bound is within 1 cent.
 TEST(PitchDetector, TunerWindowIsWithinOneCentWhereItsLagRangeReaches)
 {
     for (double rate : rates)
-        for (double f : notes)
+        for (double f : sweep())
         {
             if (f <= rate / 2046.0)
                 continue;
-            SCOPED_TRACE(::testing::Message() << f << " Hz at " << rate << " Hz");
-            EXPECT_LT(std::abs(cents(detectedHz(f, rate, 4096), f)), 1.0);
+            for (double phase : { 0.3, 2.0 })
+            {
+                SCOPED_TRACE(::testing::Message() << f << " Hz at " << rate << " Hz, phase " << phase);
+                ASSERT_LT(std::abs(cents(detectedHz(f, rate, 4096, phase), f)), 1.0);
+            }
         }
 }
 
-// A window grown with the rate, 4096 * max(1, trunc(fs / 44100)) samples, keeps the tuner's range
-// (41 Hz and up) at every rate.
+// A window grown with the rate, 4096 * max(1, trunc(fs / 44100)) samples, keeps the range from
+// 41 Hz up at every rate.
 TEST(PitchDetector, RateScaledWindowIsWithinOneCentFrom41To1319HzAtEveryRate)
 {
     for (double rate : rates)
     {
         const int k = std::max(1, static_cast<int>(rate / 44100.0));
-        for (double f : notes)
-            for (double phase : { 0.0, 1.1, 2.5 })
+        for (double f : sweep())
+            for (double phase : { 0.0, 2.5 })
             {
                 SCOPED_TRACE(::testing::Message() << f << " Hz at " << rate << " Hz, phase " << phase);
-                EXPECT_LT(std::abs(cents(detectedHz(f, rate, 4096 * k, phase), f)), 1.0);
+                ASSERT_LT(std::abs(cents(detectedHz(f, rate, 4096 * k, phase), f)), 1.0);
             }
     }
+}
+
+// The first peak past a normalised correlation of 0.5 can be the period of a strong partial; a
+// clearly better fit a few periods further replaces it.
+TEST(PitchDetector, StrongSecondHarmonicStillGivesTheFundamental)
+{
+    const double rate = 48000.0, f0 = 110.0;
+    const int W = 4096;
+    std::vector<double> x(W);
+    for (int i = 0; i < W; ++i)
+    {
+        const double t = 2.0 * M_PI * f0 * i / rate;
+        x[static_cast<std::size_t>(i)] = 0.3 * std::sin(t) + std::sin(2.0 * t + 0.4) + 0.2 * std::sin(3.0 * t + 1.0);
+    }
+    Ostrum::PitchDetector<double> detector(W, static_cast<float>(rate));
+    const auto r = detector.detect(x.data(), 2);
+    EXPECT_LT(std::abs(cents(r.frequency * rate, f0)), 1.0);
 }
 
 TEST(PitchDetector, EveryMethodFindsThePeriodOfASine)
