@@ -177,6 +177,38 @@ void BM_Ostrum4xJuceLikeStages (benchmark::State& state)
 }
 BENCHMARK (BM_Ostrum4xJuceLikeStages);
 
+// The stages at factors 2, 4 and 8, mono and stereo, around a pass-through (block 128).
+void BM_OstrumPassThrough (benchmark::State& state)
+{
+    ScopedFlushToZero ftz;
+    const int factor = (int) state.range (0);
+    const bool stereo = state.range (1) == 2;
+    Ostrum::PolyphaseIIRStageCascade cascade (Ostrum::makeDefaultPolyphasePrototypes());
+    cascade.setFactor (factor);
+    cascade.setBlockSize (blockSize);
+    std::vector<double> inL (blockSize), inR (blockSize), outL (blockSize), outR (blockSize);
+    fillInput (inL);
+    fillInput (inR);
+    for (auto _ : state)
+    {
+        if (stereo)
+            cascade.processStereo (inL.data(), inR.data(), outL.data(), outR.data(), blockSize,
+                                   [] (const double* a, const double* b, double* c, double* d, int m) {
+                                       std::copy (a, a + m, c);
+                                       std::copy (b, b + m, d);
+                                   });
+        else
+            cascade.processMono (inL.data(), outL.data(), blockSize, [] (const double* a, double* b, int m) {
+                std::copy (a, a + m, b);
+            });
+        benchmark::DoNotOptimize (outL.data());
+        benchmark::DoNotOptimize (outR.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
+BENCHMARK (BM_OstrumPassThrough)->ArgNames ({ "factor", "channels" })->ArgsProduct ({ { 2, 4, 8 }, { 1, 2 } });
+
 //==============================================================================
 void juceRun (benchmark::State& state, bool maximumQuality)
 {

@@ -108,6 +108,44 @@ struct Kernel
         store (x, y, s);
     }
 
+    // Two channels in one pass: their chains are independent, so one hides the other's latency.
+    static void upsampleStereo (const double* coefficients, double* xL, double* yL, double* xR, double* yR,
+                                const double* inL, const double* inR, double* outL, double* outR, int n)
+    {
+        __m128d c[N];
+        __m128d s[N + 1], t[N + 1];
+        load (coefficients, xL, yL, c, s);
+        load (coefficients, xR, yR, c, t);
+        for (int i = 0; i < n; ++i)
+        {
+            _mm_storeu_pd (outL + 2 * i, sections (c, s, _mm_set1_pd (inL[i])));
+            _mm_storeu_pd (outR + 2 * i, sections (c, t, _mm_set1_pd (inR[i])));
+        }
+        store (xL, yL, s);
+        store (xR, yR, t);
+    }
+
+    static void downsampleStereo (const double* coefficients, double* xL, double* yL, double* xR, double* yR,
+                                  const double* inL, const double* inR, double* outL, double* outR, int n)
+    {
+        __m128d c[N];
+        __m128d s[N + 1], t[N + 1];
+        load (coefficients, xL, yL, c, s);
+        load (coefficients, xR, yR, c, t);
+        const __m128d half = _mm_set1_pd (0.5);
+        for (int k = 0; k < n / 2; ++k)
+        {
+            const __m128d previousL = _mm_unpackhi_pd (s[N], s[N]);
+            const __m128d previousR = _mm_unpackhi_pd (t[N], t[N]);
+            const __m128d l = sections (c, s, _mm_loadu_pd (inL + 2 * k));
+            const __m128d r = sections (c, t, _mm_loadu_pd (inR + 2 * k));
+            outL[k] = _mm_cvtsd_f64 (_mm_mul_sd (_mm_add_sd (l, previousL), half));
+            outR[k] = _mm_cvtsd_f64 (_mm_mul_sd (_mm_add_sd (r, previousR), half));
+        }
+        store (xL, yL, s);
+        store (xR, yR, t);
+    }
+
     static void downsample (const double* coefficients, double* x, double* y, const double* in, double* out, int n)
     {
         __m128d c[N];
@@ -164,25 +202,33 @@ void downsampleGeneric (int count, const double* coefficients, double* x, double
 }
 
 using KernelFunction = void (*) (const double*, double*, double*, const double*, double*, int);
+using StereoKernelFunction = void (*) (const double*, double*, double*, double*, double*,
+                                       const double*, const double*, double*, double*, int);
+
+struct KernelSet
+{
+    KernelFunction upsample, downsample;
+    StereoKernelFunction upsampleStereo, downsampleStereo;
+};
 
 template <int... Ns>
-constexpr KernelFunction pickUpsample (int count, std::integer_sequence<int, Ns...>)
+const KernelSet* pickKernels (int count, std::integer_sequence<int, Ns...>)
 {
-    KernelFunction f = nullptr;
-    ((count == Ns ? (void) (f = &Kernel<Ns>::upsample) : (void) 0), ...);
-    return f;
-}
-
-template <int... Ns>
-constexpr KernelFunction pickDownsample (int count, std::integer_sequence<int, Ns...>)
-{
-    KernelFunction f = nullptr;
-    ((count == Ns ? (void) (f = &Kernel<Ns>::downsample) : (void) 0), ...);
-    return f;
+    static constexpr KernelSet sets[] = { { &Kernel<Ns>::upsample, &Kernel<Ns>::downsample,
+                                            &Kernel<Ns>::upsampleStereo, &Kernel<Ns>::downsampleStereo }... };
+    const KernelSet* found = nullptr;
+    int i = 0;
+    ((count == Ns ? (void) (found = &sets[i]) : (void) 0, ++i), ...);
+    return found;
 }
 
 // Counts with a register kernel: 1 to 12 (the system's stages use 8, 4 and 2).
 using RegisterCounts = std::integer_sequence<int, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12>;
+
+const KernelSet* kernelsFor (int count)
+{
+    return pickKernels (count, RegisterCounts {});
+}
 
 void runUpsample (int count, const double* coefficients, double* x, double* y, const double* in, double* out, int n)
 {
@@ -192,8 +238,8 @@ void runUpsample (int count, const double* coefficients, double* x, double* y, c
             out[2 * i] = out[2 * i + 1] = in[i];
         return;
     }
-    if (auto f = pickUpsample (count, RegisterCounts {}))
-        f (coefficients, x, y, in, out, n);
+    if (const auto* k = kernelsFor (count))
+        k->upsample (coefficients, x, y, in, out, n);
     else
         upsampleGeneric (count, coefficients, x, y, in, out, n);
 }
@@ -210,8 +256,8 @@ void runDownsample (int count, const double* coefficients, double* x, double* y,
         }
         return;
     }
-    if (auto f = pickDownsample (count, RegisterCounts {}))
-        f (coefficients, x, y, in, out, n);
+    if (const auto* k = kernelsFor (count))
+        k->downsample (coefficients, x, y, in, out, n);
     else
         downsampleGeneric (count, coefficients, x, y, in, out, n);
 }
@@ -451,6 +497,11 @@ void PolyphaseIIR2XUpsampler<double, 1>::upsample (const double* in, double* out
 void PolyphaseIIR2XUpsampler<double, 1>::upsampleStereo (const double* inL, const double* inR,
                                                         double* outL, double* outR, int n)
 {
+    if (const auto* k = kernelsFor (count))
+    {
+        k->upsampleStereo (coefficients, x0, y0, x1, y1, inL, inR, outL, outR, n);
+        return;
+    }
     runUpsample (count, coefficients, x0, y0, inL, outL, n);
     runUpsample (count, coefficients, x1, y1, inR, outR, n);
 }
@@ -463,6 +514,11 @@ void PolyphaseIIR2XDownsampler<double, 1>::downsample (const double* in, double*
 void PolyphaseIIR2XDownsampler<double, 1>::downsampleStereo (const double* inL, const double* inR,
                                                             double* outL, double* outR, int n)
 {
+    if (const auto* k = kernelsFor (count))
+    {
+        k->downsampleStereo (coefficients, x0, y0, x1, y1, inL, inR, outL, outR, n);
+        return;
+    }
     runDownsample (count, coefficients, x0, y0, inL, outL, n);
     runDownsample (count, coefficients, x1, y1, inR, outR, n);
 }

@@ -216,6 +216,28 @@ TEST (PolyphaseIIRStage, KernelsEqualTheDefinitionAcrossBlocks)
             pair += pairs;
         }
         ASSERT_EQ (pair, 300);
+
+        // The two-channel forms: each channel as the definition, with its own state.
+        PolyphaseIIR2XUpsampler<double, 1> upStereo (a.data(), b.data(), n);
+        PolyphaseIIR2XDownsampler<double, 1> downStereo (a.data(), b.data(), n);
+        ReferenceStage refLeftUp (a, b), refRightUp (a, b), refLeftDown (a, b), refRightDown (a, b);
+        const auto r = randomSignal (600, 100u + (unsigned) n);
+        std::vector<double> l2 (1200), r2 (1200), el (1200), er (1200);
+        std::vector<double> dl (300), dr (300), edl (300), edr (300);
+        for (int half = 0; half < 2; ++half)
+        {
+            const int at0 = 300 * half;
+            upStereo.upsampleStereo (x.data() + at0, r.data() + at0, l2.data() + 2 * at0, r2.data() + 2 * at0, 300);
+            refLeftUp.upsample (x.data() + at0, el.data() + 2 * at0, 300);
+            refRightUp.upsample (r.data() + at0, er.data() + 2 * at0, 300);
+            downStereo.downsampleStereo (x.data() + at0, r.data() + at0, dl.data() + at0 / 2, dr.data() + at0 / 2, 300);
+            refLeftDown.downsample (x.data() + at0, edl.data() + at0 / 2, 300);
+            refRightDown.downsample (r.data() + at0, edr.data() + at0 / 2, 300);
+        }
+        EXPECT_EQ (l2, el);
+        EXPECT_EQ (r2, er);
+        EXPECT_EQ (dl, edl);
+        EXPECT_EQ (dr, edr);
         for (size_t i = 0; i < got.size(); ++i)
             ASSERT_EQ (got[i], expected[i]) << i;
         for (size_t i = 0; i < gotDown.size(); ++i)
