@@ -11,6 +11,12 @@ if(RIGVALE_SANITIZE)
   add_link_options(-fsanitize=${RIGVALE_SANITIZE})
 endif()
 
+# In the fuzzing build every library carries coverage instrumentation, so libFuzzer is guided by
+# the code under test and not only by the fuzz target's own file.
+if(RIGVALE_BUILD_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # rigvale_library(<target> <folder> [DEPS ...] [JUCE_DEPS ...])
 # One static library per subsystem folder. Every .cpp under the folder belongs to it, except
 # those under a "juce_ext" subfolder: they form <target>_juce, which links the JUCE modules and
