@@ -111,17 +111,17 @@ void JuceIIRFilterFloat (benchmark::State& state)
         (float) b[0], (float) b[1], (float) b[2], (float) a[0], (float) a[1], (float) a[2]));
     filter.prepare ({ 44100.0, (juce::uint32) blockSize, 1 });
 
-    const auto& input = signal();
-    std::vector<float> buffer (blockSize);
+    std::vector<float> input = signal();
+    std::vector<float> output (blockSize);
     size_t position = 0;
     for (auto _ : state)
     {
-        std::copy (input.begin() + (std::ptrdiff_t) position, input.begin() + (std::ptrdiff_t) (position + blockSize),
-                   buffer.begin());
-        float* channels[] = { buffer.data() };
-        juce::dsp::AudioBlock<float> block (channels, 1, (size_t) blockSize);
-        filter.process (juce::dsp::ProcessContextReplacing<float> (block));
-        benchmark::DoNotOptimize (buffer.data());
+        float* inChannels[] = { input.data() + position };
+        float* outChannels[] = { output.data() };
+        const juce::dsp::AudioBlock<const float> inBlock (inChannels, 1, (size_t) blockSize);
+        juce::dsp::AudioBlock<float> outBlock (outChannels, 1, (size_t) blockSize);
+        filter.process (juce::dsp::ProcessContextNonReplacing<float> (inBlock, outBlock));
+        benchmark::DoNotOptimize (output.data());
         position = (position + blockSize) % input.size();
     }
     reportSamples (state);
