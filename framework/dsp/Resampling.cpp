@@ -1,0 +1,129 @@
+#include "framework/dsp/Resampling.h"
+
+#include <soxr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace Ostrum
+{
+
+namespace
+{
+
+template <typename T>
+constexpr soxr_datatype_t soxrType()
+{
+    return sizeof(T) == sizeof(float) ? SOXR_FLOAT32_I : SOXR_FLOAT64_I;
+}
+
+struct SoxrDeleter
+{
+    void operator()(soxr_t s) const noexcept { soxr_delete(s); }
+};
+
+template <typename In, typename Out>
+ResampleResult convert(const In* in, int64_t inCount, Out* out, int64_t outCount, double fromRate, double toRate)
+{
+    ResampleResult result;
+    if (out == nullptr || outCount <= 0)
+    {
+        result.ok = outCount == 0 && std::isfinite(fromRate) && std::isfinite(toRate) && fromRate > 0 && toRate > 0
+                    && inCount >= 0 && (in != nullptr || inCount == 0);
+        return result;
+    }
+    std::fill(out, out + outCount, Out(0));
+    if (!std::isfinite(fromRate) || !std::isfinite(toRate) || fromRate <= 0 || toRate <= 0 || inCount < 0
+        || (in == nullptr && inCount > 0))
+        return result;
+    if (inCount == 0)
+    {
+        result.ok = true;
+        return result;
+    }
+
+    try
+    {
+        // Linear phase, 28-bit precision, pass band to 98 % of the lower Nyquist frequency (a
+        // transition band of 2 %).
+        soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
+        quality.passband_end = 0.98;
+        const soxr_io_spec_t io = soxr_io_spec(soxrType<In>(), soxrType<Out>());
+        const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+        soxr_error_t error = nullptr;
+        std::unique_ptr<soxr, SoxrDeleter> converter(soxr_create(fromRate, toRate, 1, &error, &io, &quality, &runtime));
+        if (error != nullptr || converter == nullptr)
+            return result;
+
+        // The converter's output starts at the input's time 0 (its delay is not emitted), so
+        // the first outCount samples it gives are the aligned result. Zeros follow the input
+        // until that many samples are out.
+        std::vector<In> zeros(4096, In(0));
+        const In* next = in;
+        uint64_t left = static_cast<uint64_t>(inCount);
+        int64_t produced = 0;
+        int idleTurns = 0;
+        while (produced < outCount)
+        {
+            const In* feed = left > 0 ? next : zeros.data();
+            const size_t feedCount = left > 0 ? static_cast<size_t>(std::min<uint64_t>(left, 1u << 20)) : zeros.size();
+            size_t used = 0, made = 0;
+            error = soxr_process(converter.get(), feed, feedCount, &used, out + produced,
+                                 static_cast<size_t>(outCount - produced), &made);
+            if (error != nullptr)
+            {
+                std::fill(out, out + outCount, Out(0));
+                return result;
+            }
+            if (left > 0)
+            {
+                next += used;
+                left -= used;
+            }
+            produced += static_cast<int64_t>(made);
+            // Every turn either takes input or gives output; a converter that does neither for
+            // long has failed.
+            idleTurns = used == 0 && made == 0 ? idleTurns + 1 : 0;
+            if (idleTurns > 64)
+            {
+                std::fill(out, out + outCount, Out(0));
+                return result;
+            }
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::fill(out, out + outCount, Out(0));
+        return result;
+    }
+
+    result.ok = true;
+    result.latency = 0.0;
+    return result;
+}
+
+} // namespace
+
+ResampleResult resampleBuffer(const float* in, int64_t inCount, float* out, int64_t outCount, double fromRate,
+                              double toRate)
+{
+    return convert(in, inCount, out, outCount, fromRate, toRate);
+}
+
+ResampleResult resampleBuffer(const float* in, int64_t inCount, double* out, int64_t outCount, double fromRate,
+                              double toRate)
+{
+    return convert(in, inCount, out, outCount, fromRate, toRate);
+}
+
+ResampleResult resampleBuffer(const double* in, int64_t inCount, double* out, int64_t outCount, double fromRate,
+                              double toRate)
+{
+    return convert(in, inCount, out, outCount, fromRate, toRate);
+}
+
+} // namespace Ostrum
