@@ -1,5 +1,6 @@
 #include "framework/core/Aes128.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Ostrum::aes128
@@ -257,6 +258,85 @@ int64_t decrypt(const uint8_t* in, int64_t n, uint8_t* out, const uint8_t key[ke
     if (mismatch != 0)
         return -1;
     return n - pad;
+}
+
+}
+
+namespace Ostrum
+{
+namespace
+{
+    void keyOf(const HeapBlock<unsigned char>& block, uint8_t key[aes128::keySize])
+    {
+        std::memset(key, 0, aes128::keySize);
+        if (block.getSize() > 0)
+            std::memcpy(key, block.getData(), static_cast<size_t>(std::min<int64_t>(block.getSize(), aes128::keySize)));
+    }
+
+    Result crypt(bool encrypting, const HeapBlock<unsigned char>& in, HeapBlock<unsigned char>& out,
+                 const HeapBlock<unsigned char>& keyBlock, const HeapBlock<unsigned char>* ivBlock)
+    {
+        uint8_t key[aes128::keySize];
+        keyOf(keyBlock, key);
+        if (ivBlock != nullptr && ivBlock->getSize() < aes128::blockSize)
+        {
+            out.free();
+            return Result(false, "Initialisation vector shorter than 16 bytes");
+        }
+        uint8_t iv[aes128::blockSize] = {};
+        if (ivBlock != nullptr)
+            std::memcpy(iv, ivBlock->getData(), aes128::blockSize);
+
+        const int64_t n = in.getSize();
+        if (encrypting)
+        {
+            HeapBlock<unsigned char> result(aes128::paddedLength(n));
+            aes128::encrypt(in.getData(), n, result.getData(), key, ivBlock != nullptr ? iv : nullptr);
+            out.swapWith(result);
+            std::memset(key, 0, sizeof(key));
+            return Result(true, "OK");
+        }
+
+        if (n == 0 || n % aes128::blockSize != 0)
+        {
+            out.free();
+            return Result(false, "Cipher text length is not a multiple of 16 bytes");
+        }
+        HeapBlock<unsigned char> result(n);
+        const int64_t length = aes128::decrypt(in.getData(), n, result.getData(), key, ivBlock != nullptr ? iv : nullptr);
+        std::memset(key, 0, sizeof(key));
+        if (length < 0)
+        {
+            std::memset(result.getData(), 0, static_cast<size_t>(n));
+            out.free();
+            return Result(false, "Wrong key or damaged cipher text");
+        }
+        result.setSize(length);
+        out.swapWith(result);
+        return Result(true, "OK");
+    }
+}
+
+Result encryptAesEcb(const HeapBlock<unsigned char>& in, HeapBlock<unsigned char>& out, const HeapBlock<unsigned char>& key)
+{
+    return crypt(true, in, out, key, nullptr);
+}
+
+Result encryptAesCbc(const HeapBlock<unsigned char>& in, HeapBlock<unsigned char>& out, const HeapBlock<unsigned char>& key,
+                     const HeapBlock<unsigned char>& iv)
+{
+    return crypt(true, in, out, key, &iv);
+}
+
+Result decryptAesEcb(const HeapBlock<unsigned char>& in, HeapBlock<unsigned char>& out, const HeapBlock<unsigned char>& key)
+{
+    return crypt(false, in, out, key, nullptr);
+}
+
+Result decryptAesCbc(const HeapBlock<unsigned char>& in, HeapBlock<unsigned char>& out, const HeapBlock<unsigned char>& key,
+                     const HeapBlock<unsigned char>& iv)
+{
+    return crypt(false, in, out, key, &iv);
 }
 
 }

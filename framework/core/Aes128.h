@@ -1,5 +1,8 @@
 #pragma once
 
+#include "framework/core/HeapBlock.h"
+#include "framework/core/Result.h"
+
 #include <cstdint>
 
 namespace Ostrum
@@ -33,5 +36,18 @@ namespace aes128
     // padding is not valid PKCS#7 (which is what a wrong key or damaged text gives).
     int64_t decrypt(const uint8_t* in, int64_t n, uint8_t* out, const uint8_t key[keySize], const uint8_t* iv);
 }
+
+// AES-128 on the framework's byte blocks. The key is the first 16 bytes of the key block (a
+// shorter block is padded with zero bytes, bytes after the 16th are ignored); the CBC
+// initialisation vector is the first 16 bytes of its block. out is resized and overwritten; on a
+// failure it is left empty. Encryption pads with PKCS#7 (1 to 16 bytes, so 15 bytes give 16 and
+// 16 give 32). Decryption checks the padding: a wrong key or damaged text is a failure, never a
+// garbled or shortened success.
+Result encryptAesEcb(const HeapBlock<unsigned char>& in, HeapBlock<unsigned char>& out, const HeapBlock<unsigned char>& key);
+Result encryptAesCbc(const HeapBlock<unsigned char>& in, HeapBlock<unsigned char>& out, const HeapBlock<unsigned char>& key,
+                     const HeapBlock<unsigned char>& iv);
+Result decryptAesEcb(const HeapBlock<unsigned char>& in, HeapBlock<unsigned char>& out, const HeapBlock<unsigned char>& key);
+Result decryptAesCbc(const HeapBlock<unsigned char>& in, HeapBlock<unsigned char>& out, const HeapBlock<unsigned char>& key,
+                     const HeapBlock<unsigned char>& iv);
 
 }

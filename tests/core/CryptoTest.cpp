@@ -81,17 +81,15 @@ TEST(Aes128Block, DecryptRefusesBadLengthsAndPadding)
     EXPECT_EQ(Ostrum::aes128::decrypt(cipher.data(), 0, out.data(), key.data(), nullptr), -1);
     EXPECT_EQ(Ostrum::aes128::decrypt(cipher.data(), 17, out.data(), key.data(), nullptr), -1);
 
-    // A text that decrypts to a last byte of 200 is refused, not turned into an empty block.
     Bytes plain(32, 0);
-    plain[31] = 200;
     uint8_t roundKeys[Ostrum::aes128::expandedKeySize];
     Ostrum::aes128::expandKey(key.data(), roundKeys);
     Bytes forged(32);
     Ostrum::aes128::encryptBlock(plain.data(), forged.data(), roundKeys);
+
+    // Padding bytes that disagree with the last one are refused, also with a last byte of 0.
     Ostrum::aes128::encryptBlock(plain.data() + 16, forged.data() + 16, roundKeys);
     EXPECT_EQ(Ostrum::aes128::decrypt(forged.data(), 32, out.data(), key.data(), nullptr), -1);
-
-    // Padding bytes that disagree with the last one are refused too.
     plain[31] = 3;
     plain[30] = 3;
     plain[29] = 4;
@@ -100,6 +98,102 @@ TEST(Aes128Block, DecryptRefusesBadLengthsAndPadding)
     plain[29] = 3;
     Ostrum::aes128::encryptBlock(plain.data() + 16, forged.data() + 16, roundKeys);
     EXPECT_EQ(Ostrum::aes128::decrypt(forged.data(), 32, out.data(), key.data(), nullptr), 29);
+}
+
+// A byte block holding the given bytes.
+struct block : Ostrum::HeapBlock<unsigned char>
+{
+    explicit block(const Bytes& bytes) { copyFrom(bytes.data(), static_cast<int64_t>(bytes.size())); }
+};
+
+Bytes bytesOf(const Ostrum::HeapBlock<unsigned char>& b)
+{
+    return Bytes(b.getData(), b.getData() + b.getSize());
+}
+
+TEST(Aes128Blocks, PaddingCasesRoundTrip)
+{
+    const block key(fromHex("000102030405060708090a0b0c0d0e0f"));
+    const block iv(fromHex("f0e0d0c0b0a090807060504030201000"));
+
+    // ECB of the FIPS-197 C.1 block: the standard's cipher block, then one block of padding.
+    const block fipsPlain(fromHex("00112233445566778899aabbccddeeff"));
+    Ostrum::HeapBlock<unsigned char> cipher;
+    ASSERT_TRUE(Ostrum::encryptAesEcb(fipsPlain, cipher, key).ok);
+    ASSERT_EQ(cipher.getSize(), 32);
+    EXPECT_EQ(toHex(cipher.getData(), 16), "69c4e0d86a7b0430d8cdb78070b4c55a");
+
+    for (size_t n : { 0, 1, 15, 16, 17, 31, 32, 100 })
+    {
+        Bytes plainBytes(n);
+        for (size_t i = 0; i < n; ++i)
+            plainBytes[i] = static_cast<uint8_t>(i * 7 + 1);
+        const block plain(plainBytes);
+        const int64_t expectedSize = static_cast<int64_t>(n - n % 16 + 16);
+        for (bool cbc : { false, true })
+        {
+            Ostrum::HeapBlock<unsigned char> encrypted, decrypted;
+            ASSERT_TRUE((cbc ? Ostrum::encryptAesCbc(plain, encrypted, key, iv) : Ostrum::encryptAesEcb(plain, encrypted, key)).ok);
+            EXPECT_EQ(encrypted.getSize(), expectedSize) << n;
+            const auto r = cbc ? Ostrum::decryptAesCbc(encrypted, decrypted, key, iv) : Ostrum::decryptAesEcb(encrypted, decrypted, key);
+            EXPECT_TRUE(r.ok) << n;
+            EXPECT_EQ(bytesOf(decrypted), plainBytes) << n << (cbc ? " CBC" : " ECB");
+        }
+    }
+}
+
+TEST(Aes128Blocks, KeyBlocksAreCutOrPaddedTo16Bytes)
+{
+    const block plain(fromHex("00112233445566778899aabbccddeeff"));
+    Ostrum::HeapBlock<unsigned char> a, b;
+    Ostrum::encryptAesEcb(plain, a, block(fromHex("0102030405060708090a")));
+    Ostrum::encryptAesEcb(plain, b, block(fromHex("0102030405060708090a000000000000")));
+    EXPECT_EQ(bytesOf(a), bytesOf(b));
+    Ostrum::encryptAesEcb(plain, a, block(fromHex("000102030405060708090a0b0c0d0e0fffffffff")));
+    EXPECT_EQ(toHex(a.getData(), 16), "69c4e0d86a7b0430d8cdb78070b4c55a");
+}
+
+TEST(Aes128Blocks, DecryptionFailsOnWrongKeyDamageAndBadInput)
+{
+    const block key(fromHex("2b7e151628aed2a6abf7158809cf4f3c"));
+    const block iv(fromHex("000102030405060708090a0b0c0d0e0f"));
+    const block plain(Bytes(40, 0x41));
+    Ostrum::HeapBlock<unsigned char> cipher, out;
+    Ostrum::encryptAesCbc(plain, cipher, key, iv);
+
+    auto r = Ostrum::decryptAesCbc(cipher, out, block(fromHex("2b7e151628aed2a6abf7158809cf4f3d")), iv);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(out.getSize(), 0);
+    EXPECT_EQ(r.message.toStdString(), "Wrong key or damaged cipher text");
+
+    Bytes damaged = bytesOf(cipher);
+    damaged.back() ^= 0x01;
+    EXPECT_FALSE(Ostrum::decryptAesCbc(block(damaged), out, key, iv).ok);
+
+    // A 32-byte text whose last plain byte is 200 is refused (not returned as an empty success).
+    uint8_t roundKeys[Ostrum::aes128::expandedKeySize];
+    Ostrum::aes128::expandKey(key.getData(), roundKeys);
+    Bytes plain200(32, 0);
+    plain200[31] = 200;
+    Bytes forged(32);
+    Ostrum::aes128::encryptBlock(plain200.data(), forged.data(), roundKeys);
+    Ostrum::aes128::encryptBlock(plain200.data() + 16, forged.data() + 16, roundKeys);
+    EXPECT_FALSE(Ostrum::decryptAesEcb(block(forged), out, key).ok);
+
+    for (size_t n : { 0, 15, 17 })
+    {
+        r = Ostrum::decryptAesEcb(block(Bytes(n, 1)), out, key);
+        EXPECT_FALSE(r.ok) << n;
+        EXPECT_EQ(r.message.toStdString(), "Cipher text length is not a multiple of 16 bytes");
+    }
+    EXPECT_FALSE(Ostrum::encryptAesCbc(plain, out, key, block(Bytes(15, 0))).ok);
+    EXPECT_FALSE(Ostrum::decryptAesCbc(cipher, out, key, block(Bytes(15, 0))).ok);
+
+    // The input block may also be the output block.
+    Ostrum::HeapBlock<unsigned char> inPlace;
+    inPlace.copyFrom(cipher.getData(), cipher.getSize());
+    EXPECT_TRUE(Ostrum::decryptAesCbc(inPlace, inPlace, key, iv).ok);
+    EXPECT_EQ(bytesOf(inPlace), Bytes(40, 0x41));
 }
 
 // RFC 1321 appendix A.5 test suite.
