@@ -10,6 +10,7 @@
 #include <string>
 
 #include <unistd.h>
+#include <zlib.h>
 
 namespace
 {
@@ -102,7 +103,7 @@ TEST_F(FilePaths, SpecialLocationsFollowTheEnvironment)
     EXPECT_FALSE(exe.isDirectory());
     EXPECT_EQ(text(File::getSpecialLocation(File::hostApplicationPath).getFullPath()), text(exe.getFullPath()));
     EXPECT_EQ(text(File::getModuleFile(nullptr).getFullPath()), text(exe.getFullPath()));
-    EXPECT_EQ(text(File::getModuleFile(reinterpret_cast<const void*>(&::getcwd)).getFileName()).rfind("libc", 0), 0u);
+    EXPECT_EQ(text(File::getModuleFile(reinterpret_cast<const void*>(&::zlibVersion)).getFileName()).rfind("libz.so", 0), 0u);
 }
 
 TEST_F(FilePaths, NamesParentsAndChildren)
