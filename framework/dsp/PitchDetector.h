@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/Uncopyable.h"
 #include "framework/dsp/FFTProcessor.h"
 
 #include <vector>
@@ -19,7 +20,7 @@ namespace Ostrum
     the result is frequency 0 and clarity 0.
 */
 template <typename T>
-class PitchDetector
+class PitchDetector : public Uncopyable
 {
 public:
     struct Result
@@ -30,8 +31,6 @@ public:
 
     PitchDetector(int frameLength, float sampleRate);
 
-    PitchDetector(const PitchDetector&) = delete;
-    PitchDetector& operator=(const PitchDetector&) = delete;
     virtual ~PitchDetector() = default;
 
     /** Analyses frame[0 .. frameLength). Allocates nothing. */

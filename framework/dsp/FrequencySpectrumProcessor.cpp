@@ -1,0 +1,286 @@
+#include "framework/dsp/FrequencySpectrumProcessor.h"
+
+#include "framework/dsp/Windows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+namespace Ostrum
+{
+
+// ---- FixedSizeBufferConverter ----------------------------------------------------------------
+
+template <typename T, typename Allocator>
+FixedSizeBufferConverter<T, Allocator>::FixedSizeBufferConverter(int hop_)
+{
+    setHop(hop_);
+}
+
+template <typename T, typename Allocator>
+void FixedSizeBufferConverter<T, Allocator>::setHop(int hop_)
+{
+    hop = std::max(hop_, 1);
+    ring.allocate(2 * static_cast<std::int64_t>(hop));
+    readPosition = 0;
+    writePosition = 0;
+    pending = nullptr;
+    pendingCount = 0;
+    pendingPosition = 0;
+}
+
+template <typename T, typename Allocator>
+void FixedSizeBufferConverter<T, Allocator>::clear(bool keepWritePosition)
+{
+    std::fill(ring.getData(), ring.getData() + ring.getSize(), T(0));
+    readPosition = 0;
+    if (!keepWritePosition || writePosition > 2 * hop)
+        writePosition = 0;
+    pending = nullptr;
+    pendingCount = 0;
+    pendingPosition = 0;
+}
+
+// ---- OverlapAddBuffer ------------------------------------------------------------------------
+
+template <typename T, typename Allocator>
+OverlapAddBuffer<T, Allocator>::OverlapAddBuffer(int frameSize_, int hop_, int zeroPaddingFactor_)
+{
+    setSizes(frameSize_, hop_, zeroPaddingFactor_);
+}
+
+template <typename T, typename Allocator>
+void OverlapAddBuffer<T, Allocator>::ensure(HeapBlock<T, Allocator>& block, int n)
+{
+    if (block.getSize() < n)
+        block.allocate(n);
+}
+
+template <typename T, typename Allocator>
+void OverlapAddBuffer<T, Allocator>::setSizes(int frameSize_, int hop_, int zeroPaddingFactor_)
+{
+    frameSize = frameSize_;
+    hop = hop_;
+    zeroPaddingFactor = zeroPaddingFactor_;
+    ensure(analysisFrame, frameSize);
+    ensure(inverseFrame, frameSize * zeroPaddingFactor);
+    ensure(tail, frameSize - hop);
+}
+
+template <typename T, typename Allocator>
+void OverlapAddBuffer<T, Allocator>::clear()
+{
+    for (auto* block : { &analysisFrame, &inverseFrame, &tail })
+        std::fill(block->getData(), block->getData() + block->getSize(), T(0));
+}
+
+// ---- FrequencySpectrumProcessor --------------------------------------------------------------
+
+template <typename T>
+FrequencySpectrumProcessor<T>::FrequencySpectrumProcessor(int frameSize_, int hop_, int zeroPaddingFactor_,
+                                                          float sampleRate_)
+    : inputCopy(512), chunker(64), overlapAdd(1024, 512, 1), sampleRate(sampleRate_)
+{
+    rateMultiplier = std::max(1, static_cast<int>(sampleRate / 44100.0f));
+    frameSize = rateMultiplier * frameSize_;
+    hopSize = rateMultiplier * hop_;
+    zeroPadding = rateMultiplier * zeroPaddingFactor_;
+    prepare();
+}
+
+template <typename T>
+void FrequencySpectrumProcessor<T>::prepare()
+{
+    const int N = frameSize, H = hopSize, P = zeroPadding;
+    overlap = N / H;
+    bins = N * P / 2 + 1;
+    transform.setSize(static_cast<std::uint64_t>(N) * static_cast<std::uint64_t>(P));
+
+    chunker.setHop(H);
+    overlapAdd.setSizes(N, H, P);
+
+    windowedFrame.allocate(static_cast<std::int64_t>(N) * P);
+    analysisWindow.allocate(N);
+    synthesisWindow.allocate(N);
+    fillCentredWindow(analysisWindow.getData(), N, analysisWindowFraction, analysisWindowKind, 3.0);
+    fillCentredWindow(synthesisWindow.getData(), N, synthesisWindowFraction, synthesisWindowKind, 3.0);
+
+    for (Spectrum* s : { &inputSpectrum, &outputSpectrum })
+    {
+        s->real.allocate(bins);
+        s->imaginary.allocate(bins);
+        s->bins = bins;
+    }
+
+    // Normalise the synthesis window so that the overlap-added products of the two windows are 1.
+    outputGain = T(1);
+    std::vector<T> S(static_cast<std::size_t>(N) * static_cast<std::size_t>(overlap), T(0));
+    for (int s = 0; s < N + H; s += H)
+        for (int i = 0; i < N && static_cast<std::size_t>(s + i) < S.size(); ++i)
+            S[static_cast<std::size_t>(s + i)] += analysisWindow[i] * synthesisWindow[i];
+    std::vector<T> R(static_cast<std::size_t>(H));
+    for (int j = 0; j < H; ++j)
+        R[static_cast<std::size_t>(j)] = T(1) / S[static_cast<std::size_t>((overlap - 1) * H + j)];
+    for (int i = 0; i < overlap; ++i)
+        for (int j = 0; j < H; ++j)
+            synthesisWindow[i * H + j] *= R[static_cast<std::size_t>(j)];
+}
+
+template <typename T>
+FrequencySpectrumProcessor<T>& FrequencySpectrumProcessor<T>::operator=(const FrequencySpectrumProcessor& other)
+{
+    if (this == &other)
+        return *this;
+    sampleRate = other.sampleRate;
+    rateMultiplier = other.rateMultiplier;
+    frameSize = other.frameSize;
+    hopSize = other.hopSize;
+    zeroPadding = other.zeroPadding;
+    overlap = other.overlap;
+    bins = other.bins;
+    analysisWindowKind = other.analysisWindowKind;
+    synthesisWindowKind = other.synthesisWindowKind;
+    analysisWindowFraction = other.analysisWindowFraction;
+    synthesisWindowFraction = other.synthesisWindowFraction;
+    outputGain = other.outputGain;
+
+    windowedFrame.copyFrom(other.windowedFrame.getData(), other.windowedFrame.getSize());
+    analysisWindow.copyFrom(other.analysisWindow.getData(), other.analysisWindow.getSize());
+    synthesisWindow.copyFrom(other.synthesisWindow.getData(), other.synthesisWindow.getSize());
+    inputSpectrum.real.copyFrom(other.inputSpectrum.real.getData(), other.inputSpectrum.real.getSize());
+    inputSpectrum.imaginary.copyFrom(other.inputSpectrum.imaginary.getData(), other.inputSpectrum.imaginary.getSize());
+    inputSpectrum.bins = other.inputSpectrum.bins;
+    outputSpectrum.real.copyFrom(other.outputSpectrum.real.getData(), other.outputSpectrum.real.getSize());
+    outputSpectrum.imaginary.copyFrom(other.outputSpectrum.imaginary.getData(), other.outputSpectrum.imaginary.getSize());
+    outputSpectrum.bins = other.outputSpectrum.bins;
+
+    inputCopy.setSize(other.inputCopy.getAllocatedSize());
+    transform.setSize(static_cast<std::uint64_t>(frameSize) * static_cast<std::uint64_t>(zeroPadding));
+
+    // The ring is cleared (a different hop gets a ring of its own size); the write position stays.
+    if (chunker.getHop() != hopSize)
+    {
+        const int write = chunker.writePosition;
+        chunker.setHop(hopSize);
+        chunker.writePosition = write;
+    }
+    chunker.clear(true);
+    overlapAdd.setSizes(frameSize, hopSize, zeroPadding);
+    return *this;
+}
+
+template <typename T>
+void FrequencySpectrumProcessor<T>::resetStreamingState()
+{
+    chunker.clear(false);
+    overlapAdd.clear();
+    reset();
+}
+
+template <typename T>
+void FrequencySpectrumProcessor<T>::processBlock(const T* input, T* output, int n)
+{
+    const int capacity = inputCopy.getAllocatedSize();
+    if (capacity <= 0)
+    {
+        std::fill(output, output + std::max(n, 0), T(0));
+        return;
+    }
+    while (n > capacity)
+    {
+        processPiece(input, output, capacity);
+        input += capacity;
+        output += capacity;
+        n -= capacity;
+    }
+    if (n > 0)
+        processPiece(input, output, n);
+}
+
+template <typename T>
+void FrequencySpectrumProcessor<T>::processPiece(const T* input, T* output, int n)
+{
+    T* in = inputCopy.getChannel(0);
+    std::memmove(in, input, static_cast<std::size_t>(n) * sizeof(T));
+    std::fill(output, output + n, T(0));
+    const int H = hopSize;
+    auto& c = chunker;
+    T* ring = c.ring.getData();
+    int written = 0;
+
+    // Samples of the chunk processed last that did not fit into the previous block.
+    if (c.pending != nullptr && c.pendingPosition < c.pendingCount)
+    {
+        const int m = std::min(n, c.pendingCount - c.pendingPosition);
+        std::memcpy(output, c.pending + c.pendingPosition, static_cast<std::size_t>(m) * sizeof(T));
+        c.pendingPosition += m;
+        written += m;
+    }
+
+    int used = 0;
+    for (;;)
+    {
+        while (c.writePosition - c.readPosition >= H)
+        {
+            T* chunk = ring + c.readPosition;
+            beforeChunk(chunk, c.readPosition);
+            c.readPosition += H;
+            processChunk(chunk);
+            afterChunk(chunk);
+            c.pending = chunk;
+            c.pendingCount = H;
+            const int m = std::min(n - written, H);
+            std::memcpy(output + written, chunk, static_cast<std::size_t>(m) * sizeof(T));
+            c.pendingPosition = m;
+            written += m;
+        }
+        if (used == n)
+            break;
+        if (c.writePosition >= 2 * H)
+            c.writePosition = 0;
+        if (c.readPosition >= 2 * H)
+            c.readPosition = 0;
+        const int m = std::min(n - used, 2 * H - c.writePosition);
+        std::memcpy(ring + c.writePosition, in + used, static_cast<std::size_t>(m) * sizeof(T));
+        c.writePosition += m;
+        used += m;
+    }
+}
+
+template <typename T>
+void FrequencySpectrumProcessor<T>::processChunk(T* chunk)
+{
+    const int N = frameSize, H = hopSize;
+    T* frame = overlapAdd.analysisFrame.getData();
+    T* y = overlapAdd.inverseFrame.getData();
+    T* tail = overlapAdd.tail.getData();
+
+    // a. Slide the analysis frame by one hop.
+    std::memmove(frame, frame + H, static_cast<std::size_t>(N - H) * sizeof(T));
+    std::memcpy(frame + (N - H), chunk, static_cast<std::size_t>(H) * sizeof(T));
+    // b. Window (the zero padding beyond N stays zero).
+    T* windowed = windowedFrame.getData();
+    const T* aw = analysisWindow.getData();
+    for (int i = 0; i < N; ++i)
+        windowed[i] = frame[i] * aw[i];
+    // c. - e. Spectrum, spectral operation, back.
+    transform.forwardSplit(windowed, inputSpectrum.real.getData(), inputSpectrum.imaginary.getData());
+    processSpectrum(inputSpectrum, outputSpectrum, bins);
+    transform.inverseSplit(y, outputSpectrum.real.getData(), outputSpectrum.imaginary.getData());
+    // f. Synthesis window and gain.
+    multiplyBuffersWithGain(outputGain, y, y, synthesisWindow.getData(), N);
+    // g. Overlap-add.
+    for (int i = 0; i < H; ++i)
+        chunk[i] = y[i] + tail[i];
+    std::memmove(tail, tail + H, static_cast<std::size_t>(N - 2 * H) * sizeof(T));
+    std::fill(tail + (N - 2 * H), tail + (N - H), T(0));
+    for (int i = 0; i < N - H; ++i)
+        tail[i] += y[H + i];
+}
+
+template class FixedSizeBufferConverter<double>;
+template class OverlapAddBuffer<double>;
+template class FrequencySpectrumProcessor<double>;
+
+} // namespace Ostrum
