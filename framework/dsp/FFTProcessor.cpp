@@ -144,12 +144,6 @@ inline void reverseAndScale(double* data, std::size_t n, double scale) noexcept
     }
 }
 
-inline void scaleInPlace(double* data, std::size_t n, double scale) noexcept
-{
-    for (std::size_t i = 0; i < n; ++i)
-        data[i] *= scale;
-}
-
 } // namespace
 
 OouraFFTProcessor::~OouraFFTProcessor()

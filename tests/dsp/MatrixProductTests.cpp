@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -131,4 +132,38 @@ TEST(MatrixProduct, ZeroBetaNeverReadsCAndZeroColumnsWriteNothing)
         for (float c : C)
             EXPECT_TRUE(std::isnan(c));
     }
+}
+
+// The first products that need BLIS may come from several threads at once.
+TEST(MatrixProductConcurrency, FirstBlisProductsOnSeveralThreads)
+{
+    std::vector<std::thread> threads;
+    std::vector<int> ok(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &ok] {
+            std::mt19937 rng(static_cast<unsigned>(t));
+            bool good = true;
+            for (int round = 0; round < 20; ++round)
+            {
+                const int M = 16, K = 8, N = 64;
+                const auto A = randomMatrix(M * K, rng);
+                const auto B = randomMatrix(K * N, rng);
+                std::vector<float> C(M * N, 0.0f);
+                Ostrum::sgemm(M, N, K, 1.0f, A.data(), M, B.data(), K, 0.0f, C.data(), M);
+                for (int j = 0; j < N && good; ++j)
+                    for (int r = 0; r < M; ++r)
+                    {
+                        double e = 0.0;
+                        for (int k = 0; k < K; ++k)
+                            e += static_cast<double>(A[r + k * M]) * B[k + j * K];
+                        if (std::abs(C[r + j * M] - e) > 1e-4)
+                            good = false;
+                    }
+            }
+            ok[static_cast<std::size_t>(t)] = good ? 1 : 0;
+        });
+    for (auto& th : threads)
+        th.join();
+    for (int v : ok)
+        EXPECT_EQ(v, 1);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 using Ostrum::SincResampler;
@@ -264,4 +265,26 @@ TEST(SincResampler, DelayIsOneInputSample)
         std::printf("delay at %5.0f Hz: %.6f input samples\n", f, delay);
         EXPECT_NEAR(delay, 1.0, 1e-4) << f;
     }
+}
+
+// The kernel tables are shared: resamplers prepared on several threads at once build them once
+// and all read complete tables.
+TEST(SincResamplerConcurrency, ResamplersPreparedOnSeveralThreadsShareCompleteTables)
+{
+    std::vector<std::thread> threads;
+    std::vector<double> firstOutputs(6, 0.0);
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([t, &firstOutputs] {
+            SincResampler r(44100.0f, 48000.0f);
+            for (int i = 0; i < 64; ++i)
+                r.pushSample(std::sin(0.05 * i));
+            double out[64];
+            const int n = r.readOutput(out, 64);
+            firstOutputs[static_cast<std::size_t>(t)] = n > 20 ? out[20] : -100.0;
+        });
+    for (auto& th : threads)
+        th.join();
+    for (double v : firstOutputs)
+        EXPECT_EQ(v, firstOutputs[0]);
+    EXPECT_NE(firstOutputs[0], -100.0);
 }
