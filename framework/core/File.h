@@ -10,6 +10,12 @@
 #include <cstdint>
 #include <type_traits>
 
+namespace juce
+{
+class File;
+class String;
+}
+
 namespace Ostrum
 {
 
@@ -70,6 +76,15 @@ public:
     /** A File holding the path text unchanged, with no expansion and no normalisation (for paths
         that come from the toolkit or the system in their final form). */
     static File fromFullPath(const String& path);
+
+    /** The toolkit's path text (a juce::String, or the full path of a juce::File) unchanged, with
+        no expansion and no normalisation (defined in ostrum_core_juce). */
+    static File fromJuceString(const juce::String& path);
+    static File fromJuceFile(const juce::File& file);
+
+    /** A juce::File of the path text; the null and the empty File give juce::File() (defined in
+        ostrum_core_juce). */
+    juce::File toJuceFile() const;
 
     const String& getFullPath() const noexcept { return path; }
     bool isNull() const noexcept { return path.isNull(); }

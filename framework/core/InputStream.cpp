@@ -11,17 +11,21 @@ namespace Ostrum
 
 String InputStream::readString(int64_t count)
 {
-    if (count <= 0)
-        return String::fromUTF8("");
-    std::vector<char> area(static_cast<size_t>(count) + 1, 0);
+    // The area grows as bytes arrive, so a stream that says it is long but delivers nothing (a
+    // failed open) costs nothing.
+    std::vector<char> area;
     int64_t got = 0;
     while (got < count)
     {
-        const int64_t n = read(area.data() + got, count - got);
+        const int64_t chunk = std::min<int64_t>(count - got, 1 << 16);
+        area.resize(static_cast<size_t>(got + chunk));
+        const int64_t n = read(area.data() + got, chunk);
         if (n <= 0)
             break;
         got += n;
     }
+    area.resize(static_cast<size_t>(got));
+    area.push_back(0);
     return String::fromUTF8(area.data());
 }
 

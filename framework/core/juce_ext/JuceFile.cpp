@@ -1,0 +1,26 @@
+#include "framework/core/File.h"
+#include "framework/core/juce_ext/JuceString.h"
+
+#include <juce_core/juce_core.h>
+
+namespace Ostrum
+{
+
+File File::fromJuceString(const juce::String& text)
+{
+    return fromFullPath(String::fromJuceString(text));
+}
+
+File File::fromJuceFile(const juce::File& file)
+{
+    return fromJuceString(file.getFullPathName());
+}
+
+juce::File File::toJuceFile() const
+{
+    if (path.isEmpty())
+        return juce::File();
+    return juce::File(juce_ext::toJuceString(path));
+}
+
+} // namespace Ostrum
