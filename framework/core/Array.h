@@ -472,6 +472,15 @@ public:
 protected:
     static constexpr int initialSlots = 16;
 
+    /** Count 0 and storage for exactly slotCount zeroed slots (none for 0 or less), for
+        refinements that know how many elements are coming (the JSON reader's member and item
+        lists). */
+    explicit Array(int slotCount)
+    {
+        if (slotCount > 0)
+            block.allocate(slotCount);
+    }
+
     T* slot(int index) noexcept { return block.getData() + index; }
     const T* slot(int index) const noexcept { return block.getData() + index; }
     T& at(int index) noexcept { return block.getData()[index]; }

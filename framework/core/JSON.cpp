@@ -10,7 +10,9 @@
 #include <locale.h>
 #include <string>
 #include <string_view>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace Ostrum::JSON
 {
@@ -592,16 +594,16 @@ private:
 
     bool readObject(Variant& target)
     {
+        // A target that is already an object keeps its member list; any other value goes, and
+        // the list is made when the member count is known.
         if (target.isObject())
             target.getObject()->resize(0);
         else
-            target = Variant::makeEmpty(Variant::objectKind);
-        NamedVariantArray& members = *target.getObject();
+            target.destroyValue();
 
-        // Repeated names replace the earlier member, so every new name is looked up among the
-        // members read so far: by a scan while the object is small, through an index beyond.
-        std::unordered_map<std::string_view, int> index;
-        constexpr int indexFrom = 24;
+        // The members are gathered on a stack shared by every level (the nested levels take and
+        // give back their part above this one's), then moved into the member list at once.
+        const size_t first = memberStack.size();
 
         for (;;)
         {
@@ -610,67 +612,41 @@ private:
             if (c == '}')
             {
                 ++p;
+                moveMembersInto(target, first);
                 return true;
             }
             if (c == 0)
-                return fail(target, Failure::objectEnd);
+                return failObject(target, first, Failure::objectEnd);
             if (c != '"')
-                return fail(target, Failure::memberExpected);
+                return failObject(target, first, Failure::memberExpected);
 
             ++p;
             String name;
             if (!readName(name))
-                return fail(target, Failure::nameUnterminated);
+                return failObject(target, first, Failure::nameUnterminated);
 
             // Anything between the name and the next ':' is passed over.
             skipBlanks();
             while (*p != ':' && *p != 0)
                 ++p;
             if (*p == 0)
-                return fail(target, Failure::colonExpected);
+                return failObject(target, first, Failure::colonExpected);
             ++p;
 
             Variant value;
             if (!readValue(value))
-                return false; // target keeps the members read so far
-
-            const char* nameBytes = name.toUTF8();
-            int existing = -1;
-            if (members.getCount() < indexFrom)
             {
-                for (int i = 0; i < members.getCount(); ++i)
-                {
-                    if (std::strcmp(members[i].name.toUTF8(), nameBytes) == 0)
-                    {
-                        existing = i;
-                        break;
-                    }
-                }
-            }
-            else
-            {
-                if (index.empty())
-                    for (int i = 0; i < members.getCount(); ++i)
-                        index.emplace(std::string_view(members[i].name.toUTF8()), i);
-                const auto found = index.find(std::string_view(nameBytes));
-                if (found != index.end())
-                    existing = found->second;
+                // The object keeps the members read so far.
+                moveMembersInto(target, first);
+                return false;
             }
 
+            // A repeated name replaces the earlier member's value in place.
+            const int existing = findMember(first, name);
             if (existing >= 0)
-            {
-                members[existing].value = std::move(value);
-            }
+                memberStack[static_cast<size_t>(existing)].value = std::move(value);
             else
-            {
-                const int last = members.getCount();
-                members.resize(last + 1);
-                NamedVariant& member = members[last];
-                member.name = std::move(name);
-                member.value = std::move(value);
-                if (!index.empty())
-                    index.emplace(std::string_view(member.name.toUTF8()), last);
-            }
+                memberStack.emplace_back(std::move(name), std::move(value));
 
             skipBlanks();
             const char separator = *p;
@@ -682,10 +658,69 @@ private:
             if (separator == '}')
             {
                 ++p;
+                moveMembersInto(target, first);
                 return true;
             }
-            return fail(target, Failure::memberExpected);
+            return failObject(target, first, Failure::memberExpected);
         }
+    }
+
+    bool failObject(Variant& target, size_t first, Failure why)
+    {
+        memberStack.resize(first);
+        if (memberIndexOwner == first)
+            memberIndexOwner = noIndex;
+        return fail(target, why);
+    }
+
+    /** Moves the gathered members from first on into target's member list. */
+    void moveMembersInto(Variant& target, size_t first)
+    {
+        const int n = static_cast<int>(memberStack.size() - first);
+        if (!target.isObject())
+            target = Variant::makeObject(n);
+        NamedVariantArray& members = *target.getObject();
+        members.resize(n);
+        for (int i = 0; i < n; ++i)
+        {
+            NamedVariant& gathered = memberStack[first + static_cast<size_t>(i)];
+            members[i].name = std::move(gathered.name);
+            members[i].value = std::move(gathered.value);
+        }
+        memberStack.resize(first);
+        if (memberIndexOwner == first)
+            memberIndexOwner = noIndex;
+    }
+
+    /** The stack position of the gathered member (from first on) named name, or -1. Small objects
+        are scanned; a large one gets an index of its names (one at a time: the largest object
+        being read keeps it). */
+    int findMember(size_t first, const String& name)
+    {
+        const size_t n = memberStack.size() - first;
+        const char* bytes = name.toUTF8();
+        if (n < indexedFrom)
+        {
+            for (size_t i = first; i < memberStack.size(); ++i)
+                if (std::strcmp(memberStack[i].name.toUTF8(), bytes) == 0)
+                    return static_cast<int>(i);
+            return -1;
+        }
+
+        if (memberIndexOwner != first)
+        {
+            memberIndex.clear();
+            for (size_t i = first; i < memberStack.size(); ++i)
+                memberIndex.emplace(std::string_view(memberStack[i].name.toUTF8()), i);
+            memberIndexOwner = first;
+            memberIndexed = memberStack.size();
+        }
+        // Bring in the members added since the index was last used.
+        for (; memberIndexed < memberStack.size(); ++memberIndexed)
+            memberIndex.emplace(std::string_view(memberStack[memberIndexed].name.toUTF8()), memberIndexed);
+
+        const auto found = memberIndex.find(std::string_view(bytes));
+        return found != memberIndex.end() ? static_cast<int>(found->second) : -1;
     }
 
     bool readArray(Variant& target)
@@ -693,8 +728,9 @@ private:
         if (target.isArray())
             target.getArray()->resize(0);
         else
-            target = Variant::makeEmpty(Variant::arrayKind);
-        VariantArray& items = *target.getArray();
+            target.destroyValue();
+
+        const size_t first = itemStack.size();
 
         for (;;)
         {
@@ -703,18 +739,20 @@ private:
             if (c == ']')
             {
                 ++p;
+                moveItemsInto(target, first);
                 return true;
             }
             if (c == 0)
-                return fail(target, Failure::arrayEnd);
+                return failArray(target, first, Failure::arrayEnd);
 
             Variant value;
             if (!readValue(value))
-                return false; // target keeps the items read so far
-
-            const int last = items.getCount();
-            items.resize(last + 1);
-            items[last] = std::move(value);
+            {
+                // The array keeps the items read so far.
+                moveItemsInto(target, first);
+                return false;
+            }
+            itemStack.push_back(std::move(value));
 
             skipBlanks();
             const char separator = *p;
@@ -726,10 +764,29 @@ private:
             if (separator == ']')
             {
                 ++p;
+                moveItemsInto(target, first);
                 return true;
             }
-            return fail(target, Failure::arrayCloseExpected);
+            return failArray(target, first, Failure::arrayCloseExpected);
         }
+    }
+
+    bool failArray(Variant& target, size_t first, Failure why)
+    {
+        itemStack.resize(first);
+        return fail(target, why);
+    }
+
+    void moveItemsInto(Variant& target, size_t first)
+    {
+        const int n = static_cast<int>(itemStack.size() - first);
+        if (!target.isArray())
+            target = Variant::makeArray(n);
+        VariantArray& items = *target.getArray();
+        items.resize(n);
+        for (int i = 0; i < n; ++i)
+            items[i] = std::move(itemStack[first + static_cast<size_t>(i)]);
+        itemStack.resize(first);
     }
 
     bool startsWith(const char* word) const noexcept
@@ -817,7 +874,7 @@ private:
             ++q;
         if (*q == '"')
         {
-            name = String::fromUTF8Bytes(start, q - start);
+            name = nameFromBytes(start, static_cast<size_t>(q - start));
             p = q + 1;
             return true;
         }
@@ -1018,12 +1075,53 @@ private:
         return true;
     }
 
+    /** A member name from raw bytes. Documents repeat their names (every program of a bank has
+        the same parameter names), so recent names are kept in a small direct-mapped cache and
+        shared. */
+    String nameFromBytes(const char* bytes, size_t n)
+    {
+        if (n > 64)
+            return String::fromUTF8Bytes(bytes, static_cast<int64_t>(n));
+
+        uint32_t hash = 2166136261u;
+        for (size_t i = 0; i < n; ++i)
+            hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 16777619u;
+
+        if (names == nullptr)
+            names = std::make_unique<CachedName[]>(nameCacheSize);
+        CachedName& slot = names[hash & (nameCacheSize - 1)];
+        if (slot.hash != hash || slot.size != n || slot.name.isNull() || std::memcmp(slot.name.toUTF8(), bytes, n) != 0)
+        {
+            slot.name = String::fromUTF8Bytes(bytes, static_cast<int64_t>(n));
+            slot.hash = hash;
+            slot.size = static_cast<uint32_t>(n);
+        }
+        return slot.name;
+    }
+
+    struct CachedName
+    {
+        String name;
+        uint32_t hash = 0;
+        uint32_t size = 0;
+    };
+
+    static constexpr size_t nameCacheSize = 1024;
+    static constexpr size_t indexedFrom = 24;
+    static constexpr size_t noIndex = static_cast<size_t>(-1);
+
     const char* p;
     int depth = 0;
     Failure failure = Failure::none;
     const char* token = nullptr;
     size_t tokenLength = 0;
     std::string scratch;
+    std::vector<NamedVariant> memberStack;
+    std::vector<Variant> itemStack;
+    std::unordered_map<std::string_view, size_t> memberIndex;
+    size_t memberIndexOwner = noIndex;
+    size_t memberIndexed = 0;
+    std::unique_ptr<CachedName[]> names;
 };
 
 } // namespace

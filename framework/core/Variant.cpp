@@ -53,6 +53,22 @@ Variant Variant::makeEmpty(int32_t kind)
     return v;
 }
 
+Variant Variant::makeObject(int capacity)
+{
+    Variant v;
+    v.value_.object = new NamedVariantArray(capacity);
+    v.kind = objectKind;
+    return v;
+}
+
+Variant Variant::makeArray(int capacity)
+{
+    Variant v;
+    v.value_.array = new VariantArray(capacity);
+    v.kind = arrayKind;
+    return v;
+}
+
 Variant Variant::fromBool(bool value) noexcept
 {
     Variant v;

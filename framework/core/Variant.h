@@ -13,6 +13,7 @@ namespace Ostrum
 class NamedVariant;
 class NamedVariantArray;
 class Variant;
+class VariantArray;
 
 // A Variant holds its value in one 8-byte slot (pointers for the heap kinds) and a NamedVariant
 // is a String and a Variant, so both survive being moved as raw bytes.
@@ -26,8 +27,6 @@ struct IsBitwiseRelocatable<NamedVariant> : std::true_type
 {
 };
 
-/** The item list of an array Variant. */
-using VariantArray = Array<Variant>;
 
 /** The framework's dynamic value and the in-memory form of every JSON document: a small tagged
     value of seven kinds.
@@ -80,6 +79,11 @@ public:
         without members, an array without items. For kind 0 and any other number only the kind
         is set. */
     static Variant makeEmpty(int32_t kind);
+
+    /** An object without members (an array without items) whose list has room for capacity
+        members (items) before it grows; makeEmpty gives lists of 16. */
+    static Variant makeObject(int capacity);
+    static Variant makeArray(int capacity);
 
     static Variant fromBool(bool value) noexcept;
     static Variant fromDouble(double value) noexcept;
@@ -206,6 +210,23 @@ public:
     Variant value;
 };
 
+/** The item list of an array Variant: the array operations, with Variant equality for their
+    comparisons. */
+class VariantArray : public Array<Variant>
+{
+public:
+    /** No items, room for 16. */
+    VariantArray() = default;
+
+    /** No items, room for exactly capacity (none for 0). */
+    explicit VariantArray(int capacity) : Array<Variant>(capacity) {}
+
+    /** The same count and room, every item copied. */
+    VariantArray(const VariantArray& other) : Array<Variant>(static_cast<int>(other.getAllocatedSize())) { addArray(other); }
+
+    VariantArray& operator=(const VariantArray&) = default;
+};
+
 /** The member list of an object Variant: the array operations plus lookup by name.
 
     Lookup is a linear scan from the first member, and the first member with an equal name wins
@@ -215,10 +236,18 @@ public:
 class NamedVariantArray : public Array<NamedVariant>
 {
 public:
+    /** No members, room for 16. */
     NamedVariantArray() = default;
 
-    /** Same members: names shared, values copied. */
-    NamedVariantArray(const NamedVariantArray&) = default;
+    /** No members, room for exactly capacity (none for 0). */
+    explicit NamedVariantArray(int capacity) : Array<NamedVariant>(capacity) {}
+
+    /** The same count and room: names shared, values copied. */
+    NamedVariantArray(const NamedVariantArray& other) : Array<NamedVariant>(static_cast<int>(other.getAllocatedSize()))
+    {
+        addArray(other);
+    }
+
     NamedVariantArray& operator=(const NamedVariantArray&) = default;
 
     /** When a member with an equal name exists, the first such member is assigned a copy of value

@@ -176,6 +176,23 @@ TEST(Variant, CopiesAreDeepButShareTexts)
     EXPECT_NE(assigned.getObject(), source.getObject());
 }
 
+TEST(Variant, ListCopiesKeepTheCountAndTheRoom)
+{
+    Variant v = Variant::makeObject(3);
+    v.getObject()->setProperty(text("a"), 1);
+    v.getObject()->setProperty(text("b"), 2);
+    const Variant copy(v);
+    EXPECT_EQ(copy.getObject()->getCount(), 2);
+    EXPECT_EQ(copy.getObject()->getAllocatedSize(), 3);
+    EXPECT_EQ(Variant(object({})).getObject()->getAllocatedSize(), 16);
+
+    Variant items = Variant::makeArray(0);
+    EXPECT_EQ(items.getArray()->getAllocatedSize(), 0);
+    items.getArray()->add(1);
+    EXPECT_EQ(Variant(items).getArray()->getAllocatedSize(), items.getArray()->getAllocatedSize());
+    EXPECT_EQ(written(Variant(items)), "[ 1 ]");
+}
+
 TEST(Variant, AssigningAPartOfTheTreeToItsRootKeepsThePart)
 {
     Variant v = object({ { "inner", object({ { "deep", array({ str("kept") }) } }) } });
