@@ -114,6 +114,9 @@ TEST(ResampleBuffer, WritesExactlyTheAskedCount)
 {
     std::vector<float> in(1000, 0.0f);
     in[500] = 1.0f;
+    in[20] = -0.5f;
+    std::vector<float> longest(5000);
+    ASSERT_TRUE(resampleBuffer(in.data(), 1000, longest.data(), 5000, 44100, 48000).ok);
     for (int64_t outCount : { int64_t(1), int64_t(100), int64_t(1088), int64_t(1089), int64_t(5000) })
     {
         SCOPED_TRACE(outCount);
@@ -121,6 +124,9 @@ TEST(ResampleBuffer, WritesExactlyTheAskedCount)
         ASSERT_TRUE(resampleBuffer(in.data(), 1000, out.data(), outCount, 44100, 48000).ok);
         for (size_t i = size_t(outCount); i < out.size(); ++i)
             ASSERT_EQ(out[i], 12345.0f); // nothing beyond the count
+        // A shorter output is the start of a longer one.
+        for (size_t i = 0; i < size_t(outCount); ++i)
+            ASSERT_EQ(out[i], longest[i]) << i;
         if (outCount >= 1089)
         {
             // The impulse lands at 500 x 48000 / 44100 = 544.2 output samples.
