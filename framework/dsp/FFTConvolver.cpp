@@ -1,0 +1,285 @@
+#include "framework/dsp/FFTConvolver.h"
+
+#include "framework/dsp/Windows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace Ostrum
+{
+
+// ---- SplitComplexBuffer --------------------------------------------------------------------
+
+void SplitComplexBuffer::resize(int bins)
+{
+    bins = std::max(bins, 0);
+    if (bins == size)
+        return;
+    AlignedFloats newRe = makeAlignedFloats(bins);
+    AlignedFloats newIm = makeAlignedFloats(bins);
+    const int kept = std::min(size, bins);
+    if (kept > 0)
+    {
+        std::memcpy(newRe.get(), re.get(), static_cast<std::size_t>(kept) * sizeof(float));
+        std::memcpy(newIm.get(), im.get(), static_cast<std::size_t>(kept) * sizeof(float));
+    }
+    re = std::move(newRe);
+    im = std::move(newIm);
+    size = bins;
+}
+
+void SplitComplexBuffer::clear() noexcept
+{
+    if (size > 0)
+    {
+        std::memset(re.get(), 0, static_cast<std::size_t>(size) * sizeof(float));
+        std::memset(im.get(), 0, static_cast<std::size_t>(size) * sizeof(float));
+    }
+}
+
+namespace
+{
+
+constexpr int minimumKeptLength = 64;
+
+std::unique_ptr<SplitComplexBuffer[]> makeSpectra(int count, int bins)
+{
+    auto spectra = std::make_unique<SplitComplexBuffer[]>(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        spectra[i].resize(bins);
+    return spectra;
+}
+
+void copyFloats(float* to, const float* from, int n) noexcept
+{
+    if (n > 0)
+        std::memcpy(to, from, static_cast<std::size_t>(n) * sizeof(float));
+}
+
+void zeroFloats(float* to, int n) noexcept
+{
+    if (n > 0)
+        std::memset(to, 0, static_cast<std::size_t>(n) * sizeof(float));
+}
+
+} // namespace
+
+// ---- FFTConvolver<float, 1> ----------------------------------------------------------------
+
+FFTConvolver<float, 1>::FFTConvolver()
+{
+    float unitImpulse[minimumKeptLength] = {};
+    unitImpulse[0] = 1.0f;
+    init(unitImpulse, minimumKeptLength, 64, 0.0f);
+}
+
+FFTConvolver<float, 1>::FFTConvolver(const float* ir, int length, int blockSizeToUse, float threshold)
+{
+    init(ir, length, blockSizeToUse, threshold);
+}
+
+FFTConvolver<float, 1>::~FFTConvolver() = default;
+
+FFTConvolver<float, 1>& FFTConvolver<float, 1>::operator=(const FFTConvolver& other)
+{
+    if (this == &other)
+    {
+        // Re-initialising from its own response: the response must outlive the rebuild.
+        AlignedFloats copy = makeAlignedFloats(impulseResponseLength);
+        copyFloats(copy.get(), impulseResponse.get(), impulseResponseLength);
+        init(copy.get(), impulseResponseLength, blockSize, 0.0f);
+    }
+    else
+    {
+        init(other.impulseResponse.get(), other.impulseResponseLength, other.blockSize, 0.0f);
+    }
+    clearOverlap();
+    return *this;
+}
+
+int FFTConvolver<float, 1>::blockSizeFor(int n) noexcept
+{
+    if (n > (1 << 30))
+        return 1 << 30;
+    int b = 1;
+    while (b < n)
+        b <<= 1;
+    return b;
+}
+
+void FFTConvolver<float, 1>::init(const float* ir, int length, int blockSizeToUse, float threshold)
+{
+    const int newBlockSize = blockSizeFor(blockSizeToUse);
+    AlignedFloats newOverlap = makeAlignedFloats(newBlockSize);
+    AlignedFloats newInput = makeAlignedFloats(newBlockSize);
+
+    // A failed allocation leaves the convolver as it was: what is replaced is kept aside until
+    // the rebuild has succeeded (partition builds everything aside itself).
+    AlignedFloats previousResponse = std::move(impulseResponse);
+    const int previousLength = impulseResponseLength;
+    const int previousBlockSize = blockSize;
+    std::swap(overlap, newOverlap);
+    std::swap(inputBuffer, newInput);
+    try
+    {
+        loadImpulseResponse(ir, length, threshold, false);
+        blockSize = newBlockSize;
+        partition();
+    }
+    catch (...)
+    {
+        impulseResponse = std::move(previousResponse);
+        impulseResponseLength = previousLength;
+        blockSize = previousBlockSize;
+        std::swap(overlap, newOverlap);
+        std::swap(inputBuffer, newInput);
+        throw;
+    }
+}
+
+void FFTConvolver<float, 1>::loadImpulseResponse(const float* ir, int length, float threshold, bool partitionNow)
+{
+    int kept = (ir == nullptr) ? 0 : std::max(length, 0);
+    if (kept > minimumKeptLength)
+    {
+        const float limit = std::fabs(threshold);
+        while (kept > minimumKeptLength && limit > std::fabs(ir[kept - 1]))
+            --kept;
+    }
+
+    AlignedFloats response;
+    if (kept > 0)
+    {
+        response = makeAlignedFloats(kept);
+        copyFloats(response.get(), ir, kept);
+    }
+    else
+    {
+        // Nothing to convolve with: one zero sample, the output is silence.
+        kept = 1;
+        response = makeAlignedFloats(1);
+    }
+    impulseResponse = std::move(response);
+    impulseResponseLength = kept;
+
+    if (partitionNow)
+        partition();
+}
+
+void FFTConvolver<float, 1>::partition()
+{
+    const int b = blockSize;
+    const int newFFTSize = 2 * b;
+    const int newSegmentCount = (impulseResponseLength + b - 1) / b;
+    const int bins = b + 1;
+
+    // Everything is built aside and taken over at the end: a failed allocation changes nothing.
+    auto newInputSpectra = makeSpectra(newSegmentCount, bins);
+    auto newIRSpectra = makeSpectra(newSegmentCount, bins);
+    AlignedFloats newFFTBuffer = makeAlignedFloats(newFFTSize);
+    OouraFFTProcessor newFFT;
+    newFFT.setSize(static_cast<std::uint64_t>(newFFTSize));
+    SplitComplexBuffer newPreMultiplied;
+    newPreMultiplied.resize(bins);
+    SplitComplexBuffer newConvolved;
+    newConvolved.resize(bins);
+
+    for (int i = 0; i < newSegmentCount; ++i)
+    {
+        const int start = i * b;
+        const int count = std::min(b, impulseResponseLength - start);
+        zeroFloats(newFFTBuffer.get(), newFFTSize);
+        copyFloats(newFFTBuffer.get(), impulseResponse.get() + start, count);
+        newFFT.forwardSplit(newFFTBuffer.get(), newIRSpectra[i].re.get(), newIRSpectra[i].im.get());
+    }
+    zeroFloats(newFFTBuffer.get(), newFFTSize);
+
+    fftSize = newFFTSize;
+    segmentCount = newSegmentCount;
+    spectrumSize = bins;
+    inputSpectra = std::move(newInputSpectra);
+    irSpectra = std::move(newIRSpectra);
+    fftBuffer = std::move(newFFTBuffer);
+    fft = std::move(newFFT);
+    preMultiplied = std::move(newPreMultiplied);
+    convolved = std::move(newConvolved);
+    currentSegment = 0;
+    inputFill = 0;
+    // The block being filled starts empty, so that no stale samples enter the next transform.
+    zeroFloats(inputBuffer.get(), b);
+}
+
+void FFTConvolver<float, 1>::clearOverlap() noexcept
+{
+    zeroFloats(overlap.get(), blockSize);
+}
+
+void FFTConvolver<float, 1>::process(const float* in, float* out, int n) noexcept
+{
+    int done = 0;
+    while (done < n)
+    {
+        const int k = std::min(n - done, blockSize - inputFill);
+        processPiece(in + done, out + done, k);
+        done += k;
+    }
+}
+
+void FFTConvolver<float, 1>::processPiece(const float* in, float* out, int k) noexcept
+{
+    const int b = blockSize;
+    const int bins = spectrumSize;
+    const bool blockStarts = inputFill == 0;
+
+    // 1. The piece's input joins the block being filled (before any output is written, so that
+    //    in and out may be the same array).
+    copyFloats(inputBuffer.get() + inputFill, in, k);
+
+    // 2. Spectrum of the block so far, zero-padded to 2B.
+    copyFloats(fftBuffer.get(), inputBuffer.get(), b);
+    zeroFloats(fftBuffer.get() + b, b);
+    SplitComplexBuffer& current = inputSpectra[currentSegment];
+    fft.forwardSplit(fftBuffer.get(), current.re.get(), current.im.get());
+
+    // 3. Once per block: the older blocks times the later partitions.
+    if (blockStarts)
+    {
+        preMultiplied.clear();
+        for (int i = 1; i < segmentCount; ++i)
+        {
+            int index = currentSegment + i;
+            if (index >= segmentCount)
+                index -= segmentCount;
+            const SplitComplexBuffer& x = inputSpectra[index];
+            const SplitComplexBuffer& h = irSpectra[i];
+            multiplyAccumulateComplex(preMultiplied.re.get(), preMultiplied.im.get(), h.re.get(), h.im.get(),
+                                      x.re.get(), x.im.get(), bins);
+        }
+    }
+
+    // 4. The current block times the first partition, plus the older ones.
+    copyFloats(convolved.re.get(), preMultiplied.re.get(), bins);
+    copyFloats(convolved.im.get(), preMultiplied.im.get(), bins);
+    multiplyAccumulateComplex(convolved.re.get(), convolved.im.get(), current.re.get(), current.im.get(),
+                              irSpectra[0].re.get(), irSpectra[0].im.get(), bins);
+
+    // 5. Back to 2B samples.
+    fft.inverseSplit(fftBuffer.get(), convolved.re.get(), convolved.im.get());
+
+    // 6. The piece's output: this block's result plus the tail of the previous block.
+    addBuffers<float>(out, fftBuffer.get() + inputFill, overlap.get() + inputFill, k);
+
+    // 7. A full block moves the ring on and keeps its tail for the next block.
+    inputFill += k;
+    if (inputFill == b)
+    {
+        zeroFloats(inputBuffer.get(), b);
+        inputFill = 0;
+        copyFloats(overlap.get(), fftBuffer.get() + b, b);
+        currentSegment = (currentSegment == 0) ? segmentCount - 1 : currentSegment - 1;
+    }
+}
+
+} // namespace Ostrum

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "framework/dsp/FFTProcessor.h"
+#include "framework/dsp/FloatBufferRoutines.h"
+
+#include <memory>
+#include <type_traits>
+
+namespace Ostrum
+{
+
+/** The spectrum of one block in split form: re and im of `size` bins, both 16-byte aligned. */
+struct SplitComplexBuffer
+{
+    AlignedFloats re;
+    AlignedFloats im;
+    int size = 0;
+
+    /** Keeps the first min(old, new) bins and zeroes the rest. */
+    void resize(int bins);
+    /** Zeroes every bin. */
+    void clear() noexcept;
+};
+
+template <typename T, int channels>
+class FFTConvolver;
+
+/*
+    Convolves a stream of float samples with an impulse response by uniformly partitioned
+    overlap-add in the frequency domain, with no added latency: every call returns the output of
+    exactly the input it was given, whatever the sizes of the calls.
+
+    The response is cut into P partitions of B samples (B a power of two); the spectra of the last
+    P input blocks are kept in a ring. Each call piece transforms the block being filled (zero
+    beyond what has arrived), multiplies it by the first partition and adds the sum over the older
+    partitions, which is computed once per block; the inverse transform gives the samples of the
+    piece. Calls of exactly B samples aligned to the block are the cheapest.
+
+    init, loadImpulseResponse, partition and assignment allocate and transform; they belong to the
+    setting side. process allocates nothing, takes no lock and may run on the audio thread. A
+    convolver is used by one thread at a time.
+*/
+template <>
+class FFTConvolver<float, 1>
+{
+public:
+    /** The 64-sample unit impulse (1 followed by 63 zeros), block size 64, nothing trimmed. */
+    FFTConvolver();
+
+    /** init with these arguments. */
+    FFTConvolver(const float* impulseResponse, int length, int blockSize, float threshold);
+
+    virtual ~FFTConvolver();
+
+    FFTConvolver(const FFTConvolver&) = delete;
+
+    /** Takes over the other convolver's kept (already trimmed) response and block size and
+        starts with an empty history: nothing of this convolver's earlier input is heard after
+        it. */
+    FFTConvolver& operator=(const FFTConvolver& other);
+
+    /** B = the smallest power of two not below blockSize (1 for a block size below 1); clears the
+        history and installs the response trimmed by the threshold (see loadImpulseResponse).
+        An empty response (null or a length below 1) is kept as one zero sample: the output is
+        silence. When memory cannot be had, std::bad_alloc is thrown and the convolver is left
+        as it was. */
+    void init(const float* impulseResponse, int length, int blockSize, float threshold);
+
+    /** Trims and copies the response: when it is longer than 64 samples, trailing samples whose
+        magnitude is below |threshold| are dropped, but never below 64 samples (a threshold of 0
+        keeps everything, a response of 64 samples or fewer stays whole). With partitionNow the
+        partitions are rebuilt at once; otherwise the convolver must not process before
+        partition runs. */
+    void loadImpulseResponse(const float* impulseResponse, int length, float threshold, bool partitionNow);
+
+    /** Rebuilds the partition spectra for the kept response and the block size, and clears the
+        input history. */
+    void partition();
+
+    /** Convolves n input samples into n output samples; in and out may be the same array. */
+    void process(const float* in, float* out, int n) noexcept;
+
+    /** The owners' reset: zeroes the overlap (the second half of the last full block's result).
+        The input history stays. */
+    void clearOverlap() noexcept;
+
+    const float* getImpulseResponse() const noexcept { return impulseResponse.get(); }
+    int getImpulseResponseLength() const noexcept { return impulseResponseLength; }
+    int getBlockSize() const noexcept { return blockSize; }
+    int getFFTSize() const noexcept { return fftSize; }
+    int getSegmentCount() const noexcept { return segmentCount; }
+    int getInputFill() const noexcept { return inputFill; }
+
+    /** The smallest power of two not below n (1 for n below 1, at most 2^30). */
+    static int blockSizeFor(int n) noexcept;
+
+private:
+    void processPiece(const float* in, float* out, int k) noexcept;
+
+    AlignedFloats impulseResponse;
+    int impulseResponseLength = 0;
+    int blockSize = 0;
+    int fftSize = 0;
+    int segmentCount = 0;
+    int spectrumSize = 0;
+    int currentSegment = 0;
+    int inputFill = 0;
+    std::unique_ptr<SplitComplexBuffer[]> inputSpectra;
+    std::unique_ptr<SplitComplexBuffer[]> irSpectra;
+    AlignedFloats fftBuffer;
+    OouraFFTProcessor fft;
+    SplitComplexBuffer preMultiplied;
+    SplitComplexBuffer convolved;
+    AlignedFloats overlap;
+    AlignedFloats inputBuffer;
+};
+
+} // namespace Ostrum

@@ -1,0 +1,67 @@
+#include "framework/dsp/FloatBufferRoutines.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include <xmmintrin.h>
+
+namespace Ostrum
+{
+
+void multiplyAccumulateComplex(float* outRe, float* outIm, const float* aRe, const float* aIm,
+                               const float* bRe, const float* bIm, int n) noexcept
+{
+    int k = 0;
+    const int whole = n & ~3;
+    for (; k < whole; k += 4)
+    {
+        const __m128 ar = _mm_loadu_ps(aRe + k);
+        const __m128 ai = _mm_loadu_ps(aIm + k);
+        const __m128 br = _mm_loadu_ps(bRe + k);
+        const __m128 bi = _mm_loadu_ps(bIm + k);
+        const __m128 re = _mm_sub_ps(_mm_mul_ps(ar, br), _mm_mul_ps(ai, bi));
+        const __m128 im = _mm_add_ps(_mm_mul_ps(ar, bi), _mm_mul_ps(ai, br));
+        _mm_storeu_ps(outRe + k, _mm_add_ps(_mm_loadu_ps(outRe + k), re));
+        _mm_storeu_ps(outIm + k, _mm_add_ps(_mm_loadu_ps(outIm + k), im));
+    }
+    for (; k < n; ++k)
+    {
+        outRe[k] += aRe[k] * bRe[k] - aIm[k] * bIm[k];
+        outIm[k] += aRe[k] * bIm[k] + aIm[k] * bRe[k];
+    }
+}
+
+float* allocateAlignedFloats(int n)
+{
+    if (n <= 0)
+        return nullptr;
+    std::size_t bytes = static_cast<std::size_t>(n) * sizeof(float);
+    bytes = (bytes + 15) & ~static_cast<std::size_t>(15);
+    void* storage = std::aligned_alloc(16, bytes);
+    if (storage == nullptr)
+        throw std::bad_alloc();
+    std::memset(storage, 0, bytes);
+    return static_cast<float*>(storage);
+}
+
+int lengthToSamples(float length, int unit, float sampleRate) noexcept
+{
+    float samples;
+    switch (unit)
+    {
+        case 0: samples = length; break;
+        case 1: samples = length * sampleRate / 1000.0f; break;
+        case 2: samples = length * sampleRate; break;
+        default: return 0;
+    }
+    const float rounded = std::ceil(samples);
+    // NaN fails both comparisons and gives 0 as well.
+    if (!(rounded >= 0.0f) || !(rounded < 2147483648.0f))
+        return 0;
+    return static_cast<int>(rounded);
+}
+
+} // namespace Ostrum

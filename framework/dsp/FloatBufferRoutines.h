@@ -1,0 +1,40 @@
+#pragma once
+
+// Small float routines shared by the convolver, the impulse-response units and the float delay
+// lines. None of them allocates except allocateAlignedFloats, which belongs to configuration
+// (construction, rate and block-size changes), never to processing.
+
+#include <cstdlib>
+#include <memory>
+
+namespace Ostrum
+{
+
+/** For each of the n bins, out += a * b as complex numbers:
+    outRe += aRe * bRe - aIm * bIm; outIm += aRe * bIm + aIm * bRe.
+    Four bins per step (vector instructions), then the rest. The output arrays must not overlap
+    the inputs. */
+void multiplyAccumulateComplex(float* outRe, float* outIm, const float* aRe, const float* aIm,
+                               const float* bRe, const float* bIm, int n) noexcept;
+
+/** A zeroed 16-byte-aligned array of n floats whose byte size is rounded up to a multiple of 16;
+    null for n <= 0. Throws std::bad_alloc when the memory cannot be had. Release it with
+    std::free (or freeAligned). */
+float* allocateAlignedFloats(int n);
+
+/** A length converted to whole samples: unit 0 takes the length as samples, unit 1 as
+    milliseconds (length * rate / 1000), unit 2 as seconds (length * rate). The result is rounded
+    up; a negative or non-finite result, one that does not fit a signed 32-bit integer and any
+    other unit give 0. */
+int lengthToSamples(float length, int unit, float sampleRate) noexcept;
+
+/** Owner of an array from allocateAlignedFloats. */
+struct AlignedFloatsDeleter
+{
+    void operator()(float* p) const noexcept { std::free(p); }
+};
+using AlignedFloats = std::unique_ptr<float[], AlignedFloatsDeleter>;
+
+inline AlignedFloats makeAlignedFloats(int n) { return AlignedFloats(allocateAlignedFloats(n)); }
+
+} // namespace Ostrum
