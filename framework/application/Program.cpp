@@ -127,12 +127,9 @@ void Program::setName(const String& newName)
 
 void Program::copyValuesFrom(const Program& other)
 {
+    // setValueByName ignores the names this program does not hold.
     for (int i = 0; i < other.getParameterCount(); ++i)
-    {
-        const Parameter& record = other.getParameter(i);
-        if (indexOfParameter(record.name) >= 0)
-            setValueByName(record.name, record.value);
-    }
+        setValueByName(other.getParameter(i).name, other.getParameter(i).value);
     other.forEachMetadata([this](const Metadata& entry) {
         if (findMetadata(entry.key) != nullptr)
             setMetadataValue(entry.key, entry.value);
