@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace Ostrum::JSON
@@ -692,9 +691,17 @@ private:
             memberIndexOwner = noIndex;
     }
 
+    static uint32_t hashOf(const char* bytes) noexcept
+    {
+        uint32_t hash = 2166136261u;
+        for (; *bytes != 0; ++bytes)
+            hash = (hash ^ static_cast<unsigned char>(*bytes)) * 16777619u;
+        return hash;
+    }
+
     /** The stack position of the gathered member (from first on) named name, or -1. Small objects
-        are scanned; a large one gets an index of its names (one at a time: the largest object
-        being read keeps it). */
+        are scanned; a large one gets an open-addressing index of its names (one object at a time:
+        the one being read keeps it until it ends or a larger nested one takes it). */
     int findMember(size_t first, const String& name)
     {
         const size_t n = memberStack.size() - first;
@@ -709,18 +716,51 @@ private:
 
         if (memberIndexOwner != first)
         {
-            memberIndex.clear();
-            for (size_t i = first; i < memberStack.size(); ++i)
-                memberIndex.emplace(std::string_view(memberStack[i].name.toUTF8()), i);
             memberIndexOwner = first;
-            memberIndexed = memberStack.size();
+            memberHashes.clear();
+            memberSlots.assign(64, 0);
         }
-        // Bring in the members added since the index was last used.
-        for (; memberIndexed < memberStack.size(); ++memberIndexed)
-            memberIndex.emplace(std::string_view(memberStack[memberIndexed].name.toUTF8()), memberIndexed);
+        // Bring in the members added since the index was last used, growing it to stay at most
+        // half full.
+        if (memberHashes.size() < n)
+        {
+            if (2 * n > memberSlots.size())
+            {
+                size_t size = memberSlots.size();
+                while (2 * n > size)
+                    size *= 2;
+                memberSlots.assign(size, 0);
+                for (size_t i = 0; i < memberHashes.size(); ++i)
+                    placeMember(i);
+            }
+            for (size_t i = memberHashes.size(); i < n; ++i)
+            {
+                memberHashes.push_back(hashOf(memberStack[first + i].name.toUTF8()));
+                placeMember(i);
+            }
+        }
 
-        const auto found = memberIndex.find(std::string_view(bytes));
-        return found != memberIndex.end() ? static_cast<int>(found->second) : -1;
+        const uint32_t hash = hashOf(bytes);
+        const size_t mask = memberSlots.size() - 1;
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask)
+        {
+            const uint32_t entry = memberSlots[slot];
+            if (entry == 0)
+                return -1;
+            const size_t i = entry - 1;
+            if (memberHashes[i] == hash && std::strcmp(memberStack[first + i].name.toUTF8(), bytes) == 0)
+                return static_cast<int>(first + i);
+        }
+    }
+
+    /** Puts member i (counted from the owner's first member) into the index. */
+    void placeMember(size_t i) noexcept
+    {
+        const size_t mask = memberSlots.size() - 1;
+        size_t slot = memberHashes[i] & mask;
+        while (memberSlots[slot] != 0)
+            slot = (slot + 1) & mask;
+        memberSlots[slot] = static_cast<uint32_t>(i + 1);
     }
 
     bool readArray(Variant& target)
@@ -1118,9 +1158,9 @@ private:
     std::string scratch;
     std::vector<NamedVariant> memberStack;
     std::vector<Variant> itemStack;
-    std::unordered_map<std::string_view, size_t> memberIndex;
+    std::vector<uint32_t> memberSlots;
+    std::vector<uint32_t> memberHashes;
     size_t memberIndexOwner = noIndex;
-    size_t memberIndexed = 0;
     std::unique_ptr<CachedName[]> names;
 };
 

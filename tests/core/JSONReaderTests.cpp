@@ -191,6 +191,39 @@ TEST(JSONReader, LenientForms)
         EXPECT_EQ(reread(c.text), c.writtenBack) << c.text;
 }
 
+TEST(JSONReader, RepeatedNamesReplaceInPlaceInLargeObjects)
+{
+    // Objects of many members are searched through an index: nested large objects, and repeats
+    // before and after them, must all land on the right member.
+    auto members = [](const char* prefix, int n) {
+        std::string t;
+        for (int i = 0; i < n; ++i)
+            t.append("\"").append(prefix).append(std::to_string(i)).append("\":").append(std::to_string(i)).append(",");
+        return t;
+    };
+    std::string text = "{";
+    text.append(members("a", 60)).append("\"a7\":-7,\"inner\":{").append(members("b", 40));
+    text.append("\"b39\":-39,\"b0\":-100},").append(members("c", 30));
+    text.append("\"a59\":-59,\"inner\":{\"b1\":1,\"b1\":-1},\"c29\":-29}");
+    Variant v;
+    ASSERT_TRUE(read(text, v).ok);
+    const NamedVariantArray& root = *v.getObject();
+    EXPECT_EQ(root.getCount(), 60 + 1 + 30);
+    EXPECT_EQ(root[7].value.getInt(), -7);
+    EXPECT_EQ(root[59].value.getInt(), -59);
+    EXPECT_EQ(root[60].name.toStdString(), "inner");
+    EXPECT_EQ(written(root[60].value), "{ \"b1\" : -1 }");
+    EXPECT_EQ(root[90].value.getInt(), -29);
+    EXPECT_EQ(root[89].name.toStdString(), "c28");
+
+    std::string two = "[{";
+    two.append(members("x", 50)).append("\"x49\":0}, {").append(members("y", 50)).append("\"y0\":5}]");
+    ASSERT_TRUE(read(two, v).ok);
+    EXPECT_EQ((*(*v.getArray())[0].getObject())[49].value.getInt(), 0);
+    EXPECT_EQ((*(*v.getArray())[1].getObject())[0].value.getInt(), 5);
+    EXPECT_EQ((*v.getArray())[1].getObject()->getCount(), 50);
+}
+
 TEST(JSONReader, ReadsTextsOfTheEarlierWriterForm)
 {
     // Member names were written unescaped: a name holding a quote came back cut (the rest up to
