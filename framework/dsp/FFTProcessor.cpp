@@ -1,5 +1,6 @@
 #include "framework/dsp/FFTProcessor.h"
 
+#include <emmintrin.h>
 #include <fftw3.h>
 
 #include <initializer_list>
@@ -26,6 +27,7 @@ namespace Ostrum
 struct OouraFFTProcessor::Plans
 {
     fftw_plan r2cInPlace = nullptr;  // n reals -> n/2 + 1 interleaved complex, in place (n + 2 doubles)
+    fftw_plan r2cOutOfPlace = nullptr; // the same from a separate input array (kept intact)
     fftw_plan c2rInPlace = nullptr;  // the inverse, in place
     fftw_plan r2cSplit = nullptr;    // n reals -> separate re and im arrays
     fftw_plan c2rSplit = nullptr;    // separate re and im -> n reals (overwrites its input)
@@ -69,6 +71,7 @@ public:
         const unsigned flags = FFTW_ESTIMATE;
         set->r2cInPlace = fftw_plan_dft_r2c_1d(len, a, reinterpret_cast<fftw_complex*>(a), flags);
         set->c2rInPlace = fftw_plan_dft_c2r_1d(len, reinterpret_cast<fftw_complex*>(a), a, flags);
+        set->r2cOutOfPlace = fftw_plan_dft_r2c_1d(len, out, reinterpret_cast<fftw_complex*>(a), flags);
         fftw_iodim dim { len, 1, 1 };
         set->r2cSplit = fftw_plan_guru_split_dft_r2c(1, &dim, 0, nullptr, out, re, im, flags);
         set->c2rSplit = fftw_plan_guru_split_dft_c2r(1, &dim, 0, nullptr, re, im, out, flags);
@@ -77,7 +80,8 @@ public:
         fftw_free(im);
         fftw_free(out);
 
-        if (set->r2cInPlace == nullptr || set->c2rInPlace == nullptr || set->r2cSplit == nullptr
+        if (set->r2cInPlace == nullptr || set->c2rInPlace == nullptr || set->r2cOutOfPlace == nullptr
+            || set->r2cSplit == nullptr
             || set->c2rSplit == nullptr)
         {
             destroy(*set);
@@ -97,7 +101,7 @@ public:
 private:
     static void destroy(OouraFFTProcessor::Plans& p)
     {
-        for (fftw_plan* plan : { &p.r2cInPlace, &p.c2rInPlace, &p.r2cSplit, &p.c2rSplit })
+        for (fftw_plan* plan : { &p.r2cInPlace, &p.c2rInPlace, &p.r2cOutOfPlace, &p.r2cSplit, &p.c2rSplit })
         {
             if (*plan != nullptr)
                 fftw_destroy_plan(*plan);
@@ -120,28 +124,26 @@ inline fftw_complex* asComplex(double* p) noexcept
     return reinterpret_cast<fftw_complex*>(p);
 }
 
-// Usual-sign interleaved spectrum -> packed layout, in place.
+// Usual-sign interleaved spectrum -> packed layout, in place: every imaginary part negated
+// (pairs of doubles; the arrays are 16-byte aligned here), the two end slots cleared.
 inline void conjugateInterleaved(double* data, std::size_t n) noexcept
 {
-    for (std::size_t i = 1; i < n + 2; i += 2)
-        data[i] = -data[i];
+    const __m128d sign = _mm_set_pd(-0.0, 0.0);
+    for (std::size_t i = 0; i < n + 2; i += 2)
+        _mm_store_pd(data + i, _mm_xor_pd(_mm_load_pd(data + i), sign));
     data[1] = 0.0;
     data[n + 1] = 0.0;
 }
 
-// data[j] <- scale * data[(n - j) mod n] for j < n, in place.
-inline void reverseAndScale(double* data, std::size_t n, double scale) noexcept
+// Packed spectrum -> usual-sign spectrum scaled for the inverse: (re, im) -> (s re, -s im) for
+// bins 0 .. n/2, from `in` into `out` (which may be the same array).
+inline void conjugateAndScale(double* out, const double* in, std::size_t n, double scale) noexcept
 {
-    const std::size_t half = n / 2;
-    data[0] *= scale;
-    data[half] *= scale;
-    for (std::size_t j = 1; j < half; ++j)
-    {
-        const double a = data[j];
-        const double b = data[n - j];
-        data[j] = scale * b;
-        data[n - j] = scale * a;
-    }
+    const __m128d factor = _mm_set_pd(-scale, scale);
+    for (std::size_t i = 0; i < n + 2; i += 2)
+        _mm_storeu_pd(out + i, _mm_mul_pd(_mm_loadu_pd(in + i), factor));
+    out[1] = 0.0;
+    out[n + 1] = 0.0;
 }
 
 } // namespace
@@ -253,17 +255,21 @@ void OouraFFTProcessor::forward(const double* input, double* packed)
         return;
     }
     const std::size_t n = static_cast<std::size_t>(size);
-    const std::size_t mask = n - 1;
+    if (isAligned(input) && isAligned(packed))
+    {
+        fftw_execute_dft_r2c(plans->r2cOutOfPlace, const_cast<double*>(input), asComplex(packed));
+        conjugateInterleaved(packed, n);
+        return;
+    }
     // The spectrum of the reversed signal is the packed ("+sin") spectrum of the signal.
-    double* target = isAligned(packed) ? packed : workArea;
+    const std::size_t mask = n - 1;
     for (std::size_t j = 0; j < n; ++j)
-        target[j] = input[(n - j) & mask];
-    fftw_execute_dft_r2c(plans->r2cInPlace, target, asComplex(target));
-    target[1] = 0.0;
-    target[n + 1] = 0.0;
-    if (target != packed)
-        for (std::size_t i = 0; i < n + 2; ++i)
-            packed[i] = target[i];
+        workArea[j] = input[(n - j) & mask];
+    fftw_execute_dft_r2c(plans->r2cInPlace, workArea, asComplex(workArea));
+    workArea[1] = 0.0;
+    workArea[n + 1] = 0.0;
+    for (std::size_t i = 0; i < n + 2; ++i)
+        packed[i] = workArea[i];
 }
 
 void OouraFFTProcessor::forwardInPlace(double* data)
@@ -313,30 +319,23 @@ void OouraFFTProcessor::inverseSplit(double* output, const double* re, const dou
 void OouraFFTProcessor::inverseInPlace(double* data)
 {
     const std::size_t n = static_cast<std::size_t>(size);
-    const std::size_t mask = n - 1;
     const double scale = 0.5 * static_cast<double>(inverseScale);
-    // The real inverse of the packed spectrum without conjugation gives the reversed signal, which
-    // the scaling pass turns back. The imaginary parts of bins 0 and n/2 are cleared first: the
-    // real inverse may read them.
+    // The spectrum is conjugated and scaled in one pass; the real inverse then gives the signal.
+    // The imaginary parts of bins 0 and n/2 are cleared: the real inverse may read them.
     if (isAligned(data))
     {
         const double keepN = data[n];
         const double keepN1 = data[n + 1];
-        data[1] = 0.0;
-        data[n + 1] = 0.0;
+        conjugateAndScale(data, data, n, scale);
         fftw_execute_dft_c2r(plans->c2rInPlace, asComplex(data), data);
-        reverseAndScale(data, n, scale);
         data[n] = keepN;
         data[n + 1] = keepN1;
         return;
     }
-    for (std::size_t i = 0; i < n + 2; ++i)
-        workArea[i] = data[i];
-    workArea[1] = 0.0;
-    workArea[n + 1] = 0.0;
+    conjugateAndScale(workArea, data, n, scale);
     fftw_execute_dft_c2r(plans->c2rInPlace, asComplex(workArea), workArea);
     for (std::size_t j = 0; j < n; ++j)
-        data[j] = scale * workArea[(n - j) & mask];
+        data[j] = workArea[j];
 }
 
 // ---- single precision (double work area) ---------------------------------------------------
@@ -360,12 +359,14 @@ void OouraFFTProcessor::forwardSplit(const float* input, float* re, float* im)
 void OouraFFTProcessor::forward(const float* input, float* packed)
 {
     const std::size_t n = static_cast<std::size_t>(size);
-    const std::size_t mask = n - 1;
     for (std::size_t j = 0; j < n; ++j)
-        workArea[j] = static_cast<double>(input[(n - j) & mask]);
+        workArea[j] = static_cast<double>(input[j]);
     fftw_execute_dft_r2c(plans->r2cInPlace, workArea, asComplex(workArea));
-    for (std::size_t i = 0; i < n + 2; ++i)
+    for (std::size_t i = 0; i < n + 2; i += 2)
+    {
         packed[i] = static_cast<float>(workArea[i]);
+        packed[i + 1] = static_cast<float>(-workArea[i + 1]);
+    }
     packed[1] = 0.0f;
     packed[n + 1] = 0.0f;
 }
@@ -400,15 +401,17 @@ void OouraFFTProcessor::inverseInPlace(float* data)
 void OouraFFTProcessor::inverse(float* output, const float* packed)
 {
     const std::size_t n = static_cast<std::size_t>(size);
-    const std::size_t mask = n - 1;
     const double scale = 0.5 * static_cast<double>(inverseScale);
-    for (std::size_t i = 0; i < n + 2; ++i)
-        workArea[i] = static_cast<double>(packed[i]);
+    for (std::size_t i = 0; i < n + 2; i += 2)
+    {
+        workArea[i] = scale * static_cast<double>(packed[i]);
+        workArea[i + 1] = -scale * static_cast<double>(packed[i + 1]);
+    }
     workArea[1] = 0.0;
     workArea[n + 1] = 0.0;
     fftw_execute_dft_c2r(plans->c2rInPlace, asComplex(workArea), workArea);
     for (std::size_t j = 0; j < n; ++j)
-        output[j] = static_cast<float>(scale * workArea[(n - j) & mask]);
+        output[j] = static_cast<float>(workArea[j]);
 }
 
 } // namespace Ostrum
