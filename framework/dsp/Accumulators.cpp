@@ -1,5 +1,6 @@
 #include "framework/dsp/Accumulators.h"
 
+#include "framework/dsp/BufferUtilities.h"
 #include "framework/dsp/Windows.h"
 
 #include <algorithm>
@@ -126,13 +127,11 @@ void SpectrumAccumulator<T>::processBlock(const T* frameData, int n)
 {
     T* w = work.data();
     const int count = std::min(n, frameLength);
-    for (int i = 0; i < count; ++i)
-        w[i] = frameData[i] * window[static_cast<std::size_t>(i)];
+    multiplyBuffers(w, frameData, window.data(), count);
     for (int i = count; i < frameLength + 2; ++i)
         w[i] = T(0);
     fft.forwardInPlace(w);
-    for (int i = 0; i < frameLength + 2; ++i)
-        w[i] *= windowGain;
+    multiplyInPlace<T>(windowGain, w, frameLength + 2);
     for (int k = 0; k <= frameLength / 2; ++k)
     {
         const T re = w[2 * k], im = w[2 * k + 1];

@@ -1,5 +1,6 @@
 #include "framework/dsp/FrequencySpectrumProcessor.h"
 
+#include "framework/dsp/BufferUtilities.h"
 #include "framework/dsp/Windows.h"
 
 #include <algorithm>
@@ -261,9 +262,7 @@ void FrequencySpectrumProcessor<T>::processChunk(T* chunk)
     std::memcpy(frame + (N - H), chunk, static_cast<std::size_t>(H) * sizeof(T));
     // b. Window (the zero padding beyond N stays zero).
     T* windowed = windowedFrame.getData();
-    const T* aw = analysisWindow.getData();
-    for (int i = 0; i < N; ++i)
-        windowed[i] = frame[i] * aw[i];
+    multiplyBuffers(windowed, frame, analysisWindow.getData(), N);
     // c. - e. Spectrum, spectral operation, back.
     transform.forwardSplit(windowed, inputSpectrum.real.getData(), inputSpectrum.imaginary.getData());
     processSpectrum(inputSpectrum, outputSpectrum, bins);

@@ -1,5 +1,7 @@
 #include "framework/dsp/Windows.h"
 
+#include "framework/dsp/BufferUtilities.h"
+
 #include <cmath>
 #include <vector>
 
@@ -198,10 +200,8 @@ float normaliseBuffer(float* data, int n, float gain)
     if (sum == 0.0f)
         return 0.0f;
     const float f = 1.0f / sum;
-    for (int i = 0; i < n; ++i)
-        data[i] *= f;
-    for (int i = 0; i < n; ++i)
-        data[i] *= gain;
+    multiplyInPlace<float>(f, data, n);
+    multiplyInPlace<float>(gain, data, n);
     return f * gain;
 }
 
