@@ -119,6 +119,7 @@ void ReadOstrum(benchmark::State& state)
         benchmark::DoNotOptimize(v);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * t.getSizeInBytes());
+    state.SetLabel(std::to_string(t.getSizeInBytes()) + " bytes");
 }
 
 void ReadNlohmann(benchmark::State& state)

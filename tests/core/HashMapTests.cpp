@@ -1,6 +1,7 @@
 #include "framework/core/HashMap.h"
 #include "framework/core/LinkedHashMap.h"
 #include "framework/core/LinkedList.h"
+#include "framework/core/Variant.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,31 @@ TEST(HashMap, HashesAndBucketsOfTheKeyTypes)
     // A pointer's remainder is taken in 64 bits.
     const void* address = reinterpret_cast<const void*>(static_cast<intptr_t>(0x100000013));
     EXPECT_EQ(StringMap::indexFor(DefaultHashGenerator::generateHash(address), 16), StringMap::indexFor(3, 16));
+}
+
+TEST(HashMap, TheSystemsKeyAndValueTypesWork)
+{
+    HashMap<String, Variant> metadata;
+    metadata.set(key("Routing"), Variant(2));
+    metadata.set(key("Amp Type"), Variant::fromUTF8("Neural"));
+    metadata.set(key("Routing"), Variant(1));
+    EXPECT_EQ(metadata.getCount(), 2);
+    EXPECT_EQ(metadata.findEntry(key("Routing"))->value.getInt(), 1);
+
+    HashMap<unsigned char, String> byNumber;
+    byNumber.set(7, key("seven"));
+    byNumber.set(200, key("two hundred"));
+    EXPECT_EQ(byNumber.findEntry(200)->value.toStdString(), "two hundred");
+    EXPECT_EQ(byNumber.findEntry(8), nullptr);
+
+    int first = 0;
+    int second = 0;
+    HashMap<const void*, int> byAddress;
+    byAddress.set(&first, 1);
+    byAddress.set(&second, 2);
+    EXPECT_EQ(*byAddress.get(&second), 2);
+    EXPECT_TRUE(byAddress.remove(&first));
+    EXPECT_FALSE(byAddress.contains(&first));
 }
 
 TEST(HashMap, BucketCountsAndGrowth)
