@@ -1,0 +1,31 @@
+#include "framework/dsp/ConvolverExchange.h"
+
+namespace Ostrum
+{
+
+void ConvolverExchange::publish(const float* samples, int count, int blockSize, float threshold)
+{
+    std::lock_guard<std::mutex> lock(setterLock);
+    // The spare convolver is neither played nor waiting: the audio thread cannot reach it until
+    // the exchange below. Rebuilding it releases the response it held before.
+    cells[back].init(samples, count, blockSize, threshold);
+    const std::uint32_t published = back;
+    const std::uint32_t previous = middle.exchange(published | freshFlag, std::memory_order_acq_rel);
+    back = previous & indexMask;
+    lastPublished = published;
+}
+
+void ConvolverExchange::republish(int blockSize, float threshold)
+{
+    std::lock_guard<std::mutex> lock(setterLock);
+    // The source (the last published convolver) is never the spare, so it stays intact while
+    // the spare is rebuilt from it.
+    const Convolver& source = cells[lastPublished];
+    cells[back].init(source.getImpulseResponse(), source.getImpulseResponseLength(), blockSize, threshold);
+    const std::uint32_t published = back;
+    const std::uint32_t previous = middle.exchange(published | freshFlag, std::memory_order_acq_rel);
+    back = previous & indexMask;
+    lastPublished = published;
+}
+
+} // namespace Ostrum
