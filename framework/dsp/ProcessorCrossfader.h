@@ -1,0 +1,333 @@
+#pragma once
+
+#include "framework/core/ConcurrentObject.h"
+#include "framework/core/OwnedPointersArray.h"
+#include "framework/core/Uncopyable.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <type_traits>
+
+namespace Ostrum
+{
+
+/** One parked parameter change: the parameter's id and its new value. */
+struct ParameterChange
+{
+    std::int32_t id = 0;
+    float value = 0.0f;
+};
+
+/** The fade curves of the crossfaders: g(t) for t in [0, 1].
+    0 (and any value outside 1..7) linear; 1 t / (9 - 8t); 2 9t / (8t + 1); 3 S-curve;
+    4 inverse S-curve; 5 two segments through (0.5, 0.1); 6 two segments through (0.1, 0.5);
+    7 nine steps of (j + 0.5) / 9. */
+float crossfadeCurve(float t, int curveType) noexcept;
+
+/** For each sample, with t starting at t0 and clamped to 1: out[i] = g * work[i] + (1 - g) * out[i],
+    g = crossfadeCurve(t); then t += increment. */
+template <typename S>
+void crossfadeKernel(S* out, const S* work, int n, float increment, int curveType, float t0) noexcept
+{
+    float t = t0;
+    for (int i = 0; i < n; ++i)
+    {
+        t = std::min(1.0f, t);
+        const S g = static_cast<S>(crossfadeCurve(t, curveType));
+        out[i] = g * work[i] + (S(1) - g) * out[i];
+        t += increment;
+    }
+}
+
+/** Whole samples for a duration kept in milliseconds: ceil(ms * rate / 1000), where a product
+    within 1e-4 of a whole number counts as that number (10 ms at 48000 Hz is 480 samples, not
+    481 through rounding); 0 when negative, not finite or beyond the int range. */
+int crossfadeSamples(double ms, double rate) noexcept;
+
+/*
+    Crossfades between two instances of a processor T with sample type S when certain parameters
+    change: the active instance A keeps playing, a changed value is set on the idle instance B,
+    and the output fades from A to B over fadeLength samples; at the end the two swap roles.
+
+    Crossfaded parameters have a parking cell each (findParameterChange, called while the owner
+    is built): setParameter on the setting thread only parks the value in its cell (the newest
+    value wins); the audio thread takes the cells over at the start of a block when no fade runs.
+    A change parked while a fade runs waits for the end of that fade and then starts the next one.
+
+    Every other change (and every change while crossfading is disabled) is meant for both
+    instances at once. It is handed over the same way, through one slot per parameter id, and
+    reaches both instances at the start of the next block, so that the audio thread is never
+    changed under by another thread. Only ids 0 to 15 are handed over; others are ignored.
+
+    T provides: float getParameter(int id) (the value compared with a parked one; a NaN always
+    differs), setParameter(int id, float value), reset(), copyState(const T&) and
+    process(const S* in, S* out, int n) with in == out allowed.
+
+    The audio thread allocates nothing here; work buffers grow only in setBlockSize.
+*/
+template <typename T, typename S>
+class ProcessorCrossfader : public Uncopyable
+{
+    static_assert(std::is_same_v<S, float> || std::is_same_v<S, double>, "crossfaders process float or double");
+
+public:
+    using Cell = ConcurrentObject<ParameterChange>;
+
+    static constexpr int directSlotCount = 16;
+
+    /** Takes ownership of both instances. fadeLength = ceil(rate * fadeMs / 1000), at least 1. */
+    ProcessorCrossfader(T* first, T* second, float sampleRate, float fadeMs)
+        : a(first), b(second)
+    {
+        setFadeLength(crossfadeSamples(fadeMs, sampleRate));
+        // A first block before the owner's first block-size call must not overrun the buffers.
+        growWorkBuffers(512);
+    }
+
+    virtual ~ProcessorCrossfader()
+    {
+        delete b;
+        delete a;
+        std::free(work[0]);
+        std::free(work[1]);
+    }
+
+    // ---- setting side ------------------------------------------------------------------------
+
+    /** The cell for id, created when there is none yet. Owners call it while they build the unit
+        (it may allocate); parameters without a cell are never crossfaded. */
+    Cell& findParameterChange(int id)
+    {
+        std::lock_guard<std::mutex> lock(setterLock);
+        for (int i = 0; i < cells.getCount(); ++i)
+            if (cells[i]->getLastPublished().id == id)
+                return *cells[i];
+        ParameterChange initial;
+        initial.id = id;
+        initial.value = -1.0f;
+        Cell* cell = new Cell(initial);
+        cells.add(cell);
+        return *cell;
+    }
+
+    /** Parks the value when crossfading is enabled and id has a cell; otherwise hands it to both
+        instances for the start of the next block. */
+    void setParameter(int id, float value)
+    {
+        // Setting threads are serialised among themselves; the audio thread never takes this.
+        std::lock_guard<std::mutex> lock(setterLock);
+        if (crossfadeEnabled.load(std::memory_order_relaxed))
+        {
+            for (int i = 0; i < cells.getCount(); ++i)
+            {
+                Cell& cell = *cells[i];
+                if (cell.getLastPublished().id == id)
+                {
+                    ParameterChange change;
+                    change.id = id;
+                    change.value = value;
+                    cell.publish(change);
+                    return;
+                }
+            }
+        }
+        if (id < 0 || id >= directSlotCount)
+            return;
+        direct[id].value.store(value, std::memory_order_relaxed);
+        direct[id].pending.store(true, std::memory_order_release);
+    }
+
+    /** While cleared, every change reaches both instances at once and no fade starts. */
+    void setCrossfadeEnabled(bool enabled) noexcept { crossfadeEnabled.store(enabled, std::memory_order_relaxed); }
+    bool isCrossfadeEnabled() const noexcept { return crossfadeEnabled.load(std::memory_order_relaxed); }
+
+    // ---- configuration (not while a block is processed) ---------------------------------------
+
+    void setCopyStateOnStart(bool copy) noexcept { copyStateOnStart = copy; }
+    void setCurveType(int type) noexcept { curveType = type; }
+
+    /** Keeps the fade time in milliseconds: the length is re-derived for the new rate, and a
+        running fade restarts from its beginning. */
+    void sampleRateChanged(float oldRate, float newRate)
+    {
+        const double ms = std::max(0.0, static_cast<double>(fadeLength) / static_cast<double>(oldRate) * 1000.0);
+        setFadeLength(crossfadeSamples(ms, newRate));
+        position = 0;
+    }
+
+    /** Grows both work buffers to the next power of two at or above n when that exceeds their
+        size (zeroed; they never shrink). */
+    void setBlockSize(int n)
+    {
+        if (n <= 0)
+            return;
+        int capacity = 1;
+        while (capacity < n && capacity < (1 << 30))
+            capacity <<= 1;
+        if (capacity > workSize)
+            growWorkBuffers(capacity);
+    }
+
+    /** The position goes to 0 (a running fade restarts from its beginning); fading stays. The
+        owner resets the instances. */
+    void resetPosition() noexcept { position = 0; }
+
+    // ---- audio side --------------------------------------------------------------------------
+
+    /** Hands the direct changes to both instances. */
+    void applyDirectChanges()
+    {
+        for (int id = 0; id < directSlotCount; ++id)
+        {
+            if (!direct[id].pending.load(std::memory_order_relaxed))
+                continue;
+            if (!direct[id].pending.exchange(false, std::memory_order_acquire))
+                continue;
+            const float v = direct[id].value.load(std::memory_order_relaxed);
+            a->setParameter(id, v);
+            b->setParameter(id, v);
+        }
+    }
+
+    /** The take step: when crossfading is enabled and no fade runs, every cell with a newly
+        parked value is taken; a value that differs from A's is set on B and starts a fade. */
+    void takeChanges()
+    {
+        if (!crossfadeEnabled.load(std::memory_order_relaxed) || fading)
+            return;
+        for (int i = 0; i < cells.getCount(); ++i)
+        {
+            Cell& cell = *cells[i];
+            if (!cell.take())
+                continue;
+            const ParameterChange change = cell.getCurrent();
+            if (!(a->getParameter(change.id) == change.value))
+            {
+                b->setParameter(change.id, change.value);
+                fading = true;
+            }
+        }
+        if (copyStateOnStart && fading)
+            b->copyState(*a);
+    }
+
+    /** One mono block: direct changes, the take step, then A alone or the fade from A to B with
+        the finish step. in may equal out. */
+    void process(const S* in, S* out, int n)
+    {
+        applyDirectChanges();
+        takeChanges();
+        int done = 0;
+        while (done < n)
+        {
+            if (!fading)
+            {
+                a->process(in + done, out + done, n - done);
+                return;
+            }
+            const int k = std::min(n - done, workSize);
+            processFade(in + done, out + done, k);
+            done += k;
+        }
+    }
+
+    /** A faded piece of k <= work size samples: B into the work buffer first, then A in place,
+        so that both see the same input; blend, advance, finish when the fade is complete. */
+    void processFade(const S* in, S* out, int k)
+    {
+        b->process(in, work[0], k);
+        a->process(in, out, k);
+        crossfadeKernel(out, work[0], k, increment, curveType, static_cast<float>(position) * increment);
+        position += k;
+        finishStep();
+    }
+
+    /** At the end of a faded block: once the fade is complete, A takes B's values of the
+        crossfaded parameters, the two swap and the new B (the old A) is reset. */
+    void finishStep()
+    {
+        if (position < fadeLength)
+            return;
+        for (int i = 0; i < cells.getCount(); ++i)
+        {
+            const int id = cells[i]->getCurrent().id;
+            const float value = b->getParameter(id);
+            if (!(a->getParameter(id) == value))
+                a->setParameter(id, value);
+        }
+        std::swap(a, b);
+        b->reset();
+        fading = false;
+        position = 0;
+    }
+
+    T& getA() noexcept { return *a; }
+    T& getB() noexcept { return *b; }
+    const T& getA() const noexcept { return *a; }
+    const T& getB() const noexcept { return *b; }
+    S* getWorkBuffer(int channel) noexcept { return work[channel]; }
+    int getWorkSize() const noexcept { return workSize; }
+    bool isFading() const noexcept { return fading; }
+    int getFadeLength() const noexcept { return fadeLength; }
+    int getPosition() const noexcept { return position; }
+    float getIncrement() const noexcept { return increment; }
+    int getCurveType() const noexcept { return curveType; }
+    int getCellCount() const noexcept { return cells.getCount(); }
+
+private:
+    struct DirectSlot
+    {
+        std::atomic<float> value{ 0.0f };
+        std::atomic<bool> pending{ false };
+    };
+
+    void setFadeLength(int length) noexcept
+    {
+        // A fade needs at least one sample (a zero length would make the step infinite).
+        fadeLength = std::max(1, length);
+        increment = 1.0f / static_cast<float>(fadeLength);
+    }
+
+    void growWorkBuffers(int capacity)
+    {
+        std::size_t bytes = static_cast<std::size_t>(capacity) * sizeof(S);
+        bytes = (bytes + 15) & ~static_cast<std::size_t>(15);
+        S* fresh[2] = { static_cast<S*>(std::aligned_alloc(16, bytes)), static_cast<S*>(std::aligned_alloc(16, bytes)) };
+        if (fresh[0] == nullptr || fresh[1] == nullptr)
+        {
+            std::free(fresh[0]);
+            std::free(fresh[1]);
+            throw std::bad_alloc();
+        }
+        for (S* f : fresh)
+            std::memset(f, 0, bytes);
+        std::free(work[0]);
+        std::free(work[1]);
+        work[0] = fresh[0];
+        work[1] = fresh[1];
+        workSize = capacity;
+    }
+
+    T* a;
+    T* b;
+    OwnedPointersArray<Cell> cells;
+    std::mutex setterLock;
+    std::atomic<bool> crossfadeEnabled{ true };
+    bool fading = false;
+    bool copyStateOnStart = false;
+    int curveType = 0;
+    int fadeLength = 1;
+    int position = 0;
+    float increment = 1.0f;
+    S* work[2] = { nullptr, nullptr };
+    int workSize = 0;
+    DirectSlot direct[directSlotCount];
+};
+
+} // namespace Ostrum
