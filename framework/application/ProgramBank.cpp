@@ -74,14 +74,16 @@ String textOf(const ApplicationDescriptor* descriptor, String (ApplicationDescri
 
 ProgramBank::ProgramBank(const String& bankName, const ApplicationDescriptor* applicationDescriptor)
     : ProgramBank(bankName,
-                  Program(names().defaultName, applicationDescriptor->getParameterCount(), applicationDescriptor->getDisplayName()),
+                  Program(names().defaultName,
+                          applicationDescriptor != nullptr ? applicationDescriptor->getParameterCount() : 0,
+                          textOf(applicationDescriptor, &ApplicationDescriptor::getDisplayName)),
                   applicationDescriptor)
 {
 }
 
 ProgramBank::ProgramBank(const String& bankName, const Program& program, const ApplicationDescriptor* applicationDescriptor)
     : name(bankName),
-      version(applicationDescriptor->getVersionNumber()),
+      version(applicationDescriptor != nullptr ? applicationDescriptor->getVersionNumber() : 0),
       templateProgram(program),
       currentIndex(0),
       descriptor(applicationDescriptor)

@@ -107,7 +107,8 @@ TEST(ProgramBank, NewBankHoldsOneStampedCopyOfItsTemplate)
     EXPECT_EQ(text(assigned.name), "Mine");
     EXPECT_FALSE(assigned.metadata.contains(str("Old")));
     EXPECT_EQ(programNames(assigned), programNames(given));
-    assigned = assigned;
+    ProgramBank& self = assigned;
+    assigned = self;
     EXPECT_EQ(assigned.getProgramCount(), 1);
 }
 
