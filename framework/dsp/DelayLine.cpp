@@ -1,0 +1,296 @@
+#include "framework/dsp/DelayLine.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Ostrum
+{
+
+namespace
+{
+
+// The capacity after growth for a delay of `samples`: the current capacity (at least 1) doubled
+// until it exceeds samples.
+int grownCapacity(int current, int samples) noexcept
+{
+    samples = std::min(samples, std::numeric_limits<int>::max() - 1);
+    std::int64_t c = std::max(current, 1);
+    while (c <= samples)
+        c *= 2;
+    return static_cast<int>(std::min<std::int64_t>(c, std::numeric_limits<int>::max()));
+}
+
+int wrapIndex(std::int64_t index, int capacity) noexcept
+{
+    index %= capacity;
+    return static_cast<int>(index < 0 ? index + capacity : index);
+}
+
+} // namespace
+
+// ---- DelayLine<double> ---------------------------------------------------------------------------
+
+template <typename T>
+DelayLine<T>::DelayLine(int maxDelaySamples, float rate) : sampleRate(rate)
+{
+    if (maxDelaySamples < 1)
+    {
+        replaceBuffer(1);
+        delay = 0;
+        writeIndex = 0;
+        readIndex = 0;
+        return;
+    }
+    replaceBuffer(static_cast<int>(std::min<std::int64_t>(2 * static_cast<std::int64_t>(maxDelaySamples),
+                                                          std::numeric_limits<int>::max())));
+    readIndex = 0;
+    writeIndex = std::min(maxDelaySamples, capacity - 1);
+    delay = writeIndex;
+}
+
+template <typename T>
+void DelayLine<T>::replaceBuffer(int newCapacity)
+{
+    buffer.allocate(newCapacity);
+    capacity = newCapacity;
+}
+
+template <typename T>
+void DelayLine<T>::clear()
+{
+    std::fill(buffer.getData(), buffer.getData() + capacity, T(0));
+    writeIndex = delay;
+    readIndex = 0;
+}
+
+template <typename T>
+void DelayLine<T>::copyFrom(const DelayLine& other)
+{
+    if (&other == this)
+        return;
+    const int n = std::min(capacity, other.capacity);
+    std::memcpy(buffer.getData(), other.buffer.getData(), static_cast<std::size_t>(n) * sizeof(T));
+    readIndex = wrapIndex(other.readIndex, capacity);
+    writeIndex = wrapIndex(other.writeIndex, capacity);
+}
+
+template <typename T>
+void DelayLine<T>::ensureCapacity(int samples)
+{
+    if (samples < capacity)
+        return;
+    replaceBuffer(grownCapacity(capacity, samples));
+    writeIndex = delay;
+    readIndex = 0;
+}
+
+template <typename T>
+void DelayLine<T>::setCapacity(int samples)
+{
+    samples = std::max(samples, delay + 1);
+    if (samples == capacity)
+        return;
+    replaceBuffer(samples);
+    writeIndex = delay;
+    readIndex = 0;
+}
+
+template <typename T>
+void DelayLine<T>::setDelaySamples(int samples)
+{
+    samples = std::max(samples, 0);
+    if (samples == delay)
+        return;
+    ensureCapacity(samples);
+    readIndex = wrapIndex(static_cast<std::int64_t>(writeIndex) - samples, capacity);
+    delay = samples;
+}
+
+template <typename T>
+void DelayLine<T>::setDelayInUnits(double value, int unit)
+{
+    setDelaySamples(delayUnitsToSamples(value, unit, sampleRate));
+}
+
+template <typename T>
+void DelayLine<T>::setSampleRate(float rate)
+{
+    if (rate == sampleRate)
+        return;
+    const float ms = std::max(0.0f, static_cast<float>(delay) / sampleRate * 1000.0f);
+    const int samples = millisecondsToDelaySamples(ms, rate);
+    if (samples != delay)
+        setDelaySamples(samples);
+    sampleRate = rate;
+}
+
+template class DelayLine<double>;
+
+// ---- DelayLine<float> ----------------------------------------------------------------------------
+
+DelayLine<float>::DelayLine(int maxDelaySamples, float rate) : sampleRate(rate)
+{
+    if (maxDelaySamples < 1)
+    {
+        buffer.allocate(1);
+        capacity = 1;
+        delay = 0;
+    }
+    else
+    {
+        capacity = static_cast<int>(std::min<std::int64_t>(2 * static_cast<std::int64_t>(maxDelaySamples),
+                                                           std::numeric_limits<int>::max()));
+        buffer.allocate(capacity);
+        delay = std::min(maxDelaySamples, capacity - 1);
+    }
+    readIndex = 0;
+    writeIndex = delay;
+    delayMs = std::max(0.0f, static_cast<float>(std::max(maxDelaySamples, 0)) / sampleRate * 1000.0f);
+}
+
+void DelayLine<float>::reset()
+{
+    std::fill(buffer.getData(), buffer.getData() + capacity, 0.0f);
+    writeIndex = delay;
+    readIndex = 0;
+}
+
+void DelayLine<float>::copyState(const DelayLine& other)
+{
+    if (&other == this)
+        return;
+    const int n = std::min(capacity, other.capacity);
+    std::memcpy(buffer.getData(), other.buffer.getData(), static_cast<std::size_t>(n) * sizeof(float));
+    readIndex = wrapIndex(other.readIndex, capacity);
+    writeIndex = wrapIndex(other.writeIndex, capacity);
+}
+
+void DelayLine<float>::setDelaySamples(int n)
+{
+    resize(static_cast<double>(n), delayInSamples);
+    delayMs = std::max(0.0f, static_cast<float>(std::max(n, 1)) / sampleRate * 1000.0f);
+}
+
+void DelayLine<float>::resize(double value, int unit)
+{
+    const int c = delayUnitsToSamples(value, unit, sampleRate);
+    if (c == delay)
+        return;
+    if (c >= capacity)
+    {
+        capacity = grownCapacity(capacity, c);
+        buffer.allocate(capacity);
+        writeIndex = delay;
+        readIndex = 0;
+    }
+    readIndex = wrapIndex(static_cast<std::int64_t>(writeIndex) - c, capacity);
+    delay = c;
+}
+
+void DelayLine<float>::setSampleRate(float rate)
+{
+    if (rate == sampleRate)
+        return;
+    const float ms = std::max(0.0f, static_cast<float>(delay) / sampleRate * 1000.0f);
+    resize(static_cast<double>(millisecondsToDelaySamples(ms, rate)), delayInSamples);
+    sampleRate = rate;
+}
+
+void DelayLine<float>::setParameter(int id, float value)
+{
+    if (!std::isfinite(value) && (id == delayTimeMs || id == delayTimeSamples))
+        value = 0.0f;
+    switch (id)
+    {
+        case delayTimeMs: setDelaySamples(millisecondsToDelaySamples(value, sampleRate)); break;
+        case delayTimeSamples:
+        {
+            const float whole = std::trunc(value);
+            const int n = whole >= 0.0f && whole < 2147483648.0f ? static_cast<int>(whole) : 0;
+            setDelaySamples(n);
+            break;
+        }
+        case mixParameter: mix = value; break;
+        default: break;
+    }
+}
+
+float DelayLine<float>::getParameter(int id) const noexcept
+{
+    switch (id)
+    {
+        case delayTimeMs: return delayMs;
+        case delayTimeSamples: return static_cast<float>(millisecondsToDelaySamples(delayMs, sampleRate));
+        case mixParameter: return mix;
+        default: return 0.0f;
+    }
+}
+
+float DelayLine<float>::integerRead(DelayLine& line, float x) noexcept
+{
+    float* b = line.buffer.getData();
+    b[line.writeIndex] = x;
+    const float d = b[line.readIndex];
+    if (++line.readIndex >= line.capacity)
+        line.readIndex = 0;
+    if (++line.writeIndex >= line.capacity)
+        line.writeIndex = 0;
+    return (1.0f - line.mix) * x + line.mix * d;
+}
+
+float DelayLine<float>::interpolatingRead(DelayLine& line, float x) noexcept
+{
+    float* b = line.buffer.getData();
+    const int cap = line.capacity;
+    const int written = line.writeIndex; // where x goes: the sample written 0 samples ago
+    b[written] = x;
+    if (++line.readIndex >= cap)
+        line.readIndex = 0;
+    if (++line.writeIndex >= cap)
+        line.writeIndex = 0;
+
+    const float D = line.delayMs * line.sampleRate * 0.001f;
+    // The two samples blended must both still be in the buffer: at most capacity - 1 samples ago.
+    float e = std::trunc(D);
+    float frac = D - e;
+    if (!(e >= 0.0f))
+    {
+        e = 0.0f;
+        frac = 0.0f;
+    }
+    int whole = e < static_cast<float>(cap - 1) ? static_cast<int>(e) : cap - 1;
+    if (whole >= cap - 1)
+    {
+        whole = std::max(cap - 2, 0);
+        frac = cap >= 2 ? 1.0f : 0.0f;
+    }
+    int i0 = written - whole;
+    if (i0 < 0)
+        i0 += cap;
+    int i1 = i0 - 1;
+    if (i1 < 0)
+        i1 += cap;
+    const float s0 = b[i0];
+    const float s1 = b[i1];
+    const float v = s0 + (s1 - s0) * frac;
+    return (1.0f - line.mix) * x + line.mix * v;
+}
+
+// ---- BaseCombFilter ------------------------------------------------------------------------------
+
+template <typename T>
+BaseCombFilter<T>::BaseCombFilter(int lengthSamples, T firstCoefficient, T secondCoefficient, float rate)
+    : line(lengthSamples, rate), sampleRate(rate), coefficientA(firstCoefficient), coefficientB(secondCoefficient)
+{
+}
+
+template <typename T>
+void BaseCombFilter<T>::setSampleRate(float rate)
+{
+    sampleRate = rate;
+    line.setSampleRate(rate);
+}
+
+template class BaseCombFilter<double>;
+
+} // namespace Ostrum
