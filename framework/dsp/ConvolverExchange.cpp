@@ -3,9 +3,20 @@
 namespace Ostrum
 {
 
+void ConvolverExchange::publish(const float* samples, int count, float threshold)
+{
+    std::lock_guard<std::mutex> lock(setterLock);
+    publishLocked(samples, count, cells[lastPublished].getBlockSize(), threshold);
+}
+
 void ConvolverExchange::publish(const float* samples, int count, int blockSize, float threshold)
 {
     std::lock_guard<std::mutex> lock(setterLock);
+    publishLocked(samples, count, blockSize, threshold);
+}
+
+void ConvolverExchange::publishLocked(const float* samples, int count, int blockSize, float threshold)
+{
     // The spare convolver is neither played nor waiting: the audio thread cannot reach it until
     // the exchange below. Rebuilding it releases the response it held before.
     cells[back].init(samples, count, blockSize, threshold);
@@ -21,11 +32,7 @@ void ConvolverExchange::republish(int blockSize, float threshold)
     // The source (the last published convolver) is never the spare, so it stays intact while
     // the spare is rebuilt from it.
     const Convolver& source = cells[lastPublished];
-    cells[back].init(source.getImpulseResponse(), source.getImpulseResponseLength(), blockSize, threshold);
-    const std::uint32_t published = back;
-    const std::uint32_t previous = middle.exchange(published | freshFlag, std::memory_order_acq_rel);
-    back = previous & indexMask;
-    lastPublished = published;
+    publishLocked(source.getImpulseResponse(), source.getImpulseResponseLength(), blockSize, threshold);
 }
 
 } // namespace Ostrum

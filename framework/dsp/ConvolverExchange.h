@@ -47,6 +47,9 @@ public:
         block. When memory cannot be had, std::bad_alloc is thrown and nothing changes. */
     void publish(const float* samples, int count, int blockSize, float threshold);
 
+    /** The same at the block size of the newest published convolver. */
+    void publish(const float* samples, int count, float threshold);
+
     /** Publishes the newest published response (already trimmed) again at another block size,
         trimmed once more by the threshold. */
     void republish(int blockSize, float threshold);
@@ -83,6 +86,8 @@ public:
     bool isWaiting() const noexcept { return (middle.load(std::memory_order_acquire) & freshFlag) != 0; }
 
 private:
+    void publishLocked(const float* samples, int count, int blockSize, float threshold);
+
     static constexpr std::uint32_t indexMask = 3;
     static constexpr std::uint32_t freshFlag = 4;
 

@@ -1,0 +1,228 @@
+#include "framework/dsp/IRCabinetProcessor.h"
+
+#include "framework/dsp/BufferUtilities.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Ostrum
+{
+
+// ---- SpeakerResonanceFilter<double> --------------------------------------------------------
+
+SpeakerResonanceFilter<double>::SpeakerResonanceFilter(float rate) : IIRFilter<double, 4, TDFII, 0>(rate)
+{
+    static constexpr double numerator[5] = { -380933.882858662, -3345.4420106879443, -8.127164004165037,
+                                             -0.008201245504436263, -6.546327052622022e-07 };
+    static constexpr double denominator[5] = { -450228.51684929966, -2426.259410312306, -5.113368535823665,
+                                               -0.008161523760950525, -3.2965550730270195e-07 };
+    for (int i = 0; i < 5; ++i)
+    {
+        analogNumerator[i] = numerator[i];
+        analogDenominator[i] = denominator[i];
+    }
+    updateDigitalCoefficients();
+}
+
+// ---- IRCabinetProcessor<float, 1> ----------------------------------------------------------
+
+namespace
+{
+
+constexpr float sectionQ = 0.70710677f;
+
+/** The delay instances' initial length: trunc(rate) / 100 samples (10 ms). */
+int initialDelaySamples(float rate) noexcept
+{
+    if (!(rate > 0.0f) || rate > 2.0e9f)
+        return 0;
+    return static_cast<int>(std::trunc(rate)) / 100;
+}
+
+void copyFloats(float* to, const float* from, int n) noexcept
+{
+    if (to != from)
+        for (int i = 0; i < n; ++i)
+            to[i] = from[i];
+}
+
+} // namespace
+
+IRCabinetProcessor<float, 1>::IRCabinetProcessor(float rate)
+    : SpecializedAudioProcessor<float>(1, 1, rate),
+      speakerResonance(rate),
+      delay(new DelayMixer<float>(initialDelaySamples(rate), rate), new DelayMixer<float>(initialDelaySamples(rate), rate),
+            rate, delayFadeMs)
+{
+    init(highPass, VicanekFilter<double>::highPass, 10.0f, sectionQ, rate);
+    init(lowPass, VicanekFilter<double>::lowPass, 22000.0f, sectionQ, rate);
+    delay.findParameterChange(0);
+    delay.findParameterChange(1);
+    // The delay starts switched off.
+    delay.getA().setParameter(2, 0.0f);
+    delay.getB().setParameter(2, 0.0f);
+    sizeDelayLines();
+}
+
+IRCabinetProcessor<float, 1>::~IRCabinetProcessor() = default;
+
+void IRCabinetProcessor<float, 1>::installResponse(const float* samples, int count, float threshold)
+{
+    // At the block size of the newest response, so that a response set between a block-size
+    // change and the next block is built for the new size.
+    convolvers.publish(samples, count, threshold);
+}
+
+void IRCabinetProcessor<float, 1>::setImpulseResponse(const float* samples, int count)
+{
+    installResponse(samples, count, trimThreshold);
+}
+
+void IRCabinetProcessor<float, 1>::clearImpulseResponse()
+{
+    float unitImpulse[64] = {};
+    unitImpulse[0] = 1.0f;
+    installResponse(unitImpulse, 64, 0.0f);
+}
+
+void IRCabinetProcessor<float, 1>::setDelayTime(float ms)
+{
+    if (ms == 0.0f || !std::isfinite(ms))
+    {
+        delay.setParameter(2, 0.0f);
+        return;
+    }
+    delay.setParameter(2, 1.0f);
+    delay.setParameter(0, std::min(ms, maximumDelayMs));
+}
+
+void IRCabinetProcessor<float, 1>::setHighPassFrequency(float hz) noexcept
+{
+    highPassFrequency.store(hz, std::memory_order_relaxed);
+    sectionsChanged.store(true, std::memory_order_release);
+}
+
+void IRCabinetProcessor<float, 1>::setHighPassMix(float mix) noexcept
+{
+    highPassMix.store(mix, std::memory_order_relaxed);
+    sectionsChanged.store(true, std::memory_order_release);
+}
+
+void IRCabinetProcessor<float, 1>::setLowPassFrequency(float hz) noexcept
+{
+    lowPassFrequency.store(hz, std::memory_order_relaxed);
+    sectionsChanged.store(true, std::memory_order_release);
+}
+
+void IRCabinetProcessor<float, 1>::setLowPassMix(float mix) noexcept
+{
+    lowPassMix.store(mix, std::memory_order_relaxed);
+    sectionsChanged.store(true, std::memory_order_release);
+}
+
+void IRCabinetProcessor<float, 1>::setInterpolatingDelay(bool interpolating) noexcept
+{
+    delay.getA().setInterpolatingRead(interpolating);
+    delay.getB().setInterpolatingRead(interpolating);
+}
+
+void IRCabinetProcessor<float, 1>::applySectionChanges() noexcept
+{
+    if (!sectionsChanged.load(std::memory_order_relaxed) || !sectionsChanged.exchange(false, std::memory_order_acquire))
+        return;
+    const float hpFrequency = highPassFrequency.load(std::memory_order_relaxed);
+    const float hpMix = highPassMix.load(std::memory_order_relaxed);
+    const float lpFrequency = lowPassFrequency.load(std::memory_order_relaxed);
+    const float lpMix = lowPassMix.load(std::memory_order_relaxed);
+    if (!(highPass.frequency == hpFrequency))
+    {
+        highPass.frequency = hpFrequency;
+        highPass.updateCoefficients();
+    }
+    highPass.mix = hpMix;
+    if (!(lowPass.frequency == lpFrequency))
+    {
+        lowPass.frequency = lpFrequency;
+        lowPass.updateCoefficients();
+    }
+    lowPass.mix = lpMix;
+}
+
+void IRCabinetProcessor<float, 1>::sizeDelayLines()
+{
+    // Each line grows once to hold the longest delay at this rate, then takes its delay back.
+    const int longest = lengthToSamples(maximumDelayMs, 1, sampleRate) + 2;
+    for (DelayMixer<float>* line : { &delay.getA(), &delay.getB() })
+    {
+        if (line->getCapacity() > longest)
+            continue;
+        const int kept = line->getDelay();
+        line->resize(static_cast<float>(longest), 0);
+        line->resize(static_cast<float>(kept), 0);
+    }
+}
+
+void IRCabinetProcessor<float, 1>::onSampleRateChange(float oldRate, float newRate)
+{
+    highPass.sampleRate = newRate;
+    highPass.updateCoefficients();
+    lowPass.sampleRate = newRate;
+    lowPass.updateCoefficients();
+    speakerResonance.setSampleRate(newRate);
+    delay.sampleRateChanged(oldRate, newRate);
+    delay.getA().setSampleRate(newRate);
+    delay.getB().setSampleRate(newRate);
+    sizeDelayLines();
+}
+
+void IRCabinetProcessor<float, 1>::onBlockSize(int newSize)
+{
+    convolvers.republish(newSize, trimThreshold);
+    scratch.setSize(newSize);
+    delay.setBlockSize(newSize);
+}
+
+void IRCabinetProcessor<float, 1>::onReset()
+{
+    speakerResonance.reset();
+    convolvers.current().clearOverlap();
+    delay.getA().reset();
+    delay.getB().reset();
+    delay.resetPosition();
+    highPass.reset();
+    lowPass.reset();
+}
+
+void IRCabinetProcessor<float, 1>::runMono(const float* in, float* out, int n)
+{
+    ConvolverExchange::Convolver& convolver = convolvers.acquire();
+    applySectionChanges();
+    // The owner passes at most the block size; pieces keep a longer call inside the scratch.
+    const int piece = std::max(1, scratch.getSize());
+    for (int k = 0; k < n; k += piece)
+        processPiece(convolver, in + k, out + k, std::min(piece, n - k));
+}
+
+void IRCabinetProcessor<float, 1>::processPiece(ConvolverExchange::Convolver& convolver, const float* in, float* out,
+                                                int n) noexcept
+{
+    float* filtered = scratch.getChannel(0);
+    for (int i = 0; i < n; ++i)
+        filtered[i] = static_cast<float>(speakerResonance.processSample(static_cast<double>(in[i])));
+
+    const float amount = resonanceAmount.load(std::memory_order_relaxed);
+    if (amount == 0.0f)
+        copyFloats(out, in, n);
+    else
+        for (int i = 0; i < n; ++i)
+            out[i] = amount * filtered[i] + (1.0f - amount) * in[i];
+
+    delay.process(out, out, n);
+    multiplyInPlace(inputGain.load(std::memory_order_relaxed), out, n);
+    convolver.process(out, out, n);
+    highPass.processFloat(out, out, n);
+    lowPass.processFloat(out, out, n);
+    multiplyInPlace(outputGain.load(std::memory_order_relaxed), out, n);
+}
+
+} // namespace Ostrum
