@@ -4,7 +4,7 @@
 #include "framework/core/TemporaryBufferHolder.h"
 #include "framework/dsp/ConvolverExchange.h"
 #include "framework/dsp/FilterStates.h"
-#include "framework/dsp/FloatDelayLine.h"
+#include "framework/dsp/DelayLine.h"
 #include "framework/dsp/IIRFilter.h"
 #include "framework/dsp/ProcessorCrossfader.h"
 #include "framework/dsp/VicanekFilter.h"

@@ -96,7 +96,7 @@ TEST(IRCabinetProcessor, NewProcessorIsTransparentApartFromItsSections)
     EXPECT_EQ(cabinet.getOutputGain(), 1.0f);
     EXPECT_EQ(cabinet.getResonanceAmount(), 0.0f);
     EXPECT_FALSE(cabinet.isPhaseInverted());
-    EXPECT_EQ(cabinet.getDelayCrossfader().getA().getMix(), 0.0f);
+    EXPECT_EQ(cabinet.getDelayCrossfader().getA().mix, 0.0f);
     EXPECT_EQ(cabinet.getDelayCrossfader().getA().getDelay(), 480);
 }
 
