@@ -1,0 +1,9 @@
+#include "framework/application/ProgrammableSpecializedAudioProcessor.h"
+
+namespace Ostrum
+{
+
+template class ProgrammableSpecializedAudioProcessor<float>;
+template class ProgrammableSpecializedAudioProcessor<double>;
+
+} // namespace Ostrum
