@@ -108,16 +108,17 @@ void SamplePlayer<T>::advance(int n) noexcept
 
 //==============================================================================
 template <typename T>
-AudioPlayerMono<T>::AudioPlayerMono(float sampleRate, bool loop) : rate(sampleRate), looping(loop)
+AudioPlayerMono<T>::AudioPlayerMono(float playerRate, bool loop)
+    : AudioComponent(playerRate), rate(playerRate), looping(loop)
 {
     for (auto& slot : slots)
     {
         slot.player.setLooping(loop);
         slot.range.store(packRange(0, 0), std::memory_order_relaxed);
     }
-    startPosition = { 0, sampleRate };
-    endPosition = { 0, sampleRate };
-    bufferLength = { 0, sampleRate };
+    startPosition = { 0, playerRate };
+    endPosition = { 0, playerRate };
+    bufferLength = { 0, playerRate };
 }
 
 template <typename T>
@@ -155,7 +156,7 @@ template <typename T>
 int32_t AudioPlayerMono<T>::setBufferLength(float ms)
 {
     std::lock_guard<std::mutex> lock(settingLock);
-    const int32_t n = toSampleCount(std::ceil(double(ms) * double(rate.load(std::memory_order_relaxed)) / 1000.0));
+    const int32_t n = toSampleCount(std::ceil(double(ms) * double(rate) / 1000.0));
     const int32_t stored = toSampleCount(std::ceil(double(ms) * double(bufferLength.rate) / 1000.0));
     bufferLength.samples = stored;
 
@@ -193,7 +194,7 @@ template <typename T>
 int32_t AudioPlayerMono<T>::positionFromFraction(const StoredPosition& p, float x) const
 {
     const float length = float(slots[latest].player.getLength());
-    return toSampleCount(double(std::ceil(length * 1000.0f / rate.load(std::memory_order_relaxed) * x * p.rate / 1000.0f)));
+    return toSampleCount(double(std::ceil(length * 1000.0f / rate * x * p.rate / 1000.0f)));
 }
 
 template <typename T>
@@ -222,15 +223,7 @@ void AudioPlayerMono<T>::setEndPosition(float x)
 }
 
 template <typename T>
-void AudioPlayerMono<T>::setSampleRate(float newRate)
-{
-    if (newRate == rate.load(std::memory_order_relaxed))
-        return;
-    sampleRateChanged(newRate);
-}
-
-template <typename T>
-void AudioPlayerMono<T>::sampleRateChanged(float newRate)
+void AudioPlayerMono<T>::onSampleRate(float newRate)
 {
     std::lock_guard<std::mutex> lock(settingLock);
     for (StoredPosition* p : { &startPosition, &endPosition, &bufferLength })
@@ -239,7 +232,7 @@ void AudioPlayerMono<T>::sampleRateChanged(float newRate)
             p->samples = toSampleCount(std::ceil(double(p->samples) * 1000.0 / double(p->rate) * double(newRate) / 1000.0));
         p->rate = newRate;
     }
-    rate.store(newRate, std::memory_order_relaxed);
+    rate = newRate;
     try
     {
         prepareSamples();
@@ -251,7 +244,7 @@ void AudioPlayerMono<T>::sampleRateChanged(float newRate)
 }
 
 template <typename T>
-void AudioPlayerMono<T>::reset() noexcept
+void AudioPlayerMono<T>::onReset()
 {
     resetRequested.store(true, std::memory_order_release);
 }
@@ -265,7 +258,7 @@ bool AudioPlayerMono<T>::prepareSamples()
 
     const uint32_t frames = file.getFrameCount();
     const uint32_t fileRate = file.getSampleRate();
-    const float playerRate = rate.load(std::memory_order_relaxed);
+    const float playerRate = rate;
     const int32_t length = bufferLength.samples;
 
     // The converted audio goes straight into the new buffer, as far as the buffer reaches.

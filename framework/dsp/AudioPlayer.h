@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/application/AudioComponent.h"
 #include "framework/core/HeapBlock.h"
 #include "framework/core/Result.h"
 #include "framework/core/String.h"
@@ -61,8 +62,8 @@ private:
     bool looping = true;
 };
 
-/** Plays the first channel of a WAV or AIFF file, converted to the player's rate, between a
-    start and an end position, once or in a loop.
+/** Plays the first channel of a WAV or AIFF file, converted to the player's rate (the unit's
+    sample rate), between a start and an end position, once or in a loop.
 
     Threads: loadFile, setBufferLength, setStartPosition, setEndPosition, getLengthMs and the
     rate change run on the setting or loading threads (serialised by a lock the audio thread
@@ -73,7 +74,7 @@ private:
     advance. The buffer it gives up is reused or freed by the setting side. Start and end
     positions reach the audio thread as one atomic word per buffer. */
 template <typename T>
-class AudioPlayerMono : private Uncopyable
+class AudioPlayerMono : public AudioComponent
 {
 public:
     AudioPlayerMono(float sampleRate, bool looping);
@@ -101,16 +102,15 @@ public:
         by n; advance(0) only takes the buffer. */
     void advance(int n) noexcept;
 
-    /** The player's rate changes: stored positions are rescaled and the file is converted again
-        for the new rate. */
-    void setSampleRate(float newRate);
-    float getSampleRate() const noexcept { return rate.load(std::memory_order_relaxed); }
+    const AudioFile& getFile() const noexcept { return file; }
+
+protected:
+    /** A new rate: stored positions are rescaled and the file is converted again for it. */
+    void onSampleRate(float newRate) override;
 
     /** The position goes back to the start (done by the audio thread at its next read or
-        advance). */
-    void reset() noexcept;
-
-    const AudioFile& getFile() const noexcept { return file; }
+        advance, so that reset may be called from any thread). */
+    void onReset() override;
 
 private:
     struct StoredPosition
@@ -146,7 +146,6 @@ private:
     void takeOver() noexcept;
     bool prepareSamples();
     void publish(int32_t start, int32_t end);
-    void sampleRateChanged(float newRate);
     int32_t positionFromFraction(const StoredPosition& p, float x) const;
     void setRangeOfLatest(int32_t start, int32_t end);
 
@@ -157,10 +156,10 @@ private:
     // Index of the waiting buffer, with freshBit while the audio thread has not taken it.
     std::atomic<uint32_t> pending { 1 };
     std::atomic<bool> resetRequested { false };
-    std::atomic<float> rate;
 
     // Setting side only (under settingLock).
     std::mutex settingLock;
+    float rate;
     int back = 2;
     int latest = 0;
     uint64_t nextAudioId = 1;

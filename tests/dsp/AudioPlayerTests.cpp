@@ -1,5 +1,6 @@
 #include "framework/dsp/AudioPlayer.h"
 
+#include "dsp/AllocationCounter.h"
 #include "dsp/AudioFileFixtures.h"
 
 #include <gtest/gtest.h>
@@ -287,6 +288,35 @@ TEST(AudioPlayerMono, RateChangeRescalesAndConvertsAgain)
     for (int i = 200; i < 680; i += 2)
         ASSERT_NEAR(out[size_t(i)], value(f.a[size_t(i / 2)]), 1e-3) << i;
     EXPECT_EQ(out[882], out[0]);
+}
+
+// The audio side allocates and frees nothing, also when it takes a new buffer.
+TEST(AudioPlayerMono, ReadAndAdvanceAllocateNothing)
+{
+    if (!AllocationCounter::available())
+        GTEST_SKIP() << "no allocation counter in this build";
+    PlayerFixture f;
+    AudioPlayerMono<double> p(44100.0f, true);
+    p.setBufferLength(10.0f);
+    ASSERT_TRUE(p.loadFile(f.fileA).ok);
+    std::vector<double> block(512);
+    {
+        AllocationCounter::Scope scope;
+        p.advance(0);
+        p.read(block.data(), 512);
+        p.advance(700);
+        EXPECT_EQ(scope.count(), 0);
+    }
+    ASSERT_TRUE(p.loadFile(f.fileB).ok);
+    p.setBufferLength(20.0f);
+    p.setEndPosition(0.5f);
+    p.reset();
+    {
+        AllocationCounter::Scope scope;
+        p.read(block.data(), 512);
+        EXPECT_EQ(scope.count(), 0);
+    }
+    ASSERT_TRUE(p.loadFile(f.fileA).ok);
 }
 
 // The setting thread loads files and changes lengths and ranges while the audio thread reads:
