@@ -7,7 +7,7 @@
 //                leaves of a full-scale sine at f in (0, 0.44];
 //   stopDown051_dB: as stopDown_dB from f = 0.51 (the system's own stop-band edge).
 
-#include "framework/dsp/PolyphaseIIR.h"
+#include "framework/dsp/PolyphaseIIROversamplerWrapper.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
@@ -127,31 +127,46 @@ void fillInput (std::vector<double>& x)
 }
 
 //==============================================================================
+// The wrapped unit: a pass-through (JUCE's caller likewise leaves the oversampled block as it
+// is). During the stop-band sweeps it hands its block to the sweep's hook.
+class PassThroughUnit : public Ostrum::SpecializedAudioProcessor<double>
+{
+public:
+    PassThroughUnit() : Ostrum::SpecializedAudioProcessor<double> (1, 1, 44100.0f) {}
+    const HighRateHook* hook = nullptr;
+
+protected:
+    using Ostrum::SpecializedAudioProcessor<double>::runMono;
+    void runMono (const double* in, double* out, int n) override
+    {
+        std::copy (in, in + n, out);
+        if (hook != nullptr)
+            (*hook) (out, n);
+    }
+};
+
 void ostrumRun (benchmark::State& state, const Ostrum::Array<Ostrum::PolyphaseIIRPrototype<double>>& prototypes)
 {
     ScopedFlushToZero ftz;
-    Ostrum::PolyphaseIIRStageCascade cascade (prototypes);
-    cascade.setFactor (4);
-    cascade.setBlockSize (blockSize);
+    Ostrum::PolyphaseIIROversamplerWrapper<double, 1> oversampler (prototypes, 48000.0f);
+    auto* unit = new PassThroughUnit();
+    oversampler.addProcessor (unit);
+    oversampler.setOversamplingFactor (4);
+    oversampler.setBlockSize (blockSize);
 
-    reportStopBand (state, measureStopBand ([&] { cascade.reset(); },
+    reportStopBand (state, measureStopBand ([&] { oversampler.reset(); },
                                             [&] (const double* in, double* out, int n, const HighRateHook& hook) {
-                                                cascade.processMono (in, out, n, [&] (const double* a, double* b, int m) {
-                                                    std::copy (a, a + m, b);
-                                                    hook (b, m);
-                                                });
+                                                unit->hook = &hook;
+                                                oversampler.processMono (in, out, n);
+                                                unit->hook = nullptr;
                                             }));
-    cascade.reset();
+    oversampler.reset();
 
     std::vector<double> in (blockSize), out (blockSize);
     fillInput (in);
     for (auto _ : state)
     {
-        // The wrapped unit is a pass-through: it copies its block, as JUCE's caller leaves the
-        // oversampled block in place.
-        cascade.processMono (in.data(), out.data(), blockSize, [] (const double* a, double* b, int m) {
-            std::copy (a, a + m, b);
-        });
+        oversampler.processMono (in.data(), out.data(), blockSize);
         benchmark::DoNotOptimize (out.data());
         benchmark::ClobberMemory();
     }
@@ -177,30 +192,26 @@ void BM_Ostrum4xJuceLikeStages (benchmark::State& state)
 }
 BENCHMARK (BM_Ostrum4xJuceLikeStages);
 
-// The stages at factors 2, 4 and 8, mono and stereo, around a pass-through (block 128).
+// The oversampler at factors 2, 4 and 8 around pass-through units, mono and stereo (block 128).
 void BM_OstrumPassThrough (benchmark::State& state)
 {
     ScopedFlushToZero ftz;
     const int factor = (int) state.range (0);
     const bool stereo = state.range (1) == 2;
-    Ostrum::PolyphaseIIRStageCascade cascade (Ostrum::makeDefaultPolyphasePrototypes());
-    cascade.setFactor (factor);
-    cascade.setBlockSize (blockSize);
+    Ostrum::PolyphaseIIROversamplerWrapper<double, 1> oversampler (Ostrum::makeDefaultPolyphasePrototypes(), 48000.0f);
+    oversampler.addProcessor (new PassThroughUnit());
+    oversampler.addProcessor (new PassThroughUnit());
+    oversampler.setOversamplingFactor (factor);
+    oversampler.setBlockSize (blockSize);
     std::vector<double> inL (blockSize), inR (blockSize), outL (blockSize), outR (blockSize);
     fillInput (inL);
     fillInput (inR);
     for (auto _ : state)
     {
         if (stereo)
-            cascade.processStereo (inL.data(), inR.data(), outL.data(), outR.data(), blockSize,
-                                   [] (const double* a, const double* b, double* c, double* d, int m) {
-                                       std::copy (a, a + m, c);
-                                       std::copy (b, b + m, d);
-                                   });
+            oversampler.processStereo (inL.data(), inR.data(), outL.data(), outR.data(), blockSize);
         else
-            cascade.processMono (inL.data(), outL.data(), blockSize, [] (const double* a, double* b, int m) {
-                std::copy (a, a + m, b);
-            });
+            oversampler.processMono (inL.data(), outL.data(), blockSize);
         benchmark::DoNotOptimize (outL.data());
         benchmark::DoNotOptimize (outR.data());
         benchmark::ClobberMemory();

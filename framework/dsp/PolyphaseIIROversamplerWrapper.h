@@ -1,0 +1,65 @@
+#pragma once
+
+// A unit that runs the units it owns at 2, 4 or 8 times its own rate, between cascades of
+// polyphase IIR half-band stages (see PolyphaseIIR.h). The amplifier cores run inside one at four
+// times the host rate.
+
+#include "framework/application/SpecializedAudioProcessor.h"
+#include "framework/core/Array.h"
+#include "framework/core/OwnedPointersArray.h"
+#include "framework/dsp/PolyphaseIIR.h"
+
+namespace Ostrum
+{
+
+template <typename T, int Vectorised>
+class PolyphaseIIROversamplerWrapper;
+
+template <>
+class PolyphaseIIROversamplerWrapper<double, 1> : public SpecializedAudioProcessor<double>
+{
+public:
+    /** Two inputs and two outputs at the given rate; one stage per prototype record (the records
+        are only read), the factor at its maximum, 2^records. No units yet. */
+    PolyphaseIIROversamplerWrapper (const Array<PolyphaseIIRPrototype<double>>& prototypes, float sampleRate);
+    ~PolyphaseIIROversamplerWrapper() override;
+
+    /** The stages run only at powers of two from 1 to the maximum factor: a request that is not
+        one runs at the largest power of two below it (6 at 4, 3 at 2), within 1 .. maximum.
+        When that differs from the current factor, every owned unit is re-rated to factor * rate
+        (and given the block size factor * block size once there is one) and every stage is
+        reset; otherwise nothing happens. */
+    void setOversamplingFactor (int factor);
+
+    int getOversamplingFactor() const noexcept { return stages.getFactor(); }
+    int getMaxFactor() const noexcept { return stages.getMaxFactor(); }
+
+    /** Takes ownership of the unit and rates it at factor * rate; it gets its block size with
+        the wrapper's next block-size change. The first unit processes the mono or left channel,
+        the second the right channel. A null pointer is ignored. */
+    void addProcessor (SpecializedAudioProcessor<double>* processor);
+
+    OwnedPointersArray<SpecializedAudioProcessor<double>>& getProcessors() noexcept { return processors; }
+    const PolyphaseIIRStageCascade& getStages() const noexcept { return stages; }
+
+    /** The stages' latency in host samples at the current factor, plus the first unit's latency
+        (its bypassed latency when it is bypassed) divided by the factor. */
+    float getActiveLatency() const override;
+
+protected:
+    using SpecializedAudioProcessor<double>::runMono;
+    using SpecializedAudioProcessor<double>::runStereo;
+
+    void onSampleRate (float newRate) override;
+    void onBlockSize (int newSize) override;
+    void onReset() override;
+    void onTempo (float bpm) override;
+    void runMono (const double* in, double* out, int n) override;
+    void runStereo (const double* inL, const double* inR, double* outL, double* outR, int n) override;
+
+private:
+    PolyphaseIIRStageCascade stages;
+    OwnedPointersArray<SpecializedAudioProcessor<double>> processors;
+};
+
+} // namespace Ostrum
