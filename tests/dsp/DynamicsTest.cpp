@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 using namespace Ostrum;
@@ -343,6 +346,61 @@ TEST (Compressor, SidechainDetectorSetsTheGainOfTheSignal)
     EXPECT_EQ (g, 1.0);
     EXPECT_EQ (edge.processSidechainSampleWithGain (std::nan (""), 0.5, g), 0.5);
     EXPECT_EQ (g, 1.0);
+}
+
+} // namespace
+
+namespace
+{
+
+// Thresholds, times and slopes change on the parameter thread while the audio thread processes;
+// meters are read and the peak hold cleared by the editor meanwhile.
+TEST (DynamicsConcurrency, SettersAndReadersWhileProcessing)
+{
+    Gate<double> gate (-40.0, 5.0, 50.0, 48000.0f);
+    Compressor<double> comp (-20.0, 10.0, 100.0, 48000.0f);
+    PeakDetector<float> meter (200.0f, 48000.0f);
+    PeakHolder<float> holder;
+    std::atomic<bool> stop { false };
+
+    std::thread audio ([&] {
+        std::vector<double> in (128), out (128);
+        std::vector<float> inF (128);
+        int block = 0;
+        while (! stop.load())
+        {
+            for (int i = 0; i < 128; ++i)
+            {
+                in[(size_t) i] = 0.9 * std::sin (0.01 * (block * 128 + i));
+                inF[(size_t) i] = (float) in[(size_t) i];
+            }
+            gate.process (in.data(), out.data(), 128);
+            comp.process (out.data(), out.data(), 128);
+            meter.analyse (inF.data(), 128);
+            holder.process (inF.data(), 128);
+            ++block;
+        }
+    });
+
+    float lastMeter = 0.0f;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (150);
+    for (int i = 0; std::chrono::steady_clock::now() < end; ++i)
+    {
+        gate.setThresholdDecibels (-40.0 - (i % 20));
+        gate.setTimes (1.0 + (i % 5), 20.0 + (i % 7));
+        comp.setThresholdDecibels (-30.0 + (i % 10));
+        comp.setSlope (1.0 / (1.0 + (i % 4)));
+        lastMeter = meter.getEnvelope();
+        if (i % 50 == 0)
+            holder.clear();
+    }
+    stop.store (true);
+    audio.join();
+
+    EXPECT_GE (lastMeter, 0.0f);
+    EXPECT_LE (holder.getValue(), 0.9f + 1e-6f);
+    EXPECT_TRUE (std::isfinite (comp.getLastGain()));
+    EXPECT_TRUE (std::isfinite (gate.getLastGain()));
 }
 
 } // namespace
