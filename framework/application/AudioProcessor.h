@@ -48,7 +48,9 @@ enum class ChannelMode : std::int32_t
     the unit's own statuses or mode is applied at once (a unit that enters its tail from its
     group-status hook). The getters answer the state that processing uses: after a change they
     show it once the next block has started; a block of 0 samples applies the waiting changes and
-    processes nothing.
+    processes nothing. So an owner never tests getStatus() (or the group status or mode) to decide
+    whether to call a setter: it calls the setter, which ignores an unchanged value when the
+    change is applied, in order with the changes before it.
 
     The owner serialises sample-rate and block-size changes with processing, and passes blocks of
     at most the size given to setBlockSize; a longer block is processed in slices of that size. */

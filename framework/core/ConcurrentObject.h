@@ -60,9 +60,6 @@ public:
         return true;
     }
 
-    /** Consumer: true when a value was published that has not been taken yet. */
-    bool hasPending() const noexcept { return (middle.load(std::memory_order_acquire) & freshFlag) != 0; }
-
     /** Consumer: the value taken last (the initial value before the first take). Only the
         consumer thread may call this. */
     const T& getCurrent() const noexcept { return cells[front]; }

@@ -96,13 +96,14 @@ GainRecord recordFor(std::int64_t sequence)
 
 } // namespace
 
-TEST(UnitConcurrency, StatusTogglesAndPublishedValuesFromAnotherThreadAreNeverLostNorTorn)
+TEST(UnitConcurrency, StatusTogglesAndPublishedValuesFromOtherThreadsAreNeverLostNorTorn)
 {
     CellGainUnit unit;
     unit.setBlockSize(64);
     unit.setChannelMode(ChannelMode::Stereo);
 
     std::atomic<bool> settingDone{false};
+    std::atomic<bool> secondSetterDone{false};
     std::atomic<std::int64_t> lastPublished{0};
     std::atomic<long> changesMade{0};
 
@@ -140,13 +141,35 @@ TEST(UnitConcurrency, StatusTogglesAndPublishedValuesFromAnotherThreadAreNeverLo
             }
             std::this_thread::yield();
         }
-        // The last word of each kind.
+        // The last word of each kind, once the other setter has stopped.
+        while (!secondSetterDone.load())
+            std::this_thread::yield();
         unit.cell.publish(recordFor(++sequence));
         unit.setStatus(UnitStatus::On);
         unit.setGroupStatus(UnitStatus::On, false);
         unit.setChannelMode(ChannelMode::Stereo);
         lastPublished = sequence;
         settingDone = true;
+    });
+
+    // A second thread changing group statuses and channel modes at the same time (the host's
+    // automation and the editor both switch sections).
+    std::thread secondSetter([&] {
+        std::mt19937 random(777);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+        while (std::chrono::steady_clock::now() < until)
+        {
+            for (int burst = 0; burst < 16; ++burst)
+            {
+                if ((random() & 1) != 0)
+                    unit.setGroupStatusAfterTransition(static_cast<UnitStatus>(10 + static_cast<int>(random() % 3)), (random() & 1) != 0);
+                else
+                    unit.setChannelMode(static_cast<ChannelMode>(random() % 5));
+                changesMade.fetch_add(1, std::memory_order_relaxed);
+            }
+            std::this_thread::yield();
+        }
+        secondSetterDone = true;
     });
 
     std::vector<float> inL(64, 0.5f), inR(64, -0.25f), outL(64), outR(64);
@@ -173,6 +196,7 @@ TEST(UnitConcurrency, StatusTogglesAndPublishedValuesFromAnotherThreadAreNeverLo
     while (!settingDone.load())
         processBlock();
     setter.join();
+    secondSetter.join();
 
     // One more block applies the last changes and takes the last value.
     processBlock();

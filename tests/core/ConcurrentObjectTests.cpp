@@ -26,12 +26,10 @@ TEST(ConcurrentObject, HandsOverOnlyWhatWasPublishedAndTheLaterOfTwoPublications
     EXPECT_EQ(cell.getCurrent().id, 6);
     EXPECT_EQ(cell.getCurrent().value, -1.0f);
     EXPECT_EQ(cell.getLastPublished().value, -1.0f);
-    EXPECT_FALSE(cell.hasPending());
     EXPECT_FALSE(cell.take()) << "nothing published yet";
 
     cell.publish({6, 0.25f});
     cell.publish({6, 0.75f});
-    EXPECT_TRUE(cell.hasPending());
     EXPECT_EQ(cell.getCurrent().value, -1.0f) << "the consumer keeps its value until it takes";
     EXPECT_EQ(cell.getLastPublished().value, 0.75f);
 
@@ -69,17 +67,24 @@ TEST(ConcurrentObjectConcurrency, AConsumerNeverSeesATornValueAndEndsWithTheLast
     };
     ConcurrentObject<Record> cell;
     std::atomic<bool> done{false};
-    constexpr std::int64_t publications = 200000;
+    std::atomic<std::int64_t> publications{0};
 
+    // Publishes for a fixed time, so that both threads overlap however they are scheduled.
     std::thread producer([&] {
         Record r;
-        for (std::int64_t s = 1; s <= publications; ++s)
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        std::int64_t s = 0;
+        while (std::chrono::steady_clock::now() < until)
         {
-            r.sequence = s;
-            for (int w = 0; w < 6; ++w)
-                r.words[w] = s * (w + 1);
-            cell.publish(r);
+            for (int burst = 0; burst < 256; ++burst)
+            {
+                r.sequence = ++s;
+                for (int w = 0; w < 6; ++w)
+                    r.words[w] = s * (w + 1);
+                cell.publish(r);
+            }
         }
+        publications = s;
         done = true;
     });
 
@@ -102,6 +107,6 @@ TEST(ConcurrentObjectConcurrency, AConsumerNeverSeesATornValueAndEndsWithTheLast
 
     EXPECT_FALSE(torn);
     EXPECT_FALSE(backwards);
-    EXPECT_EQ(last, publications) << "the last publication is the value in use";
+    EXPECT_EQ(last, publications.load()) << "the last publication is the value in use";
     EXPECT_GT(taken, 1);
 }
