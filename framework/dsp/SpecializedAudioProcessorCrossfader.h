@@ -1,0 +1,126 @@
+#pragma once
+
+#include "framework/application/ProgrammableSpecializedAudioProcessor.h"
+#include "framework/core/ConcurrentObject.h"
+#include "framework/core/OwnedPointersArray.h"
+#include "framework/dsp/ProcessorCrossfader.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace Ostrum
+{
+
+/*
+    A complete programmable unit over two instances of another unit: it presents the first
+    instance's parameters and metadata as its own and crossfades between the instances when a
+    crossfaded parameter changes (a microphone position, say): the active instance A keeps
+    playing, the idle instance B takes the new value, the output fades from A to B over the fade
+    time and the two then swap roles.
+
+    Crossfaded parameters have a parking cell each (findParameterChange, while the owner builds
+    the unit). A change of such a parameter is parked (the newest value wins) and taken by the
+    audio thread at the start of a block when no fade runs; one that arrives during a fade waits
+    for its end. Every other parameter change, and every change while crossfading is disabled,
+    goes to both instances at once; metadata is never crossfaded.
+
+    Threads. The instances' parameters and metadata are written on the setting thread under a
+    lock, and by the audio thread (taking parked values, ending a fade) only when it obtains that
+    lock without waiting: when the setting side holds it, the audio thread takes the parked
+    values at a later block and holds a finished fade on the new instance until it can end it.
+    The audio thread never waits, allocates or frees. Rate, block-size and reset calls come
+    while the unit is not processing; status, group-status, channel-mode and tempo changes reach
+    the unit's hooks on the processing thread and are passed on to both instances.
+*/
+template <typename T>
+class SpecializedAudioProcessorCrossfader : public ProgrammableSpecializedAudioProcessor<T>
+{
+public:
+    using Unit = ProgrammableSpecializedAudioProcessor<T>;
+    using Cell = ConcurrentObject<ParameterChange>;
+
+    /** Takes ownership of both instances, built alike. The unit takes A's name, parameter count,
+        channel counts, rate, statuses, channel mode, parameter declarations and metadata; then
+        every parameter is applied, which (no cell existing yet) reaches both instances. */
+    SpecializedAudioProcessorCrossfader(Unit* first, Unit* second, float fadeMs);
+    ~SpecializedAudioProcessorCrossfader() override;
+
+    /** The cell for a parameter index, created when there is none. Call it while building. */
+    Cell& findParameterChange(int index);
+
+    void setCrossfadeEnabled(bool enabled) noexcept { crossfadeEnabled.store(enabled, std::memory_order_relaxed); }
+    bool isCrossfadeEnabled() const noexcept { return crossfadeEnabled.load(std::memory_order_relaxed); }
+    void setCurveType(int type) noexcept { curveType = type; }
+
+    Unit& getA() noexcept { return *a; }
+    Unit& getB() noexcept { return *b; }
+    bool isFading() const noexcept { return fading; }
+    int getFadeLength() const noexcept { return fadeLength; }
+    int getPosition() const noexcept { return position; }
+    int getWorkSize() const noexcept { return workSize; }
+
+    // ---- parameter side ----------------------------------------------------------------------
+
+    void parameterChanged(int index, float value) override;
+    void metadataChanged(const String& key, const Variant& value) override;
+    /** Answered by the heard instance. */
+    bool validateParameter(int index, float value) override;
+    Result validateMetadata(const String& key, const Variant& value) override;
+    bool setParameterDefault(int index, float value) override;
+    void setParameterInfo(int index, const ParameterRange& range) override;
+    void loadDefaultProgram() override;
+
+    bool acceptsChannelMode(ChannelMode mode) const override;
+
+protected:
+    void onSampleRateChange(float oldRate, float newRate) override;
+    void onBlockSize(int newSize) override;
+    void onReset() override;
+    void onTempo(float bpm) override;
+    void onGroupStatusChanging(UnitStatus newGroupStatus, bool immediate) override;
+    void onGroupStatusChanged(UnitStatus newGroupStatus) override;
+    void onStatusChanged(UnitStatus newStatus) override;
+    void onChannelMode(ChannelMode mode) override;
+
+    void runMono(const T* in, T* out, int n) override;
+    void runMonoToStereo(const T* in, T* outL, T* outR, int n) override;
+    void runMonoToDual(const T* in, T* outL, T* outR, int n) override;
+    void runStereo(const T* inL, const T* inR, T* outL, T* outR, int n) override;
+    void runDual(const T* inL, const T* inR, T* outL, T* outR, int n) override;
+
+private:
+    enum class Layout
+    {
+        mono,
+        monoToStereo,
+        monoToDual,
+        stereo,
+        dual
+    };
+
+    void takeChanges();
+    void finishStep();
+    void runLayout(Layout layout, const T* inL, const T* inR, T* outL, T* outR, int n);
+    void runInstance(Unit& unit, Layout layout, const T* inL, const T* inR, T* outL, T* outR, int n);
+    void setFadeLength(int length) noexcept;
+    void growWorkBuffers(int capacity);
+
+    Unit* a;
+    Unit* b;
+    OwnedPointersArray<Cell> cells;
+    // Guards the instances' programs and which instance is A (the audio thread only tries it).
+    mutable std::mutex instanceLock;
+    std::atomic<bool> crossfadeEnabled{ true };
+    bool fading = false;
+    int curveType = 0;
+    int fadeLength = 1;
+    int position = 0;
+    float increment = 1.0f;
+    T* work[2] = { nullptr, nullptr };
+    int workSize = 0;
+    bool groupChangeImmediate = false;
+};
+
+extern template class SpecializedAudioProcessorCrossfader<float>;
+
+} // namespace Ostrum
