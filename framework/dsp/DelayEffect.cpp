@@ -359,12 +359,11 @@ void FilteredPingPongDelayEffect<T>::onReset()
 }
 
 template <typename T>
-T FilteredPingPongDelayEffect<T>::echo(int c) noexcept
+T FilteredPingPongDelayEffect<T>::echo(int c, double m) noexcept
 {
     const DelayLine<T>& line = *this->lines[c];
     const T* buffer = line.getBuffer();
     const int capacity = line.getCapacity();
-    const double m = oscillators[c].nextValue();
     const double delay = static_cast<double>(line.getDelay());
     double p = delay - range * (m * modulationDepth);
     if (!(p > 0.0))
@@ -384,12 +383,19 @@ void FilteredPingPongDelayEffect<T>::runMono(const T* in, T* out, int n)
     this->applyPendingChanges();
     DelayLine<T>& line = *this->lines[0];
     const T fb = this->feedback, w = this->wet, d = this->dry;
+    const bool moving = range * modulationDepth != 0.0;
+    LowFrequencyOscillator& lfo = oscillators[0];
     for (int i = 0; i < n; ++i)
     {
         const T x = in[i];
         line.write(fb * line.readDelayed() + x);
         line.advance();
-        out[i] = filtered(0, echo(0)) * w + x * d;
+        double m = 0.0;
+        if (moving)
+            m = lfo.nextValue();
+        else
+            lfo.advance();
+        out[i] = filtered(0, echo(0, m)) * w + x * d;
     }
 }
 
@@ -400,6 +406,8 @@ void FilteredPingPongDelayEffect<T>::runOneToTwo(const T* in, T* outL, T* outR, 
     DelayLine<T>& left = *this->lines[0];
     DelayLine<T>& right = *this->lines[1];
     const T fb = this->feedback, w = this->wet, d = this->dry;
+    const bool moving = range * modulationDepth != 0.0;
+    const bool inStep = oscillators[0].isInStepWith(oscillators[1]);
     for (int i = 0; i < n; ++i)
     {
         const T x = in[i];
@@ -417,8 +425,10 @@ void FilteredPingPongDelayEffect<T>::runOneToTwo(const T* in, T* outL, T* outR, 
         }
         left.advance();
         right.advance();
-        const T echoLeft = filtered(0, echo(0));
-        const T echoRight = filtered(1, echo(1));
+        double mLeft, mRight;
+        nextModulation(mLeft, mRight, moving, inStep);
+        const T echoLeft = filtered(0, echo(0, mLeft));
+        const T echoRight = filtered(1, echo(1, mRight));
         outL[i] = echoLeft * w + x * d;
         outR[i] = echoRight * w + x * d;
     }
@@ -431,6 +441,8 @@ void FilteredPingPongDelayEffect<T>::runTwoToTwo(const T* inL, const T* inR, T* 
     DelayLine<T>& left = *this->lines[0];
     DelayLine<T>& right = *this->lines[1];
     const T fb = this->feedback, w = this->wet, d = this->dry;
+    const bool moving = range * modulationDepth != 0.0;
+    const bool inStep = oscillators[0].isInStepWith(oscillators[1]);
     for (int i = 0; i < n; ++i)
     {
         const T xL = inL[i];
@@ -449,8 +461,10 @@ void FilteredPingPongDelayEffect<T>::runTwoToTwo(const T* inL, const T* inR, T* 
         }
         left.advance();
         right.advance();
-        const T echoLeft = filtered(0, echo(0));
-        const T echoRight = filtered(1, echo(1));
+        double mLeft, mRight;
+        nextModulation(mLeft, mRight, moving, inStep);
+        const T echoLeft = filtered(0, echo(0, mLeft));
+        const T echoRight = filtered(1, echo(1, mRight));
         outL[i] = echoLeft * w + xL * d;
         outR[i] = echoRight * w + xR * d;
     }

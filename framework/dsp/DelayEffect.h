@@ -210,8 +210,31 @@ private:
     template <bool PingPong>
     void runTwoToTwo(const T* inL, const T* inR, T* outL, T* outR, int n) noexcept;
 
-    /** The echo of line c at the modulated read position (after the line advanced). */
-    T echo(int c) noexcept;
+    /** The echo of line c at the read position moved by m (the oscillator's value), after the
+        line advanced. */
+    T echo(int c, double m) noexcept;
+
+    /** The oscillators' next values (both advance). Without modulation (depth or range 0) the
+        values cannot move the read point and are not computed; oscillators in step share one. */
+    void nextModulation(double& left, double& right, bool moving, bool inStep) noexcept
+    {
+        if (!moving)
+        {
+            oscillators[0].advance();
+            oscillators[1].advance();
+            left = right = 0.0;
+        }
+        else if (inStep)
+        {
+            left = right = oscillators[0].nextValue();
+            oscillators[1].phase = oscillators[0].phase;
+        }
+        else
+        {
+            left = oscillators[0].nextValue();
+            right = oscillators[1].nextValue();
+        }
+    }
     /** The echo through the low-pass, then the high-pass section of channel c. */
     T filtered(int c, T x) noexcept { return highPass[c].processSample(lowPass[c].processSample(x)); }
 

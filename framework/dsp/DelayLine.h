@@ -344,6 +344,21 @@ struct LowFrequencyOscillator
         return value * depth + offset;
     }
 
+    /** The phase advances as nextValue advances it, without computing a value. */
+    void advance() noexcept
+    {
+        phase += increment;
+        if (phase >= 1.0)
+            phase -= std::trunc(phase);
+    }
+
+    /** Same waveform, phase, increment, depth and offset: the next values are equal. */
+    bool isInStepWith(const LowFrequencyOscillator& other) const noexcept
+    {
+        return waveform == other.waveform && phase == other.phase && increment == other.increment
+            && depth == other.depth && offset == other.offset;
+    }
+
     /** Stores the frequency and recomputes period and increment from the stored rate. */
     void setFrequency(double hz) noexcept
     {

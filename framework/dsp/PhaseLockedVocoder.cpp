@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Ostrum
 {
 
@@ -18,6 +22,28 @@ template <typename B>
 void copyBlock(B& target, const B& source)
 {
     target.copyFrom(source.getData(), source.getSize());
+}
+
+// magnitude[k] = sqrt(power[k]); inverse[k] = 1 / magnitude[k], or 0 where the magnitude is 0.
+void magnitudesOf(const double* power, double* magnitude, double* inverse, int n) noexcept
+{
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d one = _mm_set1_pd(1.0);
+    for (; k + 2 <= n; k += 2)
+    {
+        const __m128d m = _mm_sqrt_pd(_mm_loadu_pd(power + k));
+        _mm_storeu_pd(magnitude + k, m);
+        const __m128d positive = _mm_cmpgt_pd(m, zero);
+        _mm_storeu_pd(inverse + k, _mm_and_pd(positive, _mm_div_pd(one, _mm_or_pd(m, _mm_andnot_pd(positive, one)))));
+    }
+#endif
+    for (; k < n; ++k)
+    {
+        magnitude[k] = std::sqrt(power[k]);
+        inverse[k] = magnitude[k] > 0.0 ? 1.0 / magnitude[k] : 0.0;
+    }
 }
 
 } // namespace
@@ -53,6 +79,9 @@ PhaseLockedVocoder<T>& PhaseLockedVocoder<T>::copyFrom(const PhaseLockedVocoder&
 
     copyBlock(powerStore, other.powerStore);
     power = powerStore.getSize() >= 2 ? powerStore.getData() + 2 : nullptr;
+    copyBlock(magnitudeStore, other.magnitudeStore);
+    magnitudes = magnitudeStore.getSize() >= 2 ? magnitudeStore.getData() + 2 : nullptr;
+    copyBlock(inverseMagnitudes, other.inverseMagnitudes);
     copyBlock(peaks, other.peaks);
     copyBlock(bandEdges, other.bandEdges);
     copyBlock(boundaries, other.boundaries);
@@ -71,6 +100,9 @@ void PhaseLockedVocoder<T>::allocateBuffers()
     const int n = std::max(regionLimit, 1);
     powerStore.allocate(static_cast<std::int64_t>(B) + 4);
     power = powerStore.getData() + 2;
+    magnitudeStore.allocate(static_cast<std::int64_t>(B) + 4);
+    magnitudes = magnitudeStore.getData() + 2;
+    inverseMagnitudes.allocate(B);
     peaks.allocate(B);
     edgeCapacity = n - 1;
     positionCapacity = n;
@@ -347,16 +379,26 @@ void PhaseLockedVocoder<T>::processSpectrum(Spectrum& input, Spectrum& output, i
     if (regionMode == 1 && mergeRegionsEnabled)
         mergeRegions(regions, B);
 
-    // 3. Peak positions by a parabola through the dB values.
+    // 3. Peak positions by a parabola through the dB values (each at least -100 dB). The
+    //    parabola's vertex does not depend on the logarithm's base, so natural logarithms with
+    //    the same floor serve. Empty (merged) regions are never synthesised and need none.
+    constexpr T floorLevel = T(-23.025850929940457); // -100 dB as a natural logarithm of power
+    auto level = [floorLevel](T x) { return std::max(floorLevel, std::log(x)); };
     for (int i = 0; i < regions; ++i)
     {
+        if (regionStart(i) >= regionEnd(i, regions, B))
+            continue;
         const int k = peaks[i];
-        const T yL = std::max(T(-100), T(10) * std::log10(p[k - 1]));
-        const T y0 = std::max(T(-100), T(10) * std::log10(p[k]));
-        const T yR = std::max(T(-100), T(10) * std::log10(p[k + 1]));
+        const T yL = level(p[k - 1]), y0 = level(p[k]), yR = level(p[k + 1]);
         const T position = static_cast<T>(k) + T(0.5) * (yL - yR) / (yL - T(2) * y0 + yR);
         peakPositions[i] = std::isfinite(position) ? position : static_cast<T>(k);
     }
+
+    // Magnitudes of every bin (and their reciprocals) once per frame, so that moving a bin
+    // costs no square root or division of its own.
+    T* mag = magnitudes;
+    T* inverse = inverseMagnitudes.getData();
+    magnitudesOf(p, mag, inverse, B);
 
     // 4. Synthesis: every region moved by its peak's shift, phases locked to its peak's phasor.
     std::fill(outRe, outRe + B, T(0));
@@ -384,39 +426,35 @@ void PhaseLockedVocoder<T>::processSpectrum(Spectrum& input, Spectrum& output, i
         const int peak = peaks[i];
         T ZRe = zRe[peak] * rotationReal - zIm[peak] * rotationImaginary;
         T ZIm = zRe[peak] * rotationImaginary + zIm[peak] * rotationReal;
-        if (frameCounter == 0)
+        // Every moved bin is scaled to its target magnitude, so only Z's direction matters.
+        const T zMagnitude = std::sqrt(ZRe * ZRe + ZIm * ZIm);
+        T unitRe = T(0), unitIm = T(0);
+        if (zMagnitude > T(0))
         {
-            const T magnitude = std::sqrt(ZRe * ZRe + ZIm * ZIm);
-            if (magnitude > T(0))
+            unitRe = ZRe / zMagnitude;
+            unitIm = ZIm / zMagnitude;
+            if (frameCounter == 0)
             {
-                ZRe /= magnitude;
-                ZIm /= magnitude;
+                ZRe = unitRe;
+                ZIm = unitIm;
             }
         }
 
         // c. Every bin to its target, at the magnitude of its source position.
+        const T offset = shift + T(0.5);
         for (int j = s; j < e; ++j)
         {
-            const T target = std::floor(static_cast<T>(j) + shift + T(0.5));
+            const T target = std::floor(static_cast<T>(j) + offset);
             if (!(target >= T(0) && target < static_cast<T>(B)))
                 continue;
             const int m = static_cast<int>(target);
-            T yRe = inRe[j] * ZRe - inIm[j] * ZIm;
-            T yIm = inRe[j] * ZIm + inIm[j] * ZRe;
-            const T source = static_cast<T>(m) - shift;
+            const T source = target - shift;
             const T q = std::floor(source);
             const int qi = static_cast<int>(q);
-            const T a0 = std::sqrt(p[qi]);
-            const T amplitude = a0 + (std::sqrt(p[qi + 1]) - a0) * (source - q);
-            const T magnitude = std::sqrt(yRe * yRe + yIm * yIm);
-            if (magnitude > T(0))
-            {
-                const T scale = amplitude / magnitude;
-                yRe *= scale;
-                yIm *= scale;
-            }
-            outRe[m] += yRe;
-            outIm[m] += yIm;
+            const T amplitude = mag[qi] + (mag[qi + 1] - mag[qi]) * (source - q);
+            const T scale = amplitude * inverse[j];
+            outRe[m] += (inRe[j] * unitRe - inIm[j] * unitIm) * scale;
+            outIm[m] += (inRe[j] * unitIm + inIm[j] * unitRe) * scale;
         }
 
         // d. The region's bins carry its phasor into the next frame.

@@ -101,6 +101,9 @@ private:
     int regionEnd(int i, int regions, int bins) const noexcept { return i == regions - 1 ? bins : boundaries[i]; }
 
     HeapBlock<T> powerStore;
+    HeapBlock<T> magnitudeStore;  // square roots of power, entries -2 .. bins + 1
+    T* magnitudes = nullptr;
+    HeapBlock<T> inverseMagnitudes; // 1 / magnitude, 0 for a silent bin
     int edgeCapacity = 0;         // entries of bandEdges and boundaries
     int positionCapacity = 0;     // entries of peakPositions
 };

@@ -471,6 +471,34 @@ TEST(DelayEffect, ModulationMovesTheReadPointByUpToItsRange)
     EXPECT_LT(peakNear(y, line - 1, 4).first, 0.01); // only the sections' decay of the early echo
 }
 
+TEST(DelayEffect, ModulatedLayoutsAgree)
+{
+    // Without ping-pong, one input gives both outputs the mono result, modulation included; after
+    // a mono block (only the left oscillator moved) the two sides still follow their own
+    // oscillators.
+    auto mono = makeDelay(), stereo = makeDelay();
+    for (auto* d : { mono.get(), stereo.get() })
+    {
+        d->setParameterReal(Delay::delayTimeParameter, 20.0f);
+        d->setParameter(Delay::pingPongParameter, 0.0f);
+        d->setParameter(Delay::modulationDepthParameter, 0.8f);
+        d->setParameter(Delay::modulationRateParameter, 1.0f);
+        d->setModulationRangeMs(2.0f);
+    }
+    std::vector<double> x(8 * block);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = std::sin(0.01 * static_cast<double>(i)) + 0.3 * std::sin(0.37 * static_cast<double>(i));
+    const auto y = runMono(*mono, x);
+    const auto s = runMonoToStereo(*stereo, x);
+    EXPECT_EQ(s.left, y);
+    EXPECT_EQ(s.right, y);
+
+    std::vector<double> one(block), left(block), right(block);
+    stereo->processMono(x.data(), one.data(), block);
+    stereo->processMonoToStereo(x.data(), left.data(), right.data(), block);
+    EXPECT_NE(left, right);
+}
+
 TEST(DelayEffect, ProcessingAllocatesNothing)
 {
     auto d = makeDelay();
