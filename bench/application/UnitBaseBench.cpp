@@ -1,16 +1,17 @@
 // What the unit base costs per block: a pass-through unit (its run operation copies the input)
 // driven through the base's entries, against the same copy called directly in the same run
-// (Reference) and against juce::FloatVectorOperations::copy. The difference between a Unit*
-// figure and Reference at the same block size is the overhead of the base: the check for waiting
-// changes, the slice test, one indirect call into the installed operation and the virtual run
-// operation. Block sizes 32, 128 and 512 samples.
+// (Reference) and against juce::FloatVectorOperations::copy. The ratio of a Unit* figure to
+// Reference at the same block size is the base's overhead: the check for waiting changes, the
+// slice test, one indirect call into the installed operation and the virtual run operation; the
+// settle, tail and converting entries add their own passes over the block. Block sizes 32, 128
+// and 512 samples. (The tail runs the unit in place on its scratch, hence memmove.)
 #include "framework/application/SpecializedAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace
 {
@@ -23,11 +24,11 @@ public:
     PassThroughUnit() : SpecializedAudioProcessor<T>(2, 2, 48000.0f) {}
 
 protected:
-    void runMono(const T* in, T* out, int n) override { std::memcpy(out, in, sizeof(T) * static_cast<std::size_t>(n)); }
+    void runMono(const T* in, T* out, int n) override { std::memmove(out, in, sizeof(T) * static_cast<std::size_t>(n)); }
     void runStereo(const T* inL, const T* inR, T* outL, T* outR, int n) override
     {
-        std::memcpy(outL, inL, sizeof(T) * static_cast<std::size_t>(n));
-        std::memcpy(outR, inR, sizeof(T) * static_cast<std::size_t>(n));
+        std::memmove(outL, inL, sizeof(T) * static_cast<std::size_t>(n));
+        std::memmove(outR, inR, sizeof(T) * static_cast<std::size_t>(n));
     }
 };
 
@@ -37,14 +38,28 @@ __attribute__((noinline)) void copyDirectly(const double* in, double* out, int n
     std::memcpy(out, in, sizeof(double) * static_cast<std::size_t>(n));
 }
 
+// Every benchmark works on the same four buffers, at fixed 64-byte aligned places that are not
+// a multiple of 4096 bytes apart, so that no figure depends on where the heap put its vectors.
 struct Buffers
 {
-    explicit Buffers(int n) : in(static_cast<std::size_t>(n), 0.25), out(static_cast<std::size_t>(n)),
-                              inF(static_cast<std::size_t>(n), 0.25f), outF(static_cast<std::size_t>(n))
+    explicit Buffers(int n)
     {
+        static double* wide = static_cast<double*>(std::aligned_alloc(64, 2 * 4096 * sizeof(double)));
+        static float* narrow = static_cast<float*>(std::aligned_alloc(64, 2 * 4096 * sizeof(float)));
+        in = wide;
+        out = wide + 4096 + 64;
+        inF = narrow;
+        outF = narrow + 4096 + 64;
+        for (int i = 0; i < n; ++i)
+        {
+            in[i] = 0.25;
+            inF[i] = 0.25f;
+        }
     }
-    std::vector<double> in, out;
-    std::vector<float> inF, outF;
+    double* in;
+    double* out;
+    float* inF;
+    float* outF;
 };
 
 void finish(benchmark::State& state)
@@ -69,7 +84,7 @@ void Reference(benchmark::State& state)
     Buffers b(n);
     for (auto _ : state)
     {
-        copyDirectly(b.in.data(), b.out.data(), n);
+        copyDirectly(b.in, b.out, n);
         benchmark::ClobberMemory();
     }
     finish(state);
@@ -81,7 +96,7 @@ void JuceCopy(benchmark::State& state)
     Buffers b(n);
     for (auto _ : state)
     {
-        juce::FloatVectorOperations::copy(b.out.data(), b.in.data(), n);
+        juce::FloatVectorOperations::copy(b.out, b.in, n);
         benchmark::ClobberMemory();
     }
     finish(state);
@@ -94,7 +109,7 @@ void UnitOnMono(benchmark::State& state)
     auto& unit = preparedUnit(n, UnitStatus::On);
     for (auto _ : state)
     {
-        unit.processMono(b.in.data(), b.out.data(), n);
+        unit.processMono(b.in, b.out, n);
         benchmark::ClobberMemory();
     }
     finish(state);
@@ -105,8 +120,8 @@ void UnitOnMultichannel(benchmark::State& state)
     const int n = static_cast<int>(state.range(0));
     Buffers b(n);
     auto& unit = preparedUnit(n, UnitStatus::On);
-    const double* inputs[1] = {b.in.data()};
-    double* outputs[1] = {b.out.data()};
+    const double* inputs[1] = {b.in};
+    double* outputs[1] = {b.out};
     for (auto _ : state)
     {
         unit.process(inputs, outputs, 1, 1, n);
@@ -122,7 +137,7 @@ void UnitBypassed(benchmark::State& state)
     auto& unit = preparedUnit(n, UnitStatus::Bypassed);
     for (auto _ : state)
     {
-        unit.processMono(b.in.data(), b.out.data(), n);
+        unit.processMono(b.in, b.out, n);
         benchmark::ClobberMemory();
     }
     finish(state);
@@ -135,7 +150,7 @@ void UnitSettling(benchmark::State& state)
     auto& unit = preparedUnit(n, UnitStatus::Settling);
     for (auto _ : state)
     {
-        unit.processMono(b.in.data(), b.out.data(), n);
+        unit.processMono(b.in, b.out, n);
         benchmark::ClobberMemory();
     }
     finish(state);
@@ -148,7 +163,7 @@ void UnitTail(benchmark::State& state)
     auto& unit = preparedUnit(n, UnitStatus::TailSpillOver);
     for (auto _ : state)
     {
-        unit.processMono(b.in.data(), b.out.data(), n);
+        unit.processMono(b.in, b.out, n);
         benchmark::ClobberMemory();
     }
     finish(state);
@@ -162,7 +177,7 @@ void UnitOnFloatEntry(benchmark::State& state)
     auto& unit = preparedUnit(n, UnitStatus::On);
     for (auto _ : state)
     {
-        unit.processMono(b.inF.data(), b.outF.data(), n);
+        unit.processMono(b.inF, b.outF, n);
         benchmark::ClobberMemory();
     }
     finish(state);
@@ -175,13 +190,13 @@ void UnitStatusChangeEveryBlock(benchmark::State& state)
     const int n = static_cast<int>(state.range(0));
     Buffers b(n);
     auto& unit = preparedUnit(n, UnitStatus::On);
-    unit.processMono(b.in.data(), b.out.data(), n); // live: changes are queued from now on
+    unit.processMono(b.in, b.out, n); // live: changes are queued from now on
     bool on = true;
     for (auto _ : state)
     {
         on = !on;
         unit.setStatus(on ? UnitStatus::On : UnitStatus::Bypassed);
-        unit.processMono(b.in.data(), b.out.data(), n);
+        unit.processMono(b.in, b.out, n);
         benchmark::ClobberMemory();
     }
     finish(state);
