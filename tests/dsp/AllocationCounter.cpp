@@ -21,7 +21,7 @@ namespace
 thread_local int openScopes = 0;
 thread_local long allocations = 0;
 
-inline void noteAllocation() noexcept
+[[maybe_unused]] inline void noteAllocation() noexcept
 {
     if (openScopes > 0)
         ++allocations;

@@ -212,7 +212,7 @@ TEST(FFTConvolver, BlockSizeIsTheNextPowerOfTwo)
 
 TEST(FFTConvolver, PartitionCountFollowsLengthAndBlock)
 {
-    const auto h = randomSignal(1000, 41);
+    const auto h = randomSignal(1100, 41);
     const struct
     {
         int length;
