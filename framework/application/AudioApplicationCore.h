@@ -1,0 +1,431 @@
+#pragma once
+
+#include "framework/application/ApplicationDescriptor.h"
+#include "framework/application/MidiBinding.h"
+#include "framework/application/MidiLearnHandler.h"
+#include "framework/application/Program.h"
+#include "framework/application/ProgramBank.h"
+#include "framework/application/ProgrammableComponent.h"
+#include "framework/application/TapTempoDetector.h"
+#include "framework/application/UndoRedoHandler.h"
+#include "framework/core/Event.h"
+#include "framework/core/File.h"
+#include "framework/core/HashMap.h"
+#include "framework/core/Result.h"
+#include "framework/core/String.h"
+#include "framework/core/Variant.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace Ostrum
+{
+
+/** The toolkit-free part of the plug-in processor base (juce_ext::AudioApplication): the bank set
+    and the current program, the session and global metadata, undo and redo, programs and banks on
+    disk, the saved state, and what MIDI bindings do. The JUCE side adds the host parameters, the
+    audio entry and the answers to the host; it reaches host parameters through the four host
+    operations below, so everything here can also run (and be tested) without the toolkit.
+
+    Threads
+    - Programs, banks, metadata and the undo history are changed only by control threads: the
+      message thread, or the host's thread while it saves or restores a state. Every operation
+      that touches them holds the application's state lock (a recursive lock; getStateLock), which
+      the audio thread never takes. Hooks called under it must not wait for another thread that
+      may want it.
+    - A host parameter change from any thread (automation, audio, MIDI) reaches the product at once
+      through applyHostParameter and only marks the parameter; the current program takes the host
+      parameter's value on the next control-thread operation (synchroniseWithHost). No object
+      another thread reads is replaced by the audio or automation thread.
+    - MIDI is matched on the audio thread against the learn handler's published tables; global
+      actions and taps become jobs in a bounded lock-free queue that the application's own
+      message-thread timer runs (dispatchPendingJobs). A job never outlives its application: the
+      queue is part of it. */
+class AudioApplicationCore : public MidiLearnListener, public MidiBindingChangeListener
+{
+public:
+    /** The application's undo history: host parameter gestures become "Parameter" actions,
+        accepted program metadata changes "Metadata" actions. Its operations take the
+        application's state lock, so a restore on the host's thread and an undo on the message
+        thread do not interleave. */
+    class UndoRedoHandler : public AbstractUndoRedoHandler
+    {
+    public:
+        explicit UndoRedoHandler(AudioApplicationCore& owner);
+        ~UndoRedoHandler() override;
+
+        void push(const Action& action) override;
+        bool canUndo() const override;
+        bool canRedo() const override;
+        bool undo() override;
+        bool redo() override;
+        void clear() override;
+
+        /** Opens (or reopens) the gesture of a host parameter: an action ("Parameter", index, the
+            host parameter's current value, 0.0). */
+        void beginParameterGesture(int index);
+
+        /** Closes the gesture: its new value becomes the host parameter's current value and the
+            action is pushed. Nothing without an open gesture for index. */
+        void endParameterGesture(int index);
+
+        /** "Parameter": the host parameter takes the old value, notifying the host. "Metadata":
+            setProgramMetadata of the key and the old value. Other types do nothing. */
+        void undoAction(const Action& action) override;
+        void redoAction(const Action& action) override;
+
+        /** The number of gestures in progress. */
+        int getOpenGestureCount() const;
+
+    private:
+        void replay(const Action& action, const Variant& value);
+
+        AudioApplicationCore* application;
+        HashMap<int, Action> openGestures;
+    };
+
+    /** A job handed from the audio thread to the message thread. */
+    struct PostedJob
+    {
+        enum Kind : int32_t
+        {
+            GlobalAction = 0,
+            BindingTap = 1,
+            TempoTap = 2,
+        };
+
+        int32_t kind = GlobalAction;
+
+        /** The binding's target, scope, message kind and number (the message thread fetches the
+            binding's data with them). */
+        int32_t target = -1;
+        int32_t scope = 0;
+        int32_t messageKind = 0;
+        int32_t number = -1;
+        float min = 0.0f;
+        float max = 1.0f;
+
+        /** Tap jobs: the time of the tap in milliseconds. */
+        int64_t timeMs = 0;
+    };
+
+    /** The capacity of the job queue; jobs beyond it are dropped (and counted). */
+    static constexpr int jobQueueCapacity = 256;
+
+    explicit AudioApplicationCore(const AudioApplicationDescriptor* applicationDescriptor);
+    ~AudioApplicationCore() override;
+
+    AudioApplicationCore(const AudioApplicationCore&) = delete;
+    AudioApplicationCore& operator=(const AudioApplicationCore&) = delete;
+
+    // ---- the host side (implemented by the JUCE processor, or by a test double) ---------------
+
+    virtual int getHostParameterCount() const = 0;
+
+    /** The host parameter's current normalised value. */
+    virtual float getHostParameterValue(int index) const = 0;
+
+    /** Sets the host parameter without telling the host or the listener. */
+    virtual void setHostParameterValue(int index, float value) = 0;
+
+    /** Sets the host parameter and tells the host; the parameter listener (hostParameterChanged)
+        runs on the calling thread. */
+    virtual void setHostParameterValueNotifyingHost(int index, float value) = 0;
+
+    // ---- the product's main component ------------------------------------------------------------
+
+    /** The component whose "Default" program declares the host parameters. */
+    virtual ProgrammableComponent* getMainComponent() = 0;
+
+    // ---- programs and banks (control threads) ----------------------------------------------------
+
+    /** Nothing when force is false and index is already the current bank's current program (or
+        when index names no program); otherwise the program becomes current, applyCurrentProgram
+        runs, then currentProgramChanged. */
+    virtual void selectProgramByName(const String& name, bool force);
+    virtual void selectProgram(int index, bool force);
+
+    /** Nothing when index is the current bank already (or names no bank); otherwise the bank
+        becomes current, its current program is applied when apply is true, then
+        currentProgramChanged. */
+    virtual void selectBankByName(const String& name, bool apply);
+    virtual void selectBank(int index, bool apply);
+
+    virtual ProgramBankAggregator& getBankAggregator();
+
+    /** migrateProgram / migrateBank. */
+    virtual Result upgradeProgram(Program& program);
+    virtual Result upgradeBank(ProgramBank& bank);
+
+    /** Receives what programs and banks read from files or from the state do not hold; none by
+        default. */
+    virtual Program::UnmatchedHandler* getUnknownParameterHandler();
+
+    /** resetUnits. */
+    virtual void resetProcessing();
+
+    /** Fills the bank set from files that each hold one bank. */
+    virtual void loadBankFiles(const String& folder, const String& extension, const String& defaultBankName,
+                               const Program& defaultProgram);
+
+    /** Fills the bank set from a folder of banks: one bank per sub-folder, one program per file. */
+    virtual void loadProgramFiles(const String& folder, const String& extension, const String& defaultBankName,
+                                  const Program& defaultProgram);
+
+    /** Turns legacy bank files into the folder-per-bank layout of loadProgramFiles. Returns a
+        failure as soon as a program file cannot be written (the conversion stops there, what was
+        written stays); the caller moves the legacy folder away only on success. */
+    virtual Result convertBankFilesToProgramFiles(const String& bankFolder, const String& bankExtension,
+                                                  const String& programFolder, const String& programExtension,
+                                                  const Program& defaultProgram);
+
+    /** Stores without check and without hook. */
+    virtual void putSessionMetadata(const String& key, const Variant& value);
+    virtual void putGlobalMetadata(const String& key, const Variant& value);
+
+    /** Takes ownership of the handler (a different previous one is deleted) and listens to its
+        binding changes. A null handler changes nothing. */
+    virtual void setMidiLearnHandler(std::unique_ptr<MidiLearnHandler> handler);
+
+    /** checkProgramMetadata first; on success the current program stores the value and
+        programMetadataChanged runs. Returns the check's Result. */
+    virtual Result setProgramMetadata(const String& key, const Variant& value);
+
+    /** upgradeBank of every bank (Results dropped). */
+    virtual void upgradeAllBanks();
+
+    /** Pushes the current program to the host parameters and the product: every parameter (set
+        without notification, then applyHostParameter), every metadata entry (check, then
+        programMetadataChanged), the program's "MIDI Bindings", and clears the undo history. */
+    virtual void applyCurrentProgram();
+
+    /** Puts a program that came from outside (the state, a manager) into its bank, or into the
+        current bank, as the current program; it is not applied here. The program's names and
+        flags change in place. */
+    virtual void storeProgram(Program& program);
+
+    // ---- metadata (control threads) ----------------------------------------------------------------
+
+    /** The current program's value of key, or Variant::nullValue. The reference is valid until
+        the next change of programs; read it on the message thread. */
+    virtual const Variant& getProgramMetadata(const String& key);
+
+    /** setProgramMetadata; when it succeeds a "Metadata" action with the old and new value is
+        pushed. */
+    virtual Result setProgramMetadataUndoable(const String& key, const Variant& value);
+
+    virtual const Variant& getSessionMetadata(const String& key);
+    virtual Result setSessionMetadata(const String& key, const Variant& value);
+    virtual const Variant& getGlobalMetadata(const String& key);
+    virtual Result setGlobalMetadata(const String& key, const Variant& value);
+
+    // ---- the saved state (control threads) ------------------------------------------------------------
+
+    /** The JSON text of the current program plus "Session Metadata" (only when that map holds an
+        entry). The state chunk is this text's UTF-8 bytes followed by one NUL byte. */
+    String createStateText();
+
+    /** The state chunk: createStateText's bytes and one NUL byte. */
+    std::vector<char> createStateChunk();
+
+    /** Restores a state chunk. It is taken only when it is at least 2 bytes long, begins with '{',
+        ends with '}' and one NUL, is well-formed UTF-8, parses as JSON and holds a program that
+        the current bank's template can read and the product can upgrade; then its session
+        entries go through setSessionMetadata, the program is stored (storeProgram) and applied
+        (applyCurrentProgram). Any other chunk is refused with a failure and changes nothing. */
+    Result restoreState(const void* data, size_t size);
+
+    // ---- MIDI ---------------------------------------------------------------------------------------
+
+    /** Audio thread: one MIDI message as its status byte and two data bytes. A control change or
+        program change goes to MIDI learn while it is armed (and no further); otherwise it is
+        matched against the bindings (see handleControlChange). Other messages are ignored. */
+    void dispatchMidiMessage(uint8_t status, uint8_t data1, uint8_t data2);
+
+    /** Audio thread: the bindings of a controller number (the program-scope ones when there are
+        any, else the global ones), in set order: a global action posts its job, a tap binding its
+        tap, any other sets its host parameter to min + (max - min) * value / 127, notifying the
+        host. */
+    void handleControlChange(int number, int value);
+
+    /** Audio thread: the bindings of a program number: actions and taps as above; any other
+        toggles its host parameter between the binding's two bounds. */
+    void handleProgramChange(int number);
+
+    /** Audio thread: posts a global action job (the message thread runs globalActionJob). */
+    virtual void performGlobalAction(const MidiBinding& binding);
+
+    /** Audio thread: posts a tap job with the time of now (the message thread runs
+        bindingTapJob). */
+    virtual void handleTap(const MidiBinding& binding);
+
+    /** Arms MIDI learn on the handler (nothing without one): the binding to learn, and the
+        message of a binding being learned again (or none). */
+    virtual void armMidiLearn(int32_t scope, int32_t target, float min, float max, const Variant& data, bool tap,
+                              std::optional<MidiBindingMessage> sourceMessage = std::nullopt);
+
+    /** Scope 0 or 1: armMidiLearn without a source message; other scopes are ignored. */
+    void midiLearnRequested(const MidiLearnRequest& request) override;
+
+    /** Writes the program-scope bindings into the current program's "MIDI Bindings" entry (when
+        the program holds that entry). */
+    void programBindingChanged(MidiLearnHandler& handler, const MidiBinding& binding, int32_t code) override;
+
+    MidiLearnHandler* getMidiLearnHandler() const noexcept { return midiLearnHandler.get(); }
+
+    // ---- jobs --------------------------------------------------------------------------------------------
+
+    /** Any thread, never blocks or allocates: queues a job for the message thread. False when the
+        queue is full (the job is dropped). */
+    bool postJob(const PostedJob& job) noexcept;
+
+    /** Audio thread: queues the processor's tap-tempo job for a tap at timeMs. */
+    bool postTapTempoJob(int64_t timeMs) noexcept;
+
+    /** Message thread: finishes a MIDI learn whose message the audio thread kept, then runs every
+        queued job in order. Returns the number of jobs run. */
+    int dispatchPendingJobs();
+
+    /** The number of jobs dropped because the queue was full. */
+    uint32_t getDroppedJobCount() const noexcept { return droppedJobs.load(std::memory_order_relaxed); }
+
+    /** The message-thread side of a global action: PresetNext, PresetPrevious and
+        PresetUserSelected select programs; TunerShowHide and TapTempo do nothing here. */
+    virtual void globalActionJob(int32_t target, const Variant& data);
+
+    /** The message-thread side of a tap on a bound parameter: with the mean tap interval I, the
+        host parameter becomes 1 above max, 0 below min, (I - min) / (max - min) between. */
+    virtual void bindingTapJob(int64_t timeMs, float min, float max, int32_t target);
+
+    /** The processor's tap-tempo job: the mean tap interval becomes "TempoBpm" (2 to 960 BPM, one
+        decimal) through setProgramMetadataUndoable. */
+    virtual void tapTempoJob(int64_t timeMs);
+
+    TapTempoDetector& getBindingTapDetector() noexcept { return bindingTapDetector; }
+    TapTempoDetector& getTempoTapDetector() noexcept { return tempoTapDetector; }
+
+    /** The wall-clock time in milliseconds that taps are stamped with. */
+    static int64_t currentTimeMillis() noexcept;
+
+    // ---- host parameter listener ------------------------------------------------------------------
+
+    /** Any thread: a host parameter took a value (the JUCE listener calls this). The product hears
+        it at once through applyHostParameter; the current program takes it on the next
+        control-thread operation. */
+    void hostParameterChanged(int index, float value);
+
+    /** A gesture on a host parameter starts or ends (undo). */
+    void hostParameterGestureChanged(int index, bool starting);
+
+    /** Control thread: sizes the change marks for the host parameters (called once they exist). */
+    void hostParametersCreated(int count);
+
+    /** Control thread: the current program takes the values of the host parameters changed since
+        the last call, and a pending write-back of program-scope bindings is done. Every operation
+        here that reads or writes programs starts with it. */
+    void synchroniseWithHost();
+
+    // ---- access ----------------------------------------------------------------------------------------
+
+    const AudioApplicationDescriptor* getDescriptor() const noexcept { return descriptor; }
+    UndoRedoHandler& getUndoHandler() noexcept { return undoHandler; }
+
+    /** The current bank and program, or null when there is none (after synchroniseWithHost). */
+    ProgramBank* getActiveBank();
+    Program* getActiveProgram();
+
+    /** The application's state lock (recursive). */
+    std::recursive_mutex& getStateLock() noexcept { return stateLock; }
+
+    const HashMap<String, Variant>& getSessionMetadataMap() const noexcept { return sessionMetadata; }
+    const HashMap<String, Variant>& getGlobalMetadataMap() const noexcept { return globalMetadata; }
+
+    // ---- hooks (the product overrides what it needs) ------------------------------------------------
+
+    virtual void applyHostParameter(int index, float value);
+    virtual Result checkProgramMetadata(const String& key, const Variant& value);
+    virtual Result checkSessionMetadata(const String& key, const Variant& value);
+    virtual Result checkGlobalMetadata(const String& key, const Variant& value);
+    virtual void programMetadataChanged(const String& key, const Variant& value);
+    virtual void sessionMetadataChanged(const String& key, const Variant& value);
+    virtual void globalMetadataChanged(const String& key, const Variant& value);
+    virtual void currentProgramChanged();
+    virtual void resetUnits();
+    virtual void sampleRateChanged(float sampleRate);
+    virtual void blockSizeChanged(int maximumBlockSize);
+    virtual void releaseUnits();
+    virtual Result migrateProgram(Program& program);
+    virtual Result migrateBank(ProgramBank& bank);
+
+    /** A failure "Unsupported event" followed by the event's name. */
+    virtual Result handleEvent(const Event& event);
+
+    // ---- fixed names --------------------------------------------------------------------------------------
+
+    /** "Session Metadata", "MIDI Bindings", "TempoBpm", "Default", "User Presets 1",
+        "User Preset 1". */
+    static const String& sessionMetadataMemberName();
+    static const String& midiBindingsKey();
+    static const String& tempoKey();
+
+    /** True when the file's extension (the text after the last '.' of its name) equals extension
+        exactly; an extension given with its dot is compared with the dot. */
+    static bool fileHasExtension(const File& file, const String& extension);
+
+    /** The file name rule of legacy conversion: white space cut from both ends, the characters
+        " # @ , ; : < > * ^ | ? \ / removed, a name over 128 characters shortened (keeping a short
+        extension), then every '.' at the start removed. May give the empty text. */
+    static String cleanLegacyName(const String& name);
+
+protected:
+    /** The application's state lock; the audio thread never takes it. */
+    mutable std::recursive_mutex stateLock;
+
+private:
+    using ScopedStateLock = std::lock_guard<std::recursive_mutex>;
+
+    void putDefaultBank(const Program& defaultProgram);
+    void chooseDefaultBank(const String& defaultBankName, const Program& defaultProgram);
+    void stepPreset(int direction);
+    void selectUserPreset(const Variant& data);
+    void writeProgramBindings();
+    void applyProgramBindings(const Program& program);
+    Result readStateProgram(const Variant& json, Program& program);
+
+    const AudioApplicationDescriptor* descriptor;
+    ProgramBankAggregator bankAggregator;
+    UndoRedoHandler undoHandler;
+    std::unique_ptr<MidiLearnHandler> midiLearnHandler;
+    HashMap<String, Variant> sessionMetadata;
+    HashMap<String, Variant> globalMetadata;
+
+    TapTempoDetector bindingTapDetector;
+    TapTempoDetector tempoTapDetector;
+
+    // Host parameters changed since the last synchronisation, one bit each.
+    std::unique_ptr<std::atomic<uint32_t>[]> changedParameters;
+    int changedParameterWords = 0;
+    int hostParameterCountSeen = 0;
+    std::atomic<bool> programBindingsChanged { false };
+
+    // A bounded multi-producer, single-consumer queue (each cell carries a sequence number).
+    struct JobCell
+    {
+        std::atomic<uint32_t> sequence { 0 };
+        PostedJob job;
+    };
+    JobCell jobCells[jobQueueCapacity];
+    std::atomic<uint32_t> jobEnqueue { 0 };
+    uint32_t jobDequeue = 0;
+    std::atomic<uint32_t> droppedJobs { 0 };
+};
+
+/** The process-wide list of the 21 tempo-division names, "1/32 T" to "2 D", made on first use. */
+const Array<String>& getDelayTempoDivisionNames();
+
+} // namespace Ostrum

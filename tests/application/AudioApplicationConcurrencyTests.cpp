@@ -1,0 +1,76 @@
+#include "tests/application/ApplicationTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+using namespace app_test;
+
+// An audio thread sends MIDI through the bindings and automates host parameters, a host thread
+// saves and restores the state, and the message thread selects programs, changes metadata,
+// undoes and runs the queued jobs, all at once.
+TEST(AudioApplicationConcurrency, AudioHostAndMessageThreadsTogether)
+{
+    const std::string root = freshFolder("concurrency");
+    writeFile(root + "/presets/User Presets 1/Clean.rvup", programJson("Clean", "User Presets 1", 0.1f));
+    writeFile(root + "/presets/User Presets 1/Lead.rvup", programJson("Lead", "User Presets 1", 0.3f));
+    TestApplication app;
+    app.recordCalls = false;
+    app.start(root);
+    ASSERT_TRUE(app.getMidiLearnHandler()
+                    ->fromJson(json(R"({ "CC" : [ { "7" : "Gain", "Min" : 0, "Max" : 1 },
+                                                 { "64" : "Preset - Next", "Min" : 0, "Max" : 1 },
+                                                 { "20" : "Mix", "Min" : 100, "Max" : 900, "Tap" : true } ],
+                                        "PC" : [ { "3" : "Switch", "Min" : 0, "Max" : 1 } ] })"),
+                               false)
+                    .ok);
+    const std::vector<char> chunk = app.createStateChunk();
+
+    std::atomic<bool> stop { false };
+    std::thread audio([&] {
+        int i = 0;
+        while (!stop.load())
+        {
+            app.dispatchMidiMessage(0xB0, 7, static_cast<uint8_t>(i % 128));
+            app.dispatchMidiMessage(0xC0, 3, 0);
+            if (i % 50 == 0)
+                app.dispatchMidiMessage(0xB0, 64, 127);
+            if (i % 7 == 0)
+                app.dispatchMidiMessage(0xB0, 20, 1);
+            app.setHostParameterValueNotifyingHost(1, static_cast<float>(i % 100) / 100.0f);
+            ++i;
+        }
+    });
+    std::thread hostThread([&] {
+        for (int i = 0; i < 300; ++i)
+        {
+            const std::vector<char> saved = app.createStateChunk();
+            app.restoreState(i % 2 == 0 ? saved.data() : chunk.data(), i % 2 == 0 ? saved.size() : chunk.size());
+        }
+    });
+
+    for (int i = 0; i < 300; ++i)
+    {
+        app.selectProgram(i % 3, false);
+        app.setProgramMetadataUndoable(str("TempoBpm"), Variant::fromDouble(100.0 + i % 50));
+        app.getUndoHandler().undo();
+        app.hostParameterGestureChanged(2, true);
+        app.setHostParameterValueNotifyingHost(2, 0.5f);
+        app.hostParameterGestureChanged(2, false);
+        app.dispatchPendingJobs();
+    }
+    hostThread.join();
+    stop.store(true);
+    audio.join();
+    app.dispatchPendingJobs();
+
+    const Program* program = app.getActiveProgram();
+    ASSERT_NE(program, nullptr);
+    for (int i = 0; i < program->getParameterCount(); ++i)
+        EXPECT_FLOAT_EQ(program->getParameter(i).value, app.getHostParameterValue(i)) << i;
+}
+
+} // namespace
