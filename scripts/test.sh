@@ -18,11 +18,16 @@ bash scripts/setup.sh || exit 1
 
 step() { echo; echo "=== $* ==="; }
 
-run_ctest() { # <build dir> [ctest args...]
+run_ctest() { # <build dir> [ctest args...]: prints failures and the summary line, returns ctest's status
   local dir="$1"; shift
   local log; log="$(mktemp)"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@") 2>&1 | tee "$log"
-  local rc=${PIPESTATUS[0]}
+  (cd "$dir" && ctest -j "$jobs" "$@") >"$log" 2>&1
+  local rc=$?
+  grep -E '\*\*\*(Failed|Exception|Timeout)|Not Run' "$log" || true
+  if [ $rc -ne 0 ]; then
+    echo "--- output of the failed tests ($dir) ---"
+    (cd "$dir" && ctest --rerun-failed --output-on-failure "$@") 2>&1 | tail -300
+  fi
   local line; line="$(grep -E 'tests passed|No tests were found' "$log" | tail -1)"
   rm -f "$log"
   echo "$line"
@@ -46,7 +51,7 @@ if CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Rel
       -DRIGVALE_SANITIZE=address,undefined >/dev/null \
    && cmake --build build-asan -j "$jobs"; then
   step "tests (sanitizer build)"
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan >/dev/null || { status=1; echo "sanitizer tests failed"; }
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan || { status=1; echo "sanitizer tests failed"; }
   step "fuzzing (${fuzz_seconds} s per target)"
   for f in build-asan/fuzz/fuzz_*; do
     [ -x "$f" ] || continue
