@@ -16,7 +16,7 @@ String text(const char* s) { return String::fromUTF8(s); }
 // ---- BaseMultichannelDelayEffect -----------------------------------------------------------------
 
 template <typename T, int Channels>
-const float BaseMultichannelDelayEffect<T, Channels>::tempoDivisions[tempoDivisionCount] = {
+alignas(16) const float BaseMultichannelDelayEffect<T, Channels>::tempoDivisions[tempoDivisionCount] = {
     1.0f / 48.0f, 1.0f / 32.0f, 3.0f / 64.0f, 1.0f / 24.0f, 1.0f / 16.0f, 3.0f / 32.0f, 1.0f / 12.0f,
     1.0f / 8.0f,  3.0f / 16.0f, 1.0f / 6.0f,  1.0f / 4.0f,  3.0f / 8.0f,  1.0f / 3.0f,  1.0f / 2.0f,
     3.0f / 4.0f,  2.0f / 3.0f,  1.0f,         3.0f / 2.0f,  4.0f / 3.0f,  2.0f,         3.0f,

@@ -51,7 +51,7 @@ public:
     /** The tempo divisions of "Delay Tempo", in whole notes (a whole note lasts four beats):
         1/32 triplet ... double whole dotted. */
     static constexpr int tempoDivisionCount = 21;
-    static const float tempoDivisions[tempoDivisionCount];
+    alignas(16) static const float tempoDivisions[tempoDivisionCount];
 
     /** The lowest tempo at which every division fits the lines (tempo sync available). */
     static constexpr float lowestFullTempo = 40.0f;
