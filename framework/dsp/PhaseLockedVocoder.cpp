@@ -83,6 +83,8 @@ PhaseLockedVocoder<T>& PhaseLockedVocoder<T>::copyFrom(const PhaseLockedVocoder&
     magnitudes = magnitudeStore.getSize() >= 2 ? magnitudeStore.getData() + 2 : nullptr;
     copyBlock(inverseMagnitudes, other.inverseMagnitudes);
     copyBlock(peaks, other.peaks);
+    copyBlock(climbEnds, other.climbEnds);
+    copyBlock(climbPath, other.climbPath);
     copyBlock(bandEdges, other.bandEdges);
     copyBlock(boundaries, other.boundaries);
     copyBlock(peakPositions, other.peakPositions);
@@ -104,6 +106,8 @@ void PhaseLockedVocoder<T>::allocateBuffers()
     magnitudes = magnitudeStore.getData() + 2;
     inverseMagnitudes.allocate(B);
     peaks.allocate(B);
+    climbEnds.allocate(B);
+    climbPath.allocate(static_cast<std::int64_t>(B) + 1);
     edgeCapacity = n - 1;
     positionCapacity = n;
     bandEdges.allocate(edgeCapacity);
@@ -152,30 +156,56 @@ void PhaseLockedVocoder<T>::reset()
 
 // From bin k, climbs to a local maximum of the power: stops where the bin is above its left and
 // not below its right neighbour, or where both neighbours are equal; otherwise steps towards the
-// larger neighbour, never beyond bin 0 or bin bins - 1.
+// larger neighbour, never beyond bin 0 or bin bins - 1. Where a climb ends depends only on the
+// bin it passes, so every bin on the way is given the same end: a later climb that reaches one
+// of them stops there (a monotonic stretch of the spectrum is walked once per frame, not once per
+// region).
 template <typename T>
-int PhaseLockedVocoder<T>::climb(int k, int bins) const noexcept
+int PhaseLockedVocoder<T>::climb(int k, int bins) noexcept
 {
     const T* p = power;
-    for (int steps = 0; steps < bins; ++steps)
+    int* end = climbEnds.getData();
+    int* path = climbPath.getData();
+    int length = 0;
+    int result = -1;
+    for (int steps = 0; steps <= bins; ++steps)
     {
+        if (end[k] >= 0)
+        {
+            result = end[k];
+            break;
+        }
+        path[length++] = k;
         const T left = p[k - 1], here = p[k], right = p[k + 1];
         if ((here > left && here >= right) || left == right)
+        {
+            result = k;
             break;
+        }
         if (right > left)
         {
             if (k >= bins - 1)
+            {
+                result = k;
                 break;
+            }
             ++k;
         }
         else
         {
             if (k <= 0)
+            {
+                result = k;
                 break;
+            }
             --k;
         }
     }
-    return k;
+    if (result < 0)
+        result = k;
+    for (int i = 0; i < length; ++i)
+        end[path[i]] = result;
+    return result;
 }
 
 // Regions from the band table: a boundary at the valley between consecutive band edges, then the
@@ -209,6 +239,7 @@ int PhaseLockedVocoder<T>::findBandRegions(int bins) noexcept
         boundaries[i] = best + 1;
     }
 
+    std::fill(climbEnds.getData(), climbEnds.getData() + bins, -1);
     for (int i = 0; i < E; ++i)
     {
         const int s = regionStart(i);

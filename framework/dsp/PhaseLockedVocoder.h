@@ -96,7 +96,7 @@ private:
     int findBandRegions(int bins) noexcept;
     int findPeakRegions(int bins) noexcept;
     void mergeRegions(int regions, int bins) noexcept;
-    int climb(int k, int bins) const noexcept;
+    int climb(int k, int bins) noexcept;
     int regionStart(int i) const noexcept { return i == 0 ? 0 : boundaries[i - 1]; }
     int regionEnd(int i, int regions, int bins) const noexcept { return i == regions - 1 ? bins : boundaries[i]; }
 
@@ -104,6 +104,8 @@ private:
     HeapBlock<T> magnitudeStore;  // square roots of power, entries -2 .. bins + 1
     T* magnitudes = nullptr;
     HeapBlock<T> inverseMagnitudes; // 1 / magnitude, 0 for a silent bin
+    HeapBlock<int> climbEnds;     // per bin, where a climb through it ends (-1: not known yet)
+    HeapBlock<int> climbPath;     // the bins of the climb under way
     int edgeCapacity = 0;         // entries of bandEdges and boundaries
     int positionCapacity = 0;     // entries of peakPositions
 };
