@@ -68,9 +68,13 @@ TEST(MidiLearnConcurrency, LookupsWhileLearningRemovingAndImporting)
     });
 
     const int targets[] = { 0, 1, 2, PresetNext, PresetPrevious, PresetUserSelected, TunerShowHide, TapTempo };
+    // 300 rounds, or as many as fit in 20 s once every kind of change has had its turns (a slow,
+    // loaded or instrumented build runs fewer rounds, never too few).
+    constexpr int minimumRounds = 48;
     int learned = 0;
+    int rounds = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (int i = 0; i < 300 && std::chrono::steady_clock::now() < deadline; ++i)
+    for (int i = 0; i < 300 && (i < minimumRounds || std::chrono::steady_clock::now() < deadline); ++i, ++rounds)
     {
         MidiBinding learn;
         learn.scope = i % 3 == 0 ? MidiBinding::ScopeProgram : MidiBinding::ScopeGlobal;
@@ -78,10 +82,17 @@ TEST(MidiLearnConcurrency, LookupsWhileLearningRemovingAndImporting)
         learn.data = learn.target == PresetUserSelected ? parse(i % 2 ? "{ \"Preset\" : \"A\" }" : "{ \"Preset\" : \"B\" }") : Variant();
         handler.armLearn(learn, MidiBinding());
 
-        // The audio thread keeps the next message; the control thread finishes the learn.
-        const auto waitUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-        while (!handler.hasCapturedLearnMessage() && std::chrono::steady_clock::now() < waitUntil)
+        // The audio thread keeps the next message it meets (every block offers several); the
+        // control thread finishes the learn. The wait has no time limit that a loaded machine
+        // could reach: only a learn that never captures ends it (and fails).
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!handler.hasCapturedLearnMessage() && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::yield();
+        if (!handler.hasCapturedLearnMessage())
+        {
+            ADD_FAILURE() << "round " << i << ": the audio thread kept no message";
+            break;
+        }
         if (handler.processCapturedLearn().has_value())
             ++learned;
 
@@ -100,7 +111,7 @@ TEST(MidiLearnConcurrency, LookupsWhileLearningRemovingAndImporting)
     audioThread.join();
     secondReader.join();
 
-    EXPECT_GT(learned, 0);
+    EXPECT_EQ(learned, rounds) << "every kept message is learned";
     EXPECT_GT(blocks.load(), 0);
     EXPECT_TRUE(handler.getLastSaveResult().ok);
 

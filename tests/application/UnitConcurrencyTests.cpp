@@ -102,16 +102,24 @@ TEST(UnitConcurrency, StatusTogglesAndPublishedValuesFromOtherThreadsAreNeverLos
     unit.setBlockSize(64);
     unit.setChannelMode(ChannelMode::Stereo);
 
+    // The run ends when the processing thread has seen enough of both sides, never at a fixed
+    // time alone: on a loaded machine a thread may get little time, and then the run just lasts
+    // longer. The minimum duration keeps the threads overlapping for a while on a fast one.
+    constexpr auto minimumDuration = std::chrono::milliseconds(2000);
+    constexpr long minimumBlocks = 2000;
+    constexpr long minimumChanges = 20000;
+    constexpr long minimumSecondChanges = 2000;
+
+    std::atomic<bool> stopSetting{false};
     std::atomic<bool> settingDone{false};
-    std::atomic<bool> secondSetterDone{false};
     std::atomic<std::int64_t> lastPublished{0};
     std::atomic<long> changesMade{0};
+    std::atomic<long> secondChangesMade{0};
 
     std::thread setter([&] {
         std::mt19937 random(12345);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
         std::int64_t sequence = 0;
-        while (std::chrono::steady_clock::now() < until)
+        while (!stopSetting.load())
         {
             for (int burst = 0; burst < 64; ++burst)
             {
@@ -141,23 +149,14 @@ TEST(UnitConcurrency, StatusTogglesAndPublishedValuesFromOtherThreadsAreNeverLos
             }
             std::this_thread::yield();
         }
-        // The last word of each kind, once the other setter has stopped.
-        while (!secondSetterDone.load())
-            std::this_thread::yield();
-        unit.cell.publish(recordFor(++sequence));
-        unit.setStatus(UnitStatus::On);
-        unit.setGroupStatus(UnitStatus::On, false);
-        unit.setChannelMode(ChannelMode::Stereo);
         lastPublished = sequence;
-        settingDone = true;
     });
 
     // A second thread changing group statuses and channel modes at the same time (the host's
     // automation and the editor both switch sections).
     std::thread secondSetter([&] {
         std::mt19937 random(777);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
-        while (std::chrono::steady_clock::now() < until)
+        while (!stopSetting.load())
         {
             for (int burst = 0; burst < 16; ++burst)
             {
@@ -165,11 +164,24 @@ TEST(UnitConcurrency, StatusTogglesAndPublishedValuesFromOtherThreadsAreNeverLos
                     unit.setGroupStatusAfterTransition(static_cast<UnitStatus>(10 + static_cast<int>(random() % 3)), (random() & 1) != 0);
                 else
                     unit.setChannelMode(static_cast<ChannelMode>(random() % 5));
-                changesMade.fetch_add(1, std::memory_order_relaxed);
+                secondChangesMade.fetch_add(1, std::memory_order_relaxed);
             }
             std::this_thread::yield();
         }
-        secondSetterDone = true;
+    });
+
+    // The last word of each kind comes from one thread once both setters have stopped, while
+    // blocks still run.
+    std::thread finisher([&] {
+        setter.join();
+        secondSetter.join();
+        std::int64_t sequence = lastPublished.load();
+        unit.cell.publish(recordFor(++sequence));
+        unit.setStatus(UnitStatus::On);
+        unit.setGroupStatus(UnitStatus::On, false);
+        unit.setChannelMode(ChannelMode::Stereo);
+        lastPublished = sequence;
+        settingDone = true;
     });
 
     std::vector<float> inL(64, 0.5f), inR(64, -0.25f), outL(64), outR(64);
@@ -193,17 +205,26 @@ TEST(UnitConcurrency, StatusTogglesAndPublishedValuesFromOtherThreadsAreNeverLos
                 break;
         }
     };
+    const auto started = std::chrono::steady_clock::now();
+    while (!stopSetting.load())
+    {
+        processBlock();
+        if (blocks >= minimumBlocks && changesMade.load(std::memory_order_relaxed) >= minimumChanges
+            && secondChangesMade.load(std::memory_order_relaxed) >= minimumSecondChanges
+            && std::chrono::steady_clock::now() - started >= minimumDuration)
+            stopSetting = true;
+    }
     while (!settingDone.load())
         processBlock();
-    setter.join();
-    secondSetter.join();
+    finisher.join();
 
     // One more block applies the last changes and takes the last value.
     processBlock();
     unit.processStereo(dInL.data(), dInR.data(), dOutL.data(), dOutR.data(), 64);
 
-    SCOPED_TRACE("blocks " + std::to_string(blocks) + ", changes " + std::to_string(changesMade.load()) + ", unit blocks "
-                 + std::to_string(unit.blocksRun) + ", hooks " + std::to_string(unit.hookCalls));
+    SCOPED_TRACE("blocks " + std::to_string(blocks) + ", changes " + std::to_string(changesMade.load()) + " + "
+                 + std::to_string(secondChangesMade.load()) + ", unit blocks " + std::to_string(unit.blocksRun) + ", hooks "
+                 + std::to_string(unit.hookCalls));
     EXPECT_FALSE(unit.torn);
     EXPECT_FALSE(unit.backwards);
     EXPECT_EQ(unit.lastSequence, lastPublished.load());
@@ -214,8 +235,6 @@ TEST(UnitConcurrency, StatusTogglesAndPublishedValuesFromOtherThreadsAreNeverLos
     const double gain = recordFor(lastPublished.load()).gain;
     EXPECT_EQ(dOutL[63], 0.5 * gain);
     EXPECT_EQ(dOutR[63], -0.25 * gain);
-    EXPECT_GT(blocks, 100);
-    EXPECT_GT(changesMade.load(), 1000);
     EXPECT_GT(unit.hookCalls, 0);
 }
 

@@ -68,13 +68,16 @@ TEST(ConcurrentObjectConcurrency, AConsumerNeverSeesATornValueAndEndsWithTheLast
     ConcurrentObject<Record> cell;
     std::atomic<bool> done{false};
     std::atomic<std::int64_t> publications{0};
+    std::atomic<long> taken{0};
 
-    // Publishes for a fixed time, so that both threads overlap however they are scheduled.
+    // Publishes until the consumer has taken many fresh values and some time has passed, so that
+    // both threads overlap however they are scheduled (on a loaded machine it just lasts longer).
+    constexpr long minimumTakes = 200;
     std::thread producer([&] {
         Record r;
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
         std::int64_t s = 0;
-        while (std::chrono::steady_clock::now() < until)
+        while (taken.load(std::memory_order_relaxed) < minimumTakes || std::chrono::steady_clock::now() < until)
         {
             for (int burst = 0; burst < 256; ++burst)
             {
@@ -83,17 +86,21 @@ TEST(ConcurrentObjectConcurrency, AConsumerNeverSeesATornValueAndEndsWithTheLast
                     r.words[w] = s * (w + 1);
                 cell.publish(r);
             }
+            std::this_thread::yield();
         }
         publications = s;
         done = true;
     });
 
-    std::int64_t last = 0, taken = 0;
+    std::int64_t last = 0;
     bool torn = false, backwards = false;
     auto check = [&] {
         if (!cell.take())
+        {
+            std::this_thread::yield();
             return;
-        ++taken;
+        }
+        taken.fetch_add(1, std::memory_order_relaxed);
         const Record& r = cell.getCurrent();
         for (int w = 0; w < 6; ++w)
             torn = torn || r.words[w] != r.sequence * (w + 1);
@@ -108,5 +115,5 @@ TEST(ConcurrentObjectConcurrency, AConsumerNeverSeesATornValueAndEndsWithTheLast
     EXPECT_FALSE(torn);
     EXPECT_FALSE(backwards);
     EXPECT_EQ(last, publications.load()) << "the last publication is the value in use";
-    EXPECT_GT(taken, 1);
+    EXPECT_GE(taken.load(), minimumTakes);
 }
