@@ -138,9 +138,13 @@ TEST(MidiLearnConcurrency, ManyReadersAtOnce)
         readers.emplace_back([&] {
             while (!stop.load())
             {
-                const MidiLearnHandler::BindingsReader bindings(handler);
-                if (!bindings.hasCCBindings(7))
-                    misses.fetch_add(1);
+                {
+                    const MidiLearnHandler::BindingsReader bindings(handler);
+                    if (!bindings.hasCCBindings(7))
+                        misses.fetch_add(1);
+                }
+                // More readers than cores must not starve the control thread.
+                std::this_thread::yield();
             }
         });
     for (int i = 0; i < 200; ++i)
