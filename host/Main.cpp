@@ -1,0 +1,570 @@
+// rigvale-host: an offline host for the plug-in. It runs the processor as a host does (from a
+// VST3 or LV2 bundle through JUCE's hosting classes, or linked into this program), renders a WAV
+// file through it at the file's own rate in blocks of a given size, and can set parameters by
+// name, restore a saved state before the render and save the state after it.
+//
+//   rigvale-host --input IN.wav --output OUT.wav [options]
+//
+// Exit status: 0 on success, 1 when something fails (with a message on the standard error
+// stream), 2 for a wrong command line.
+
+#include "host/ProcessorFactory.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char* const usageText =
+    "usage: rigvale-host --input IN.wav --output OUT.wav [options]\n"
+    "\n"
+    "Renders IN.wav through the plug-in at the file's sample rate and writes OUT.wav (32-bit float).\n"
+    "\n"
+    "options:\n"
+    "  --plugin PATH           load the plug-in from a VST3 bundle (.vst3) or an LV2 bundle (.lv2);\n"
+    "                          without it the processor built into rigvale-host is used\n"
+    "  --uri URI               the plug-in to take from the bundle (LV2: its URI; VST3: its name or\n"
+    "                          identifier); needed when the bundle holds more than one\n"
+    "  --block-size N          samples per processing block (default 512)\n"
+    "  --set NAME=TEXT         set a parameter (its name or identifier) from a value text, as the\n"
+    "                          plug-in reads it (for example \"Drive=6.5\" or \"Effect Status=Off\")\n"
+    "  --set-normalised NAME=X set a parameter to a normalised value from 0 to 1\n"
+    "  --load-state FILE       restore a saved plug-in state before rendering\n"
+    "  --save-state FILE       save the plug-in state after rendering\n"
+    "  --help                  show this text\n";
+
+struct UsageError
+{
+    std::string message;
+};
+
+struct Failure
+{
+    std::string message;
+};
+
+struct ParameterSetting
+{
+    std::string name;
+    std::string value;
+    bool normalised = false;
+};
+
+struct Options
+{
+    std::string input;
+    std::string output;
+    std::string plugin;
+    std::string uri;
+    int blockSize = 512;
+    std::vector<ParameterSetting> settings;
+    std::string loadState;
+    std::string saveState;
+};
+
+Options parseCommandLine(int argc, char** argv)
+{
+    Options options;
+    auto valueOf = [&](int& i) -> std::string {
+        if (i + 1 >= argc)
+            throw UsageError { std::string(argv[i]) + " needs a value" };
+        return argv[++i];
+    };
+    auto setting = [](const std::string& text, bool normalised) {
+        const size_t equals = text.find('=');
+        if (equals == std::string::npos || equals == 0)
+            throw UsageError { "a parameter setting must have the form NAME=VALUE, not '" + text + "'" };
+        return ParameterSetting { text.substr(0, equals), text.substr(equals + 1), normalised };
+    };
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+        {
+            std::fputs(usageText, stdout);
+            std::exit(0);
+        }
+        else if (arg == "--input")
+            options.input = valueOf(i);
+        else if (arg == "--output")
+            options.output = valueOf(i);
+        else if (arg == "--plugin")
+            options.plugin = valueOf(i);
+        else if (arg == "--uri")
+            options.uri = valueOf(i);
+        else if (arg == "--block-size")
+        {
+            const std::string text = valueOf(i);
+            const juce::String value(text);
+            if (!value.containsOnly("0123456789") || value.isEmpty() || value.getLargeIntValue() < 1
+                || value.getLargeIntValue() > 65536)
+                throw UsageError { "the block size must be a whole number from 1 to 65536, not '" + text + "'" };
+            options.blockSize = value.getIntValue();
+        }
+        else if (arg == "--set")
+            options.settings.push_back(setting(valueOf(i), false));
+        else if (arg == "--set-normalised")
+            options.settings.push_back(setting(valueOf(i), true));
+        else if (arg == "--load-state")
+            options.loadState = valueOf(i);
+        else if (arg == "--save-state")
+            options.saveState = valueOf(i);
+        else
+            throw UsageError { "unknown option '" + arg + "'" };
+    }
+    if (options.input.empty())
+        throw UsageError { "--input is missing" };
+    if (options.output.empty())
+        throw UsageError { "--output is missing" };
+    return options;
+}
+
+juce::File fileOf(const std::string& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path));
+}
+
+// ---- loading the processor ------------------------------------------------------------------------
+
+enum class ProcessorKind
+{
+    InProcess,
+    Vst3,
+    Lv2
+};
+
+struct LoadedProcessor
+{
+    std::unique_ptr<juce::AudioProcessor> processor;
+    ProcessorKind kind = ProcessorKind::InProcess;
+    juce::String lv2Uri;
+};
+
+/** The URIs of the plug-ins an LV2 bundle's manifest declares ("<uri> a lv2:Plugin"). */
+std::vector<juce::String> lv2PluginUris(const juce::File& bundle)
+{
+    const juce::File manifest = bundle.getChildFile("manifest.ttl");
+    if (!manifest.existsAsFile())
+        throw Failure { "'" + bundle.getFullPathName().toStdString() + "' is not an LV2 bundle (it has no manifest.ttl)" };
+    const juce::String text = manifest.loadFileAsString();
+
+    std::vector<juce::String> uris;
+    juce::String subject;
+    for (int i = 0; i < text.length();)
+    {
+        const juce::juce_wchar c = text[i];
+        if (c == '<')
+        {
+            const int end = text.indexOfChar(i, '>');
+            if (end < 0)
+                break;
+            subject = text.substring(i + 1, end);
+            i = end + 1;
+            // The subject's first statement: "a lv2:Plugin".
+            const juce::String rest = text.substring(i).trimStart();
+            if (rest.startsWith("a ") && rest.substring(2).trimStart().startsWith("lv2:Plugin"))
+                uris.push_back(subject);
+            continue;
+        }
+        if (c == '#')
+        {
+            const int end = text.indexOfChar(i, '\n');
+            i = end < 0 ? text.length() : end + 1;
+            continue;
+        }
+        ++i;
+    }
+    return uris;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> createFromDescription(juce::AudioPluginFormat& format,
+                                                                 const juce::PluginDescription& description,
+                                                                 double sampleRate, int blockSize)
+{
+    juce::String error;
+    auto instance = format.createInstanceFromDescription(description, sampleRate, blockSize, error);
+    if (instance == nullptr)
+        throw Failure { "cannot instantiate '" + description.name.toStdString() + "': " + error.toStdString() };
+    return instance;
+}
+
+LoadedProcessor loadVst3(const juce::File& bundle, const std::string& wanted, double sampleRate, int blockSize)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile(types, bundle.getFullPathName());
+    if (types.isEmpty())
+        throw Failure { "'" + bundle.getFullPathName().toStdString() + "' holds no VST3 plug-in that can be loaded" };
+
+    std::vector<const juce::PluginDescription*> chosen;
+    for (const auto* type : types)
+        if (wanted.empty() || type->name == juce::String(wanted) || type->createIdentifierString() == juce::String(wanted)
+            || type->fileOrIdentifier == juce::String(wanted))
+            chosen.push_back(type);
+
+    if (chosen.empty())
+        throw Failure { "the VST3 bundle holds no plug-in named '" + wanted + "'" };
+    if (chosen.size() > 1)
+    {
+        std::string names;
+        for (const auto* type : chosen)
+            names += "\n  " + type->name.toStdString();
+        throw Failure { "the VST3 bundle holds several plug-ins; choose one with --uri:" + names };
+    }
+    return { createFromDescription(format, *chosen.front(), sampleRate, blockSize), ProcessorKind::Vst3, {} };
+}
+
+LoadedProcessor loadLv2(const juce::File& bundle, const std::string& wanted, double sampleRate, int blockSize)
+{
+    const std::vector<juce::String> uris = lv2PluginUris(bundle);
+    if (uris.empty())
+        throw Failure { "the LV2 bundle '" + bundle.getFullPathName().toStdString() + "' declares no plug-in" };
+
+    juce::String uri;
+    if (!wanted.empty())
+    {
+        if (std::find(uris.begin(), uris.end(), juce::String(wanted)) == uris.end())
+            throw Failure { "the LV2 bundle declares no plug-in with the URI '" + wanted + "'" };
+        uri = juce::String(wanted);
+    }
+    else if (uris.size() == 1)
+        uri = uris.front();
+    else
+    {
+        std::string list;
+        for (const auto& u : uris)
+            list += "\n  " + u.toStdString();
+        throw Failure { "the LV2 bundle declares several plug-ins; choose one with --uri:" + list };
+    }
+
+    // The plug-in is picked by the URI its own bundle declares; the bundle's folder is added to the
+    // places the LV2 world knows.
+    juce::LV2PluginFormat format;
+    format.searchPathsForPlugins(juce::FileSearchPath(bundle.getParentDirectory().getFullPathName()), false, false);
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile(types, uri);
+    if (types.isEmpty())
+        throw Failure { "the LV2 plug-in '" + uri.toStdString() + "' cannot be loaded" };
+    return { createFromDescription(format, *types.getFirst(), sampleRate, blockSize), ProcessorKind::Lv2, uri };
+}
+
+LoadedProcessor loadProcessor(const Options& options, double sampleRate, int blockSize)
+{
+    if (options.plugin.empty())
+    {
+        if (!options.uri.empty())
+            throw UsageError { "--uri needs --plugin" };
+        return { createRigvaleProcessor(), ProcessorKind::InProcess, {} };
+    }
+
+    const juce::File bundle = fileOf(options.plugin);
+    if (!bundle.exists())
+        throw Failure { "the plug-in '" + options.plugin + "' does not exist" };
+    if (bundle.hasFileExtension(".vst3"))
+        return loadVst3(bundle, options.uri, sampleRate, blockSize);
+    if (bundle.hasFileExtension(".lv2"))
+        return loadLv2(bundle, options.uri, sampleRate, blockSize);
+    throw Failure { "'" + options.plugin + "' is neither a VST3 bundle (.vst3) nor an LV2 bundle (.lv2)" };
+}
+
+// ---- parameters and state -------------------------------------------------------------------------
+
+juce::String identifierOf(juce::AudioProcessorParameter* parameter)
+{
+    if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter))
+        return withId->getParameterID();
+    if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
+        return hosted->getParameterID();
+    return {};
+}
+
+juce::AudioProcessorParameter* findParameter(juce::AudioProcessor& processor, const std::string& name)
+{
+    const juce::String wanted(name);
+    for (auto* parameter : processor.getParameters())
+        if (parameter->getName(1024) == wanted || identifierOf(parameter) == wanted)
+            return parameter;
+
+    std::string known;
+    for (auto* parameter : processor.getParameters())
+        known += "\n  " + parameter->getName(1024).toStdString();
+    throw Failure { "the plug-in has no parameter named '" + name + "'; its parameters are:" + known };
+}
+
+void applySetting(juce::AudioProcessor& processor, const ParameterSetting& setting)
+{
+    juce::AudioProcessorParameter* parameter = findParameter(processor, setting.name);
+    float value = 0.0f;
+    if (setting.normalised)
+    {
+        const juce::String text = juce::String(setting.value).trim();
+        const bool number = text.isNotEmpty() && text.containsOnly("0123456789.+-eE");
+        value = text.getFloatValue();
+        if (!number || !std::isfinite(value) || value < 0.0f || value > 1.0f)
+            throw Failure { "the normalised value of '" + setting.name + "' must be a number from 0 to 1, not '"
+                            + setting.value + "'" };
+    }
+    else
+    {
+        value = parameter->getValueForText(juce::String(setting.value));
+        if (!std::isfinite(value))
+            throw Failure { "'" + setting.value + "' is not a value of '" + setting.name + "'" };
+        value = juce::jlimit(0.0f, 1.0f, value);
+    }
+    parameter->setValueNotifyingHost(value);
+}
+
+/** A saved state of this plug-in: the JSON text of one object followed by one NUL byte. */
+juce::MemoryBlock readStateFile(const std::string& path)
+{
+    const juce::File file = fileOf(path);
+    if (!file.existsAsFile())
+        throw Failure { "the state file '" + path + "' does not exist" };
+    juce::MemoryBlock data;
+    if (!file.loadFileAsData(data))
+        throw Failure { "the state file '" + path + "' cannot be read" };
+
+    const auto* bytes = static_cast<const char*>(data.getData());
+    const size_t size = data.getSize();
+    const bool framed = size >= 2 && bytes[0] == '{' && bytes[size - 1] == 0 && bytes[size - 2] == '}';
+    bool parsed = false;
+    if (framed && juce::CharPointer_UTF8::isValidString(bytes, static_cast<int>(size - 1)))
+    {
+        juce::var json;
+        parsed = juce::JSON::parse(juce::String::fromUTF8(bytes, static_cast<int>(size - 1)), json).wasOk() && json.isObject();
+    }
+    if (!parsed)
+        throw Failure { "the state file '" + path
+                        + "' is not a saved plug-in state (the JSON text of a program followed by one NUL byte)" };
+    return data;
+}
+
+/** The plug-in's own state chunk inside what a JUCE host hands out: it ends at its first NUL byte
+    (the VST3 wrapper appends data of its own after it). */
+juce::MemoryBlock chunkUpToNul(const juce::MemoryBlock& data)
+{
+    const auto* bytes = static_cast<const char*>(data.getData());
+    for (size_t i = 0; i < data.getSize(); ++i)
+        if (bytes[i] == 0)
+            return juce::MemoryBlock(bytes, i + 1);
+    return {};
+}
+
+/** A state file holds the plug-in's own chunk whatever loads it; a hosted plug-in's state is
+    wrapped the way JUCE's hosting classes hand it over (VST3: the component state in an XML
+    document; LV2: the state string of JUCE's LV2 wrapper in a Turtle document). */
+juce::MemoryBlock toHostState(const LoadedProcessor& loaded, const juce::MemoryBlock& chunk)
+{
+    switch (loaded.kind)
+    {
+        case ProcessorKind::InProcess:
+            return chunk;
+        case ProcessorKind::Vst3:
+        {
+            juce::XmlElement state("VST3PluginState");
+            state.createNewChildElement("IComponent")->addTextElement(chunk.toBase64Encoding());
+            juce::MemoryBlock wrapped;
+            juce::AudioProcessor::copyXmlToBinary(state, wrapped);
+            return wrapped;
+        }
+        case ProcessorKind::Lv2:
+        {
+            const juce::String turtle = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                                        "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                                        "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n"
+                                        "<" + loaded.lv2Uri + "/savedState>\n"
+                                        "\ta pset:Preset ;\n"
+                                        "\tlv2:appliesTo <" + loaded.lv2Uri + "> ;\n"
+                                        "\tstate:state [\n"
+                                        "\t\t<" + loaded.lv2Uri + ":StateString> \"" + chunk.toBase64Encoding() + "\"\n"
+                                        "\t] .\n";
+            return juce::MemoryBlock(turtle.toRawUTF8(), turtle.getNumBytesAsUTF8());
+        }
+    }
+    return chunk;
+}
+
+juce::MemoryBlock fromHostState(const LoadedProcessor& loaded, const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock decoded;
+    switch (loaded.kind)
+    {
+        case ProcessorKind::InProcess:
+            return hostState;
+        case ProcessorKind::Vst3:
+            if (auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize())))
+                if (auto* component = xml->getChildByName("IComponent"))
+                    decoded.fromBase64Encoding(component->getAllSubText());
+            break;
+        case ProcessorKind::Lv2:
+        {
+            const juce::String turtle = hostState.toString();
+            const int key = turtle.indexOf(":StateString>");
+            const int open = key < 0 ? -1 : turtle.indexOfChar(key, '"');
+            const int close = open < 0 ? -1 : turtle.indexOfChar(open + 1, '"');
+            if (close > open)
+                decoded.fromBase64Encoding(turtle.substring(open + 1, close));
+            break;
+        }
+    }
+    return chunkUpToNul(decoded);
+}
+
+void writeFileReplacing(const juce::File& target, const void* data, size_t size, const std::string& what)
+{
+    if (!target.getParentDirectory().isDirectory())
+        throw Failure { "cannot write " + what + " '" + target.getFullPathName().toStdString() + "': its folder does not exist" };
+    if (!target.replaceWithData(data, size))
+        throw Failure { "cannot write " + what + " '" + target.getFullPathName().toStdString() + "'" };
+}
+
+// ---- rendering ---------------------------------------------------------------------------------------
+
+/** Mono input to a stereo processor when it takes it; otherwise its own layout. */
+void chooseLayout(juce::AudioProcessor& processor, int fileChannels)
+{
+    if (fileChannels != 1 || processor.getTotalNumInputChannels() == 1)
+        return;
+    juce::AudioProcessor::BusesLayout layout = processor.getBusesLayout();
+    if (layout.inputBuses.isEmpty())
+        return;
+    layout.inputBuses.getReference(0) = juce::AudioChannelSet::mono();
+    if (processor.checkBusesLayoutSupported(layout))
+        processor.setBusesLayout(layout);
+}
+
+int run(const Options& options)
+{
+    const juce::File inputFile = fileOf(options.input);
+    if (!inputFile.existsAsFile())
+        throw Failure { "the input file '" + options.input + "' does not exist" };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(inputFile));
+    if (reader == nullptr)
+        throw Failure { "the input file '" + options.input + "' cannot be read as a WAV file" };
+    if (reader->sampleRate <= 0.0 || reader->numChannels < 1 || reader->lengthInSamples < 0)
+        throw Failure { "the input file '" + options.input + "' has no usable audio" };
+
+    const double sampleRate = reader->sampleRate;
+    const int blockSize = options.blockSize;
+    const int fileChannels = static_cast<int>(reader->numChannels);
+
+    LoadedProcessor loaded = loadProcessor(options, sampleRate, blockSize);
+    juce::AudioProcessor* processor = loaded.processor.get();
+    chooseLayout(*processor, fileChannels);
+    const int inputs = processor->getTotalNumInputChannels();
+    const int outputs = processor->getTotalNumOutputChannels();
+    if (outputs < 1)
+        throw Failure { "the plug-in has no output channel" };
+
+    if (!options.loadState.empty())
+    {
+        const juce::MemoryBlock state = toHostState(loaded, readStateFile(options.loadState));
+        processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    }
+    for (const ParameterSetting& setting : options.settings)
+        applySetting(*processor, setting);
+
+    processor->setNonRealtime(true);
+    processor->setRateAndBufferSizeDetails(sampleRate, blockSize);
+    processor->prepareToPlay(sampleRate, blockSize);
+
+    // The output goes to a temporary file next to the target, renamed over it when complete.
+    const juce::File outputFile = fileOf(options.output);
+    if (!outputFile.getParentDirectory().isDirectory())
+        throw Failure { "cannot write the output file '" + options.output + "': its folder does not exist" };
+    juce::TemporaryFile temporary(outputFile);
+    {
+        auto stream = std::make_unique<juce::FileOutputStream>(temporary.getFile());
+        if (!stream->openedOk())
+            throw Failure { "cannot write the output file '" + options.output + "'" };
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(stream.get(), sampleRate, static_cast<unsigned int>(outputs), 32, {}, 0));
+        if (writer == nullptr)
+            throw Failure { "cannot write a WAV file at " + std::to_string(sampleRate) + " Hz with "
+                            + std::to_string(outputs) + " channels" };
+        stream.release(); // the writer owns it now
+
+        const int channels = std::max(inputs, outputs);
+        juce::AudioBuffer<float> fileBlock(fileChannels, blockSize);
+        juce::AudioBuffer<float> block(channels, blockSize);
+        juce::MidiBuffer midi;
+        for (juce::int64 position = 0; position < reader->lengthInSamples; position += blockSize)
+        {
+            const int n = static_cast<int>(std::min<juce::int64>(blockSize, reader->lengthInSamples - position));
+            fileBlock.clear();
+            if (!reader->read(&fileBlock, 0, n, position, true, true))
+                throw Failure { "the input file '" + options.input + "' could not be read to its end" };
+
+            block.setSize(channels, n, false, false, true);
+            block.clear();
+            for (int channel = 0; channel < inputs; ++channel)
+                block.copyFrom(channel, 0, fileBlock, std::min(channel, fileChannels - 1), 0, n);
+
+            midi.clear();
+            processor->processBlock(block, midi);
+            if (!writer->writeFromAudioSampleBuffer(block, 0, n))
+                throw Failure { "cannot write the output file '" + options.output + "'" };
+        }
+        if (!writer->flush())
+            throw Failure { "cannot write the output file '" + options.output + "'" };
+    }
+    processor->releaseResources();
+    if (!temporary.overwriteTargetFileWithTemporary())
+        throw Failure { "cannot write the output file '" + options.output + "'" };
+
+    if (!options.saveState.empty())
+    {
+        juce::MemoryBlock hostState;
+        processor->getStateInformation(hostState);
+        const juce::MemoryBlock state = fromHostState(loaded, hostState);
+        if (state.getSize() < 2)
+            throw Failure { "the plug-in gave no state to save" };
+        writeFileReplacing(fileOf(options.saveState), state.getData(), state.getSize(), "the state file");
+    }
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    try
+    {
+        options = parseCommandLine(argc, argv);
+    }
+    catch (const UsageError& e)
+    {
+        std::fprintf(stderr, "rigvale-host: %s\n\n%s", e.message.c_str(), usageText);
+        return 2;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    try
+    {
+        return run(options);
+    }
+    catch (const UsageError& e)
+    {
+        std::fprintf(stderr, "rigvale-host: %s\n", e.message.c_str());
+        return 2;
+    }
+    catch (const Failure& e)
+    {
+        std::fprintf(stderr, "rigvale-host: error: %s\n", e.message.c_str());
+        return 1;
+    }
+}

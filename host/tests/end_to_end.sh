@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# End-to-end tests of rigvale-host with the test product: in-process and through the built VST3
+# and LV2 bundles.
+#
+#   end_to_end.sh CASE HOST MAKE_WAV VST3_BUNDLE LV2_BUNDLE WORK_DIR
+set -uo pipefail
+
+case_name="$1"; host="$2"; make_wav="$3"; vst3="$4"; lv2="$5"; work="$6"
+rm -rf "$work"; mkdir -p "$work"
+# The product reads and writes its folders below this Documents folder only.
+export RIGVALE_DOCUMENTS_DIR="$work/Documents"
+export RIGVALE_DATA_DIR="$work/Data"
+export HOME="$work/home"
+mkdir -p "$RIGVALE_DOCUMENTS_DIR" "$RIGVALE_DATA_DIR" "$HOME"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+render() { # <output> [host options...]
+  local out="$1"; shift
+  "$host" --input "$work/in.wav" --output "$out" "$@"
+}
+
+same() { cmp -s "$1" "$2"; }
+
+"$make_wav" "$work/in.wav" 48000 1 1.5 || { echo "cannot make the test input"; exit 1; }
+"$make_wav" "$work/in-stereo.wav" 44100 2 1.0 || { echo "cannot make the test input"; exit 1; }
+
+case "$case_name" in
+  deterministic)
+    render "$work/a.wav" --block-size 256 || fail "render a"
+    render "$work/b.wav" --block-size 256 || fail "render b"
+    same "$work/a.wav" "$work/b.wav" || fail "two renders of the same input differ"
+    render "$work/c.wav" --plugin "$vst3" --block-size 256 || fail "VST3 render"
+    render "$work/d.wav" --plugin "$vst3" --block-size 256 || fail "second VST3 render"
+    same "$work/c.wav" "$work/d.wav" || fail "two VST3 renders differ"
+    [ "$(stat -c %s "$work/a.wav")" -gt 100000 ] || fail "the render is too short"
+    ;;
+
+  formats_match)
+    render "$work/in-process.wav" --block-size 128 --set "Drive=4" || fail "in-process render"
+    render "$work/vst3.wav" --plugin "$vst3" --block-size 128 --set "Drive=4" || fail "VST3 render"
+    render "$work/lv2.wav" --plugin "$lv2" --uri "https://www.korvane.example/plugins/rigvale-test" \
+      --block-size 128 --set "Drive=4" || fail "LV2 render"
+    same "$work/vst3.wav" "$work/lv2.wav" || fail "the VST3 and LV2 renders differ"
+    same "$work/in-process.wav" "$work/vst3.wav" || fail "the in-process and VST3 renders differ"
+    # A stereo file at another rate renders at that rate.
+    render "$work/stereo.wav" --plugin "$lv2" || fail "LV2 stereo render"
+    "$host" --input "$work/in-stereo.wav" --output "$work/stereo-vst3.wav" --plugin "$vst3" || fail "VST3 stereo render"
+    "$host" --input "$work/in-stereo.wav" --output "$work/stereo-lv2.wav" --plugin "$lv2" || fail "LV2 stereo render"
+    same "$work/stereo-vst3.wav" "$work/stereo-lv2.wav" || fail "stereo VST3 and LV2 renders differ"
+    ;;
+
+  state_round_trip)
+    for kind in in-process vst3 lv2; do
+      plugin=()
+      [ "$kind" = vst3 ] && plugin=(--plugin "$vst3")
+      [ "$kind" = lv2 ] && plugin=(--plugin "$lv2")
+      render "$work/$kind-set.wav" "${plugin[@]}" --set "Drive=7.5" --set "Clip Mode=Fold" \
+        --set-normalised "Tone=0.2" --save-state "$work/$kind.state" || fail "$kind render with settings"
+      render "$work/$kind-restored.wav" "${plugin[@]}" --load-state "$work/$kind.state" || fail "$kind render from state"
+      same "$work/$kind-set.wav" "$work/$kind-restored.wav" || fail "$kind: the restored state renders differently"
+      tail -c 2 "$work/$kind.state" | od -An -c | grep -q '}  \\0' || fail "$kind: the state file does not end with } and NUL"
+    done
+    # The state is the plug-in's own: one saved in-process restores through the bundles.
+    render "$work/vst3-from-in-process.wav" --plugin "$vst3" --load-state "$work/in-process.state" || fail "VST3 from state"
+    render "$work/lv2-from-in-process.wav" --plugin "$lv2" --load-state "$work/in-process.state" || fail "LV2 from state"
+    same "$work/in-process-set.wav" "$work/vst3-from-in-process.wav" || fail "the in-process state renders differently in VST3"
+    same "$work/in-process-set.wav" "$work/lv2-from-in-process.wav" || fail "the in-process state renders differently in LV2"
+    ;;
+
+  parameter_change)
+    for kind in in-process vst3 lv2; do
+      plugin=()
+      [ "$kind" = vst3 ] && plugin=(--plugin "$vst3")
+      [ "$kind" = lv2 ] && plugin=(--plugin "$lv2")
+      render "$work/$kind-default.wav" "${plugin[@]}" || fail "$kind default render"
+      render "$work/$kind-drive.wav" "${plugin[@]}" --set "Drive=9" || fail "$kind render with drive"
+      render "$work/$kind-off.wav" "${plugin[@]}" --set "Effect Status=Off" --set "Output Level=-6" || fail "$kind render with the effect off"
+      same "$work/$kind-default.wav" "$work/$kind-drive.wav" && fail "$kind: Drive does not change the output"
+      same "$work/$kind-default.wav" "$work/$kind-off.wav" && fail "$kind: Effect Status does not change the output"
+    done
+    same "$work/in-process-drive.wav" "$work/vst3-drive.wav" || fail "in-process and VST3 differ with a parameter set"
+    ;;
+
+  legacy_banks)
+    # Legacy bank files are converted into user presets at the first start, and their folder is
+    # moved aside only when every file was written.
+    product="$RIGVALE_DOCUMENTS_DIR/Korvane/Rigvale Test Product"
+    mkdir -p "$product/Banks"
+    printf '%s' '{ "Name" : " .My:Bank ", "Application" : { "Name" : "Rigvale Test Product", "Vendor" : "Korvane", "Version" : "2.0.1" }, "Attributes" : { "Read Only" : false, "Version" : 20001 }, "Programs" : [ { "Name" : "Lead", "Parameters" : [ { "Drive" : 0.9 } ] }, { "Name" : "Default", "Parameters" : [ ] } ], "Default Program" : 0 }' > "$product/Banks/old.bank"
+    # A failed write keeps the legacy folder where it is.
+    printf 'x' > "$product/User Presets"
+    render "$work/failed.wav" > "$work/failed.txt" 2>&1 || fail "a failed conversion stopped the render"
+    grep -q "Error creating program file" "$work/failed.txt" || fail "the failed conversion was not reported"
+    [ -f "$product/Banks/old.bank" ] || fail "the legacy folder was moved after a failed conversion"
+    rm "$product/User Presets"
+    render "$work/converted.wav" > "$work/converted.txt" 2>&1 || fail "render with a conversion"
+    [ -f "$product/User Presets/MyBank/Lead.rvup" ] || fail "Lead was not converted"
+    [ -f "$product/User Presets/MyBank/User Preset 1.rvup" ] || fail "Default was not converted to User Preset 1"
+    [ -f "$product/Banks (Legacy)/old.bank" ] || fail "the legacy folder was not moved aside"
+    [ -e "$product/Banks" ] && fail "the legacy folder is still there"
+    grep -q "Created program file: $product/User Presets/MyBank/Lead.rvup" "$work/converted.txt" || fail "no console line for Lead"
+    # The next start converts nothing.
+    render "$work/again.wav" > "$work/again.txt" 2>&1 || fail "render after the conversion"
+    grep -q "Created program file" "$work/again.txt" && fail "the conversion ran twice"
+    ;;
+
+  errors)
+    expect_error() { # <expected text> <host options...>
+      local expected="$1"; shift
+      local status=0
+      "$host" "$@" >"$work/out.txt" 2>"$work/err.txt" || status=$?
+      [ "$status" -ne 0 ] || fail "no failure status for: $*"
+      grep -qF -- "$expected" "$work/err.txt" || { fail "message '$expected' missing for: $*"; cat "$work/err.txt"; }
+    }
+    expect_error "--input is missing" --output "$work/x.wav"
+    expect_error "unknown option" --input "$work/in.wav" --output "$work/x.wav" --bogus
+    expect_error "does not exist" --input "$work/missing.wav" --output "$work/x.wav"
+    printf 'not audio at all' > "$work/text.wav"
+    expect_error "cannot be read as a WAV file" --input "$work/text.wav" --output "$work/x.wav"
+    expect_error "no parameter named 'Gain Knob'" --input "$work/in.wav" --output "$work/x.wav" --set "Gain Knob=3"
+    expect_error "must be a number from 0 to 1" --input "$work/in.wav" --output "$work/x.wav" --set-normalised "Drive=1.5"
+    expect_error "the state file" --input "$work/in.wav" --output "$work/x.wav" --load-state "$work/missing.state"
+    printf '{ "Name" : "x" }' > "$work/bad.state"
+    expect_error "is not a saved plug-in state" --input "$work/in.wav" --output "$work/x.wav" --load-state "$work/bad.state"
+    expect_error "is not a saved plug-in state" --input "$work/in.wav" --output "$work/x.wav" --plugin "$vst3" --load-state "$work/bad.state"
+    expect_error "does not exist" --input "$work/in.wav" --output "$work/x.wav" --plugin "$work/none.vst3"
+    expect_error "neither a VST3 bundle" --input "$work/in.wav" --output "$work/x.wav" --plugin "$work/in.wav"
+    expect_error "no plug-in with the URI" --input "$work/in.wav" --output "$work/x.wav" --plugin "$lv2" --uri "https://example.invalid/other"
+    expect_error "its folder does not exist" --input "$work/in.wav" --output "$work/no/such/folder/x.wav"
+    [ -e "$work/x.wav" ] && fail "a failed run left an output file"
+    ;;
+
+  *)
+    echo "unknown case $case_name"; exit 2 ;;
+esac
+
+if [ "$failures" -ne 0 ]; then
+  echo "$case_name: $failures failure(s)"
+  exit 1
+fi
+echo "$case_name: ok"
