@@ -10,6 +10,7 @@
 // The same form is the global bindings file, an export file, and the program metadata entry that
 // carries a program's own bindings.
 
+#include "framework/application/JsonMembers.h"
 #include "framework/application/MidiLearnHandler.h"
 
 #include "framework/core/File.h"
@@ -41,21 +42,6 @@ const BindingJsonNames& names()
     return instance;
 }
 
-const Variant& member(const Variant& object, const String& memberName)
-{
-    const NamedVariantArray* members = object.getObject();
-    return members != nullptr ? *members->getProperty(memberName) : Variant::nullValue;
-}
-
-bool isNumber(const Variant& v)
-{
-    return v.isInt() || v.isDouble();
-}
-
-float numberOf(const Variant& v)
-{
-    return v.isInt() ? static_cast<float>(v.getInt()) : static_cast<float>(v.getDouble());
-}
 
 Result failure(const String& message)
 {
@@ -103,8 +89,7 @@ void MidiLearnHandler::toJson(Variant& object, bool programScope) const
 {
     const std::lock_guard<std::recursive_mutex> lock(changeLock);
     const BindingJsonNames& n = names();
-    if (!object.isObject())
-        object = Variant::makeEmpty(Variant::objectKind);
+    makeJsonObject(object);
 
     const MidiBindingTable& cc = table(programScope, MidiBinding::KindCC);
     const MidiBindingTable& pc = table(programScope, MidiBinding::KindPC);
@@ -135,19 +120,19 @@ void MidiLearnHandler::readElement(const Variant& element, int32_t kind, int32_t
     if (target < 0)
         return;
 
-    const Variant& minValue = member(element, n.min);
-    if (!isNumber(minValue))
+    const Variant& minValue = jsonMember(element, n.min);
+    if (!isJsonNumber(minValue))
         return;
-    const Variant& maxValue = member(element, n.max);
+    const Variant& maxValue = jsonMember(element, n.max);
 
     MidiBinding binding;
     binding.scope = scope;
     binding.target = target;
     binding.kind = kind;
     binding.number = number;
-    binding.min = numberOf(minValue);
-    binding.max = isNumber(maxValue) ? numberOf(maxValue) : 0.0f;
-    const Variant& tapValue = member(element, n.tap);
+    binding.min = static_cast<float>(jsonNumber(minValue));
+    binding.max = isJsonNumber(maxValue) ? static_cast<float>(jsonNumber(maxValue)) : 0.0f;
+    const Variant& tapValue = jsonMember(element, n.tap);
     binding.tap = tapValue.isBool() && tapValue.getBool();
     if (!std::isfinite(binding.min) || !std::isfinite(binding.max))
         return;
@@ -156,7 +141,7 @@ void MidiLearnHandler::readElement(const Variant& element, int32_t kind, int32_t
         binding.min = std::clamp(binding.min, 0.0f, 1.0f);
         binding.max = std::clamp(binding.max, 0.0f, 1.0f);
     }
-    binding.data = member(element, n.data);
+    binding.data = jsonMember(element, n.data);
 
     // A second binding for the same target on the same number is dropped.
     if (MidiBindingTable::Entry* entry = into.findEntry(static_cast<unsigned char>(number)))
@@ -175,8 +160,8 @@ Result MidiLearnHandler::readTables(const Variant& json, bool programScope, Midi
     if (!json.isObject())
         return Result(false, "JSON root is not an Object.");
 
-    const Variant& ccList = member(json, n.cc);
-    const Variant& pcList = member(json, n.pc);
+    const Variant& ccList = jsonMember(json, n.cc);
+    const Variant& pcList = jsonMember(json, n.pc);
     if (ccList.isNull() && pcList.isNull())
         return Result(false, "JSON does not contain any CC or PC binding");
     if (!ccList.isNull() && !ccList.isArray())

@@ -1,5 +1,7 @@
 #include "framework/application/ProgramBank.h"
 
+#include "framework/application/JsonMembers.h"
+
 #include <algorithm>
 
 namespace Ostrum
@@ -39,24 +41,6 @@ Result success()
     return Result(true, "OK");
 }
 
-/** The member of an object Variant, or Variant::nullValue. */
-const Variant& member(const Variant& object, const String& memberName)
-{
-    const NamedVariantArray* members = object.getObject();
-    return members != nullptr ? *members->getProperty(memberName) : Variant::nullValue;
-}
-
-bool hasMember(const Variant& object, const String& memberName)
-{
-    const NamedVariantArray* members = object.getObject();
-    return members != nullptr && members->hasProperty(memberName);
-}
-
-void ensureObject(Variant& target)
-{
-    if (!target.isObject())
-        target = Variant::makeEmpty(Variant::objectKind);
-}
 
 /** An index read from a file, kept inside a list of count elements: -1 up to count - 1. */
 int32_t clampIndex(int32_t index, int count)
@@ -216,7 +200,7 @@ Program* ProgramBank::getProgram(int index) const noexcept
 void ProgramBank::toJson(Variant& object) const
 {
     const BankJsonNames& n = names();
-    ensureObject(object);
+    makeJsonObject(object);
     NamedVariantArray& members = *object.getObject();
 
     members.setProperty(n.name, Variant::fromString(name));
@@ -261,15 +245,15 @@ Result ProgramBank::fromJson(const Variant& json, Program::UnmatchedHandler* han
     if (!json.isObject())
         return failure("JSON root is not an Object.");
 
-    const Variant& jsonName = member(json, n.name);
+    const Variant& jsonName = jsonMember(json, n.name);
     if (!jsonName.isString())
         return failure("Program Bank Name not valid.");
 
-    const Variant& application = member(json, n.application);
+    const Variant& application = jsonMember(json, n.application);
     if (!application.isObject())
         return failure("Application object not present.");
 
-    const Variant& applicationName = member(application, n.name);
+    const Variant& applicationName = jsonMember(application, n.name);
     if (!applicationName.isString())
         return failure("Application name not valid.");
 
@@ -278,17 +262,17 @@ Result ProgramBank::fromJson(const Variant& json, Program::UnmatchedHandler* han
         return failure("Application name doesn't match.");
 
     int32_t newVersion = 0;
-    const Variant& attributes = member(json, n.attributes);
+    const Variant& attributes = jsonMember(json, n.attributes);
     if (attributes.isObject())
     {
-        const Variant& readOnlyValue = member(attributes, n.readOnly);
+        const Variant& readOnlyValue = jsonMember(attributes, n.readOnly);
         if (readOnlyValue.isBool())
             readOnly = readOnlyValue.getBool();
-        const Variant& versionValue = member(attributes, n.version);
+        const Variant& versionValue = jsonMember(attributes, n.version);
         newVersion = versionValue.isInt() ? versionValue.getInt() : 0;
     }
 
-    const Variant& metadataValue = member(json, n.metadata);
+    const Variant& metadataValue = jsonMember(json, n.metadata);
     if (!metadataValue.isNull())
     {
         if (!metadataValue.isObject())
@@ -302,7 +286,7 @@ Result ProgramBank::fromJson(const Variant& json, Program::UnmatchedHandler* han
         }
     }
 
-    const Variant& list = member(json, n.programs);
+    const Variant& list = jsonMember(json, n.programs);
     if (!list.isNull() && !list.isArray())
         return failure("Error parsing programs array.");
 
@@ -320,7 +304,7 @@ Result ProgramBank::fromJson(const Variant& json, Program::UnmatchedHandler* han
     for (int i = 0; i < elements.getCount(); ++i)
     {
         const Variant& element = elements[i];
-        if (!element.isObject() || !hasMember(element, n.name))
+        if (!element.isObject() || !hasJsonMember(element, n.name))
             continue;
         Program candidate(templateProgram);
         if (candidate.fromJson(element, handler).ok)
@@ -328,7 +312,7 @@ Result ProgramBank::fromJson(const Variant& json, Program::UnmatchedHandler* han
     }
 
     // The index comes from a file: keep it inside the programs actually read.
-    const Variant& defaultProgram = member(json, n.defaultProgram);
+    const Variant& defaultProgram = jsonMember(json, n.defaultProgram);
     currentIndex = clampIndex(defaultProgram.isInt() ? defaultProgram.getInt() : 0, programs.getCount());
     return success();
 }
@@ -345,7 +329,7 @@ ProgramBankAggregator::~ProgramBankAggregator() = default;
 void ProgramBankAggregator::toJson(Variant& target)
 {
     const BankJsonNames& n = names();
-    ensureObject(target);
+    makeJsonObject(target);
 
     Variant list = Variant::makeEmpty(Variant::arrayKind);
     for (int i = 0; i < banks.getCount(); ++i)
@@ -365,7 +349,7 @@ Result ProgramBankAggregator::fromJson(const Variant& source)
     if (!source.isObject())
         return failure("JSON root is not an Object.");
 
-    const Variant& list = member(source, n.programBanks);
+    const Variant& list = jsonMember(source, n.programBanks);
     if (!list.isArray())
         return failure("Program Banks not found.");
 
@@ -375,14 +359,14 @@ Result ProgramBankAggregator::fromJson(const Variant& source)
     for (int i = 0; i < elements.getCount(); ++i)
     {
         const Variant& element = elements[i];
-        if (!element.isObject() || !hasMember(element, n.name))
+        if (!element.isObject() || !hasJsonMember(element, n.name))
             continue;
         ProgramBank bank(n.defaultName, descriptor);
         if (bank.fromJson(element, nullptr).ok)
             banks.add(bank);
     }
 
-    const Variant& defaultBank = member(source, n.defaultProgramBank);
+    const Variant& defaultBank = jsonMember(source, n.defaultProgramBank);
     defaultBankIndex = clampIndex(defaultBank.isInt() ? defaultBank.getInt() : 0, banks.getCount());
     return success();
 }

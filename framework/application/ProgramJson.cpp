@@ -10,6 +10,7 @@
 // normalised value. Values read from a file are outside input: they are clamped to 0..1, and
 // non-finite ones are skipped like any element of the wrong kind.
 
+#include "framework/application/JsonMembers.h"
 #include "framework/application/Program.h"
 
 #include <cmath>
@@ -39,13 +40,6 @@ const ProgramJsonNames& names()
     return instance;
 }
 
-/** The member of an object Variant, or Variant::nullValue. */
-const Variant& member(const Variant& object, const String& memberName)
-{
-    const NamedVariantArray* members = object.getObject();
-    return members != nullptr ? *members->getProperty(memberName) : Variant::nullValue;
-}
-
 /** A string Variant of text, or null when text is null or empty. */
 Variant textOrNull(const String& text)
 {
@@ -67,13 +61,9 @@ bool readParameterElement(const Variant& element, ParameterElement& out)
         return false;
 
     const NamedVariant& first = (*members)[0];
-    double x = 0.0;
-    if (first.value.isInt())
-        x = static_cast<double>(first.value.getInt());
-    else if (first.value.isDouble())
-        x = first.value.getDouble();
-    else
+    if (!isJsonNumber(first.value))
         return false;
+    const double x = jsonNumber(first.value);
     if (!std::isfinite(x))
         return false;
 
@@ -93,10 +83,10 @@ struct Attributes
 Attributes readAttributes(const Variant& attributes)
 {
     Attributes a;
-    const Variant& readOnly = member(attributes, names().readOnly);
-    const Variant& copyable = member(attributes, names().copyable);
-    const Variant& bank = member(attributes, names().bank);
-    const Variant& version = member(attributes, names().version);
+    const Variant& readOnly = jsonMember(attributes, names().readOnly);
+    const Variant& copyable = jsonMember(attributes, names().copyable);
+    const Variant& bank = jsonMember(attributes, names().bank);
+    const Variant& version = jsonMember(attributes, names().version);
     if (readOnly.isBool())
         a.readOnly = readOnly.getBool();
     if (copyable.isBool())
@@ -108,20 +98,39 @@ Attributes readAttributes(const Variant& attributes)
     return a;
 }
 
+/** "Model" when it is a string, and the attributes when "Attributes" is an object; both readers
+    take them alike (what is not given stays as the program holds it). */
+void readModelAndAttributes(Program& program, const Variant& json)
+{
+    const Variant& modelValue = jsonMember(json, names().model);
+    if (modelValue.isString())
+        program.model = modelValue.getString();
+
+    const Variant& attributesValue = jsonMember(json, names().attributes);
+    if (attributesValue.isObject())
+    {
+        const Attributes a = readAttributes(attributesValue);
+        program.readOnly = a.readOnly;
+        program.copyable = a.copyable;
+        if (a.bank != nullptr)
+            program.bank = *a.bank;
+        program.version = a.version;
+    }
+}
+
 /** The parameter count of the program a JSON object describes; 0 when it is not a program. */
 int parameterCountOf(const Variant& json)
 {
-    if (!json.isObject() || !member(json, names().name).isString())
+    if (!json.isObject() || !jsonMember(json, names().name).isString())
         return 0;
-    const VariantArray* list = member(json, names().parameters).getArray();
+    const VariantArray* list = jsonMember(json, names().parameters).getArray();
     return list != nullptr ? list->getCount() : 0;
 }
 } // namespace
 
 void Program::toJson(Variant& object) const
 {
-    if (!object.isObject())
-        object = Variant::makeEmpty(Variant::objectKind);
+    makeJsonObject(object);
     NamedVariantArray& members = *object.getObject();
     const ProgramJsonNames& n = names();
 
@@ -164,27 +173,14 @@ Result Program::fromJson(const Variant& json, UnmatchedHandler* handler)
     if (!json.isObject())
         return Result(false, "JSON root is not an Object.");
 
-    const Variant& nameValue = member(json, n.name);
+    const Variant& nameValue = jsonMember(json, n.name);
     if (!nameValue.isString())
         return Result(false, "Program Name not valid.");
     const String newName = nameValue.getString();
 
-    const Variant& modelValue = member(json, n.model);
-    if (modelValue.isString())
-        model = modelValue.getString();
+    readModelAndAttributes(*this, json);
 
-    const Variant& attributesValue = member(json, n.attributes);
-    if (attributesValue.isObject())
-    {
-        const Attributes a = readAttributes(attributesValue);
-        readOnly = a.readOnly;
-        copyable = a.copyable;
-        if (a.bank != nullptr)
-            bank = *a.bank;
-        version = a.version;
-    }
-
-    const VariantArray* list = member(json, n.parameters).getArray();
+    const VariantArray* list = jsonMember(json, n.parameters).getArray();
     if (list == nullptr)
         return Result(false, "Parameters array not valid.");
 
@@ -209,7 +205,7 @@ Result Program::fromJson(const Variant& json, UnmatchedHandler* handler)
         }
     }
 
-    const Variant& metadataValue = member(json, n.metadata);
+    const Variant& metadataValue = jsonMember(json, n.metadata);
     if (!metadataValue.isNull())
     {
         const NamedVariantArray* entries = metadataValue.getObject();
@@ -239,30 +235,17 @@ Result Program::fromJson(const Variant& json, UnmatchedHandler* handler)
 Program::Program(const Variant& json) : ParametricComponent(parameterCountOf(json), 0.5f)
 {
     const ProgramJsonNames& n = names();
-    const bool valid = json.isObject() && member(json, n.name).isString() && member(json, n.parameters).isArray();
+    const bool valid = json.isObject() && jsonMember(json, n.name).isString() && jsonMember(json, n.parameters).isArray();
     if (!valid)
     {
         name = n.errorProgram;
         return;
     }
 
-    const Variant& modelValue = member(json, n.model);
-    if (modelValue.isString())
-        model = modelValue.getString();
-    name = member(json, n.name).getString();
+    readModelAndAttributes(*this, json);
+    name = jsonMember(json, n.name).getString();
 
-    const Variant& attributesValue = member(json, n.attributes);
-    if (attributesValue.isObject())
-    {
-        const Attributes a = readAttributes(attributesValue);
-        readOnly = a.readOnly;
-        copyable = a.copyable;
-        if (a.bank != nullptr)
-            bank = *a.bank;
-        version = a.version;
-    }
-
-    const VariantArray& list = *member(json, n.parameters).getArray();
+    const VariantArray& list = *jsonMember(json, n.parameters).getArray();
     for (int i = 0; i < list.getCount(); ++i)
     {
         ParameterElement element;
@@ -270,7 +253,7 @@ Program::Program(const Variant& json) : ParametricComponent(parameterCountOf(jso
             addParameter(i, *element.name, element.value, ParameterRange(), String(), false, 1);
     }
 
-    if (const NamedVariantArray* entries = member(json, n.metadata).getObject())
+    if (const NamedVariantArray* entries = jsonMember(json, n.metadata).getObject())
         for (int i = 0; i < entries->getCount(); ++i)
             addMetadata((*entries)[i].name, (*entries)[i].value);
 }
