@@ -1,13 +1,12 @@
 #pragma once
 
 #include "framework/application/AudioProcessor.h"
+#include "framework/core/Allocators.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <type_traits>
 
 namespace Ostrum
@@ -136,24 +135,13 @@ private:
 
     static T* allocateBuffer(int capacity)
     {
-        if (capacity <= 0)
-            return nullptr;
-        std::size_t bytes = static_cast<std::size_t>(capacity) * sizeof(T);
-        bytes = (bytes + 15) & ~static_cast<std::size_t>(15);
-        void* storage = std::aligned_alloc(16, bytes);
-        if (storage == nullptr)
-            throw std::bad_alloc();
-        std::memset(storage, 0, bytes);
-        return static_cast<T*>(storage);
+        return capacity > 0 ? allocateAlignedBlock<T>(static_cast<std::size_t>(capacity), true) : nullptr;
     }
 
     static void freeChannels(T** channels, int count) noexcept
     {
         for (int c = 0; c < count; ++c)
-        {
-            std::free(channels[c]);
-            channels[c] = nullptr;
-        }
+            freeAligned(channels[c]);
     }
 
     void growScratch(int capacity)
@@ -175,12 +163,12 @@ private:
         }
         for (int c = 0; c < inputScratchCount; ++c)
         {
-            std::free(inputScratch[c]);
+            freeAligned(inputScratch[c]);
             inputScratch[c] = fresh[c];
         }
         for (int c = 0; c < outputScratchCount; ++c)
         {
-            std::free(outputScratch[c]);
+            freeAligned(outputScratch[c]);
             outputScratch[c] = fresh[inputScratchCount + c];
         }
         delete[] fresh;

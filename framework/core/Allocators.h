@@ -74,6 +74,26 @@ inline void resizeZeroedFloatBuffer(float*& buffer, int n)
     std::memset(buffer, 0, static_cast<std::size_t>(n) * sizeof(float));
 }
 
+/** A 16-byte-aligned block of `count` elements of T whose byte size is rounded up to a multiple
+    of 16, all zero when `zeroed`; null for a count of 0. Throws std::bad_alloc when the memory
+    cannot be had. Release it with freeAligned. */
+template <typename T>
+inline T* allocateAlignedBlock(std::size_t count, bool zeroed)
+{
+    constexpr std::size_t alignment = 16;
+    if (count == 0)
+        return nullptr;
+    if (count > (static_cast<std::size_t>(-1) - alignment) / sizeof(T))
+        throw std::bad_alloc();
+    const std::size_t bytes = (count * sizeof(T) + alignment - 1) & ~(alignment - 1);
+    void* block = std::aligned_alloc(alignment, bytes);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    if (zeroed)
+        std::memset(block, 0, bytes);
+    return static_cast<T*>(block);
+}
+
 /** Releases an aligned allocation held in a pointer slot and empties the slot. The aligned
     sample buffers of the DSP units are allocated with std::aligned_alloc (or posix_memalign),
     which the C heap's free releases. */

@@ -2,9 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <emmintrin.h>
-#include <new>
 #include <utility>
 #include <xmmintrin.h>
 
@@ -99,40 +97,14 @@ bool sanitiseBuffer(float* samples, int n) noexcept
     return true;
 }
 
-namespace
-{
-constexpr std::size_t alignment = 16;
-
-// The byte size of n doubles rounded up to a multiple of the alignment.
-std::size_t alignedByteSize(int n)
-{
-    const auto count = static_cast<std::size_t>(n);
-    if (count > (static_cast<std::size_t>(-1) - alignment) / sizeof(double))
-        throw std::bad_alloc();
-    return (count * sizeof(double) + alignment - 1) & ~(alignment - 1);
-}
-
-double* allocateAligned(int n)
-{
-    void* block = std::aligned_alloc(alignment, alignedByteSize(n));
-    if (block == nullptr)
-        throw std::bad_alloc();
-    return static_cast<double*>(block);
-}
-} // namespace
-
 double* allocateAlignedZeroed(int n)
 {
-    if (n <= 0)
-        return nullptr;
-    double* block = allocateAligned(n);
-    std::memset(block, 0, alignedByteSize(n));
-    return block;
+    return n > 0 ? allocateAlignedBlock<double>(static_cast<std::size_t>(n), true) : nullptr;
 }
 
 void reallocateAlignedBuffer(double*& buffer, int oldCount, int newCount)
 {
-    double* replacement = newCount > 0 ? allocateAligned(newCount) : nullptr;
+    double* replacement = newCount > 0 ? allocateAlignedBlock<double>(static_cast<std::size_t>(newCount), false) : nullptr;
     if (buffer != nullptr && replacement != nullptr)
     {
         const int kept = oldCount < newCount ? oldCount : newCount;
