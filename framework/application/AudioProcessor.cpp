@@ -77,24 +77,28 @@ UnitCommand unpackGroupCommand(std::int64_t packed)
 } // namespace
 
 /** Marks the calling thread as the one applying the unit's changes while it lives, so that a
-    hook that changes the unit's own status has it applied at once. */
-class ScopedChangeApplier
+    hook that changes the unit's own status has it applied at once. The mark is a member of the
+    unit (an atomic thread identity), not a thread-local variable: in a plug-in loaded into a host,
+    the first use of a thread-local variable on the host's audio thread may allocate, and later
+    ones may wait for the loader's lock. */
+class AudioProcessor::ChangeScope
 {
 public:
-    explicit ScopedChangeApplier(AudioProcessor& unit) noexcept : previous(current) { current = &unit; }
-    ~ScopedChangeApplier() { current = previous; }
+    explicit ChangeScope(AudioProcessor& unitToApply) noexcept
+        : unit(unitToApply), previous(unitToApply.applyingThread.load(std::memory_order_relaxed))
+    {
+        unit.applyingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    }
 
-    ScopedChangeApplier(const ScopedChangeApplier&) = delete;
-    ScopedChangeApplier& operator=(const ScopedChangeApplier&) = delete;
+    ~ChangeScope() { unit.applyingThread.store(previous, std::memory_order_relaxed); }
 
-    static bool isApplying(const AudioProcessor& unit) noexcept { return current == &unit; }
+    ChangeScope(const ChangeScope&) = delete;
+    ChangeScope& operator=(const ChangeScope&) = delete;
 
 private:
-    static thread_local const AudioProcessor* current;
-    const AudioProcessor* previous;
+    AudioProcessor& unit;
+    const std::thread::id previous;
 };
-
-thread_local const AudioProcessor* ScopedChangeApplier::current = nullptr;
 
 //==============================================================================================
 // Construction and configuration
@@ -204,7 +208,9 @@ void AudioProcessor::setChannelMode(ChannelMode mode)
 
 bool AudioProcessor::isApplyingOnThisThread() const noexcept
 {
-    return ScopedChangeApplier::isApplying(*this);
+    // Only the applying thread stores its own identity here and takes it away again, so a thread
+    // finds its own identity exactly while it applies this unit's changes.
+    return applyingThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
 
 void AudioProcessor::submit(const UnitCommand& command)
@@ -223,7 +229,7 @@ void AudioProcessor::submit(const UnitCommand& command)
         if (access.compare_exchange_weak(state, state | applyingFlag, std::memory_order_acq_rel, std::memory_order_acquire))
         {
             {
-                ScopedChangeApplier applier(*this);
+                ChangeScope applier(*this);
                 drainQueuedChanges();
                 apply(command);
             }
@@ -266,7 +272,7 @@ void AudioProcessor::enqueue(const UnitCommand& command)
 
 void AudioProcessor::drainQueuedChanges()
 {
-    ScopedChangeApplier applier(*this);
+    ChangeScope applier(*this);
     access.fetch_and(~pendingFlag, std::memory_order_acq_rel);
 
     UnitCommand command;
@@ -674,7 +680,7 @@ void AudioProcessor::countSettledSamples(int n)
     const UnitStatus target = targetStatus.load(std::memory_order_relaxed);
     if (settleCounter >= settleLength.load(std::memory_order_relaxed) && getStatus() != target)
     {
-        ScopedChangeApplier applier(*this);
+        ChangeScope applier(*this);
         applyStatus(target);
     }
 }

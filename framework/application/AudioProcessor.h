@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 #include <type_traits>
 
 namespace Ostrum
@@ -333,6 +334,11 @@ private:
 
     std::atomic<std::uint32_t> access{0};
     UnitCommandQueue queue;
+
+    // The thread applying the unit's changes right now (no thread otherwise).
+    class ChangeScope;
+    std::atomic<std::thread::id> applyingThread{};
+    static_assert(std::atomic<std::thread::id>::is_always_lock_free, "the applying thread is read without a lock");
 
     // When the queue is full, the newest change of each kind waits here instead (a unit that is
     // not processed for a long time while its statuses keep changing); the processing thread
