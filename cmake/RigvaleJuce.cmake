@@ -19,8 +19,9 @@ target_link_libraries(rigvale_juce
     juce::juce_audio_utils
     juce::juce_dsp
   PUBLIC
-    juce::juce_recommended_config_flags
-    juce::juce_recommended_lto_flags)
+    juce::juce_recommended_config_flags)
+# No link-time optimisation: with it every executable that links the modules would re-generate
+# code for all of JUCE at link time.
 
 target_compile_definitions(rigvale_juce
   PUBLIC
@@ -42,9 +43,12 @@ target_compile_definitions(rigvale_juce
 target_include_directories(rigvale_juce
   INTERFACE $<TARGET_PROPERTY:rigvale_juce,INCLUDE_DIRECTORIES>)
 
-if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
-  target_link_libraries(rigvale_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
-endif()
+# The system libraries behind the modules: images, and libcurl for the network streams.
+foreach(deps juce::pkgconfig_JUCE_IMG_LINUX_DEPS juce::pkgconfig_JUCE_CURL_LINUX_DEPS)
+  if(TARGET ${deps})
+    target_link_libraries(rigvale_juce PUBLIC ${deps})
+  endif()
+endforeach()
 set_target_properties(rigvale_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # Third-party code: its warnings are not ours to fix.
 target_compile_options(rigvale_juce PRIVATE -w)
