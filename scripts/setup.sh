@@ -11,7 +11,7 @@ packages=(
   nlohmann-json3-dev libblis-serial-dev libsoxr-dev libsndfile1-dev libfftw3-dev zlib1g-dev
   libcurl4-openssl-dev
   xvfb xauth
-  unzip
+  unzip sox
   locales-all   # number-text tests run under a decimal-comma locale
 )
 
