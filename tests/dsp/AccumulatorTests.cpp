@@ -150,13 +150,17 @@ TEST(SpectrumAccumulator, AveragesTheWindowedMagnitudeSpectrumOverFrames)
 namespace
 {
 
-double detectedHz(double frequency, double rate, int W, double phase = 0.3)
+// The pitch in Hz that a tuner's accumulator (hop 1024, method 2, reset before) finds in one
+// window of the tone, taken 2048 samples into it.
+double detectedHz(Ostrum::PitchAccumulator<double>& acc, double frequency, double rate, double phase)
 {
-    Ostrum::PitchAccumulator<double> acc(W, 1024, 2, static_cast<float>(rate));
-    std::vector<double> x(static_cast<std::size_t>(W + 2 * 1024));
+    acc.reset();
+    const int W = acc.getFrameLength();
+    std::vector<double> x(static_cast<std::size_t>(W));
     for (std::size_t i = 0; i < x.size(); ++i)
-        x[i] = 0.5 * std::sin(2.0 * M_PI * frequency * static_cast<double>(i) / rate + phase);
-    acc.push(x.data(), static_cast<int>(x.size()));
+        x[i] = 0.5 * std::sin(2.0 * M_PI * frequency * static_cast<double>(i + 2048) / rate + phase);
+    acc.push(x.data(), W);
+    EXPECT_EQ(acc.getFrameCount(), 1);
     double f = 0.0;
     acc.getResult(&f);
     return f * rate;
@@ -187,6 +191,8 @@ std::vector<double> sweep()
 TEST(PitchDetector, TunerWindowIsWithinOneCentWhereItsLagRangeReaches)
 {
     for (double rate : rates)
+    {
+        Ostrum::PitchAccumulator<double> acc(4096, 1024, 2, static_cast<float>(rate));
         for (double f : sweep())
         {
             if (f <= rate / 2046.0)
@@ -194,9 +200,10 @@ TEST(PitchDetector, TunerWindowIsWithinOneCentWhereItsLagRangeReaches)
             for (double phase : { 0.3, 2.0 })
             {
                 SCOPED_TRACE(::testing::Message() << f << " Hz at " << rate << " Hz, phase " << phase);
-                ASSERT_LT(std::abs(cents(detectedHz(f, rate, 4096, phase), f)), 1.0);
+                ASSERT_LT(std::abs(cents(detectedHz(acc, f, rate, phase), f)), 1.0);
             }
         }
+    }
 }
 
 // A window grown with the rate, 4096 * max(1, trunc(fs / 44100)) samples, keeps the range from
@@ -206,11 +213,12 @@ TEST(PitchDetector, RateScaledWindowIsWithinOneCentFrom41To1319HzAtEveryRate)
     for (double rate : rates)
     {
         const int k = std::max(1, static_cast<int>(rate / 44100.0));
+        Ostrum::PitchAccumulator<double> acc(4096 * k, 1024, 2, static_cast<float>(rate));
         for (double f : sweep())
             for (double phase : { 0.0, 2.5 })
             {
                 SCOPED_TRACE(::testing::Message() << f << " Hz at " << rate << " Hz, phase " << phase);
-                ASSERT_LT(std::abs(cents(detectedHz(f, rate, 4096 * k, phase), f)), 1.0);
+                ASSERT_LT(std::abs(cents(detectedHz(acc, f, rate, phase), f)), 1.0);
             }
     }
 }

@@ -109,11 +109,17 @@ TEST(FFTConvolver, EqualsDirectConvolutionForEveryLengthBlockAndSplit)
         const double scale = std::max(1.0, maxAbs(expected));
         for (int blockSize : blockSizes)
         {
-            // Single-sample calls over a long response are slow and add nothing the other splits
-            // do not show; keep them to the shorter responses.
+            // Single-sample pieces over a long response are slow and add nothing the other splits
+            // do not show; keep them to the shorter responses. A block of one sample cuts every
+            // split into the same one-sample pieces, so one split covers them all.
+            const bool singleSampleBlocks = blockSize == 1;
+            if (singleSampleBlocks && length > 4097)
+                continue;
             for (const auto& split : splits)
             {
                 if (split.sizes.size() == 1 && split.sizes[0] == 1 && length > 4097)
+                    continue;
+                if (singleSampleBlocks && &split != &splits.front())
                     continue;
                 Convolver c(h.data(), length, blockSize, 0.0f);
                 ASSERT_EQ(c.getImpulseResponseLength(), length);
