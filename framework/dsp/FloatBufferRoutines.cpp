@@ -47,21 +47,36 @@ float* allocateAlignedFloats(int n)
     return static_cast<float*>(storage);
 }
 
-int lengthToSamples(float length, int unit, float sampleRate) noexcept
+namespace
 {
-    float samples;
+template <typename T>
+int lengthToSamplesIn(T length, int unit, float sampleRate) noexcept
+{
+    const T rate = static_cast<T>(sampleRate);
+    T samples;
     switch (unit)
     {
         case 0: samples = length; break;
-        case 1: samples = length * sampleRate / 1000.0f; break;
-        case 2: samples = length * sampleRate; break;
+        case 1: samples = length * rate / T(1000); break;
+        case 2: samples = length * rate; break;
         default: return 0;
     }
-    const float rounded = std::ceil(samples);
+    const T rounded = std::ceil(samples);
     // NaN fails both comparisons and gives 0 as well.
-    if (!(rounded >= 0.0f) || !(rounded < 2147483648.0f))
+    if (!(rounded >= T(0)) || !(rounded < T(2147483648.0)))
         return 0;
     return static_cast<int>(rounded);
+}
+} // namespace
+
+int lengthToSamples(float length, int unit, float sampleRate) noexcept
+{
+    return lengthToSamplesIn<float>(length, unit, sampleRate);
+}
+
+int lengthToSamples(double length, int unit, float sampleRate) noexcept
+{
+    return lengthToSamplesIn<double>(length, unit, sampleRate);
 }
 
 } // namespace Ostrum

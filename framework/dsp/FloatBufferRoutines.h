@@ -25,8 +25,12 @@ float* allocateAlignedFloats(int n);
 /** A length converted to whole samples: unit 0 takes the length as samples, unit 1 as
     milliseconds (length * rate / 1000), unit 2 as seconds (length * rate). The result is rounded
     up; a negative or non-finite result, one that does not fit a signed 32-bit integer and any
-    other unit give 0. */
+    other unit give 0.
+    The float form computes in single precision (the float delay lines and the cabinet stage),
+    the double form in double precision (the double delay line); the two can differ by one
+    sample where a product lies within single-precision rounding of a whole number. */
 int lengthToSamples(float length, int unit, float sampleRate) noexcept;
+int lengthToSamples(double length, int unit, float sampleRate) noexcept;
 
 /** Owner of an array from allocateAlignedFloats. */
 struct AlignedFloatsDeleter

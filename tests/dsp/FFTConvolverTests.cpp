@@ -395,8 +395,23 @@ TEST(FloatBufferRoutines, LengthToSamples)
         { std::numeric_limits<float>::infinity(), 0, 48000.0f, 0 },
     };
     for (const auto& c : cases)
+    {
         EXPECT_EQ(Ostrum::lengthToSamples(c.length, c.unit, c.rate), c.expected)
             << c.length << " in unit " << c.unit << " at " << c.rate;
+        EXPECT_EQ(Ostrum::lengthToSamples(static_cast<double>(c.length), c.unit, c.rate), c.expected)
+            << c.length << " in unit " << c.unit << " at " << c.rate << " (double)";
+    }
+
+    // The double line's cases: 2.5 ms and 0.01 s at 48 kHz.
+    EXPECT_EQ(Ostrum::lengthToSamples(2.5, 1, 48000.0f), 120);
+    EXPECT_EQ(Ostrum::lengthToSamples(0.01, 2, 48000.0f), 480);
+    EXPECT_EQ(Ostrum::lengthToSamples(1e300, 0, 48000.0f), 0);
+
+    // Each form rounds in its own precision: (1/3 ms) x 3000 Hz is 1.0 in single precision but
+    // a little above 1 from the same float length in double precision.
+    const float third = 1.0f / 3.0f;
+    EXPECT_EQ(Ostrum::lengthToSamples(third, 1, 3000.0f), 1);
+    EXPECT_EQ(Ostrum::lengthToSamples(static_cast<double>(third), 1, 3000.0f), 2);
 }
 
 TEST(FloatBufferRoutines, MultiplyAccumulateComplexAndAlignedFloats)
