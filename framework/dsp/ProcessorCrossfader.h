@@ -50,6 +50,103 @@ void crossfadeKernel(S* out, const S* work, int n, float increment, int curveTyp
     481 through rounding); 0 when negative, not finite or beyond the int range. */
 int crossfadeSamples(double ms, double rate) noexcept;
 
+/** The fade that both crossfaders run: its length in samples (at least 1) and curve step, the
+    curve, the position reached, and the two 16-byte-aligned work buffers that take the idle
+    instance's output (one per output channel). The buffers start at 512 samples, so a block that
+    comes before the owner's first block-size call cannot overrun them; they grow only in
+    reserve, never on the audio thread. */
+template <typename S>
+class CrossfadeState : public Uncopyable
+{
+public:
+    CrossfadeState(double sampleRate, double fadeMs)
+    {
+        setLength(crossfadeSamples(fadeMs, sampleRate));
+        grow(512);
+    }
+
+    ~CrossfadeState()
+    {
+        std::free(work[0]);
+        std::free(work[1]);
+    }
+
+    /** Keeps the fade time in milliseconds: the length is re-derived for the new rate, and a
+        running fade restarts from its beginning. */
+    void rerate(float oldRate, float newRate) noexcept
+    {
+        const double ms = std::max(0.0, static_cast<double>(length) / static_cast<double>(oldRate) * 1000.0);
+        setLength(crossfadeSamples(ms, newRate));
+        position = 0;
+    }
+
+    /** Grows both work buffers to the next power of two at or above n when that exceeds their
+        size (zeroed; they never shrink). */
+    void reserve(int n)
+    {
+        if (n <= 0)
+            return;
+        int capacity = 1;
+        while (capacity < n && capacity < (1 << 30))
+            capacity <<= 1;
+        if (capacity > size)
+            grow(capacity);
+    }
+
+    /** Blends the k samples of out with the work buffer of a channel from the current position. */
+    void blend(S* out, int channel, int k) const noexcept
+    {
+        crossfadeKernel(out, work[channel], k, increment, curveType, static_cast<float>(position) * increment);
+    }
+
+    void advance(int k) noexcept { position += k; }
+    bool isComplete() const noexcept { return position >= length; }
+    void restart() noexcept { position = 0; }
+
+    void setCurveType(int type) noexcept { curveType = type; }
+    int getCurveType() const noexcept { return curveType; }
+    int getLength() const noexcept { return length; }
+    int getPosition() const noexcept { return position; }
+    float getIncrement() const noexcept { return increment; }
+    S* getWork(int channel) const noexcept { return work[channel]; }
+    int getSize() const noexcept { return size; }
+
+private:
+    void setLength(int samples) noexcept
+    {
+        // A fade needs at least one sample (a zero length would make the step infinite).
+        length = std::max(1, samples);
+        increment = 1.0f / static_cast<float>(length);
+    }
+
+    void grow(int capacity)
+    {
+        std::size_t bytes = static_cast<std::size_t>(capacity) * sizeof(S);
+        bytes = (bytes + 15) & ~static_cast<std::size_t>(15);
+        S* fresh[2] = { static_cast<S*>(std::aligned_alloc(16, bytes)), static_cast<S*>(std::aligned_alloc(16, bytes)) };
+        if (fresh[0] == nullptr || fresh[1] == nullptr)
+        {
+            std::free(fresh[0]);
+            std::free(fresh[1]);
+            throw std::bad_alloc();
+        }
+        for (S* f : fresh)
+            std::memset(f, 0, bytes);
+        std::free(work[0]);
+        std::free(work[1]);
+        work[0] = fresh[0];
+        work[1] = fresh[1];
+        size = capacity;
+    }
+
+    int curveType = 0;
+    int length = 1;
+    int position = 0;
+    float increment = 1.0f;
+    S* work[2] = { nullptr, nullptr };
+    int size = 0;
+};
+
 /*
     Crossfades between two instances of a processor T with sample type S when certain parameters
     change: the active instance A keeps playing, a changed value is set on the idle instance B,
@@ -83,19 +180,14 @@ public:
 
     /** Takes ownership of both instances. fadeLength = ceil(rate * fadeMs / 1000), at least 1. */
     ProcessorCrossfader(T* first, T* second, float sampleRate, float fadeMs)
-        : a(first), b(second)
+        : a(first), b(second), fade(sampleRate, fadeMs)
     {
-        setFadeLength(crossfadeSamples(fadeMs, sampleRate));
-        // A first block before the owner's first block-size call must not overrun the buffers.
-        growWorkBuffers(512);
     }
 
     virtual ~ProcessorCrossfader()
     {
         delete b;
         delete a;
-        std::free(work[0]);
-        std::free(work[1]);
     }
 
     // ---- setting side ------------------------------------------------------------------------
@@ -150,33 +242,19 @@ public:
     // ---- configuration (not while a block is processed) ---------------------------------------
 
     void setCopyStateOnStart(bool copy) noexcept { copyStateOnStart = copy; }
-    void setCurveType(int type) noexcept { curveType = type; }
+    void setCurveType(int type) noexcept { fade.setCurveType(type); }
 
     /** Keeps the fade time in milliseconds: the length is re-derived for the new rate, and a
         running fade restarts from its beginning. */
-    void sampleRateChanged(float oldRate, float newRate)
-    {
-        const double ms = std::max(0.0, static_cast<double>(fadeLength) / static_cast<double>(oldRate) * 1000.0);
-        setFadeLength(crossfadeSamples(ms, newRate));
-        position = 0;
-    }
+    void sampleRateChanged(float oldRate, float newRate) noexcept { fade.rerate(oldRate, newRate); }
 
     /** Grows both work buffers to the next power of two at or above n when that exceeds their
         size (zeroed; they never shrink). */
-    void setBlockSize(int n)
-    {
-        if (n <= 0)
-            return;
-        int capacity = 1;
-        while (capacity < n && capacity < (1 << 30))
-            capacity <<= 1;
-        if (capacity > workSize)
-            growWorkBuffers(capacity);
-    }
+    void setBlockSize(int n) { fade.reserve(n); }
 
     /** The position goes to 0 (a running fade restarts from its beginning); fading stays. The
         owner resets the instances. */
-    void resetPosition() noexcept { position = 0; }
+    void resetPosition() noexcept { fade.restart(); }
 
     // ---- audio side --------------------------------------------------------------------------
 
@@ -231,7 +309,7 @@ public:
                 a->process(in + done, out + done, n - done);
                 return;
             }
-            const int k = std::min(n - done, workSize);
+            const int k = std::min(n - done, fade.getSize());
             processFade(in + done, out + done, k);
             done += k;
         }
@@ -241,10 +319,10 @@ public:
         so that both see the same input; blend, advance, finish when the fade is complete. */
     void processFade(const S* in, S* out, int k)
     {
-        b->process(in, work[0], k);
+        b->process(in, fade.getWork(0), k);
         a->process(in, out, k);
-        crossfadeKernel(out, work[0], k, increment, curveType, static_cast<float>(position) * increment);
-        position += k;
+        fade.blend(out, 0, k);
+        fade.advance(k);
         finishStep();
     }
 
@@ -252,7 +330,7 @@ public:
         crossfaded parameters, the two swap and the new B (the old A) is reset. */
     void finishStep()
     {
-        if (position < fadeLength)
+        if (!fade.isComplete())
             return;
         for (int i = 0; i < cells.getCount(); ++i)
         {
@@ -264,20 +342,20 @@ public:
         std::swap(a, b);
         b->reset();
         fading = false;
-        position = 0;
+        fade.restart();
     }
 
     T& getA() noexcept { return *a; }
     T& getB() noexcept { return *b; }
     const T& getA() const noexcept { return *a; }
     const T& getB() const noexcept { return *b; }
-    S* getWorkBuffer(int channel) noexcept { return work[channel]; }
-    int getWorkSize() const noexcept { return workSize; }
+    S* getWorkBuffer(int channel) noexcept { return fade.getWork(channel); }
+    int getWorkSize() const noexcept { return fade.getSize(); }
     bool isFading() const noexcept { return fading; }
-    int getFadeLength() const noexcept { return fadeLength; }
-    int getPosition() const noexcept { return position; }
-    float getIncrement() const noexcept { return increment; }
-    int getCurveType() const noexcept { return curveType; }
+    int getFadeLength() const noexcept { return fade.getLength(); }
+    int getPosition() const noexcept { return fade.getPosition(); }
+    float getIncrement() const noexcept { return fade.getIncrement(); }
+    int getCurveType() const noexcept { return fade.getCurveType(); }
     int getCellCount() const noexcept { return cells.getCount(); }
 
 private:
@@ -287,33 +365,6 @@ private:
         std::atomic<bool> pending{ false };
     };
 
-    void setFadeLength(int length) noexcept
-    {
-        // A fade needs at least one sample (a zero length would make the step infinite).
-        fadeLength = std::max(1, length);
-        increment = 1.0f / static_cast<float>(fadeLength);
-    }
-
-    void growWorkBuffers(int capacity)
-    {
-        std::size_t bytes = static_cast<std::size_t>(capacity) * sizeof(S);
-        bytes = (bytes + 15) & ~static_cast<std::size_t>(15);
-        S* fresh[2] = { static_cast<S*>(std::aligned_alloc(16, bytes)), static_cast<S*>(std::aligned_alloc(16, bytes)) };
-        if (fresh[0] == nullptr || fresh[1] == nullptr)
-        {
-            std::free(fresh[0]);
-            std::free(fresh[1]);
-            throw std::bad_alloc();
-        }
-        for (S* f : fresh)
-            std::memset(f, 0, bytes);
-        std::free(work[0]);
-        std::free(work[1]);
-        work[0] = fresh[0];
-        work[1] = fresh[1];
-        workSize = capacity;
-    }
-
     T* a;
     T* b;
     OwnedPointersArray<Cell> cells;
@@ -321,12 +372,7 @@ private:
     std::atomic<bool> crossfadeEnabled{ true };
     bool fading = false;
     bool copyStateOnStart = false;
-    int curveType = 0;
-    int fadeLength = 1;
-    int position = 0;
-    float increment = 1.0f;
-    S* work[2] = { nullptr, nullptr };
-    int workSize = 0;
+    CrossfadeState<S> fade;
     DirectSlot direct[directSlotCount];
 };
 

@@ -12,11 +12,8 @@ template <typename T>
 SpecializedAudioProcessorCrossfader<T>::SpecializedAudioProcessorCrossfader(Unit* first, Unit* second, float fadeMs)
     : Unit(first->getName(), first->getParameterCount(), first->getInputCount(), first->getOutputCount(),
            first->getSampleRate()),
-      a(first), b(second)
+      a(first), b(second), fade(first->getSampleRate(), fadeMs)
 {
-    setFadeLength(crossfadeSamples(fadeMs, first->getSampleRate()));
-    // A first block before the first block-size call must not overrun the buffers.
-    growWorkBuffers(512);
 
     // The instances' state word, status and channel mode (each setter does nothing when equal).
     this->setGroupStatus(first->getGroupStatus(), false);
@@ -42,8 +39,6 @@ SpecializedAudioProcessorCrossfader<T>::~SpecializedAudioProcessorCrossfader()
 {
     delete b;
     delete a;
-    std::free(work[0]);
-    std::free(work[1]);
 }
 
 template <typename T>
@@ -149,39 +144,9 @@ void SpecializedAudioProcessorCrossfader<T>::loadDefaultProgram()
 // ---- processor side --------------------------------------------------------------------------
 
 template <typename T>
-void SpecializedAudioProcessorCrossfader<T>::setFadeLength(int length) noexcept
-{
-    fadeLength = std::max(1, length);
-    increment = 1.0f / static_cast<float>(fadeLength);
-}
-
-template <typename T>
-void SpecializedAudioProcessorCrossfader<T>::growWorkBuffers(int capacity)
-{
-    std::size_t bytes = static_cast<std::size_t>(capacity) * sizeof(T);
-    bytes = (bytes + 15) & ~static_cast<std::size_t>(15);
-    T* fresh[2] = { static_cast<T*>(std::aligned_alloc(16, bytes)), static_cast<T*>(std::aligned_alloc(16, bytes)) };
-    if (fresh[0] == nullptr || fresh[1] == nullptr)
-    {
-        std::free(fresh[0]);
-        std::free(fresh[1]);
-        throw std::bad_alloc();
-    }
-    for (T* f : fresh)
-        std::memset(f, 0, bytes);
-    std::free(work[0]);
-    std::free(work[1]);
-    work[0] = fresh[0];
-    work[1] = fresh[1];
-    workSize = capacity;
-}
-
-template <typename T>
 void SpecializedAudioProcessorCrossfader<T>::onSampleRateChange(float oldRate, float newRate)
 {
-    const double ms = std::max(0.0, static_cast<double>(fadeLength) / static_cast<double>(oldRate) * 1000.0);
-    setFadeLength(crossfadeSamples(ms, newRate));
-    position = 0;
+    fade.rerate(oldRate, newRate);
     a->setSampleRate(newRate);
     b->setSampleRate(newRate);
 }
@@ -191,11 +156,7 @@ void SpecializedAudioProcessorCrossfader<T>::onBlockSize(int newSize)
 {
     a->setBlockSize(newSize);
     b->setBlockSize(newSize);
-    int capacity = 1;
-    while (capacity < newSize && capacity < (1 << 30))
-        capacity <<= 1;
-    if (capacity > workSize)
-        growWorkBuffers(capacity);
+    fade.reserve(newSize);
 }
 
 template <typename T>
@@ -203,7 +164,7 @@ void SpecializedAudioProcessorCrossfader<T>::onReset()
 {
     a->reset();
     b->reset();
-    position = 0;
+    fade.restart();
 }
 
 template <typename T>
@@ -266,7 +227,7 @@ void SpecializedAudioProcessorCrossfader<T>::takeChanges()
 template <typename T>
 void SpecializedAudioProcessorCrossfader<T>::finishStep()
 {
-    if (position < fadeLength)
+    if (!fade.isComplete())
         return;
     // Until the lock is had, the fade stays complete (B is heard alone) and ends at a later block.
     std::unique_lock<std::mutex> lock(instanceLock, std::try_to_lock);
@@ -282,7 +243,7 @@ void SpecializedAudioProcessorCrossfader<T>::finishStep()
     std::swap(a, b);
     b->reset();
     fading = false;
-    position = 0;
+    fade.restart();
 }
 
 template <typename T>
@@ -317,15 +278,14 @@ void SpecializedAudioProcessorCrossfader<T>::runLayout(Layout layout, const T* i
             runInstance(*a, layout, pieceL, pieceR, pieceOutL, pieceOutR, n - done);
             return;
         }
-        const int k = std::min(n - done, workSize);
+        const int k = std::min(n - done, fade.getSize());
         // B first, into the work buffers, so that A may then run in place on the same input.
-        runInstance(*b, layout, pieceL, pieceR, work[0], twoOutputs ? work[1] : nullptr, k);
+        runInstance(*b, layout, pieceL, pieceR, fade.getWork(0), twoOutputs ? fade.getWork(1) : nullptr, k);
         runInstance(*a, layout, pieceL, pieceR, pieceOutL, pieceOutR, k);
-        const float t0 = static_cast<float>(position) * increment;
-        crossfadeKernel(pieceOutL, work[0], k, increment, curveType, t0);
+        fade.blend(pieceOutL, 0, k);
         if (twoOutputs)
-            crossfadeKernel(pieceOutR, work[1], k, increment, curveType, t0);
-        position += k;
+            fade.blend(pieceOutR, 1, k);
+        fade.advance(k);
         finishStep();
         done += k;
     }

@@ -50,14 +50,14 @@ public:
 
     void setCrossfadeEnabled(bool enabled) noexcept { crossfadeEnabled.store(enabled, std::memory_order_relaxed); }
     bool isCrossfadeEnabled() const noexcept { return crossfadeEnabled.load(std::memory_order_relaxed); }
-    void setCurveType(int type) noexcept { curveType = type; }
+    void setCurveType(int type) noexcept { fade.setCurveType(type); }
 
     Unit& getA() noexcept { return *a; }
     Unit& getB() noexcept { return *b; }
     bool isFading() const noexcept { return fading; }
-    int getFadeLength() const noexcept { return fadeLength; }
-    int getPosition() const noexcept { return position; }
-    int getWorkSize() const noexcept { return workSize; }
+    int getFadeLength() const noexcept { return fade.getLength(); }
+    int getPosition() const noexcept { return fade.getPosition(); }
+    int getWorkSize() const noexcept { return fade.getSize(); }
 
     // ---- parameter side ----------------------------------------------------------------------
 
@@ -102,8 +102,6 @@ private:
     void finishStep();
     void runLayout(Layout layout, const T* inL, const T* inR, T* outL, T* outR, int n);
     void runInstance(Unit& unit, Layout layout, const T* inL, const T* inR, T* outL, T* outR, int n);
-    void setFadeLength(int length) noexcept;
-    void growWorkBuffers(int capacity);
 
     Unit* a;
     Unit* b;
@@ -112,12 +110,7 @@ private:
     mutable std::mutex instanceLock;
     std::atomic<bool> crossfadeEnabled{ true };
     bool fading = false;
-    int curveType = 0;
-    int fadeLength = 1;
-    int position = 0;
-    float increment = 1.0f;
-    T* work[2] = { nullptr, nullptr };
-    int workSize = 0;
+    CrossfadeState<T> fade;
     bool groupChangeImmediate = false;
 };
 
