@@ -146,6 +146,22 @@ inline void conjugateAndScale(double* out, const double* in, std::size_t n, doub
     out[n + 1] = 0.0;
 }
 
+// The packed spectrum of n samples through the aligned work area, for arrays that are not
+// aligned (input may be packed): the spectrum of the reversed signal is the packed ("+sin")
+// spectrum of the signal.
+void forwardThroughWorkArea(const double* input, double* packed, double* workArea, std::size_t n,
+                            fftw_plan inPlacePlan) noexcept
+{
+    const std::size_t mask = n - 1;
+    for (std::size_t j = 0; j < n; ++j)
+        workArea[j] = input[(n - j) & mask];
+    fftw_execute_dft_r2c(inPlacePlan, workArea, asComplex(workArea));
+    workArea[1] = 0.0;
+    workArea[n + 1] = 0.0;
+    for (std::size_t i = 0; i < n + 2; ++i)
+        packed[i] = workArea[i];
+}
+
 } // namespace
 
 OouraFFTProcessor::~OouraFFTProcessor()
@@ -261,15 +277,7 @@ void OouraFFTProcessor::forward(const double* input, double* packed)
         conjugateInterleaved(packed, n);
         return;
     }
-    // The spectrum of the reversed signal is the packed ("+sin") spectrum of the signal.
-    const std::size_t mask = n - 1;
-    for (std::size_t j = 0; j < n; ++j)
-        workArea[j] = input[(n - j) & mask];
-    fftw_execute_dft_r2c(plans->r2cInPlace, workArea, asComplex(workArea));
-    workArea[1] = 0.0;
-    workArea[n + 1] = 0.0;
-    for (std::size_t i = 0; i < n + 2; ++i)
-        packed[i] = workArea[i];
+    forwardThroughWorkArea(input, packed, workArea, n, plans->r2cInPlace);
 }
 
 void OouraFFTProcessor::forwardInPlace(double* data)
@@ -281,14 +289,7 @@ void OouraFFTProcessor::forwardInPlace(double* data)
         conjugateInterleaved(data, n);
         return;
     }
-    const std::size_t mask = n - 1;
-    for (std::size_t j = 0; j < n; ++j)
-        workArea[j] = data[(n - j) & mask];
-    fftw_execute_dft_r2c(plans->r2cInPlace, workArea, asComplex(workArea));
-    workArea[1] = 0.0;
-    workArea[n + 1] = 0.0;
-    for (std::size_t i = 0; i < n + 2; ++i)
-        data[i] = workArea[i];
+    forwardThroughWorkArea(data, data, workArea, n, plans->r2cInPlace);
 }
 
 void OouraFFTProcessor::inverseSplit(double* output, const double* re, const double* im)

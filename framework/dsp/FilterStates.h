@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace Ostrum
 {
@@ -34,6 +35,25 @@ T* copyArray (const T* source, int count)
     T* values = new T[(size_t) count];
     std::copy (source, source + count, values);
     return values;
+}
+
+// Runs kernel (std::integral_constant<int, N>) for the orders 1 to 8 that have a block kernel
+// with the state in locals, and returns false for any other order.
+template <typename Kernel>
+inline bool runBlockKernelForOrder (int order, Kernel&& kernel) noexcept
+{
+    switch (order)
+    {
+        case 1: kernel (std::integral_constant<int, 1>{}); return true;
+        case 2: kernel (std::integral_constant<int, 2>{}); return true;
+        case 3: kernel (std::integral_constant<int, 3>{}); return true;
+        case 4: kernel (std::integral_constant<int, 4>{}); return true;
+        case 5: kernel (std::integral_constant<int, 5>{}); return true;
+        case 6: kernel (std::integral_constant<int, 6>{}); return true;
+        case 7: kernel (std::integral_constant<int, 7>{}); return true;
+        case 8: kernel (std::integral_constant<int, 8>{}); return true;
+        default: return false;
+    }
 }
 } // namespace detail
 
@@ -102,21 +122,10 @@ public:
     {
         if (n < 1)
             return;
-        switch (order)
-        {
-            case 1: run<1> (in, out, n, a, b); break;
-            case 2: run<2> (in, out, n, a, b); break;
-            case 3: run<3> (in, out, n, a, b); break;
-            case 4: run<4> (in, out, n, a, b); break;
-            case 5: run<5> (in, out, n, a, b); break;
-            case 6: run<6> (in, out, n, a, b); break;
-            case 7: run<7> (in, out, n, a, b); break;
-            case 8: run<8> (in, out, n, a, b); break;
-            default:
-                for (int i = 0; i < n; ++i)
-                    out[i] = processSample (in[i], a, b);
-                break;
-        }
+        if (detail::runBlockKernelForOrder (order, [&] (auto N) { run<decltype (N)::value> (in, out, n, a, b); }))
+            return;
+        for (int i = 0; i < n; ++i)
+            out[i] = processSample (in[i], a, b);
     }
 
 private:
@@ -228,21 +237,10 @@ public:
     {
         if (n < 1)
             return;
-        switch (order)
-        {
-            case 1: run<1> (in, out, n, a, b); break;
-            case 2: run<2> (in, out, n, a, b); break;
-            case 3: run<3> (in, out, n, a, b); break;
-            case 4: run<4> (in, out, n, a, b); break;
-            case 5: run<5> (in, out, n, a, b); break;
-            case 6: run<6> (in, out, n, a, b); break;
-            case 7: run<7> (in, out, n, a, b); break;
-            case 8: run<8> (in, out, n, a, b); break;
-            default:
-                for (int i = 0; i < n; ++i)
-                    out[i] = processSample (in[i], a, b);
-                break;
-        }
+        if (detail::runBlockKernelForOrder (order, [&] (auto N) { run<decltype (N)::value> (in, out, n, a, b); }))
+            return;
+        for (int i = 0; i < n; ++i)
+            out[i] = processSample (in[i], a, b);
     }
 
 private:

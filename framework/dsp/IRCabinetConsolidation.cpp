@@ -132,14 +132,28 @@ void IRCabinetConsolidation::processMonoToStereo(const float* in, float* outL, f
 void IRCabinetConsolidation::processStereoPanned(const float* inL, const float* inR, float* outL, float* outR, int n,
                                                  float leftGain, float rightGain) noexcept
 {
-    ConvolverExchange::Convolver& left = sets[2].acquire();
-    ConvolverExchange::Convolver& right = sets[3].acquire();
+    runStereo(sets[2], sets[3], inL, inR, outL, outR, n, leftGain, rightGain);
+}
+
+void IRCabinetConsolidation::processStereoPlain(const float* inL, const float* inR, float* outL, float* outR, int n,
+                                                float unitGain) noexcept
+{
+    runStereo(sets[0], sets[1], inL, inR, outL, outR, n, unitGain, unitGain);
+}
+
+void IRCabinetConsolidation::runStereo(ConvolverExchange& leftSet, ConvolverExchange& rightSet, const float* inL,
+                                       const float* inR, float* outL, float* outR, int n, float leftGain,
+                                       float rightGain) noexcept
+{
+    ConvolverExchange::Convolver& left = leftSet.acquire();
+    ConvolverExchange::Convolver& right = rightSet.acquire();
     float* copyL = inputCopies.getChannel(0);
     float* copyR = inputCopies.getChannel(1);
     const int piece = std::max(1, inputCopies.getAllocatedSize());
     for (int k = 0; k < n; k += piece)
     {
         const int m = std::min(piece, n - k);
+        // Both inputs are kept aside: either output may be an input.
         copyFloats(copyL, inL + k, m);
         copyFloats(copyR, inR + k, m);
         left.process(copyL, outL + k, m);
@@ -147,26 +161,6 @@ void IRCabinetConsolidation::processStereoPanned(const float* inL, const float* 
     }
     multiplyInPlace(leftGain, outL, n);
     multiplyInPlace(rightGain, outR, n);
-}
-
-void IRCabinetConsolidation::processStereoPlain(const float* inL, const float* inR, float* outL, float* outR, int n,
-                                                float unitGain) noexcept
-{
-    ConvolverExchange::Convolver& left = sets[0].acquire();
-    ConvolverExchange::Convolver& right = sets[1].acquire();
-    float* copyL = inputCopies.getChannel(0);
-    float* copyR = inputCopies.getChannel(1);
-    const int piece = std::max(1, inputCopies.getAllocatedSize());
-    for (int k = 0; k < n; k += piece)
-    {
-        const int m = std::min(piece, n - k);
-        copyFloats(copyL, inL + k, m);
-        copyFloats(copyR, inR + k, m);
-        left.process(copyL, outL + k, m);
-        right.process(copyR, outR + k, m);
-    }
-    multiplyInPlace(unitGain, outL, n);
-    multiplyInPlace(unitGain, outR, n);
 }
 
 } // namespace Ostrum

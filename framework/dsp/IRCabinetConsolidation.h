@@ -66,6 +66,8 @@ public:
 
 private:
     void install(ConvolverExchange& set, const float* response);
+    void runStereo(ConvolverExchange& leftSet, ConvolverExchange& rightSet, const float* inL, const float* inR,
+                   float* outL, float* outR, int n, float leftGain, float rightGain) noexcept;
 
     IRCabinetDualChannelProcessor<float, 1> chain;
     ConvolverExchange sets[4];

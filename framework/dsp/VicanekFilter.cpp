@@ -202,18 +202,7 @@ void VicanekFilter<T>::updateCoefficients() noexcept
 template <typename T>
 void VicanekFilter<T>::initUnityPeak (float sectionFrequency, float sectionQ, float rate) noexcept
 {
-    frequency = sectionFrequency;
-    Q = sectionQ;
-    sampleRate = rate;
-    type = peak;
-    gain = 1.0f;
-    outputGain = 1.0f;
-    mix = 1.0f;
-    a0 = T (1);
-    a1 = a2 = b0 = b1 = b2 = T (0);
-    reset();
-    alternativeNumerator = false;
-    updateCoefficients();
+    init (*this, peak, sectionFrequency, sectionQ, rate);
 }
 
 template <typename T>
@@ -223,22 +212,26 @@ void VicanekFilter<T>::setGainDecibels (float decibels) noexcept
     updateCoefficients();
 }
 
-template <typename T>
-void VicanekFilter<T>::process (const T* in, T* out, int n) noexcept
+namespace
 {
-    // Four samples a pass with the state in locals; the same arithmetic as processSample.
-    T sx1 = x1, sx2 = x2, sy1 = y1, sy2 = y2;
-    const T cb0 = b0, cb1 = b1, cb2 = b2, ca1 = a1, ca2 = a2;
-    const T wet = (T) mix;
+// Four samples a pass with the state in locals; the same arithmetic as processSample, in T
+// whatever the sample type of the buffers.
+template <typename T, typename Sample>
+void runSectionBlock (VicanekFilter<T>& section, const Sample* in, Sample* out, int n) noexcept
+{
+    T sx1 = section.x1, sx2 = section.x2, sy1 = section.y1, sy2 = section.y2;
+    const T cb0 = section.b0, cb1 = section.b1, cb2 = section.b2, ca1 = section.a1, ca2 = section.a2;
+    const T wet = (T) section.mix;
     const T dry = T (1) - wet;
 
-    const auto step = [&] (T x) noexcept {
+    const auto step = [&] (Sample input) noexcept {
+        const T x = (T) input;
         const T y = cb0 * x + cb1 * sx1 + cb2 * sx2 - ca1 * sy1 - ca2 * sy2;
         sx2 = sx1;
         sx1 = x;
         sy2 = sy1;
         sy1 = y;
-        return dry * x + wet * y;
+        return (Sample) (dry * x + wet * y);
     };
 
     int i = 0;
@@ -252,44 +245,23 @@ void VicanekFilter<T>::process (const T* in, T* out, int n) noexcept
     for (; i < n; ++i)
         out[i] = step (in[i]);
 
-    x1 = sx1;
-    x2 = sx2;
-    y1 = sy1;
-    y2 = sy2;
+    section.x1 = sx1;
+    section.x2 = sx2;
+    section.y1 = sy1;
+    section.y2 = sy2;
+}
+} // namespace
+
+template <typename T>
+void VicanekFilter<T>::process (const T* in, T* out, int n) noexcept
+{
+    runSectionBlock<T, T> (*this, in, out, n);
 }
 
 template <typename T>
 void VicanekFilter<T>::processFloat (const float* in, float* out, int n) noexcept
 {
-    T sx1 = x1, sx2 = x2, sy1 = y1, sy2 = y2;
-    const T cb0 = b0, cb1 = b1, cb2 = b2, ca1 = a1, ca2 = a2;
-    const T wet = (T) mix;
-    const T dry = T (1) - wet;
-
-    const auto step = [&] (T x) noexcept {
-        const T y = cb0 * x + cb1 * sx1 + cb2 * sx2 - ca1 * sy1 - ca2 * sy2;
-        sx2 = sx1;
-        sx1 = x;
-        sy2 = sy1;
-        sy1 = y;
-        return (float) (dry * x + wet * y);
-    };
-
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-    {
-        out[i] = step ((T) in[i]);
-        out[i + 1] = step ((T) in[i + 1]);
-        out[i + 2] = step ((T) in[i + 2]);
-        out[i + 3] = step ((T) in[i + 3]);
-    }
-    for (; i < n; ++i)
-        out[i] = step ((T) in[i]);
-
-    x1 = sx1;
-    x2 = sx2;
-    y1 = sy1;
-    y2 = sy2;
+    runSectionBlock<T, float> (*this, in, out, n);
 }
 
 template <typename T>
