@@ -57,6 +57,22 @@ inline void prefetchLines(const float* p) noexcept
     _mm_prefetch(c + 192, _MM_HINT_NTA);
 }
 
+// column(j) for j = 0 .. N - 1, four columns per turn and then the rest.
+template <typename Column>
+inline void forEachColumnFourPerTurn(std::size_t N, Column&& column) noexcept
+{
+    std::size_t j = 0;
+    for (; j + 4 <= N; j += 4)
+    {
+        column(j);
+        column(j + 1);
+        column(j + 2);
+        column(j + 3);
+    }
+    for (; j < N; ++j)
+        column(j);
+}
+
 // M = 8, K = 1: C[:, j] = (alpha A) B[0, j] (+ beta C[:, j]); four columns per turn.
 template <bool BetaZero>
 void kernel8x1(std::size_t N, float alpha, const float* A, const float* B, float beta, float* C) noexcept
@@ -78,16 +94,7 @@ void kernel8x1(std::size_t N, float alpha, const float* A, const float* B, float
         _mm_storeu_ps(c, r0);
         _mm_storeu_ps(c + 4, r1);
     };
-    std::size_t j = 0;
-    for (; j + 4 <= N; j += 4)
-    {
-        column(j);
-        column(j + 1);
-        column(j + 2);
-        column(j + 3);
-    }
-    for (; j < N; ++j)
-        column(j);
+    forEachColumnFourPerTurn(N, column);
 }
 
 // M = 16, K = 1: four columns per turn when beta is zero, one otherwise.
@@ -103,19 +110,11 @@ void kernel16x1(std::size_t N, float alpha, const float* A, const float* B, floa
             r = r + vb * Lanes16::load(c);
         r.store(c);
     };
-    std::size_t j = 0;
     if constexpr (BetaZero)
-    {
-        for (; j + 4 <= N; j += 4)
-        {
+        forEachColumnFourPerTurn(N, column);
+    else
+        for (std::size_t j = 0; j < N; ++j)
             column(j);
-            column(j + 1);
-            column(j + 2);
-            column(j + 3);
-        }
-    }
-    for (; j < N; ++j)
-        column(j);
 }
 
 // M = 8 or 16 rows, K = 8 or 16 inner columns: A held in registers (as far as they go) for the
@@ -203,16 +202,7 @@ void kernel1x8(std::size_t N, float alpha, const float* A, const float* B, float
             r += beta * C[j];
         C[j] = r;
     };
-    std::size_t j = 0;
-    for (; j + 4 <= N; j += 4)
-    {
-        column(j);
-        column(j + 1);
-        column(j + 2);
-        column(j + 3);
-    }
-    for (; j < N; ++j)
-        column(j);
+    forEachColumnFourPerTurn(N, column);
 }
 
 using Kernel = void (*)(std::size_t, float, const float*, const float*, float, float*) noexcept;

@@ -4,6 +4,8 @@
 
 #include "AllocationCounter.h"
 
+#include "SignalKit.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,15 +19,7 @@ using Ostrum::ConvolverExchange;
 namespace
 {
 
-std::vector<float> randomSignal(int n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> x(static_cast<std::size_t>(n));
-    for (auto& v : x)
-        v = dist(rng);
-    return x;
-}
+using SignalKit::randomSignal;
 
 /** One block as the owning units run it: take a waiting convolver, then process. */
 std::vector<float> runBlock(ConvolverExchange& exchange, const std::vector<float>& in)

@@ -5,6 +5,8 @@
 #include "framework/dsp/FFTConvolver.h"
 #include "framework/dsp/FloatBufferRoutines.h"
 
+#include "SignalKit.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,15 +22,7 @@ namespace
 
 using Convolver = FFTConvolver<float, 1>;
 
-std::vector<float> randomSignal(int n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> x(static_cast<std::size_t>(n));
-    for (auto& v : x)
-        v = dist(rng);
-    return x;
-}
+using SignalKit::randomSignal;
 
 /** y[t] = sum h[j] x[t - j] for t < x.size(), in double precision. */
 std::vector<double> directConvolution(const std::vector<float>& x, const std::vector<float>& h)

@@ -2,6 +2,8 @@
 
 #include "FilterTestKit.h"
 
+#include "SignalKit.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -53,12 +55,7 @@ struct RecordingListener : BaseIIRFilter<double>::CoefficentsChangeListener
 
 std::vector<double> noise (int n, unsigned seed = 1)
 {
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<double> distribution (-1.0, 1.0);
-    std::vector<double> values ((size_t) n);
-    for (auto& v : values)
-        v = distribution (generator);
-    return values;
+    return SignalKit::randomSignal<double> (static_cast<std::size_t> (n), seed);
 }
 
 // A Butterworth polynomial of the given order in s / wc, ascending powers.

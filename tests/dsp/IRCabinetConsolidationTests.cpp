@@ -4,6 +4,8 @@
 
 #include "AllocationCounter.h"
 
+#include "SignalKit.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,15 +17,7 @@ using DualCabinet = Ostrum::IRCabinetDualChannelProcessor<float, 1>;
 namespace
 {
 
-std::vector<float> randomSignal(int n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> x(static_cast<std::size_t>(n));
-    for (auto& v : x)
-        v = dist(rng);
-    return x;
-}
+using SignalKit::randomSignal;
 
 std::vector<float> cabinetResponse()
 {

@@ -5,6 +5,8 @@
 
 #include "AllocationCounter.h"
 
+#include "SignalKit.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,15 +22,7 @@ using DualCabinet = Ostrum::IRCabinetDualChannelProcessor<float, 1>;
 namespace
 {
 
-std::vector<float> randomSignal(int n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> x(static_cast<std::size_t>(n));
-    for (auto& v : x)
-        v = dist(rng);
-    return x;
-}
+using SignalKit::randomSignal;
 
 std::vector<float> impulse(int n, int at = 0)
 {

@@ -1,5 +1,7 @@
 #include "framework/dsp/PolyphaseIIROversamplerWrapper.h"
 
+#include "SignalKit.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -41,15 +43,6 @@ protected:
     void onTempo (float) override { ++tempoCalls; }
 };
 
-std::vector<double> randomSignal (size_t n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> d (-1.0, 1.0);
-    std::vector<double> x (n);
-    for (auto& v : x)
-        v = d (rng);
-    return x;
-}
 
 struct Rig
 {
@@ -157,7 +150,7 @@ TEST (PolyphaseIIROversamplerWrapper, LatencyOfStagesAndFirstUnit)
 // mono or left channel, the second on the right.
 TEST (PolyphaseIIROversamplerWrapper, ProcessesBetweenTheStages)
 {
-    const auto left = randomSignal (1024, 1), right = randomSignal (1024, 2);
+    const auto left = SignalKit::randomSignal<double> (1024, 1), right = SignalKit::randomSignal<double> (1024, 2);
     for (int factor : { 1, 2, 4, 8 })
     {
         SCOPED_TRACE (factor);
@@ -208,7 +201,7 @@ TEST (PolyphaseIIROversamplerWrapper, ResetAndTempoReachTheUnits)
     Rig rig;
     rig.wrapper.setOversamplingFactor (4);
     rig.wrapper.setBlockSize (128);
-    const auto x = randomSignal (128, 9);
+    const auto x = SignalKit::randomSignal<double> (128, 9);
     std::vector<double> first (128), again (128);
     rig.wrapper.processMono (x.data(), first.data(), 128);
     rig.wrapper.reset();

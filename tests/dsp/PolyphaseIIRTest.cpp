@@ -1,5 +1,7 @@
 #include "framework/dsp/PolyphaseIIR.h"
 
+#include "SignalKit.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,15 +16,6 @@ namespace
 
 constexpr double twoPi = 6.283185307179586;
 
-std::vector<double> randomSignal (size_t n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> d (-1.0, 1.0);
-    std::vector<double> x (n);
-    for (auto& v : x)
-        v = d (rng);
-    return x;
-}
 
 // The stage written sample by sample, section by section, straight from its definition:
 // y = c (x - y1) + x1 per section; the downsampler halves both path results and adds the path B
@@ -197,7 +190,7 @@ TEST (PolyphaseIIRStage, KernelsEqualTheDefinitionAcrossBlocks)
         PolyphaseIIR2XDownsampler<double, 1> down (a.data(), b.data(), n);
         ReferenceStage refUp (a, b), refDown (a, b);
 
-        const auto x = randomSignal (600, (unsigned) n);
+        const auto x = SignalKit::randomSignal<double> (600, (unsigned) n);
         std::vector<double> got (1200), expected (1200), gotDown (300), expectedDown (300);
         // Blocks of 1, 7, 64, ... samples; the downsampler gets odd pair counts too.
         int at = 0;
@@ -221,7 +214,7 @@ TEST (PolyphaseIIRStage, KernelsEqualTheDefinitionAcrossBlocks)
         PolyphaseIIR2XUpsampler<double, 1> upStereo (a.data(), b.data(), n);
         PolyphaseIIR2XDownsampler<double, 1> downStereo (a.data(), b.data(), n);
         ReferenceStage refLeftUp (a, b), refRightUp (a, b), refLeftDown (a, b), refRightDown (a, b);
-        const auto r = randomSignal (600, 100u + (unsigned) n);
+        const auto r = SignalKit::randomSignal<double> (600, 100u + (unsigned) n);
         std::vector<double> l2 (1200), r2 (1200), el (1200), er (1200);
         std::vector<double> dl (300), dr (300), edl (300), edr (300);
         for (int half = 0; half < 2; ++half)
@@ -252,7 +245,7 @@ TEST (PolyphaseIIRStage, DownsamplerCarriesPathBAcrossBlocks)
     PolyphaseIIR2XDownsampler<double, 1> whole (a.data(), b.data(), 8), split (a.data(), b.data(), 8);
     ReferenceStage pathsOnly (a, b);
 
-    const auto x = randomSignal (64, 3);
+    const auto x = SignalKit::randomSignal<double> (64, 3);
     std::vector<double> expected (32), got (32);
     whole.downsample (x.data(), expected.data(), 64);
     split.downsample (x.data(), got.data(), 2);          // one pair
@@ -283,7 +276,7 @@ TEST (PolyphaseIIRStage, ClearedCoefficientsDelayAndAverage)
     up.clearCoefficients();
     down.clearCoefficients();
 
-    const auto x = randomSignal (40, 11);
+    const auto x = SignalKit::randomSignal<double> (40, 11);
     std::vector<double> u (80), d (20);
     up.upsample (x.data(), u.data(), 40);
     down.downsample (x.data(), d.data(), 40);
@@ -409,7 +402,7 @@ TEST (PolyphaseIIRCascade, ImpulseHasUnityDcGainAndDelayEqualToTheLatency)
 // than the sized one, in mono and stereo, with a wrapped process that has state of its own.
 TEST (PolyphaseIIRCascade, OutputIndependentOfBlockSplitting)
 {
-    const auto left = randomSignal (3000, 1), right = randomSignal (3000, 2);
+    const auto left = SignalKit::randomSignal<double> (3000, 1), right = SignalKit::randomSignal<double> (3000, 2);
     const int splits[] = { 1, 2, 3, 7, 64, 100, 411, 512, 700, 13, 1, 1000, 187 };
 
     for (int factor : { 1, 2, 4, 8 })
@@ -498,7 +491,7 @@ TEST (PolyphaseIIRCascade, WrappedProcessSeesTheFullRateBlock)
 
 TEST (PolyphaseIIRCascade, SameFactorAgainResetsNothing)
 {
-    const auto x = randomSignal (1024, 5);
+    const auto x = SignalKit::randomSignal<double> (1024, 5);
     PolyphaseIIRStageCascade reference (makeDefaultPolyphasePrototypes()), probe (makeDefaultPolyphasePrototypes());
     for (auto* c : { &reference, &probe })
     {

@@ -2,6 +2,8 @@
 
 #include "FilterTestKit.h"
 
+#include "SignalKit.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -59,12 +61,7 @@ Section designed (int type, double hz, float Q, float gainDb, float rate, bool a
 
 std::vector<double> noise (int n, unsigned seed = 11)
 {
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<double> distribution (-1.0, 1.0);
-    std::vector<double> v ((size_t) n);
-    for (auto& x : v)
-        x = distribution (generator);
-    return v;
+    return SignalKit::randomSignal<double> (static_cast<std::size_t> (n), seed);
 }
 
 const float standardRates[] = { 22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f };
