@@ -5,6 +5,8 @@
 
 #include "framework/dsp/FFTConvolver.h"
 
+#include "BenchKit.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -20,23 +22,11 @@ namespace
 constexpr int blockSize = 128;
 constexpr double sampleRate = 48000.0;
 
-struct ScopedFlushToZero
-{
-    unsigned int saved = _mm_getcsr();
-    ScopedFlushToZero() { _mm_setcsr(saved | 0x8040); }
-    ~ScopedFlushToZero() { _mm_setcsr(saved); }
-};
+using BenchKit::ScopedFlushToZero;
 
 const std::vector<float>& signal()
 {
-    static const std::vector<float> values = [] {
-        std::mt19937 generator(9);
-        std::uniform_real_distribution<float> distribution(-1.0f, 1.0f);
-        std::vector<float> v(blockSize * 64);
-        for (auto& x : v)
-            x = distribution(generator);
-        return v;
-    }();
+    static const std::vector<float> values = BenchKit::noise<float>(blockSize * 64, 9);
     return values;
 }
 
@@ -53,9 +43,7 @@ std::vector<float> response(int taps)
 
 void reportSamples(benchmark::State& state)
 {
-    state.counters["ns_per_sample"] = benchmark::Counter(static_cast<double>(blockSize) * 1e-9,
-                                                         benchmark::Counter::kIsIterationInvariantRate
-                                                             | benchmark::Counter::kInvert);
+    BenchKit::reportNanosecondsPerSample(state, blockSize);
 }
 
 void PartitionedConvolver(benchmark::State& state)

@@ -9,6 +9,8 @@
 
 #include "framework/dsp/FFTProcessor.h"
 
+#include "BenchKit.h"
+
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 #include <juce_dsp/juce_dsp.h>
@@ -25,12 +27,7 @@ constexpr int maxSize = 8192;
 
 std::vector<double> signal(std::size_t n)
 {
-    std::mt19937 rng(1);
-    std::uniform_real_distribution<double> dist(-1.0, 1.0);
-    std::vector<double> x(n);
-    for (auto& v : x)
-        v = dist(rng);
-    return x;
+    return BenchKit::noise<double>(n, 1);
 }
 
 struct FFTWBuffer

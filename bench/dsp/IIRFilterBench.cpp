@@ -6,6 +6,8 @@
 #include "framework/dsp/ParametricIIRFilter.h"
 #include "framework/dsp/VicanekFilter.h"
 
+#include "BenchKit.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -19,24 +21,11 @@ namespace
 constexpr int blockSize = 128;
 constexpr double pi = 3.141592653589793;
 
-// The host's block entry sets flush-to-zero and denormals-are-zero.
-struct ScopedFlushToZero
-{
-    unsigned int saved = _mm_getcsr();
-    ScopedFlushToZero() { _mm_setcsr (saved | 0x8040); }
-    ~ScopedFlushToZero() { _mm_setcsr (saved); }
-};
+using BenchKit::ScopedFlushToZero;
 
 const std::vector<float>& signal()
 {
-    static const std::vector<float> values = [] {
-        std::mt19937 generator (5);
-        std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
-        std::vector<float> v (blockSize * 64);
-        for (auto& x : v)
-            x = distribution (generator);
-        return v;
-    }();
+    static const std::vector<float> values = BenchKit::noise<float> (blockSize * 64, 5);
     return values;
 }
 
@@ -46,11 +35,9 @@ std::vector<double> signalAsDouble()
     return std::vector<double> (s.begin(), s.end());
 }
 
-void reportSamples (benchmark::State& state)
+void reportSamples(benchmark::State& state)
 {
-    state.counters["ns_per_sample"] = benchmark::Counter ((double) blockSize * 1e-9,
-                                                          benchmark::Counter::kIsIterationInvariantRate
-                                                              | benchmark::Counter::kInvert);
+    BenchKit::reportNanosecondsPerSample(state, blockSize);
 }
 
 // A resonant low-pass at 44.1 kHz: 1.2 kHz, Q 2.

@@ -9,6 +9,8 @@
 
 #include "framework/dsp/PolyphaseIIROversamplerWrapper.h"
 
+#include "BenchKit.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -23,13 +25,7 @@ namespace
 constexpr int blockSize = 128;
 constexpr double twoPi = 6.283185307179586;
 
-// The host's block entry sets flush-to-zero and denormals-are-zero.
-struct ScopedFlushToZero
-{
-    unsigned int saved = _mm_getcsr();
-    ScopedFlushToZero() { _mm_setcsr (saved | 0x8040); }
-    ~ScopedFlushToZero() { _mm_setcsr (saved); }
-};
+using BenchKit::ScopedFlushToZero;
 
 // Amplitude left in y after removing the best-fitting sinusoid at w (radians per sample).
 double residualAmplitude (const std::vector<double>& y, size_t start, double w)
