@@ -156,7 +156,8 @@ double detectedHz(Ostrum::PitchAccumulator<double>& acc, double frequency, doubl
 {
     acc.reset();
     const int W = acc.getFrameLength();
-    std::vector<double> x(static_cast<std::size_t>(W));
+    static std::vector<double> x;
+    x.resize(static_cast<std::size_t>(W));
     for (std::size_t i = 0; i < x.size(); ++i)
         x[i] = 0.5 * std::sin(2.0 * M_PI * frequency * static_cast<double>(i + 2048) / rate + phase);
     acc.push(x.data(), W);
