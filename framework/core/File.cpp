@@ -273,6 +273,16 @@ namespace
         return result;
     }
 
+    // The first steps of creating a file or a folder: its parent folder and every missing
+    // ancestor. A path that is its own parent (the empty path) has none to create.
+    Result createParentDirectory(const File& f)
+    {
+        const File parent = f.getParentDirectory();
+        if (bytesOf(parent.getFullPath()) == bytesOf(f.getFullPath()))
+            return failure("Cannot create parent directory");
+        return parent.createDirectory();
+    }
+
     bool isInside(const std::string& path, const std::string& folder)
     {
         if (path == folder)
@@ -499,12 +509,9 @@ Result File::create() const
         return success("File already exists");
     }
 
-    const File parent = getParentDirectory();
-    if (bytesOf(parent.path) == bytesOf(path))
-        return failure("Cannot create parent directory");
-    Result made = parent.createDirectory();
-    if (!made.ok)
-        return made;
+    Result parentMade = createParentDirectory(*this);
+    if (!parentMade.ok)
+        return parentMade;
 
     const std::string bytes = bytesOf(path);
     const int fd = ::open(bytes.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -519,12 +526,9 @@ Result File::createDirectory() const
     if (isDirectory())
         return success("Directory already exists");
 
-    const File parent = getParentDirectory();
-    if (bytesOf(parent.path) == bytesOf(path))
-        return failure("Cannot create parent directory");
-    Result made = parent.createDirectory();
-    if (!made.ok)
-        return made;
+    Result parentMade = createParentDirectory(*this);
+    if (!parentMade.ok)
+        return parentMade;
 
     std::string bytes = bytesOf(path);
     while (bytes.size() > 1 && bytes.back() == '/')

@@ -92,17 +92,11 @@ bool OutputStream::writeText(const String& text, bool asUTF16, bool writeByteOrd
         const uint32_t codePoint = decodeCodePointUTF8(p);
         if (codePoint == '\n' && previous != '\r')
             writeUShort(0x000D);
-        bool ok;
-        if (codePoint >= 0x10000)
-        {
-            const uint32_t v = codePoint - 0x10000;
-            ok = writeUShort(static_cast<uint16_t>(0xD800 + (v >> 10)))
-                 && writeUShort(static_cast<uint16_t>(0xDC00 | (codePoint & 0x3FF)));
-        }
-        else
-            ok = writeUShort(static_cast<uint16_t>(codePoint));
-        if (!ok)
-            return false;
+        char16_t units[2];
+        const int unitCount = writeCodePointUTF16(codePoint, units);
+        for (int i = 0; i < unitCount; ++i)
+            if (!writeUShort(static_cast<uint16_t>(units[i])))
+                return false;
         previous = codePoint;
     }
     return true;

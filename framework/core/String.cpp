@@ -173,18 +173,8 @@ std::u16string String::toUTF16() const
     out.reserve(static_cast<size_t>(length));
     while (*p != 0)
     {
-        uint32_t cp = decodeCodePointUTF8(p);
-        if (cp >= 0x110000)
-            cp = replacementCodePoint;
-        if (cp < 0x10000)
-        {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-        else
-        {
-            out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 | (cp & 0x3FF)));
-        }
+        char16_t units[2];
+        out.append(units, static_cast<size_t>(writeCodePointUTF16(decodeCodePointUTF8(p), units)));
     }
     return out;
 }

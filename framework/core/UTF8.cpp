@@ -184,6 +184,19 @@ char* encodeCodePointUTF8(uint32_t codePoint, bool terminate)
     return out;
 }
 
+int writeCodePointUTF16(uint32_t codePoint, char16_t* out) noexcept
+{
+    const uint32_t cp = representable(codePoint);
+    if (cp < 0x10000)
+    {
+        out[0] = static_cast<char16_t>(cp);
+        return 1;
+    }
+    out[0] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+    out[1] = static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
+    return 2;
+}
+
 char16_t* encodeUTF16(const uint32_t* codePoints)
 {
     size_t units = 0;
@@ -194,21 +207,8 @@ char16_t* encodeUTF16(const uint32_t* codePoints)
     auto* out = static_cast<char16_t*>(std::calloc(units + 1, sizeof(char16_t)));
     size_t i = 0;
     if (codePoints != nullptr)
-    {
         for (const uint32_t* c = codePoints; *c != 0; ++c)
-        {
-            const uint32_t cp = representable(*c);
-            if (cp < 0x10000)
-            {
-                out[i++] = static_cast<char16_t>(cp);
-            }
-            else
-            {
-                out[i++] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-                out[i++] = static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
-            }
-        }
-    }
+            i += static_cast<size_t>(writeCodePointUTF16(*c, out + i));
     return out;
 }
 

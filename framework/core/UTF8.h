@@ -59,6 +59,10 @@ int writeCodePointUTF8(uint32_t codePoint, char* out) noexcept;
     terminate is true; null for a code point above U+10FFFF. */
 char* encodeCodePointUTF8(uint32_t codePoint, bool terminate);
 
+/** Writes the UTF-16 form of one code point to out (room for 2 units) and returns the number of
+    units: one below U+10000, a surrogate pair above. Values above U+10FFFF are written as U+FFFD. */
+int writeCodePointUTF16(uint32_t codePoint, char16_t* out) noexcept;
+
 /** A new NUL-terminated UTF-16 array (std::malloc) of the zero-terminated code points; code points
     above U+10FFFF are written as U+FFFD. */
 char16_t* encodeUTF16(const uint32_t* codePoints);

@@ -15,12 +15,8 @@ namespace
 {
 using Ostrum::File;
 using Ostrum::String;
+using testing_support::str;
 using testing_support::text;
-
-String str(const std::string& s)
-{
-    return String::fromUTF8(s.c_str());
-}
 
 class FileCreation : public testing_support::TemporaryFolderTest
 {

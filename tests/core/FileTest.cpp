@@ -16,12 +16,8 @@ namespace
 {
 using Ostrum::File;
 using Ostrum::String;
+using testing_support::str;
 using testing_support::text;
-
-String str(const std::string& s)
-{
-    return String::fromUTF8(s.c_str());
-}
 
 class FilePaths : public testing_support::TemporaryFolderTest
 {

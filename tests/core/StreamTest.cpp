@@ -174,6 +174,15 @@ TEST_F(Streams, TextWriting)
         EXPECT_EQ(target.str(), c.bytes) << c.text;
     }
 
+    // A raw text whose sequence decodes above U+10FFFF (lead 0xF4 with a large second byte) has
+    // no UTF-16 form: it is written as U+FFFD, as everywhere else, not as a bogus surrogate.
+    {
+        Bytes target;
+        Ostrum::MemoryOutputStream out(target);
+        EXPECT_TRUE(out.writeText(String::fromUTF8Bytes("a\xF4\x90\x80\x80", 5), true, false));
+        EXPECT_EQ(target.str(), std::string("a\0\xFD\xFF", 4));
+    }
+
     Bytes target;
     Ostrum::MemoryOutputStream out(target);
     out << 0.0 << " " << 1.5 << " " << true << " " << static_cast<char>(65) << static_cast<char>(0xE9) << " "

@@ -123,4 +123,9 @@ inline std::string text(const Ostrum::String& s)
     return s.toStdString();
 }
 
+inline Ostrum::String str(const std::string& s)
+{
+    return Ostrum::String::fromUTF8(s.c_str());
+}
+
 }
