@@ -82,6 +82,16 @@ public:
         size = n > 0 ? n : 0;
     }
 
+    /** Gives the storage up to the caller, who frees it through Allocator (for StandardAllocator,
+        std::free); the block is left with no storage and size 0. */
+    T* release() noexcept
+    {
+        T* data = items;
+        items = nullptr;
+        size = 0;
+        return data;
+    }
+
     /** Exchanges the storage of two blocks. */
     void swapWith(HeapBlock& other) noexcept
     {

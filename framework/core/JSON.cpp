@@ -1,5 +1,6 @@
 #include "framework/core/JSON.h"
 
+#include "framework/core/StringBuilder.h"
 #include "framework/core/UTF8.h"
 
 #include <charconv>
@@ -73,68 +74,12 @@ inline int wellFormedSequenceLength(const unsigned char* p) noexcept
 //==================================================================================================
 // Writing
 
-/** A growing byte buffer from the C heap, handed to the result String without a copy. */
-class TextBuffer
+/** Appends the bytes of a literal (without its NUL). */
+template <size_t n>
+inline void appendLiteral(StringBuilder& out, const char (&literal)[n])
 {
-public:
-    TextBuffer() = default;
-    TextBuffer(const TextBuffer&) = delete;
-    TextBuffer& operator=(const TextBuffer&) = delete;
-    ~TextBuffer() { std::free(data); }
-
-    void reserve(size_t extra)
-    {
-        if (size + extra + 1 > capacity)
-            grow(size + extra + 1);
-    }
-
-    void append(const char* bytes, size_t n)
-    {
-        reserve(n);
-        std::memcpy(data + size, bytes, n);
-        size += n;
-    }
-
-    void append(char c)
-    {
-        reserve(1);
-        data[size++] = c;
-    }
-
-    template <size_t n>
-    void appendLiteral(const char (&literal)[n])
-    {
-        append(literal, n - 1);
-    }
-
-    /** The NUL-terminated bytes; the buffer then owns nothing. */
-    char* release()
-    {
-        reserve(0);
-        data[size] = 0;
-        char* bytes = data;
-        data = nullptr;
-        size = capacity = 0;
-        return bytes;
-    }
-
-private:
-    void grow(size_t needed)
-    {
-        size_t newCapacity = capacity < 256 ? 256 : capacity;
-        while (newCapacity < needed)
-            newCapacity *= 2;
-        auto* grown = static_cast<char*>(std::realloc(data, newCapacity));
-        if (grown == nullptr)
-            throw std::bad_alloc();
-        data = grown;
-        capacity = newCapacity;
-    }
-
-    char* data = nullptr;
-    size_t size = 0;
-    size_t capacity = 0;
-};
+    out.appendBytes(literal, static_cast<int64_t>(n - 1));
+}
 
 /** Bytes that go into a quoted text as they are: printable ASCII except '"' and '\'. */
 struct PlainTextBytes
@@ -150,30 +95,30 @@ struct PlainTextBytes
 
 constexpr PlainTextBytes plainTextBytes;
 
-void appendEscapedCharacter(TextBuffer& out, unsigned char c)
+void appendEscapedCharacter(StringBuilder& out, unsigned char c)
 {
     switch (c)
     {
         case '"':
-            out.appendLiteral("\\\"");
+            appendLiteral(out, "\\\"");
             return;
         case '\\':
-            out.appendLiteral("\\\\");
+            appendLiteral(out, "\\\\");
             return;
         case '\b':
-            out.appendLiteral("\\b");
+            appendLiteral(out, "\\b");
             return;
         case '\f':
-            out.appendLiteral("\\f");
+            appendLiteral(out, "\\f");
             return;
         case '\n':
-            out.appendLiteral("\\n");
+            appendLiteral(out, "\\n");
             return;
         case '\r':
-            out.appendLiteral("\\r");
+            appendLiteral(out, "\\r");
             return;
         case '\t':
-            out.appendLiteral("\\t");
+            appendLiteral(out, "\\t");
             return;
         default:
             break;
@@ -182,16 +127,16 @@ void appendEscapedCharacter(TextBuffer& out, unsigned char c)
     {
         static constexpr char hex[] = "0123456789abcdef";
         const char escape[6] = { '\\', 'u', '0', '0', hex[c >> 4], hex[c & 15] };
-        out.append(escape, sizeof(escape));
+        out.appendBytes(escape, sizeof(escape));
         return;
     }
-    out.append(static_cast<char>(c));
+    out.appendByte(static_cast<char>(c));
 }
 
 /** Appends the escaped form of a NUL-terminated text (without quotes). Well-formed UTF-8 is copied;
     from the first malformed sequence on, the text is decoded code point by code point as
     String::fromUTF8 decodes it, with surrogates and undecodable bytes written as U+FFFD. */
-void appendEscapedText(TextBuffer& out, const char* text)
+void appendEscapedText(StringBuilder& out, const char* text)
 {
     if (text == nullptr)
         return;
@@ -203,7 +148,7 @@ void appendEscapedText(TextBuffer& out, const char* text)
         while (plainTextBytes.plain[*p])
             ++p;
         if (p != run)
-            out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
+            out.appendBytes(reinterpret_cast<const char*>(run), static_cast<int64_t>(p - run));
 
         const unsigned char c = *p;
         if (c == 0)
@@ -217,7 +162,7 @@ void appendEscapedText(TextBuffer& out, const char* text)
         const int n = wellFormedSequenceLength(p);
         if (n == 0)
             break;
-        out.append(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
+        out.appendBytes(reinterpret_cast<const char*>(p), static_cast<int64_t>(n));
         p += n;
     }
 
@@ -231,21 +176,21 @@ void appendEscapedText(TextBuffer& out, const char* text)
         {
             const auto c = static_cast<unsigned char>(cp);
             if (plainTextBytes.plain[c])
-                out.append(static_cast<char>(c));
+                out.appendByte(static_cast<char>(c));
             else
                 appendEscapedCharacter(out, c);
             continue;
         }
         char encoded[4];
-        out.append(encoded, static_cast<size_t>(writeCodePointUTF8(cp, encoded)));
+        out.appendBytes(encoded, static_cast<int64_t>(writeCodePointUTF8(cp, encoded)));
     }
 }
 
-void appendQuotedText(TextBuffer& out, const char* text)
+void appendQuotedText(StringBuilder& out, const char* text)
 {
-    out.append('"');
+    out.appendByte('"');
     appendEscapedText(out, text);
-    out.append('"');
+    out.appendByte('"');
 }
 
 bool readsBackAs(const char* first, const char* last, double value) noexcept
@@ -255,11 +200,11 @@ bool readsBackAs(const char* first, const char* last, double value) noexcept
     return result.ec == std::errc() && result.ptr == last && back == value && std::signbit(back) == std::signbit(value);
 }
 
-void appendDouble(TextBuffer& out, double value)
+void appendDouble(StringBuilder& out, double value)
 {
     if (!std::isfinite(value))
     {
-        out.appendLiteral("null");
+        appendLiteral(out, "null");
         return;
     }
 
@@ -269,35 +214,35 @@ void appendDouble(TextBuffer& out, double value)
     auto written = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 6);
     if (written.ec == std::errc() && readsBackAs(text, written.ptr, value))
     {
-        out.append(text, static_cast<size_t>(written.ptr - text));
+        out.appendBytes(text, static_cast<int64_t>(written.ptr - text));
         return;
     }
 
     // Six decimals would lose digits: the shortest text that reads back exactly. It always holds
     // a '.' or an exponent, so it reads back as a double.
     written = std::to_chars(text, text + sizeof(text), value);
-    out.append(text, static_cast<size_t>(written.ptr - text));
+    out.appendBytes(text, static_cast<int64_t>(written.ptr - text));
     if (std::memchr(text, '.', static_cast<size_t>(written.ptr - text)) == nullptr
         && std::memchr(text, 'e', static_cast<size_t>(written.ptr - text)) == nullptr)
-        out.appendLiteral(".0");
+        appendLiteral(out, ".0");
 }
 
-void appendValue(TextBuffer& out, const Variant& value)
+void appendValue(StringBuilder& out, const Variant& value)
 {
     switch (value.getKind())
     {
         case Variant::boolKind:
             if (value.getBool())
-                out.appendLiteral("true");
+                appendLiteral(out, "true");
             else
-                out.appendLiteral("false");
+                appendLiteral(out, "false");
             return;
 
         case Variant::intKind:
         {
             char text[16];
             const auto written = std::to_chars(text, text + sizeof(text), value.getInt());
-            out.append(text, static_cast<size_t>(written.ptr - text));
+            out.appendBytes(text, static_cast<int64_t>(written.ptr - text));
             return;
         }
 
@@ -309,7 +254,7 @@ void appendValue(TextBuffer& out, const Variant& value)
         {
             const String& s = value.getString();
             if (s.isNull())
-                out.appendLiteral("null");
+                appendLiteral(out, "null");
             else
                 appendQuotedText(out, s.toUTF8());
             return;
@@ -318,35 +263,35 @@ void appendValue(TextBuffer& out, const Variant& value)
         case Variant::objectKind:
         {
             const NamedVariantArray& members = *value.getObject();
-            out.appendLiteral("{ ");
+            appendLiteral(out, "{ ");
             for (int i = 0; i < members.getCount(); ++i)
             {
                 if (i > 0)
-                    out.appendLiteral(", ");
+                    appendLiteral(out, ", ");
                 appendQuotedText(out, members[i].name.toUTF8());
-                out.appendLiteral(" : ");
+                appendLiteral(out, " : ");
                 appendValue(out, members[i].value);
             }
-            out.appendLiteral(" }");
+            appendLiteral(out, " }");
             return;
         }
 
         case Variant::arrayKind:
         {
             const VariantArray& items = *value.getArray();
-            out.appendLiteral("[ ");
+            appendLiteral(out, "[ ");
             for (int i = 0; i < items.getCount(); ++i)
             {
                 if (i > 0)
-                    out.appendLiteral(", ");
+                    appendLiteral(out, ", ");
                 appendValue(out, items[i]);
             }
-            out.appendLiteral(" ]");
+            appendLiteral(out, " ]");
             return;
         }
 
         default:
-            out.appendLiteral("null");
+            appendLiteral(out, "null");
             return;
     }
 }
@@ -1170,9 +1115,9 @@ private:
 
 String write(const Variant& value)
 {
-    TextBuffer out;
+    StringBuilder out;
     appendValue(out, value);
-    return String::fromOwnedBuffer(out.release());
+    return out.takeString();
 }
 
 Result parse(const String& text, Variant& target)
@@ -1184,9 +1129,9 @@ Result parse(const String& text, Variant& target)
 
 String escapeJsonText(const String& text)
 {
-    TextBuffer out;
+    StringBuilder out;
     appendEscapedText(out, text.toUTF8());
-    return String::fromOwnedBuffer(out.release());
+    return out.takeString();
 }
 
 String unescapeJsonText(const String& text)

@@ -20,15 +20,6 @@ void StringBuilder::ensureSize(int64_t n)
     buffer.setSize(s + 1); // the bytes gained are zeroed
 }
 
-void StringBuilder::appendBytes(const char* bytes, int64_t n)
-{
-    if (bytes == nullptr || n <= 0)
-        return;
-    ensureSize(length + n);
-    std::memcpy(buffer.getData() + length, bytes, static_cast<size_t>(n));
-    length += n;
-}
-
 void StringBuilder::append(const char* bytes)
 {
     if (bytes != nullptr)
@@ -38,6 +29,14 @@ void StringBuilder::append(const char* bytes)
 String StringBuilder::toString() const
 {
     return String::fromUTF8(buffer.getData());
+}
+
+String StringBuilder::takeString()
+{
+    if (buffer.getData() == nullptr)
+        return String::fromUTF8("");
+    length = 0;
+    return String::fromOwnedBuffer(buffer.release()); // the block came from the C heap
 }
 
 } // namespace Ostrum

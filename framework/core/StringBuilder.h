@@ -5,6 +5,7 @@
 #include "framework/core/Uncopyable.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace Ostrum
 {
@@ -23,7 +24,18 @@ public:
     void append(const char* bytes);
 
     /** Appends exactly n bytes (punctuation and other pieces placed directly). */
-    void appendBytes(const char* bytes, int64_t n);
+    void appendBytes(const char* bytes, int64_t n)
+    {
+        if (bytes == nullptr || n <= 0)
+            return;
+        if (length + n >= buffer.getSize())
+            ensureSize(length + n);
+        std::memcpy(buffer.getData() + length, bytes, static_cast<size_t>(n));
+        length += n;
+    }
+
+    /** Appends one byte. */
+    void appendByte(char c) { appendBytes(&c, 1); }
 
     /** Grows the buffer so that it holds n bytes of content and the terminator. */
     void ensureSize(int64_t n);
@@ -40,6 +52,10 @@ public:
     /** The content as a String made with fromUTF8 (normalised). Text whose bytes must stay exactly
         as assembled is taken with String::fromUTF8Bytes(getData(), getLength()). */
     String toString() const;
+
+    /** The content as a String that takes the buffer over (no copy, no normalisation: the bytes
+        stay exactly as assembled); the builder is left empty, with no buffer. */
+    String takeString();
 
 private:
     HeapBlock<char> buffer;

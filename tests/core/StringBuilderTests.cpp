@@ -63,3 +63,22 @@ TEST(StringBuilder, AppendsAndConversion)
     EXPECT_EQ(malformed.toString().toStdString(), "a\xEF\xBF\xBD");
     EXPECT_EQ(String::fromUTF8Bytes(malformed.getData(), malformed.getLength()).toStdString(), "a\xF8");
 }
+
+TEST(StringBuilder, TakeStringHandsTheBytesOverAsTheyAre)
+{
+    StringBuilder builder;
+    builder.append("a\xF8");
+    builder.appendByte('!');
+    const char* assembled = builder.getData();
+    const String taken = builder.takeString();
+    EXPECT_EQ(taken.toUTF8(), assembled); // the buffer itself, no copy
+    EXPECT_EQ(taken.toStdString(), "a\xF8!"); // no normalisation
+    EXPECT_EQ(taken.getLength(), taken.countCodePoints());
+
+    // The builder is empty afterwards and grows again from nothing.
+    EXPECT_EQ(builder.getLength(), 0);
+    EXPECT_EQ(builder.takeString().toStdString(), "");
+    builder.append("next");
+    EXPECT_EQ(std::string(builder.getData()), "next");
+    EXPECT_EQ(builder.takeString().toStdString(), "next");
+}
