@@ -185,15 +185,7 @@ public:
         true, also for an empty other. other may be this array. */
     virtual bool insertArray(int index, const Array& other)
     {
-        if (&other == this)
-        {
-            const Array snapshot(other);
-            insertCopies(index, snapshot);
-        }
-        else
-        {
-            insertCopies(index, other);
-        }
+        insertCopiesOf(index, other);
         return true;
     }
 
@@ -304,15 +296,7 @@ public:
     {
         if (other.count == 0)
             return false;
-        if (&other == this)
-        {
-            const Array snapshot(other);
-            insertCopies(count, snapshot);
-        }
-        else
-        {
-            insertCopies(count, other);
-        }
+        insertCopiesOf(count, other);
         return true;
     }
 
@@ -609,6 +593,21 @@ protected:
             throw;
         }
         count += n;
+    }
+
+    /** insertCopies that also takes this array itself: its elements are then copied from a
+        snapshot, so the array holds them twice. */
+    void insertCopiesOf(int index, const Array& other)
+    {
+        if (&other == this)
+        {
+            const Array snapshot(other);
+            insertCopies(index, snapshot);
+        }
+        else
+        {
+            insertCopies(index, other);
+        }
     }
 
     /** Destroys this array's elements and takes over other's storage and count. */
