@@ -28,7 +28,7 @@ struct OouraFFTProcessor::Plans
 {
     fftw_plan r2cInPlace = nullptr;  // n reals -> n/2 + 1 interleaved complex, in place (n + 2 doubles)
     fftw_plan r2cOutOfPlace = nullptr; // the same from a separate input array (kept intact)
-    fftw_plan c2rInPlace = nullptr;  // the inverse, in place
+    fftw_plan c2rOutOfPlace = nullptr; // the inverse from an interleaved spectrum (overwritten) into n reals
     fftw_plan r2cSplit = nullptr;    // n reals -> separate re and im arrays
     fftw_plan c2rSplit = nullptr;    // separate re and im -> n reals (overwrites its input)
 };
@@ -70,7 +70,9 @@ public:
         auto set = std::make_unique<OouraFFTProcessor::Plans>();
         const unsigned flags = FFTW_ESTIMATE;
         set->r2cInPlace = fftw_plan_dft_r2c_1d(len, a, reinterpret_cast<fftw_complex*>(a), flags);
-        set->c2rInPlace = fftw_plan_dft_c2r_1d(len, reinterpret_cast<fftw_complex*>(a), a, flags);
+        // Out of place: FFTW runs an in-place real inverse through a scratch buffer that it
+        // allocates at every execution, which the audio thread must never do.
+        set->c2rOutOfPlace = fftw_plan_dft_c2r_1d(len, reinterpret_cast<fftw_complex*>(a), out, flags);
         set->r2cOutOfPlace = fftw_plan_dft_r2c_1d(len, out, reinterpret_cast<fftw_complex*>(a), flags);
         fftw_iodim dim { len, 1, 1 };
         set->r2cSplit = fftw_plan_guru_split_dft_r2c(1, &dim, 0, nullptr, out, re, im, flags);
@@ -80,7 +82,7 @@ public:
         fftw_free(im);
         fftw_free(out);
 
-        if (set->r2cInPlace == nullptr || set->c2rInPlace == nullptr || set->r2cOutOfPlace == nullptr
+        if (set->r2cInPlace == nullptr || set->c2rOutOfPlace == nullptr || set->r2cOutOfPlace == nullptr
             || set->r2cSplit == nullptr
             || set->c2rSplit == nullptr)
         {
@@ -101,7 +103,7 @@ public:
 private:
     static void destroy(OouraFFTProcessor::Plans& p)
     {
-        for (fftw_plan* plan : { &p.r2cInPlace, &p.c2rInPlace, &p.r2cOutOfPlace, &p.r2cSplit, &p.c2rSplit })
+        for (fftw_plan* plan : { &p.r2cInPlace, &p.c2rOutOfPlace, &p.r2cOutOfPlace, &p.r2cSplit, &p.c2rSplit })
         {
             if (*plan != nullptr)
                 fftw_destroy_plan(*plan);
@@ -321,22 +323,19 @@ void OouraFFTProcessor::inverseInPlace(double* data)
 {
     const std::size_t n = static_cast<std::size_t>(size);
     const double scale = 0.5 * static_cast<double>(inverseScale);
-    // The spectrum is conjugated and scaled in one pass; the real inverse then gives the signal.
-    // The imaginary parts of bins 0 and n/2 are cleared: the real inverse may read them.
+    // The spectrum is conjugated and scaled into the work area (the imaginary parts of bins 0 and
+    // n/2 cleared: the real inverse may read them); the real inverse then writes the signal to
+    // data[0 .. n), leaving data[n] and data[n + 1] as they were.
+    conjugateAndScale(workArea, data, n, scale);
     if (isAligned(data))
     {
-        const double keepN = data[n];
-        const double keepN1 = data[n + 1];
-        conjugateAndScale(data, data, n, scale);
-        fftw_execute_dft_c2r(plans->c2rInPlace, asComplex(data), data);
-        data[n] = keepN;
-        data[n + 1] = keepN1;
+        fftw_execute_dft_c2r(plans->c2rOutOfPlace, asComplex(workArea), data);
         return;
     }
-    conjugateAndScale(workArea, data, n, scale);
-    fftw_execute_dft_c2r(plans->c2rInPlace, asComplex(workArea), workArea);
+    double* signal = inverseOutputArea();
+    fftw_execute_dft_c2r(plans->c2rOutOfPlace, asComplex(workArea), signal);
     for (std::size_t j = 0; j < n; ++j)
-        data[j] = workArea[j];
+        data[j] = signal[j];
 }
 
 // ---- single precision (double work area) ---------------------------------------------------
@@ -410,9 +409,10 @@ void OouraFFTProcessor::inverse(float* output, const float* packed)
     }
     workArea[1] = 0.0;
     workArea[n + 1] = 0.0;
-    fftw_execute_dft_c2r(plans->c2rInPlace, asComplex(workArea), workArea);
+    double* signal = inverseOutputArea();
+    fftw_execute_dft_c2r(plans->c2rOutOfPlace, asComplex(workArea), signal);
     for (std::size_t j = 0; j < n; ++j)
-        output[j] = static_cast<float>(workArea[j]);
+        output[j] = static_cast<float>(signal[j]);
 }
 
 } // namespace Ostrum

@@ -88,6 +88,10 @@ public:
 
 private:
     void release() noexcept;
+    // The two split arrays follow each other in one aligned run of at least n + 2 doubles; the
+    // packed inverse, which does not use them, takes its signal there when the caller's array
+    // is not aligned (or holds floats).
+    double* inverseOutputArea() const noexcept { return workRe; }
 
     std::uint64_t size = 0;
     const Plans* plans = nullptr;  // shared, built once per size for the whole process
