@@ -1,13 +1,12 @@
 #pragma once
 
-// What the DSP benchmarks share: the floating-point mode of the host's audio callback, noise
-// signals and the per-sample time counter.
+// What the DSP benchmarks share: the floating-point mode of the host's audio callback and the
+// per-sample time counter; their noise signals come from the tests' signal kit.
 
 #include <benchmark/benchmark.h>
 
-#include <cstddef>
-#include <random>
-#include <vector>
+#include "tests/dsp/SignalKit.h"
+
 #include <xmmintrin.h>
 
 namespace BenchKit
@@ -20,18 +19,6 @@ struct ScopedFlushToZero
     ScopedFlushToZero() { _mm_setcsr (saved | 0x8040); }
     ~ScopedFlushToZero() { _mm_setcsr (saved); }
 };
-
-// n samples of uniform noise in [-1, 1), drawn in T, the same for the same seed.
-template <typename T>
-std::vector<T> noise (std::size_t n, unsigned seed)
-{
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<T> distribution (T (-1), T (1));
-    std::vector<T> v (n);
-    for (auto& x : v)
-        x = distribution (generator);
-    return v;
-}
 
 // The counter "ns_per_sample" for a benchmark that processes samplesPerIteration samples per
 // iteration.

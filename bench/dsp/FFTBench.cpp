@@ -27,7 +27,7 @@ constexpr int maxSize = 8192;
 
 std::vector<double> signal(std::size_t n)
 {
-    return BenchKit::noise<double>(n, 1);
+    return SignalKit::randomSignal<double>(n, 1);
 }
 
 struct FFTWBuffer

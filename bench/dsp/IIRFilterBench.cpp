@@ -25,7 +25,7 @@ using BenchKit::ScopedFlushToZero;
 
 const std::vector<float>& signal()
 {
-    static const std::vector<float> values = BenchKit::noise<float> (blockSize * 64, 5);
+    static const std::vector<float> values = SignalKit::randomSignal<float> (blockSize * 64, 5);
     return values;
 }
 
