@@ -29,7 +29,7 @@ BaseMultichannelDelayEffect<T, Channels>::BaseMultichannelDelayEffect(const Stri
       maximumDelayMs(maxDelayMs),
       delayTimeMs(0.5f * (minDelayMs + maxDelayMs))
 {
-    const int maxSamples = millisecondsToDelaySamples(maxDelayMs, rate);
+    const int maxSamples = lengthToSamples(maxDelayMs, delayInMilliseconds, rate);
     for (auto& line : lines)
         line = std::make_unique<DelayLine<T>>(maxSamples, rate);
     sizeLines();
@@ -102,7 +102,7 @@ int BaseMultichannelDelayEffect<T, Channels>::tempoDelaySamples(float x, float b
     else if (position > 0.0f)
         i = static_cast<int>(position);
     const float ms = tempoDivisions[i] * (60000.0f / bpm * 4.0f);
-    return millisecondsToDelaySamples(ms, rate);
+    return lengthToSamples(ms, delayInMilliseconds, rate);
 }
 
 template <typename T, int Channels>
@@ -123,7 +123,7 @@ void BaseMultichannelDelayEffect<T, Channels>::applySettings() noexcept
     const float rate = this->sampleRate;
     const int samples = tempoSync.load(std::memory_order_relaxed)
                             ? tempoDelaySamples(delayTempo.load(std::memory_order_relaxed), validTempo.load(std::memory_order_relaxed), rate)
-                            : millisecondsToDelaySamples(delayTimeMs.load(std::memory_order_relaxed), rate);
+                            : lengthToSamples(delayTimeMs.load(std::memory_order_relaxed), delayInMilliseconds, rate);
     setLineDelays(samples);
 }
 
@@ -160,9 +160,9 @@ template <typename T, int Channels>
 void BaseMultichannelDelayEffect<T, Channels>::sizeLines()
 {
     const float rate = this->sampleRate;
-    int longest = std::max(1, millisecondsToDelaySamples(maximumDelayMs, rate));
+    int longest = std::max(1, lengthToSamples(maximumDelayMs, delayInMilliseconds, rate));
     if (tempoSyncAvailable)
-        longest = std::max(longest, millisecondsToDelaySamples(longestTempoDelayMs, rate));
+        longest = std::max(longest, lengthToSamples(longestTempoDelayMs, delayInMilliseconds, rate));
     for (auto& line : lines)
     {
         if (line->getDelay() > longest)
@@ -232,7 +232,7 @@ FilteredPingPongDelayEffect<T>::FilteredPingPongDelayEffect(const String& name, 
         lfo.phase = 0.0;
         lfo.setSampleRate(rate);
     }
-    modulationRange.store(millisecondsToDelaySamples(maxDelayMs / 5000.0f, rate), std::memory_order_relaxed);
+    modulationRange.store(lengthToSamples(maxDelayMs / 5000.0f, delayInMilliseconds, rate), std::memory_order_relaxed);
 
     this->declareParameter(hpfFrequencyParameter, text("HPF Frequency"), 0.0f,
                            ParameterRange(10.0f, 10000.0f, ParameterCurve(slowStartCurve, 9.0f, 0.0f)));
@@ -295,7 +295,7 @@ void FilteredPingPongDelayEffect<T>::parameterChanged(int index, float value)
 template <typename T>
 void FilteredPingPongDelayEffect<T>::setModulationRangeMs(float ms)
 {
-    modulationRange.store(millisecondsToDelaySamples(ms, this->sampleRate), std::memory_order_relaxed);
+    modulationRange.store(lengthToSamples(ms, delayInMilliseconds, this->sampleRate), std::memory_order_relaxed);
     this->markChanged();
 }
 

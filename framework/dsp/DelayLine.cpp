@@ -109,7 +109,7 @@ void DelayLine<T>::setDelaySamples(int samples)
 template <typename T>
 void DelayLine<T>::setDelayInUnits(double value, int unit)
 {
-    setDelaySamples(delayUnitsToSamples(value, unit, sampleRate));
+    setDelaySamples(lengthToSamples(value, unit, sampleRate));
 }
 
 template <typename T>
@@ -118,7 +118,7 @@ void DelayLine<T>::setSampleRate(float rate)
     if (rate == sampleRate)
         return;
     const float ms = std::max(0.0f, static_cast<float>(delay) / sampleRate * 1000.0f);
-    const int samples = millisecondsToDelaySamples(ms, rate);
+    const int samples = lengthToSamples(ms, delayInMilliseconds, rate);
     if (samples != delay)
         setDelaySamples(samples);
     sampleRate = rate;
@@ -173,7 +173,7 @@ void DelayLine<float>::setDelaySamples(int n)
 
 void DelayLine<float>::resize(double value, int unit)
 {
-    const int c = delayUnitsToSamples(value, unit, sampleRate);
+    const int c = lengthToSamples(static_cast<float>(value), unit, sampleRate);
     if (c == delay)
         return;
     if (c >= capacity)
@@ -192,7 +192,7 @@ void DelayLine<float>::setSampleRate(float rate)
     if (rate == sampleRate)
         return;
     const float ms = std::max(0.0f, static_cast<float>(delay) / sampleRate * 1000.0f);
-    resize(static_cast<double>(millisecondsToDelaySamples(ms, rate)), delayInSamples);
+    resize(static_cast<double>(lengthToSamples(ms, delayInMilliseconds, rate)), delayInSamples);
     sampleRate = rate;
 }
 
@@ -202,7 +202,7 @@ void DelayLine<float>::setParameter(int id, float value)
         value = 0.0f;
     switch (id)
     {
-        case delayTimeMs: setDelaySamples(millisecondsToDelaySamples(value, sampleRate)); break;
+        case delayTimeMs: setDelaySamples(lengthToSamples(value, delayInMilliseconds, sampleRate)); break;
         case delayTimeSamples:
         {
             const float whole = std::trunc(value);
@@ -220,7 +220,7 @@ float DelayLine<float>::getParameter(int id) const noexcept
     switch (id)
     {
         case delayTimeMs: return delayMs;
-        case delayTimeSamples: return static_cast<float>(millisecondsToDelaySamples(delayMs, sampleRate));
+        case delayTimeSamples: return static_cast<float>(lengthToSamples(delayMs, delayInMilliseconds, sampleRate));
         case mixParameter: return mix;
         default: return 0.0f;
     }

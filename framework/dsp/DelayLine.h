@@ -18,6 +18,7 @@
 // delays it sets below the capacity, so that a delay change only moves the read index.
 
 #include "framework/core/HeapBlock.h"
+#include "framework/dsp/FloatBufferRoutines.h"
 
 #include <cmath>
 #include <cstdint>
@@ -41,27 +42,6 @@ inline int ceilToDelaySamples(double value) noexcept
     if (!(c >= 0.0) || c > static_cast<double>(std::numeric_limits<int>::max()))
         return 0;
     return static_cast<int>(c);
-}
-
-/** A delay value converted to whole samples at a rate: ceil(value) for samples, ceil(value * rate
-    / 1000) for milliseconds, ceil(value * rate) for seconds; 0 for any other unit and wherever
-    ceilToDelaySamples gives 0. Computed in double precision. */
-inline int delayUnitsToSamples(double value, int unit, float rate) noexcept
-{
-    switch (unit)
-    {
-        case delayInSamples: return ceilToDelaySamples(value);
-        case delayInMilliseconds: return ceilToDelaySamples(value * static_cast<double>(rate) / 1000.0);
-        case delayInSeconds: return ceilToDelaySamples(value * static_cast<double>(rate));
-        default: return 0;
-    }
-}
-
-/** ceil(ms * rate / 1000) in single precision, 0 when negative, not finite or beyond the int
-    range: how the units turn a delay time into samples. */
-inline int millisecondsToDelaySamples(float ms, float rate) noexcept
-{
-    return ceilToDelaySamples(static_cast<double>(ms * rate / 1000.0f));
 }
 
 /** The double-precision delay line. */
@@ -98,7 +78,7 @@ public:
         write index - samples (wrapped), delay = samples. A negative count is taken as 0. */
     void setDelaySamples(int samples);
 
-    /** The value converted with delayUnitsToSamples at the line's rate, then setDelaySamples. */
+    /** The value converted with lengthToSamples (double precision) at the line's rate, then setDelaySamples. */
     void setDelayInUnits(double value, int unit);
 
     /** Nothing when the rate is unchanged; otherwise the delay keeps its time in milliseconds
@@ -193,7 +173,7 @@ public:
         reports the duration of one sample). */
     void setDelaySamples(int n);
 
-    /** The value in whole samples (delayUnitsToSamples). Nothing when that equals the delay.
+    /** The value in whole samples (lengthToSamples in single precision). Nothing when that equals the delay.
         At or above the capacity the capacity doubles until it exceeds it and a zeroed buffer
         replaces the old one (write index = the old delay, read index 0). Then read index =
         write index - count (wrapped), delay = count. */
