@@ -220,66 +220,81 @@ AudioApplicationCore::UndoRedoHandler::~UndoRedoHandler() = default;
 
 void AudioApplicationCore::UndoRedoHandler::push(const Action& action)
 {
-    const std::lock_guard<std::recursive_mutex> lock(application->stateLock);
+    const std::lock_guard<std::mutex> lock(historyLock);
     AbstractUndoRedoHandler::push(action);
 }
 
 bool AudioApplicationCore::UndoRedoHandler::canUndo() const
 {
-    const std::lock_guard<std::recursive_mutex> lock(application->stateLock);
+    const std::lock_guard<std::mutex> lock(historyLock);
     return AbstractUndoRedoHandler::canUndo();
 }
 
 bool AudioApplicationCore::UndoRedoHandler::canRedo() const
 {
-    const std::lock_guard<std::recursive_mutex> lock(application->stateLock);
+    const std::lock_guard<std::mutex> lock(historyLock);
     return AbstractUndoRedoHandler::canRedo();
 }
 
 bool AudioApplicationCore::UndoRedoHandler::undo()
 {
-    const std::lock_guard<std::recursive_mutex> lock(application->stateLock);
-    return AbstractUndoRedoHandler::undo();
+    const std::lock_guard<std::recursive_mutex> state(application->stateLock);
+    Action action;
+    {
+        const std::lock_guard<std::mutex> lock(historyLock);
+        if (!stepBack(action))
+            return false;
+    }
+    undoAction(action);
+    return true;
 }
 
 bool AudioApplicationCore::UndoRedoHandler::redo()
 {
-    const std::lock_guard<std::recursive_mutex> lock(application->stateLock);
-    return AbstractUndoRedoHandler::redo();
+    const std::lock_guard<std::recursive_mutex> state(application->stateLock);
+    Action action;
+    {
+        const std::lock_guard<std::mutex> lock(historyLock);
+        if (!stepForward(action))
+            return false;
+    }
+    redoAction(action);
+    return true;
 }
 
 void AudioApplicationCore::UndoRedoHandler::clear()
 {
-    const std::lock_guard<std::recursive_mutex> lock(application->stateLock);
+    const std::lock_guard<std::mutex> lock(historyLock);
     AbstractUndoRedoHandler::clear();
 }
 
 void AudioApplicationCore::UndoRedoHandler::beginParameterGesture(int index)
 {
-    const std::lock_guard<std::recursive_mutex> lock(application->stateLock);
     Action action;
     action.type = Variant::fromString(names().parameterType);
     action.subject = Variant(static_cast<int32_t>(index));
     action.oldValue = Variant::fromDouble(application->getHostParameterValue(index));
     action.newValue = Variant::fromDouble(0.0);
+    const std::lock_guard<std::mutex> lock(historyLock);
     openGestures.set(index, action);
 }
 
 void AudioApplicationCore::UndoRedoHandler::endParameterGesture(int index)
 {
-    const std::lock_guard<std::recursive_mutex> lock(application->stateLock);
+    const double newValue = application->getHostParameterValue(index);
+    const std::lock_guard<std::mutex> lock(historyLock);
     Action* open = openGestures.get(index);
     if (open == nullptr)
         return;
     Action action = *open;
     openGestures.remove(index);
-    action.newValue = Variant::fromDouble(application->getHostParameterValue(index));
-    push(action);
+    action.newValue = Variant::fromDouble(newValue);
+    AbstractUndoRedoHandler::push(action);
 }
 
 int AudioApplicationCore::UndoRedoHandler::getOpenGestureCount() const
 {
-    const std::lock_guard<std::recursive_mutex> lock(application->stateLock);
+    const std::lock_guard<std::mutex> lock(historyLock);
     return openGestures.getCount();
 }
 

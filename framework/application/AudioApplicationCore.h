@@ -50,9 +50,14 @@ class AudioApplicationCore : public MidiLearnListener, public MidiBindingChangeL
 {
 public:
     /** The application's undo history: host parameter gestures become "Parameter" actions,
-        accepted program metadata changes "Metadata" actions. Its operations take the
-        application's state lock, so a restore on the host's thread and an undo on the message
-        thread do not interleave. */
+        accepted program metadata changes "Metadata" actions.
+
+        The history and the open gestures have a lock of their own, held only while they are
+        read or changed (nothing is called under it). Gestures take only that lock: the toolkit
+        reports a gesture while it holds the parameter's listener lock, which the audio thread
+        takes too when MIDI sets that parameter, so a gesture must never wait for the state lock
+        (a restore on the host's thread may hold that for a while). Undo and redo replay under
+        the state lock, so that they do not interleave with a restore or a program change. */
     class UndoRedoHandler : public AbstractUndoRedoHandler
     {
     public:
@@ -87,6 +92,7 @@ public:
 
         AudioApplicationCore* application;
         HashMap<int, Action> openGestures;
+        mutable std::mutex historyLock;
     };
 
     /** A job handed from the audio thread to the message thread. */

@@ -26,26 +26,43 @@ bool AbstractUndoRedoHandler::canRedo() const
     return !history.isEmpty() && position < history.getCount() - 1;
 }
 
-bool AbstractUndoRedoHandler::undo()
+bool AbstractUndoRedoHandler::stepBack(Action& action)
 {
-    if (!canUndo())
+    // The history's own answers, not an owner's override (which may take a lock around them).
+    if (!AbstractUndoRedoHandler::canUndo())
         return false;
 
     --position;
     // A copy: replaying runs the owner's setters, which must not be handed a reference into a
     // list that they could change.
-    const Action action = history.get(position + 1);
+    action = history.get(position + 1);
+    return true;
+}
+
+bool AbstractUndoRedoHandler::stepForward(Action& action)
+{
+    if (!AbstractUndoRedoHandler::canRedo())
+        return false;
+
+    ++position;
+    action = history.get(position);
+    return true;
+}
+
+bool AbstractUndoRedoHandler::undo()
+{
+    Action action;
+    if (!stepBack(action))
+        return false;
     undoAction(action);
     return true;
 }
 
 bool AbstractUndoRedoHandler::redo()
 {
-    if (!canRedo())
+    Action action;
+    if (!stepForward(action))
         return false;
-
-    ++position;
-    const Action action = history.get(position);
     redoAction(action);
     return true;
 }

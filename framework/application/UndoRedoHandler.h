@@ -69,6 +69,11 @@ public:
     const Action& getAction(int k) const noexcept { return history.get(k); }
 
 protected:
+    /** The steps of undo and redo without the replay: when there is an action to revert (or to
+        repeat), the position moves and the action is copied into action; false otherwise. */
+    bool stepBack(Action& action);
+    bool stepForward(Action& action);
+
     /** The newest action sits at the list's head. */
     LinkedList<Action> history;
     int32_t position = -1;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -71,6 +74,58 @@ TEST(AudioApplicationConcurrency, AudioHostAndMessageThreadsTogether)
     ASSERT_NE(program, nullptr);
     for (int i = 0; i < program->getParameterCount(); ++i)
         EXPECT_FLOAT_EQ(program->getParameter(i).value, app.getHostParameterValue(i)) << i;
+}
+
+// The toolkit reports a gesture while it holds the parameter's listener lock, which the audio
+// thread also takes when MIDI sets that parameter: a gesture must go through while another thread
+// holds the state lock (a host restoring a session), or the audio thread would wait for that
+// restore. The gesture's action lands in the history all the same.
+TEST(AudioApplicationConcurrency, GesturesNeverWaitForTheStateLock)
+{
+    TestApplication app;
+    app.start(freshFolder("gesture-lock"));
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false;
+    bool gestureDone = false;
+    bool release = false;
+
+    std::thread restorer([&] {
+        const std::lock_guard<std::recursive_mutex> state(app.getStateLock());
+        std::unique_lock<std::mutex> lock(m);
+        held = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+    });
+
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return held; });
+    }
+    std::thread gesture([&] {
+        app.hostParameterGestureChanged(1, true);
+        app.host[1].store(0.6f);
+        app.hostParameterGestureChanged(1, false);
+        const std::lock_guard<std::mutex> lock(m);
+        gestureDone = true;
+        cv.notify_all();
+    });
+
+    bool finishedWhileHeld = false;
+    {
+        std::unique_lock<std::mutex> lock(m);
+        // The limit only turns a gesture stuck behind the lock into a failure instead of a hang.
+        finishedWhileHeld = cv.wait_for(lock, std::chrono::seconds(120), [&] { return gestureDone; });
+        release = true;
+        cv.notify_all();
+    }
+    restorer.join();
+    gesture.join();
+
+    EXPECT_TRUE(finishedWhileHeld);
+    ASSERT_EQ(app.getUndoHandler().getActionCount(), 1);
+    EXPECT_NEAR(app.getUndoHandler().getAction(0).newValue.getDouble(), 0.6, 1e-6);
 }
 
 } // namespace

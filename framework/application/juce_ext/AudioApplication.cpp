@@ -206,6 +206,11 @@ void AudioApplication::processMidiMessages(const juce::MidiBuffer& midi)
     MidiLearnHandler* handler = getMidiLearnHandler();
     for (const auto metadata : midi)
     {
+        // Only channel messages (three bytes at most) can be bindings' messages. A longer one, a
+        // system-exclusive message, would be copied to the heap to become a juce::MidiMessage, so
+        // it is passed over here, where nothing may allocate.
+        if (metadata.numBytes <= 0 || metadata.numBytes > 3)
+            continue;
         const juce::MidiMessage message = metadata.getMessage();
         if (handler != nullptr)
         {

@@ -94,8 +94,9 @@ public:
         ignored). MIDI learn is not looked at here. */
     virtual void handleMidiMessage(const juce::MidiMessage& message);
 
-    /** For the product's processAudio: every message of the block goes to MIDI learn while it is
-        armed, otherwise to handleMidiMessage. */
+    /** For the product's processAudio: every channel message of the block goes to MIDI learn
+        while it is armed, otherwise to handleMidiMessage. Longer messages (system exclusive) are
+        passed over: no binding matches them, and copying one would allocate. */
     void processMidiMessages(const juce::MidiBuffer& midi);
 
     /** When the processor has a play head that reports a position, positionInfo takes it (members

@@ -1,6 +1,7 @@
 // The toolkit side of the plug-in base: host parameters and their texts, the audio entry, the
 // host's program and state answers, the play head, undo through JUCE's parameters.
 #include "tests/application/juce_ext/JuceApplicationTestSupport.h"
+#include "tests/dsp/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -257,6 +258,75 @@ TEST(PlayHead, TempoTable)
     head.reports = false;
     head.bpm = 90.0;
     EXPECT_EQ(app.updatePlayHead().bpm, 120.0);
+    app.setPlayHead(nullptr);
+}
+
+// After prepareToPlay a block allocates nothing: not for the MIDI it matches (a bound parameter,
+// a global action, a tap, a program-change toggle), not for the messages it ignores (a note, a
+// long system-exclusive message), not for a message that MIDI learn takes, nor for reading the
+// play head.
+TEST(AudioEntry, BlocksAllocateNothingAfterPrepareToPlay)
+{
+    if (!AllocationCounter::available())
+        GTEST_SKIP() << "allocations are not counted in this build";
+
+    JuceTestApplication app;
+    app.recordCalls = false;
+    const std::string folder = freshFolder("juce-allocation");
+    app.setMidiLearnHandler(std::make_unique<MidiLearnHandler>(juceDefaultProgram(), str(folder + "/b.rvmb"), str("MIDI Bindings")));
+    ASSERT_TRUE(app.getMidiLearnHandler()
+                    ->fromJson(json(R"({ "CC" : [ { "11" : "Status", "Min" : 0, "Max" : 1 },
+                                                 { "64" : "Preset - Next", "Min" : 0, "Max" : 1 },
+                                                 { "20" : "Level", "Min" : 100, "Max" : 900, "Tap" : true } ],
+                                        "PC" : [ { "3" : "Status", "Min" : 0, "Max" : 1 } ] })"),
+                               false)
+                    .ok);
+    FixedPlayHead head;
+    head.bpm = 98.0;
+    app.setPlayHead(&head);
+    app.prepareToPlay(48000.0, 256);
+
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    midi.ensureSize(4096);
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 11, 127), 0);
+    midi.addEvent(juce::MidiMessage::controllerEvent(2, 64, 127), 10);
+    midi.addEvent(juce::MidiMessage::controllerEvent(3, 20, 1), 20);
+    midi.addEvent(juce::MidiMessage::programChange(16, 3), 30);
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.5f), 40);
+    std::vector<juce::uint8> sysex(100, 0x11);
+    midi.addEvent(juce::MidiMessage::createSysExMessage(sysex.data(), static_cast<int>(sysex.size())), 50);
+    juce::MidiBuffer learnMidi;
+    learnMidi.addEvent(juce::MidiMessage::controllerEvent(1, 12, 64), 0);
+
+    long allocations = 0;
+    int jobs = 0;
+    for (int round = 0; round < 4; ++round)
+    {
+        buffer.clear();
+        buffer.setSample(0, 5, 0.25f);
+        {
+            const AllocationCounter::Scope scope;
+            app.processBlock(buffer, midi);
+            app.updatePlayHead();
+            allocations += scope.count();
+        }
+        jobs += app.dispatchPendingJobs();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(jobs, 8); // the global action and the tap of every block
+    EXPECT_EQ(app.blocks, 4);
+    EXPECT_EQ(app.getDroppedJobCount(), 0u);
+    EXPECT_EQ(app.getPositionInfo().bpm, 98.0);
+
+    app.armMidiLearn(0, 1, 0.0f, 1.0f, Variant(), false);
+    {
+        const AllocationCounter::Scope scope;
+        app.processBlock(buffer, learnMidi);
+        EXPECT_EQ(scope.count(), 0);
+    }
+    EXPECT_TRUE(app.getMidiLearnHandler()->hasCapturedLearnMessage());
+    app.dispatchPendingJobs();
     app.setPlayHead(nullptr);
 }
 

@@ -75,7 +75,11 @@ public:
         ++blocks;
     }
 
-    void applyHostParameter(int index, float value) override { applied.emplace_back(index, value); }
+    void applyHostParameter(int index, float value) override
+    {
+        if (recordCalls)
+            applied.emplace_back(index, value);
+    }
 
     bool hasEditor() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
@@ -84,6 +88,8 @@ public:
     bool denormalsAreZeroInside = false;
     float surplusPeak = -1.0f;
     int blocks = 0;
+    /** Off where the blocks must not allocate (recording a call does). */
+    bool recordCalls = true;
     std::vector<std::pair<int, float>> applied;
 };
 
