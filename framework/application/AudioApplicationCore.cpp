@@ -1,5 +1,7 @@
 #include "framework/application/AudioApplicationCore.h"
 
+#include "framework/application/JsonMembers.h"
+
 #include "framework/core/DirectoryIterator.h"
 #include "framework/core/FileStreams.h"
 #include "framework/core/JSON.h"
@@ -72,6 +74,23 @@ Array<File> listFolder(const File& folder, bool sorted)
     return entries;
 }
 
+/** The folder a path names; none for a missing or empty path. */
+File folderAt(const String& path)
+{
+    return path.isNull() || path.isEmpty() ? File() : File(path);
+}
+
+/** The files of a folder whose extension matches, sorted or in the file system's order. */
+Array<File> matchingFiles(const File& folder, const String& extension, bool sorted)
+{
+    Array<File> files;
+    const Array<File> entries = listFolder(folder, sorted);
+    for (int i = 0; i < entries.getCount(); ++i)
+        if (!entries[i].isDirectory() && AudioApplicationCore::fileHasExtension(entries[i], extension))
+            files.add(entries[i]);
+    return files;
+}
+
 /** The whole text of a file, or nothing when it cannot be read. */
 std::optional<String> readWholeFile(const File& file)
 {
@@ -135,13 +154,11 @@ String removeCharacters(const String& s, const char* characters)
     return String::fromUTF8(out.c_str());
 }
 
-const Variant& memberOf(const Variant& object, const String& name)
+/** The value stored under key in a metadata map, or the null Variant. */
+const Variant& entryOf(const HashMap<String, Variant>& map, const String& key)
 {
-    const NamedVariantArray* members = object.getObject();
-    if (members == nullptr)
-        return Variant::nullValue;
-    const Variant* value = members->getProperty(name);
-    return value != nullptr ? *value : Variant::nullValue;
+    const auto* entry = map.findEntry(key);
+    return entry != nullptr ? entry->value : Variant::nullValue;
 }
 
 Variant emptyBindingsObject()
@@ -238,27 +255,29 @@ bool AudioApplicationCore::UndoRedoHandler::canRedo() const
 
 bool AudioApplicationCore::UndoRedoHandler::undo()
 {
-    const std::lock_guard<std::recursive_mutex> state(application->stateLock);
-    Action action;
-    {
-        const std::lock_guard<std::mutex> lock(historyLock);
-        if (!stepBack(action))
-            return false;
-    }
-    undoAction(action);
-    return true;
+    return replayStep(true);
 }
 
 bool AudioApplicationCore::UndoRedoHandler::redo()
 {
+    return replayStep(false);
+}
+
+bool AudioApplicationCore::UndoRedoHandler::replayStep(bool back)
+{
+    // The step is taken under the history's lock, the replay outside it (under the state lock
+    // only), so that the lock a gesture takes is never held while the host hears of a change.
     const std::lock_guard<std::recursive_mutex> state(application->stateLock);
     Action action;
     {
         const std::lock_guard<std::mutex> lock(historyLock);
-        if (!stepForward(action))
+        if (!(back ? stepBack(action) : stepForward(action)))
             return false;
     }
-    redoAction(action);
+    if (back)
+        undoAction(action);
+    else
+        redoAction(action);
     return true;
 }
 
@@ -331,8 +350,6 @@ void AudioApplicationCore::UndoRedoHandler::redoAction(const Action& action)
 AudioApplicationCore::AudioApplicationCore(const AudioApplicationDescriptor* applicationDescriptor)
     : descriptor(applicationDescriptor), bankAggregator(applicationDescriptor), undoHandler(*this)
 {
-    for (uint32_t i = 0; i < static_cast<uint32_t>(jobQueueCapacity); ++i)
-        jobCells[i].sequence.store(i, std::memory_order_relaxed);
 }
 
 AudioApplicationCore::~AudioApplicationCore()
@@ -505,8 +522,7 @@ void AudioApplicationCore::applyProgramBindings(const Program& program)
     // what the handler writes for empty tables): it has no program-scope bindings, exactly like a
     // null value, instead of keeping the previous program's.
     const bool empty = value.isNull()
-                       || (value.isObject() && !value.getObject()->hasProperty(names().cc)
-                           && !value.getObject()->hasProperty(names().pc));
+                       || (value.isObject() && !hasJsonMember(value, names().cc) && !hasJsonMember(value, names().pc));
     if (empty)
         midiLearnHandler->fromJson(emptyBindingsObject(), true);
     else
@@ -609,20 +625,17 @@ void AudioApplicationCore::loadBankFiles(const String& folder, const String& ext
 {
     const ScopedStateLock lock(stateLock);
     synchroniseWithHost();
-    const File directory = folder.isNull() || folder.isEmpty() ? File() : File(folder);
+    const File directory = folderAt(folder);
     if (!directory.isDirectory())
     {
         putDefaultBank(defaultProgram);
         return;
     }
 
-    const Array<File> entries = listFolder(directory, true);
-    for (int i = 0; i < entries.getCount(); ++i)
+    const Array<File> files = matchingFiles(directory, extension, true);
+    for (int i = 0; i < files.getCount(); ++i)
     {
-        const File& file = entries[i];
-        if (file.isDirectory() || !fileHasExtension(file, extension))
-            continue;
-        const std::optional<Variant> json = readJsonFile(file);
+        const std::optional<Variant> json = readJsonFile(files[i]);
         if (!json)
             continue;
         ProgramBank bank(names().defaultName, defaultProgram, descriptor);
@@ -640,7 +653,7 @@ void AudioApplicationCore::loadProgramFiles(const String& folder, const String& 
 {
     const ScopedStateLock lock(stateLock);
     synchroniseWithHost();
-    const File directory = folder.isNull() || folder.isEmpty() ? File() : File(folder);
+    const File directory = folderAt(folder);
     if (!directory.isDirectory())
     {
         putDefaultBank(defaultProgram);
@@ -656,12 +669,10 @@ void AudioApplicationCore::loadProgramFiles(const String& folder, const String& 
             continue;
 
         ProgramBank bank(folderName, defaultProgram, descriptor);
-        const Array<File> files = listFolder(bankFolder, true);
+        const Array<File> files = matchingFiles(bankFolder, extension, true);
         for (int i = 0; i < files.getCount(); ++i)
         {
             const File& file = files[i];
-            if (file.isDirectory() || !fileHasExtension(file, extension))
-                continue;
             const std::optional<Variant> json = readJsonFile(file);
             if (!json)
                 continue;
@@ -717,7 +728,7 @@ Result AudioApplicationCore::convertBankFilesToProgramFiles(const String& bankFo
     const ScopedStateLock lock(stateLock);
     synchroniseWithHost();
     const FixedNames& n = names();
-    const File banksDirectory = bankFolder.isNull() || bankFolder.isEmpty() ? File() : File(bankFolder);
+    const File banksDirectory = folderAt(bankFolder);
     if (!banksDirectory.isDirectory())
         return success();
 
@@ -727,13 +738,10 @@ Result AudioApplicationCore::convertBankFilesToProgramFiles(const String& bankFo
         return std::any_of(written.begin(), written.end(), [&file](const String& p) { return p == file.getFullPath(); });
     };
 
-    const Array<File> entries = listFolder(banksDirectory, false);
-    for (int e = 0; e < entries.getCount(); ++e)
+    const Array<File> bankFiles = matchingFiles(banksDirectory, bankExtension, false);
+    for (int e = 0; e < bankFiles.getCount(); ++e)
     {
-        const File& bankFile = entries[e];
-        if (bankFile.isDirectory() || !fileHasExtension(bankFile, bankExtension))
-            continue;
-        const std::optional<Variant> json = readJsonFile(bankFile);
+        const std::optional<Variant> json = readJsonFile(bankFiles[e]);
         if (!json)
             continue;
         ProgramBank bank(n.defaultName, defaultProgram, descriptor);
@@ -854,42 +862,42 @@ Result AudioApplicationCore::setProgramMetadataUndoable(const String& key, const
     return result;
 }
 
+Result AudioApplicationCore::setCheckedEntry(HashMap<String, Variant>& map, const String& key, const Variant& value,
+                                             Result (AudioApplicationCore::*check)(const String&, const Variant&),
+                                             void (AudioApplicationCore::*changed)(const String&, const Variant&))
+{
+    const ScopedStateLock lock(stateLock);
+    Result checked = (this->*check)(key, value);
+    if (checked.ok)
+    {
+        map.set(key, value);
+        (this->*changed)(key, value);
+    }
+    return checked;
+}
+
 const Variant& AudioApplicationCore::getSessionMetadata(const String& key)
 {
     const ScopedStateLock lock(stateLock);
-    const Variant* value = sessionMetadata.get(key);
-    return value != nullptr ? *value : Variant::nullValue;
+    return entryOf(sessionMetadata, key);
 }
 
 Result AudioApplicationCore::setSessionMetadata(const String& key, const Variant& value)
 {
-    const ScopedStateLock lock(stateLock);
-    Result checked = checkSessionMetadata(key, value);
-    if (checked.ok)
-    {
-        sessionMetadata.set(key, value);
-        sessionMetadataChanged(key, value);
-    }
-    return checked;
+    return setCheckedEntry(sessionMetadata, key, value, &AudioApplicationCore::checkSessionMetadata,
+                           &AudioApplicationCore::sessionMetadataChanged);
 }
 
 const Variant& AudioApplicationCore::getGlobalMetadata(const String& key)
 {
     const ScopedStateLock lock(stateLock);
-    const Variant* value = globalMetadata.get(key);
-    return value != nullptr ? *value : Variant::nullValue;
+    return entryOf(globalMetadata, key);
 }
 
 Result AudioApplicationCore::setGlobalMetadata(const String& key, const Variant& value)
 {
-    const ScopedStateLock lock(stateLock);
-    Result checked = checkGlobalMetadata(key, value);
-    if (checked.ok)
-    {
-        globalMetadata.set(key, value);
-        globalMetadataChanged(key, value);
-    }
-    return checked;
+    return setCheckedEntry(globalMetadata, key, value, &AudioApplicationCore::checkGlobalMetadata,
+                           &AudioApplicationCore::globalMetadataChanged);
 }
 
 // ---- state ----------------------------------------------------------------------------------------------------
@@ -956,7 +964,7 @@ Result AudioApplicationCore::restoreState(const void* data, size_t size)
     if (!read.ok)
         return read;
 
-    const Variant& session = memberOf(json, names().sessionMetadata);
+    const Variant& session = jsonMember(json, names().sessionMetadata);
     if (const NamedVariantArray* members = session.getObject())
         for (int i = 0; i < members->getCount(); ++i)
             setSessionMetadata((*members)[i].name, (*members)[i].value);
@@ -1166,31 +1174,10 @@ void AudioApplicationCore::setMidiLearnHandler(std::unique_ptr<MidiLearnHandler>
 
 bool AudioApplicationCore::postJob(const PostedJob& job) noexcept
 {
-    uint32_t position = jobEnqueue.load(std::memory_order_relaxed);
-    for (;;)
-    {
-        JobCell& cell = jobCells[position % jobQueueCapacity];
-        const uint32_t sequence = cell.sequence.load(std::memory_order_acquire);
-        const auto difference = static_cast<int32_t>(sequence - position);
-        if (difference == 0)
-        {
-            if (jobEnqueue.compare_exchange_weak(position, position + 1, std::memory_order_relaxed))
-            {
-                cell.job = job;
-                cell.sequence.store(position + 1, std::memory_order_release);
-                return true;
-            }
-        }
-        else if (difference < 0)
-        {
-            droppedJobs.fetch_add(1, std::memory_order_relaxed);
-            return false;
-        }
-        else
-        {
-            position = jobEnqueue.load(std::memory_order_relaxed);
-        }
-    }
+    if (jobs.push(job))
+        return true;
+    droppedJobs.fetch_add(1, std::memory_order_relaxed);
+    return false;
 }
 
 int AudioApplicationCore::dispatchPendingJobs()
@@ -1201,15 +1188,9 @@ int AudioApplicationCore::dispatchPendingJobs()
     synchroniseWithHost();
 
     int count = 0;
-    for (;;)
+    PostedJob job;
+    while (jobs.pop(job))
     {
-        JobCell& cell = jobCells[jobDequeue % jobQueueCapacity];
-        const uint32_t sequence = cell.sequence.load(std::memory_order_acquire);
-        if (static_cast<int32_t>(sequence - (jobDequeue + 1)) < 0)
-            break;
-        const PostedJob job = cell.job;
-        cell.sequence.store(jobDequeue + jobQueueCapacity, std::memory_order_release);
-        ++jobDequeue;
         ++count;
 
         switch (job.kind)
@@ -1284,8 +1265,8 @@ void AudioApplicationCore::stepPreset(int direction)
 void AudioApplicationCore::selectUserPreset(const Variant& data)
 {
     const FixedNames& n = names();
-    const Variant& bankName = memberOf(data, n.bank);
-    const Variant& presetName = memberOf(data, n.preset);
+    const Variant& bankName = jsonMember(data, n.bank);
+    const Variant& presetName = jsonMember(data, n.preset);
     if (!data.isObject() || !bankName.isString() || !presetName.isString())
         return;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/application/ApplicationDescriptor.h"
+#include "framework/application/BoundedQueue.h"
 #include "framework/application/MidiBinding.h"
 #include "framework/application/MidiLearnHandler.h"
 #include "framework/application/Program.h"
@@ -88,6 +89,7 @@ public:
         int getOpenGestureCount() const;
 
     private:
+        bool replayStep(bool back);
         void replay(const Action& action, const Variant& value);
 
         AudioApplicationCore* application;
@@ -403,6 +405,11 @@ private:
     void applyProgramBindings(const Program& program);
     Result readStateProgram(const Variant& json, Program& program);
 
+    /** The checked setter of a metadata map: check, then store and tell the change hook. */
+    Result setCheckedEntry(HashMap<String, Variant>& map, const String& key, const Variant& value,
+                           Result (AudioApplicationCore::*check)(const String&, const Variant&),
+                           void (AudioApplicationCore::*changed)(const String&, const Variant&));
+
     const AudioApplicationDescriptor* descriptor;
     ProgramBankAggregator bankAggregator;
     UndoRedoHandler undoHandler;
@@ -419,15 +426,8 @@ private:
     int hostParameterCountSeen = 0;
     std::atomic<bool> programBindingsChanged { false };
 
-    // A bounded multi-producer, single-consumer queue (each cell carries a sequence number).
-    struct JobCell
-    {
-        std::atomic<uint32_t> sequence { 0 };
-        PostedJob job;
-    };
-    JobCell jobCells[jobQueueCapacity];
-    std::atomic<uint32_t> jobEnqueue { 0 };
-    uint32_t jobDequeue = 0;
+    // Jobs from any thread to the message thread.
+    BoundedQueue<PostedJob, static_cast<size_t>(jobQueueCapacity)> jobs;
     std::atomic<uint32_t> droppedJobs { 0 };
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <atomic>
-#include <cstddef>
+#include "framework/application/BoundedQueue.h"
+
 #include <cstdint>
 
 namespace Ostrum
@@ -24,88 +24,9 @@ struct UnitCommand
     bool immediate = false;
 };
 
-/** Bounded queue of unit commands: any number of threads push, one thread at a time pops.
-
-    Each slot carries a sequence number that says whose turn it is (a producer's, to fill it, or
-    the consumer's, to empty it), so neither side ever waits: a full queue refuses the push, and
-    a slot whose producer has not finished writing ends the consumer's pass until the next one.
-    Nothing is allocated; the slots are part of the object. */
-class UnitCommandQueue
-{
-public:
-    static constexpr std::size_t capacity = 32;
-
-    UnitCommandQueue() noexcept
-    {
-        for (std::size_t i = 0; i < capacity; ++i)
-            slots[i].sequence.store(i, std::memory_order_relaxed);
-    }
-
-    UnitCommandQueue(const UnitCommandQueue&) = delete;
-    UnitCommandQueue& operator=(const UnitCommandQueue&) = delete;
-
-    /** Any thread. False when the queue is full (nothing is written then). */
-    bool push(const UnitCommand& command) noexcept
-    {
-        std::size_t position = enqueuePosition.load(std::memory_order_relaxed);
-        for (;;)
-        {
-            Slot& slot = slots[position & mask];
-            const std::size_t sequence = slot.sequence.load(std::memory_order_acquire);
-            const auto difference = static_cast<std::ptrdiff_t>(sequence) - static_cast<std::ptrdiff_t>(position);
-            if (difference == 0)
-            {
-                if (enqueuePosition.compare_exchange_weak(position, position + 1, std::memory_order_relaxed))
-                {
-                    slot.command = command;
-                    slot.sequence.store(position + 1, std::memory_order_release);
-                    return true;
-                }
-            }
-            else if (difference < 0)
-            {
-                return false;
-            }
-            else
-            {
-                position = enqueuePosition.load(std::memory_order_relaxed);
-            }
-        }
-    }
-
-    /** The consuming thread only. False when no finished command is waiting. */
-    bool pop(UnitCommand& command) noexcept
-    {
-        Slot& slot = slots[dequeuePosition & mask];
-        const std::size_t sequence = slot.sequence.load(std::memory_order_acquire);
-        if (sequence != dequeuePosition + 1)
-            return false;
-        command = slot.command;
-        slot.sequence.store(dequeuePosition + capacity, std::memory_order_release);
-        ++dequeuePosition;
-        return true;
-    }
-
-    /** The consuming thread only: true when no command has been claimed beyond the ones
-        popped (a producer may still be writing the next one when this is false). */
-    bool isEmpty() const noexcept { return enqueuePosition.load(std::memory_order_acquire) == dequeuePosition; }
-
-private:
-    static constexpr std::size_t mask = capacity - 1;
-    static_assert((capacity & mask) == 0, "the capacity is a power of two");
-
-    struct Slot
-    {
-        std::atomic<std::size_t> sequence{0};
-        UnitCommand command;
-    };
-
-    Slot slots[capacity];
-    std::atomic<std::size_t> enqueuePosition{0};
-
-    // Only the thread that consumes touches it; the hand-over between consuming threads is
-    // ordered by the unit's access word.
-    std::size_t dequeuePosition = 0;
-};
+/** The queue of a unit's commands: any thread pushes (a full queue refuses), the thread that
+    processes the unit pops; the hand-over between processing threads is ordered by the unit's
+    access word. */
+using UnitCommandQueue = BoundedQueue<UnitCommand, 32>;
 
 } // namespace Ostrum

@@ -7,6 +7,7 @@
 #include "framework/application/AudioApplicationCore.h"
 #include "framework/core/JSON.h"
 
+#include "tests/application/MidiLearnTestSupport.h"
 #include "tests/application/TemporaryRoots.h"
 
 #include <gtest/gtest.h>
@@ -22,20 +23,10 @@ namespace app_test
 {
 using namespace Ostrum;
 
-inline String str(const char* s)
-{
-    return String::fromUTF8(s);
-}
-
-inline String str(const std::string& s)
-{
-    return String::fromUTF8(s.c_str());
-}
-
-inline std::string text(const String& s)
-{
-    return s.toStdString();
-}
+// The text helpers of the MIDI learn tests: str makes framework text, text gives it back.
+using midi_test::readFile;
+using midi_test::str;
+using midi_test::text;
 
 inline Variant json(const std::string& source)
 {
@@ -89,12 +80,6 @@ inline void writeFile(const std::string& path, const std::string& content)
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream out(path, std::ios::binary);
     out << content;
-}
-
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 /** The JSON text of a program named name in bank bank with the given values (Gain, Drive, Mix,

@@ -33,6 +33,7 @@ TEST(AudioApplicationConcurrency, AudioHostAndMessageThreadsTogether)
     const std::vector<char> chunk = app.createStateChunk();
 
     std::atomic<bool> stop { false };
+    std::atomic<int> audioPasses { 0 };
     std::thread audio([&] {
         int i = 0;
         while (!stop.load())
@@ -45,6 +46,7 @@ TEST(AudioApplicationConcurrency, AudioHostAndMessageThreadsTogether)
                 app.dispatchMidiMessage(0xB0, 20, 1);
             app.setHostParameterValueNotifyingHost(1, static_cast<float>(i % 100) / 100.0f);
             ++i;
+            audioPasses.store(i);
         }
     });
     std::thread hostThread([&] {
@@ -55,7 +57,9 @@ TEST(AudioApplicationConcurrency, AudioHostAndMessageThreadsTogether)
         }
     });
 
-    for (int i = 0; i < 300; ++i)
+    // The message thread goes on until the audio thread has done its share too, however the
+    // threads are scheduled.
+    for (int i = 0; i < 300 || audioPasses.load() < 2000; ++i)
     {
         app.selectProgram(i % 3, false);
         app.setProgramMetadataUndoable(str("TempoBpm"), Variant::fromDouble(100.0 + i % 50));
