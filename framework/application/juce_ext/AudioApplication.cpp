@@ -263,12 +263,13 @@ const juce::AudioPlayHead::CurrentPositionInfo& AudioApplication::updatePlayHead
     info.isRecording = position->getIsRecording();
     info.isLooping = position->getIsLooping();
 
-    // A host that reports no usable tempo (0, negative, not a number) keeps the last one: the
-    // tempo-synced units divide by it.
+    // A host that reports no usable tempo (0, negative, not a number) keeps the last one, or
+    // the default 120 when none came before: the tempo-synced units divide by it.
+    const auto usable = [](double tempo) { return std::isfinite(tempo) && tempo > 0.0; };
     const auto bpm = position->getBpm();
-    if (bpm.hasValue() && std::isfinite(*bpm) && *bpm > 0.0)
+    if (bpm.hasValue() && usable(*bpm))
         info.bpm = *bpm;
-    else if (bpm.hasValue())
+    else if (bpm.hasValue() && usable(positionInfo.bpm))
         info.bpm = positionInfo.bpm;
 
     positionInfo = info;

@@ -101,7 +101,8 @@ public:
 
     /** When the processor has a play head that reports a position, positionInfo takes it (members
         the host leaves out take JUCE's defaults: tempo 120, 4/4); a tempo of 0 or below, or not a
-        number, is ignored and the last tempo kept. Returns positionInfo. */
+        number, is ignored and the last tempo kept (120 when there was none). Returns
+        positionInfo. */
     virtual const juce::AudioPlayHead::CurrentPositionInfo& updatePlayHead();
 
     /** The last position read; every member is zero until the first updatePlayHead. */

@@ -244,6 +244,9 @@ TEST(PlayHead, TempoTable)
 
     FixedPlayHead head;
     app.setPlayHead(&head);
+    // A host whose first tempo is unusable gives the default, never 0.
+    head.bpm = 0.0;
+    EXPECT_EQ(app.updatePlayHead().bpm, 120.0);
     head.bpm = 133.0;
     EXPECT_EQ(app.updatePlayHead().bpm, 133.0);
     EXPECT_EQ(app.getPositionInfo().timeSigNumerator, 4);
