@@ -24,6 +24,74 @@ struct ParameterChange
     float value = 0.0f;
 };
 
+/** The parking cells of a crossfader, one per crossfaded parameter id. Cells are created while
+    the owner builds the unit (that allocates); parking and taking a value never allocate. The
+    owner serialises the setting threads; the audio thread only takes. */
+class ParameterChangeCells : public Uncopyable
+{
+public:
+    using Cell = ConcurrentObject<ParameterChange>;
+
+    /** The cell for id, created (with the value -1) when there is none yet. */
+    Cell& findOrCreate(int id)
+    {
+        if (Cell* cell = find(id))
+            return *cell;
+        ParameterChange initial;
+        initial.id = id;
+        initial.value = -1.0f;
+        Cell* cell = new Cell(initial);
+        cells.add(cell);
+        return *cell;
+    }
+
+    /** Parks value in id's cell (the newest value wins); false when id has no cell. */
+    bool park(int id, float value)
+    {
+        Cell* cell = find(id);
+        if (cell == nullptr)
+            return false;
+        ParameterChange change;
+        change.id = id;
+        change.value = value;
+        cell->publish(change);
+        return true;
+    }
+
+    /** Calls use(change) for every cell holding a newly parked value, which it takes. */
+    template <typename Use>
+    void takeEach(Use&& use)
+    {
+        for (int i = 0; i < cells.getCount(); ++i)
+        {
+            Cell& cell = *cells[i];
+            if (cell.take())
+                use(cell.getCurrent());
+        }
+    }
+
+    /** Calls use(id) for the id of every cell. */
+    template <typename Use>
+    void forEachId(Use&& use) const
+    {
+        for (int i = 0; i < cells.getCount(); ++i)
+            use(static_cast<int>(cells[i]->getCurrent().id));
+    }
+
+    int getCount() const noexcept { return cells.getCount(); }
+
+private:
+    Cell* find(int id)
+    {
+        for (int i = 0; i < cells.getCount(); ++i)
+            if (cells[i]->getLastPublished().id == id)
+                return cells[i];
+        return nullptr;
+    }
+
+    OwnedPointersArray<Cell> cells;
+};
+
 /** The fade curves of the crossfaders: g(t) for t in [0, 1].
     0 (and any value outside 1..7) linear; 1 t / (9 - 8t); 2 9t / (8t + 1); 3 S-curve;
     4 inverse S-curve; 5 two segments through (0.5, 0.1); 6 two segments through (0.1, 0.5);
@@ -174,7 +242,7 @@ class ProcessorCrossfader : public Uncopyable
     static_assert(std::is_same_v<S, float> || std::is_same_v<S, double>, "crossfaders process float or double");
 
 public:
-    using Cell = ConcurrentObject<ParameterChange>;
+    using Cell = ParameterChangeCells::Cell;
 
     static constexpr int directSlotCount = 16;
 
@@ -197,15 +265,7 @@ public:
     Cell& findParameterChange(int id)
     {
         std::lock_guard<std::mutex> lock(setterLock);
-        for (int i = 0; i < cells.getCount(); ++i)
-            if (cells[i]->getLastPublished().id == id)
-                return *cells[i];
-        ParameterChange initial;
-        initial.id = id;
-        initial.value = -1.0f;
-        Cell* cell = new Cell(initial);
-        cells.add(cell);
-        return *cell;
+        return cells.findOrCreate(id);
     }
 
     /** Parks the value when crossfading is enabled and id has a cell; otherwise hands it to both
@@ -214,21 +274,8 @@ public:
     {
         // Setting threads are serialised among themselves; the audio thread never takes this.
         std::lock_guard<std::mutex> lock(setterLock);
-        if (crossfadeEnabled.load(std::memory_order_relaxed))
-        {
-            for (int i = 0; i < cells.getCount(); ++i)
-            {
-                Cell& cell = *cells[i];
-                if (cell.getLastPublished().id == id)
-                {
-                    ParameterChange change;
-                    change.id = id;
-                    change.value = value;
-                    cell.publish(change);
-                    return;
-                }
-            }
-        }
+        if (crossfadeEnabled.load(std::memory_order_relaxed) && cells.park(id, value))
+            return;
         if (id < 0 || id >= directSlotCount)
             return;
         direct[id].value.store(value, std::memory_order_relaxed);
@@ -279,18 +326,13 @@ public:
     {
         if (!crossfadeEnabled.load(std::memory_order_relaxed) || fading)
             return;
-        for (int i = 0; i < cells.getCount(); ++i)
-        {
-            Cell& cell = *cells[i];
-            if (!cell.take())
-                continue;
-            const ParameterChange change = cell.getCurrent();
+        cells.takeEach([this](const ParameterChange& change) {
             if (!(a->getParameter(change.id) == change.value))
             {
                 b->setParameter(change.id, change.value);
                 fading = true;
             }
-        }
+        });
         if (copyStateOnStart && fading)
             b->copyState(*a);
     }
@@ -332,13 +374,11 @@ public:
     {
         if (!fade.isComplete())
             return;
-        for (int i = 0; i < cells.getCount(); ++i)
-        {
-            const int id = cells[i]->getCurrent().id;
+        cells.forEachId([this](int id) {
             const float value = b->getParameter(id);
             if (!(a->getParameter(id) == value))
                 a->setParameter(id, value);
-        }
+        });
         std::swap(a, b);
         b->reset();
         fading = false;
@@ -367,7 +407,7 @@ private:
 
     T* a;
     T* b;
-    OwnedPointersArray<Cell> cells;
+    ParameterChangeCells cells;
     std::mutex setterLock;
     std::atomic<bool> crossfadeEnabled{ true };
     bool fading = false;

@@ -45,15 +45,7 @@ template <typename T>
 typename SpecializedAudioProcessorCrossfader<T>::Cell& SpecializedAudioProcessorCrossfader<T>::findParameterChange(int index)
 {
     std::lock_guard<std::mutex> lock(instanceLock);
-    for (int i = 0; i < cells.getCount(); ++i)
-        if (cells[i]->getLastPublished().id == index)
-            return *cells[i];
-    ParameterChange initial;
-    initial.id = index;
-    initial.value = -1.0f;
-    Cell* cell = new Cell(initial);
-    cells.add(cell);
-    return *cell;
+    return cells.findOrCreate(index);
 }
 
 // ---- parameter side --------------------------------------------------------------------------
@@ -62,21 +54,8 @@ template <typename T>
 void SpecializedAudioProcessorCrossfader<T>::parameterChanged(int index, float value)
 {
     std::lock_guard<std::mutex> lock(instanceLock);
-    if (crossfadeEnabled.load(std::memory_order_relaxed))
-    {
-        for (int i = 0; i < cells.getCount(); ++i)
-        {
-            Cell& cell = *cells[i];
-            if (cell.getLastPublished().id == index)
-            {
-                ParameterChange change;
-                change.id = index;
-                change.value = value;
-                cell.publish(change);
-                return;
-            }
-        }
-    }
+    if (crossfadeEnabled.load(std::memory_order_relaxed) && cells.park(index, value))
+        return;
     a->setParameter(index, value);
     b->setParameter(index, value);
 }
@@ -210,18 +189,13 @@ void SpecializedAudioProcessorCrossfader<T>::takeChanges()
     std::unique_lock<std::mutex> lock(instanceLock, std::try_to_lock);
     if (!lock.owns_lock())
         return;
-    for (int i = 0; i < cells.getCount(); ++i)
-    {
-        Cell& cell = *cells[i];
-        if (!cell.take())
-            continue;
-        const ParameterChange change = cell.getCurrent();
+    cells.takeEach([this](const ParameterChange& change) {
         if (!(a->getParameterValue(change.id) == change.value))
         {
             b->setParameter(change.id, change.value);
             fading = true;
         }
-    }
+    });
 }
 
 template <typename T>
@@ -233,13 +207,11 @@ void SpecializedAudioProcessorCrossfader<T>::finishStep()
     std::unique_lock<std::mutex> lock(instanceLock, std::try_to_lock);
     if (!lock.owns_lock())
         return;
-    for (int i = 0; i < cells.getCount(); ++i)
-    {
-        const int id = cells[i]->getCurrent().id;
+    cells.forEachId([this](int id) {
         const float value = b->getParameterValue(id);
         if (!(a->getParameterValue(id) == value))
             a->setParameter(id, value);
-    }
+    });
     std::swap(a, b);
     b->reset();
     fading = false;

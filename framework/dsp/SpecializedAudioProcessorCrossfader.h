@@ -1,8 +1,6 @@
 #pragma once
 
 #include "framework/application/ProgrammableSpecializedAudioProcessor.h"
-#include "framework/core/ConcurrentObject.h"
-#include "framework/core/OwnedPointersArray.h"
 #include "framework/dsp/ProcessorCrossfader.h"
 
 #include <atomic>
@@ -37,7 +35,7 @@ class SpecializedAudioProcessorCrossfader : public ProgrammableSpecializedAudioP
 {
 public:
     using Unit = ProgrammableSpecializedAudioProcessor<T>;
-    using Cell = ConcurrentObject<ParameterChange>;
+    using Cell = ParameterChangeCells::Cell;
 
     /** Takes ownership of both instances, built alike. The unit takes A's name, parameter count,
         channel counts, rate, statuses, channel mode, parameter declarations and metadata; then
@@ -105,7 +103,7 @@ private:
 
     Unit* a;
     Unit* b;
-    OwnedPointersArray<Cell> cells;
+    ParameterChangeCells cells;
     // Guards the instances' programs and which instance is A (the audio thread only tries it).
     mutable std::mutex instanceLock;
     std::atomic<bool> crossfadeEnabled{ true };
