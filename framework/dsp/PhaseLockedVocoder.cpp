@@ -46,6 +46,25 @@ void magnitudesOf(const double* power, double* magnitude, double* inverse, int n
     }
 }
 
+/** The bin after the valley of power over [a, end): the k with the smallest p[k] + p[k + 1]
+    (the first of equals), plus one. a < end. */
+template <typename T>
+int valleyEnd(const T* p, int a, int end) noexcept
+{
+    int best = a;
+    T smallest = p[a] + p[a + 1];
+    for (int k = a + 1; k < end; ++k)
+    {
+        const T sum = p[k] + p[k + 1];
+        if (sum < smallest)
+        {
+            smallest = sum;
+            best = k;
+        }
+    }
+    return best + 1;
+}
+
 } // namespace
 
 template <typename T>
@@ -225,18 +244,7 @@ int PhaseLockedVocoder<T>::findBandRegions(int bins) noexcept
             boundaries[i] = edge[i];
             continue;
         }
-        int best = a;
-        T smallest = p[a] + p[a + 1];
-        for (int k = a + 1; k < end; ++k)
-        {
-            const T sum = p[k] + p[k + 1];
-            if (sum < smallest)
-            {
-                smallest = sum;
-                best = k;
-            }
-        }
-        boundaries[i] = best + 1;
+        boundaries[i] = valleyEnd(p, a, end);
     }
 
     std::fill(climbEnds.getData(), climbEnds.getData() + bins, -1);
@@ -311,19 +319,8 @@ int PhaseLockedVocoder<T>::findPeakRegions(int bins) noexcept
             boundaries[i] = (a + end) / 2;
             continue;
         }
-        int best = a;
-        T smallest = p[a] + p[a + 1];
-        for (int k = a + 1; k < end; ++k)
-        {
-            const T sum = p[k] + p[k + 1];
-            if (sum < smallest)
-            {
-                smallest = sum;
-                best = k;
-            }
-        }
         // The bin after the valley starts the next region, so each region keeps its own peak.
-        boundaries[i] = best + 1;
+        boundaries[i] = valleyEnd(p, a, end);
     }
     regionCount = kept;
     return kept;
