@@ -1,5 +1,6 @@
 // Application descriptors: version encodings, derived texts and the banks folder.
 #include "framework/application/ApplicationDescriptor.h"
+#include "tests/application/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +10,9 @@ using namespace Ostrum;
 
 namespace
 {
-String str(const char* s)
-{
-    return String::fromUTF8(s);
-}
+using app_text::str;
+using app_text::text;
 
-std::string text(const String& s)
-{
-    return s.toStdString();
-}
 } // namespace
 
 TEST(ApplicationDescriptor, NewDescriptorHoldsLiteralStartValues)

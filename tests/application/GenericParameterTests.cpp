@@ -1,4 +1,5 @@
 #include "framework/application/GenericParameter.h"
+#include "tests/application/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -8,60 +9,52 @@ using namespace Ostrum;
 
 namespace
 {
-
-String text(const char* utf8)
-{
-    return String::fromUTF8(utf8);
-}
-
-std::string str(const String& s)
-{
-    return s.toStdString();
-}
+using app_text::str;
+using app_text::text;
 
 /** A gain knob: "OFF" on [0, 1e-9), then -92..0 dB with one decimal. */
 class GainKnob : public GenericParameter<float>
 {
 public:
-    GainKnob() : GenericParameter<float>(text("Gain"), 1.0f, slicesOfAGainKnob()) { unitText = text("dB"); }
+    GainKnob() : GenericParameter<float>(str("Gain"), 1.0f, slicesOfAGainKnob()) { unitText = str("dB"); }
 
 private:
     static Array<ParameterRangeSlice<float>*> slicesOfAGainKnob()
     {
         Array<ParameterRangeSlice<float>*> list;
-        list.add(new LabeledParameterRangeSlice<float>(0.0f, 1e-9f, text("OFF")));
-        list.add(new NumericParameterRangeSlice<float>(1e-9f, 1.0f, ParameterRange(-92.0f, 0.0f), text("dB"), text("%.1f")));
+        list.add(new LabeledParameterRangeSlice<float>(0.0f, 1e-9f, str("OFF")));
+        list.add(new NumericParameterRangeSlice<float>(1e-9f, 1.0f, ParameterRange(-92.0f, 0.0f), str("dB"), str("%.1f")));
         return list;
     }
 };
 
 TEST(ParameterTextToValueMapper, ShowsValuesWithTheirUnit)
 {
-    ParameterTextToValueMapper mapper(-24.0f, 24.0f, 0, 1, text("dB"));
-    EXPECT_EQ(str(mapper.name), "ParameterTextToValueMapper");
+    ParameterTextToValueMapper mapper(-24.0f, 24.0f, 0, 1, str("dB"));
+    EXPECT_EQ(text(mapper.name), "ParameterTextToValueMapper");
     EXPECT_EQ(mapper.value, 0.5f);
-    EXPECT_EQ(str(static_cast<const NumericParameterRangeSlice<float>&>(mapper.getSlice(0)).format), "%.1f");
+    EXPECT_EQ(text(static_cast<const NumericParameterRangeSlice<float>&>(mapper.getSlice(0)).format), "%.1f");
 
-    EXPECT_EQ(str(mapper.textWithUnitOf(0.75f)), "12.0 dB");
-    EXPECT_EQ(str(mapper.textWithUnitOf(0.5f)), "0 dB");  // exactly 0 is a bare 0
-    EXPECT_EQ(str(mapper.textOf(0.0f)), "-24.0");
-    EXPECT_EQ(str(mapper.textWithUnitOf(1.0f)), "24.0 dB");  // the last slice is closed
+    EXPECT_EQ(text(mapper.textWithUnitOf(0.75f)), "12.0 dB");
+    EXPECT_EQ(text(mapper.textWithUnitOf(0.5f)), "0 dB");  // exactly 0 is a bare 0
+    EXPECT_EQ(text(mapper.textOf(0.0f)), "-24.0");
+    EXPECT_EQ(text(mapper.textWithUnitOf(1.0f)), "24.0 dB");  // the last slice is closed
     EXPECT_EQ(mapper.realValueOf(0.25f), -12.0f);
 
     mapper.setValue(0.75f);
     EXPECT_EQ(mapper.getRealValue(), 12.0f);
-    EXPECT_EQ(str(mapper.getText()), "12.0");
-    EXPECT_EQ(str(mapper.getTextWithUnit()), "12.0 dB");
-    EXPECT_EQ(str(mapper.getSliceText(0)), "12.0 dB");
+    EXPECT_EQ(text(mapper.getText()), "12.0");
+    EXPECT_EQ(text(mapper.getTextWithUnit()), "12.0 dB");
+    EXPECT_EQ(text(mapper.getSliceText(0)), "12.0 dB");
 
     // No unit: the number alone, without a trailing blank.
     ParameterTextToValueMapper plain(0.0f, 10.0f, 0, 2, String());
-    EXPECT_EQ(str(plain.textWithUnitOf(0.25f)), "2.50");
+    EXPECT_EQ(text(plain.textWithUnitOf(0.25f)), "2.50");
 }
 
 TEST(ParameterTextToValueMapper, ParsesTypedText)
 {
-    const ParameterTextToValueMapper mapper(-24.0f, 24.0f, 0, 1, text("dB"));
+    const ParameterTextToValueMapper mapper(-24.0f, 24.0f, 0, 1, str("dB"));
     struct Case
     {
         const char* typed;
@@ -87,23 +80,23 @@ TEST(ParameterTextToValueMapper, ParsesTypedText)
     {
         SCOPED_TRACE(c.typed);
         float out = -7.0f;
-        EXPECT_EQ(mapper.parseNormalisedValue(text(c.typed), out), c.ok);
+        EXPECT_EQ(mapper.parseNormalisedValue(str(c.typed), out), c.ok);
         EXPECT_EQ(out, c.ok ? c.normalised : -7.0f);
     }
 
     float real = -7.0f;
-    EXPECT_FALSE(mapper.parseRealValue(text("30"), real));
+    EXPECT_FALSE(mapper.parseRealValue(str("30"), real));
     EXPECT_EQ(real, -7.0f);
-    EXPECT_TRUE(mapper.parseRealValue(text("24"), real));  // the range includes its maximum
+    EXPECT_TRUE(mapper.parseRealValue(str("24"), real));  // the range includes its maximum
     EXPECT_EQ(real, 24.0f);
-    EXPECT_TRUE(mapper.parseRealValue(text("-3.5 dB"), real));
+    EXPECT_TRUE(mapper.parseRealValue(str("-3.5 dB"), real));
     EXPECT_EQ(real, -3.5f);
 }
 
 TEST(ParameterTextToValueMapper, CurvedRangeReadsBackThroughTheInverseCurve)
 {
     // 20..20000 Hz with the slow-start curve: text and typed text agree.
-    const ParameterTextToValueMapper mapper(20.0f, 20000.0f, 1, 0, text("Hz"));
+    const ParameterTextToValueMapper mapper(20.0f, 20000.0f, 1, 0, str("Hz"));
     for (float v : { 0.1f, 0.5f, 0.9f })
     {
         SCOPED_TRACE(v);
@@ -121,10 +114,10 @@ TEST(GenericParameter, GainKnobWithAnOffLabel)
     EXPECT_FALSE(knob.getSlice(0).endIncluded);
     EXPECT_TRUE(knob.getSlice(1).endIncluded);
 
-    EXPECT_EQ(str(knob.textWithUnitOf(0.0f)), "OFF");
-    EXPECT_EQ(str(knob.textOf(0.0f)), "OFF");
-    EXPECT_EQ(str(knob.textWithUnitOf(1.0f)), "0 dB");
-    EXPECT_EQ(str(knob.textWithUnitOf(0.5f)), "-46.0 dB");
+    EXPECT_EQ(text(knob.textWithUnitOf(0.0f)), "OFF");
+    EXPECT_EQ(text(knob.textOf(0.0f)), "OFF");
+    EXPECT_EQ(text(knob.textWithUnitOf(1.0f)), "0 dB");
+    EXPECT_EQ(text(knob.textWithUnitOf(0.5f)), "-46.0 dB");
 
     struct Case
     {
@@ -145,23 +138,23 @@ TEST(GenericParameter, GainKnobWithAnOffLabel)
     {
         SCOPED_TRACE(c.typed);
         float out = -7.0f;
-        EXPECT_EQ(knob.parseNormalisedValue(text(c.typed), out), c.ok);
+        EXPECT_EQ(knob.parseNormalisedValue(str(c.typed), out), c.ok);
         EXPECT_FLOAT_EQ(out, c.ok ? c.normalised : -7.0f);
     }
 
     // A number is a real value only inside a numeric slice's range.
     float real = -7.0f;
-    EXPECT_FALSE(knob.parseRealValue(text("0.5"), real));
-    EXPECT_TRUE(knob.parseRealValue(text("0"), real));
+    EXPECT_FALSE(knob.parseRealValue(str("0.5"), real));
+    EXPECT_TRUE(knob.parseRealValue(str("0"), real));
     EXPECT_EQ(real, 0.0f);
 
     // With matchLabels, typed text is compared with the labels.
     knob.matchLabels = true;
     float out = -7.0f;
-    EXPECT_TRUE(knob.parseNormalisedValue(text("  off "), out));
+    EXPECT_TRUE(knob.parseNormalisedValue(str("  off "), out));
     EXPECT_FLOAT_EQ(out, 0.5e-9f);  // the middle of the label's slice
     out = -7.0f;
-    EXPECT_FALSE(knob.parseNormalisedValue(text("-46"), out));
+    EXPECT_FALSE(knob.parseNormalisedValue(str("-46"), out));
     EXPECT_EQ(out, -7.0f);
 }
 
@@ -170,7 +163,7 @@ TEST(GenericParameter, GainKnobWithAnOffLabel)
 class GappedParameter : public GenericParameter<float>
 {
 public:
-    GappedParameter() : GenericParameter<float>(text("Gapped"), 0.0f, slices()) {}
+    GappedParameter() : GenericParameter<float>(str("Gapped"), 0.0f, slices()) {}
 
 private:
     static Array<ParameterRangeSlice<float>*> slices()
@@ -179,8 +172,8 @@ private:
         low.includesMin = false;
         ParameterRange high(20.0f, 30.0f);
         Array<ParameterRangeSlice<float>*> list;
-        list.add(new NumericParameterRangeSlice<float>(0.0f, 0.5f, low, String(), text("%.0f")));
-        list.add(new NumericParameterRangeSlice<float>(0.5f, 1.0f, high, String(), text("%.0f")));
+        list.add(new NumericParameterRangeSlice<float>(0.0f, 0.5f, low, String(), str("%.0f")));
+        list.add(new NumericParameterRangeSlice<float>(0.5f, 1.0f, high, String(), str("%.0f")));
         return list;
     }
 };
@@ -209,30 +202,30 @@ TEST(GenericParameter, RangeSliceParsingTable)
     {
         SCOPED_TRACE(c.typed);
         float out = -7.0f;
-        EXPECT_EQ(parameter.parseNormalisedValue(text(c.typed), out), c.normalisedOk);
+        EXPECT_EQ(parameter.parseNormalisedValue(str(c.typed), out), c.normalisedOk);
         EXPECT_EQ(out, c.normalisedOk ? c.normalised : -7.0f);
         float real = -7.0f;
-        EXPECT_EQ(parameter.parseRealValue(text(c.typed), real), c.realOk);
+        EXPECT_EQ(parameter.parseRealValue(str(c.typed), real), c.realOk);
     }
 }
 
 TEST(GenericParameter, NormalisedValueSlices)
 {
     const GappedParameter parameter;
-    EXPECT_EQ(str(parameter.textOf(0.0f)), "0");
-    EXPECT_EQ(str(parameter.textOf(0.25f)), "5");
-    EXPECT_EQ(str(parameter.textOf(0.5f)), "20");  // the end of the low slice is not included
-    EXPECT_EQ(str(parameter.textOf(1.0f)), "30");
+    EXPECT_EQ(text(parameter.textOf(0.0f)), "0");
+    EXPECT_EQ(text(parameter.textOf(0.25f)), "5");
+    EXPECT_EQ(text(parameter.textOf(0.5f)), "20");  // the end of the low slice is not included
+    EXPECT_EQ(text(parameter.textOf(1.0f)), "30");
     // Outside every slice: an empty text and the value itself.
-    EXPECT_EQ(str(parameter.textOf(1.5f)), "");
+    EXPECT_EQ(text(parameter.textOf(1.5f)), "");
     EXPECT_EQ(parameter.realValueOf(-0.5f), -0.5f);
-    EXPECT_EQ(str(parameter.getSliceText(5)), "");
+    EXPECT_EQ(text(parameter.getSliceText(5)), "");
 }
 
 TEST(ParameterRangeSlice, EqualityComparesEveryField)
 {
-    const LabeledParameterRangeSlice<float> a(0.0f, 0.5f, text("OFF"));
-    LabeledParameterRangeSlice<float> b(0.0f, 0.5f, text("ON"));
+    const LabeledParameterRangeSlice<float> a(0.0f, 0.5f, str("OFF"));
+    LabeledParameterRangeSlice<float> b(0.0f, 0.5f, str("ON"));
     EXPECT_TRUE(a.equals(b));  // labels are not slice fields
     b.endIncluded = true;
     EXPECT_TRUE(a.differs(b));

@@ -7,6 +7,7 @@
 #include "framework/core/JSON.h"
 
 #include "tests/application/TemporaryRoots.h"
+#include "tests/application/TestText.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,20 +20,8 @@ namespace midi_test
 {
 using namespace Ostrum;
 
-inline String str(const char* s)
-{
-    return String::fromUTF8(s);
-}
-
-inline String str(const std::string& s)
-{
-    return String::fromUTF8(s.c_str());
-}
-
-inline std::string text(const String& s)
-{
-    return s.toStdString();
-}
+using app_text::str;
+using app_text::text;
 
 /** Host parameters 0 "Gain", 1 "Bass", 2 "Treble". */
 inline Program parameterProgram()

@@ -2,6 +2,7 @@
 #include "framework/application/PluginProperties.h"
 
 #include "tests/application/TemporaryRoots.h"
+#include "tests/application/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,7 @@ using namespace Ostrum;
 
 namespace
 {
-std::string text(const String& s)
-{
-    return s.toStdString();
-}
+using app_text::text;
 } // namespace
 
 TEST(PluginProperties, IdentityOfTheProduct)

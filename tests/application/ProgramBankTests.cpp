@@ -2,6 +2,7 @@
 #include "framework/application/ProgramBank.h"
 
 #include "framework/core/JSON.h"
+#include "tests/application/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,8 @@ using namespace Ostrum;
 
 namespace
 {
-String str(const char* s)
-{
-    return String::fromUTF8(s);
-}
-
-std::string text(const String& s)
-{
-    return s.toStdString();
-}
+using app_text::str;
+using app_text::text;
 
 /** A three-part descriptor "Test App" (version 2.0.1) with two host parameters. */
 struct TestDescriptor : ApplicationDescriptor

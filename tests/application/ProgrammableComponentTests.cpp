@@ -1,4 +1,5 @@
 #include "framework/application/ProgrammableComponent.h"
+#include "tests/application/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,8 @@ using namespace Ostrum;
 
 namespace
 {
-
-String text(const char* utf8)
-{
-    return String::fromUTF8(utf8);
-}
-
-std::string str(const String& s)
-{
-    return s.toStdString();
-}
+using app_text::str;
+using app_text::text;
 
 std::string num(float v)
 {
@@ -31,13 +24,13 @@ std::string num(float v)
 class RecordingUnit : public ProgrammableComponent
 {
 public:
-    explicit RecordingUnit(std::vector<std::string>& sharedLog) : ProgrammableComponent(text("Recorder"), 3), log(sharedLog)
+    explicit RecordingUnit(std::vector<std::string>& sharedLog) : ProgrammableComponent(str("Recorder"), 3), log(sharedLog)
     {
-        declareParameter(0, text("Gain"), 0.5f, ParameterRange(-24.0f, 24.0f));
-        declareParameter(1, text("Tone"), 0.25f, ParameterRange(0.0f, 1.0f, 1));
-        declareParameter(2, text("Level"), 1.0f, ParameterRange());
-        addMetadata(text("Cabinet"), Variant::fromUTF8("Open Back"));
-        addMetadata(text("Model File"), Variant::fromUTF8("clean.json"));
+        declareParameter(0, str("Gain"), 0.5f, ParameterRange(-24.0f, 24.0f));
+        declareParameter(1, str("Tone"), 0.25f, ParameterRange(0.0f, 1.0f, 1));
+        declareParameter(2, str("Level"), 1.0f, ParameterRange());
+        addMetadata(str("Cabinet"), Variant::fromUTF8("Open Back"));
+        addMetadata(str("Model File"), Variant::fromUTF8("clean.json"));
     }
 
     bool validateParameter(int index, float value) override
@@ -48,8 +41,8 @@ public:
 
     Result validateMetadata(const String& key, const Variant& value) override
     {
-        log.push_back("validate " + str(key));
-        if (value.isString() && str(value.getString()) == "missing.json")
+        log.push_back("validate " + text(key));
+        if (value.isString() && text(value.getString()) == "missing.json")
             return Result(false, "Error loading the file");
         return Result(true, "OK");
     }
@@ -66,7 +59,7 @@ public:
 
     void metadataChanged(const String& key, const Variant& value) override
     {
-        log.push_back("metadata " + str(key) + " " + str(value.toString()));
+        log.push_back("metadata " + text(key) + " " + text(value.toString()));
     }
 
     void parameterDefaultChanged(int index, float value) override
@@ -91,12 +84,12 @@ public:
 
     void parameterChanged(ProgrammableComponent& component, int index, float value) override
     {
-        log.push_back(name + " " + str(component.getName()) + " " + std::to_string(index) + " " + num(value));
+        log.push_back(name + " " + text(component.getName()) + " " + std::to_string(index) + " " + num(value));
     }
 
     void metadataChanged(ProgrammableComponent&, const String& key, const Variant&) override
     {
-        log.push_back(name + " " + str(key));
+        log.push_back(name + " " + text(key));
     }
 
     std::vector<std::string>& log;
@@ -116,22 +109,22 @@ TEST_F(ProgrammableComponentTest, DeclarationsGoToBothPrograms)
 {
     for (const Program* p : { &unit.getCurrentProgram(), &unit.getDefaultProgram() })
     {
-        EXPECT_EQ(str(p->name), "Default");
-        EXPECT_EQ(str(p->model), "Recorder");
+        EXPECT_EQ(text(p->name), "Default");
+        EXPECT_EQ(text(p->model), "Recorder");
         EXPECT_FALSE(p->readOnly);
         ASSERT_EQ(p->getParameterCount(), 3);
-        EXPECT_EQ(str(p->getParameter(1).name), "Tone");
+        EXPECT_EQ(text(p->getParameter(1).name), "Tone");
         EXPECT_EQ(p->getParameter(1).value, 0.25f);
         EXPECT_EQ(p->getParameter(1).defaultValue, 0.25f);
-        EXPECT_EQ(str(p->getParameter(1).info.displayName), "Tone");
-        EXPECT_NE(p->findMetadata(text("Cabinet")), nullptr);
+        EXPECT_EQ(text(p->getParameter(1).info.displayName), "Tone");
+        EXPECT_NE(p->findMetadata(str("Cabinet")), nullptr);
     }
     EXPECT_EQ(unit.getParameterInfo(0), ParameterRange(-24.0f, 24.0f));
     EXPECT_EQ(unit.getParameterDefault(2), 1.0f);
 
     // An index at or above the count is ignored.
-    unit.declareParameter(3, text("Extra"), 0.0f, ParameterRange());
-    EXPECT_EQ(unit.getCurrentProgram().indexOfParameter(text("Extra")), -1);
+    unit.declareParameter(3, str("Extra"), 0.0f, ParameterRange());
+    EXPECT_EQ(unit.getCurrentProgram().indexOfParameter(str("Extra")), -1);
     EXPECT_EQ(unit.getParameterCount(), 3);
 }
 
@@ -194,36 +187,36 @@ TEST_F(ProgrammableComponentTest, LockedParameterIsRefusedBeforeValidation)
 TEST_F(ProgrammableComponentTest, SetMetadataRefusalsAndOrder)
 {
     unit.addListener(&first);
-    Result r = unit.setMetadata(text("Cabinet"), Variant::fromUTF8("Closed Back"));
+    Result r = unit.setMetadata(str("Cabinet"), Variant::fromUTF8("Closed Back"));
     EXPECT_TRUE(r.ok);
-    EXPECT_EQ(str(r.message), "OK");
+    EXPECT_EQ(text(r.message), "OK");
     EXPECT_EQ(log, (std::vector<std::string> { "validate Cabinet", "metadata Cabinet Closed Back", "first Cabinet" }));
-    EXPECT_EQ(str(unit.getMetadata(text("Cabinet")).getString()), "Closed Back");
+    EXPECT_EQ(text(unit.getMetadata(str("Cabinet")).getString()), "Closed Back");
 
     // A failed validation keeps the old value and tells nobody.
     log.clear();
-    r = unit.setMetadata(text("Model File"), Variant::fromUTF8("missing.json"));
+    r = unit.setMetadata(str("Model File"), Variant::fromUTF8("missing.json"));
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(str(r.message), "Error loading the file");
+    EXPECT_EQ(text(r.message), "Error loading the file");
     EXPECT_EQ(log, std::vector<std::string> { "validate Model File" });
-    EXPECT_EQ(str(unit.getMetadata(text("Model File")).getString()), "clean.json");
+    EXPECT_EQ(text(unit.getMetadata(str("Model File")).getString()), "clean.json");
 
     // A locked key is refused before validation.
     log.clear();
-    unit.addMetadataFlags(text("Cabinet"), lockedFlag);
-    EXPECT_EQ(unit.getMetadataFlags(text("Cabinet")), static_cast<uint64_t>(lockedFlag));
-    r = unit.setMetadata(text("Cabinet"), Variant::fromUTF8("Open Back"));
+    unit.addMetadataFlags(str("Cabinet"), lockedFlag);
+    EXPECT_EQ(unit.getMetadataFlags(str("Cabinet")), static_cast<uint64_t>(lockedFlag));
+    r = unit.setMetadata(str("Cabinet"), Variant::fromUTF8("Open Back"));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(str(r.message), "Metadata locked");
+    EXPECT_EQ(text(r.message), "Metadata locked");
     EXPECT_TRUE(log.empty());
-    EXPECT_EQ(str(unit.getMetadata(text("Cabinet")).getString()), "Closed Back");
+    EXPECT_EQ(text(unit.getMetadata(str("Cabinet")).getString()), "Closed Back");
 
     // A key that was never declared is refused as well.
-    r = unit.setMetadata(text("Unknown"), Variant(1));
+    r = unit.setMetadata(str("Unknown"), Variant(1));
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(log.empty());
-    EXPECT_EQ(&unit.getMetadata(text("Unknown")), &Variant::nullValue);
+    EXPECT_EQ(&unit.getMetadata(str("Unknown")), &Variant::nullValue);
 }
 
 TEST_F(ProgrammableComponentTest, RealValuesGoThroughTheDeclaredRange)
@@ -279,12 +272,12 @@ TEST_F(ProgrammableComponentTest, ApplyAllParametersCallsOnlyTheUnitsHooks)
     one declared key and one the unit lacks. */
 Program makePreset()
 {
-    Program preset(text("Lead"), 3, text("Recorder"));
-    preset.addParameter(0, text("Level"), 0.2f, ParameterRange(), String(), false, 1);
-    preset.addParameter(1, text("Gain"), 0.9f, ParameterRange(), String(), false, 1);
-    preset.addParameter(2, text("Presence"), 0.6f, ParameterRange(), String(), false, 1);
-    preset.addMetadata(text("Cabinet"), Variant::fromUTF8("Closed Back"));
-    preset.addMetadata(text("Reverb"), Variant(1));
+    Program preset(str("Lead"), 3, str("Recorder"));
+    preset.addParameter(0, str("Level"), 0.2f, ParameterRange(), String(), false, 1);
+    preset.addParameter(1, str("Gain"), 0.9f, ParameterRange(), String(), false, 1);
+    preset.addParameter(2, str("Presence"), 0.6f, ParameterRange(), String(), false, 1);
+    preset.addMetadata(str("Cabinet"), Variant::fromUTF8("Closed Back"));
+    preset.addMetadata(str("Reverb"), Variant(1));
     return preset;
 }
 
@@ -303,7 +296,7 @@ TEST_F(ProgrammableComponentTest, LoadProgramThroughTheSetters)
     EXPECT_EQ(unit.getParameterValue(0), 0.9f);
     EXPECT_EQ(unit.getParameterValue(1), 0.25f);
     EXPECT_EQ(unit.getParameterValue(2), 1.0f);
-    EXPECT_EQ(str(unit.getMetadata(text("Cabinet")).getString()), "Closed Back");
+    EXPECT_EQ(text(unit.getMetadata(str("Cabinet")).getString()), "Closed Back");
 }
 
 TEST_F(ProgrammableComponentTest, LoadProgramWithoutTheSetters)
@@ -329,7 +322,7 @@ TEST_F(ProgrammableComponentTest, StoreAsDefaultsThenLoadingTheDefaultsChangesNo
 {
     unit.setParameter(0, 0.8f);
     unit.setParameter(1, 0.6f);
-    unit.setMetadata(text("Cabinet"), Variant::fromUTF8("Closed Back"));
+    unit.setMetadata(str("Cabinet"), Variant::fromUTF8("Closed Back"));
     log.clear();
 
     unit.storeAsDefaults();
@@ -338,14 +331,14 @@ TEST_F(ProgrammableComponentTest, StoreAsDefaultsThenLoadingTheDefaultsChangesNo
     EXPECT_EQ(unit.getParameterDefault(0), 0.8f);
     EXPECT_EQ(unit.getDefaultProgram().getParameter(1).value, 0.6f);
     EXPECT_EQ(unit.getCurrentProgram().getParameter(1).defaultValue, 0.6f);
-    EXPECT_EQ(str(unit.getDefaultProgram().metadataValue(text("Cabinet")).getString()), "Closed Back");
+    EXPECT_EQ(text(unit.getDefaultProgram().metadataValue(str("Cabinet")).getString()), "Closed Back");
 
     unit.loadDefaultProgram();
     EXPECT_EQ(unit.getParameterValue(0), 0.8f);
     EXPECT_EQ(unit.getParameterValue(1), 0.6f);
     EXPECT_EQ(unit.getParameterValue(2), 1.0f);
-    EXPECT_EQ(str(unit.getMetadata(text("Cabinet")).getString()), "Closed Back");
-    EXPECT_EQ(str(unit.getMetadata(text("Model File")).getString()), "clean.json");
+    EXPECT_EQ(text(unit.getMetadata(str("Cabinet")).getString()), "Closed Back");
+    EXPECT_EQ(text(unit.getMetadata(str("Model File")).getString()), "clean.json");
     EXPECT_FALSE(unit.getCurrentProgram().modified);
 
     // Loading the defaults after a change restores them.
