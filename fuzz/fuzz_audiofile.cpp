@@ -26,12 +26,28 @@ const std::vector<uint8_t>& previousFile()
 {
     static const std::vector<uint8_t> bytes = [] {
         std::vector<uint8_t> b;
-        auto u16 = [&](unsigned v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); };
-        auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+        auto u16 = [&](unsigned v) {
+            b.push_back(uint8_t(v));
+            b.push_back(uint8_t(v >> 8));
+        };
+        auto u32 = [&](uint32_t v) {
+            u16(v & 0xFFFF);
+            u16(v >> 16);
+        };
         auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
-        tag("RIFF"); u32(4 + 24 + 8 + 16); tag("WAVE");
-        tag("fmt "); u32(16); u16(1); u16(2); u32(44100); u32(44100 * 4); u16(4); u16(16);
-        tag("data"); u32(16);
+        tag("RIFF");
+        u32(4 + 24 + 8 + 16);
+        tag("WAVE");
+        tag("fmt ");
+        u32(16);
+        u16(1);
+        u16(2);
+        u32(44100);
+        u32(44100 * 4);
+        u16(4);
+        u16(16);
+        tag("data");
+        u32(16);
         for (int i = 0; i < 8; ++i)
             u16(uint16_t(1000 * (i + 1)));
         return b;
@@ -49,7 +65,7 @@ struct Snapshot
 
 Snapshot snapshot(AudioFile& f)
 {
-    Snapshot s { f.getFrameCount(), f.getSampleRate(), f.getChannelMask(), f.getBitsPerSample(), f.getChannels(), f.isReady(), {} };
+    Snapshot s{ f.getFrameCount(), f.getSampleRate(), f.getChannelMask(), f.getBitsPerSample(), f.getChannels(), f.isReady(), {} };
     if (const float* p = f.getSamples())
         s.samples.assign(p, p + uint64_t(f.getFrameCount()) * f.getChannels());
     return s;

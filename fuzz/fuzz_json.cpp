@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Even a failed read leaves a tree that can be copied, compared and written.
     const Variant copy(first);
-    (void) (copy == first);
+    (void)(copy == first);
     const String written = JSON::write(first);
 
     if (!result.ok || !(first.isObject() || first.isArray()))

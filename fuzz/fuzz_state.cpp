@@ -21,10 +21,7 @@ void check(bool condition)
         __builtin_trap();
 }
 
-String str(const char* s)
-{
-    return String::fromUTF8(s);
-}
+String str(const char* s) { return String::fromUTF8(s); }
 
 const AudioApplicationDescriptor* fuzzDescriptor()
 {
@@ -77,10 +74,7 @@ public:
         return key == str("Refused") ? Result(false, "Refused") : Result(true, "OK");
     }
 
-    Result migrateProgram(Program& program) override
-    {
-        return program.version < 0 ? Result(false, "Too old") : Result(true, "OK");
-    }
+    Result migrateProgram(Program& program) override { return program.version < 0 ? Result(false, "Too old") : Result(true, "OK"); }
 
     float host[3] = { 0.0f, 0.0f, 0.0f };
 };

@@ -23,10 +23,7 @@ void check(bool condition)
         __builtin_trap();
 }
 
-void checkLength(const String& s)
-{
-    check(s.getLength() == s.countCodePoints());
-}
+void checkLength(const String& s) { check(s.getLength() == s.countCodePoints()); }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -24,23 +24,22 @@
 
 namespace
 {
-const char* const usageText =
-    "usage: rigvale-host --input IN.wav --output OUT.wav [options]\n"
-    "\n"
-    "Renders IN.wav through the plug-in at the file's sample rate and writes OUT.wav (32-bit float).\n"
-    "\n"
-    "options:\n"
-    "  --plugin PATH           load the plug-in from a VST3 bundle (.vst3) or an LV2 bundle (.lv2);\n"
-    "                          without it the processor built into rigvale-host is used\n"
-    "  --uri URI               the plug-in to take from the bundle (LV2: its URI; VST3: its name or\n"
-    "                          identifier); needed when the bundle holds more than one\n"
-    "  --block-size N          samples per processing block (default 512)\n"
-    "  --set NAME=TEXT         set a parameter (its name or identifier) from a value text, as the\n"
-    "                          plug-in reads it (for example \"Drive=6.5\" or \"Effect Status=Off\")\n"
-    "  --set-normalised NAME=X set a parameter to a normalised value from 0 to 1\n"
-    "  --load-state FILE       restore a saved plug-in state before rendering\n"
-    "  --save-state FILE       save the plug-in state after rendering\n"
-    "  --help                  show this text\n";
+const char* const usageText = "usage: rigvale-host --input IN.wav --output OUT.wav [options]\n"
+                              "\n"
+                              "Renders IN.wav through the plug-in at the file's sample rate and writes OUT.wav (32-bit float).\n"
+                              "\n"
+                              "options:\n"
+                              "  --plugin PATH           load the plug-in from a VST3 bundle (.vst3) or an LV2 bundle (.lv2);\n"
+                              "                          without it the processor built into rigvale-host is used\n"
+                              "  --uri URI               the plug-in to take from the bundle (LV2: its URI; VST3: its name or\n"
+                              "                          identifier); needed when the bundle holds more than one\n"
+                              "  --block-size N          samples per processing block (default 512)\n"
+                              "  --set NAME=TEXT         set a parameter (its name or identifier) from a value text, as the\n"
+                              "                          plug-in reads it (for example \"Drive=6.5\" or \"Effect Status=Off\")\n"
+                              "  --set-normalised NAME=X set a parameter to a normalised value from 0 to 1\n"
+                              "  --load-state FILE       restore a saved plug-in state before rendering\n"
+                              "  --save-state FILE       save the plug-in state after rendering\n"
+                              "  --help                  show this text\n";
 
 struct UsageError
 {
@@ -76,14 +75,14 @@ Options parseCommandLine(int argc, char** argv)
     Options options;
     auto valueOf = [&](int& i) -> std::string {
         if (i + 1 >= argc)
-            throw UsageError { std::string(argv[i]) + " needs a value" };
+            throw UsageError{ std::string(argv[i]) + " needs a value" };
         return argv[++i];
     };
     auto setting = [](const std::string& text, bool normalised) {
         const size_t equals = text.find('=');
         if (equals == std::string::npos || equals == 0)
-            throw UsageError { "a parameter setting must have the form NAME=VALUE, not '" + text + "'" };
-        return ParameterSetting { text.substr(0, equals), text.substr(equals + 1), normalised };
+            throw UsageError{ "a parameter setting must have the form NAME=VALUE, not '" + text + "'" };
+        return ParameterSetting{ text.substr(0, equals), text.substr(equals + 1), normalised };
     };
 
     for (int i = 1; i < argc; ++i)
@@ -106,9 +105,8 @@ Options parseCommandLine(int argc, char** argv)
         {
             const std::string text = valueOf(i);
             const juce::String value(text);
-            if (!value.containsOnly("0123456789") || value.isEmpty() || value.getLargeIntValue() < 1
-                || value.getLargeIntValue() > 65536)
-                throw UsageError { "the block size must be a whole number from 1 to 65536, not '" + text + "'" };
+            if (!value.containsOnly("0123456789") || value.isEmpty() || value.getLargeIntValue() < 1 || value.getLargeIntValue() > 65536)
+                throw UsageError{ "the block size must be a whole number from 1 to 65536, not '" + text + "'" };
             options.blockSize = value.getIntValue();
         }
         else if (arg == "--set")
@@ -120,19 +118,16 @@ Options parseCommandLine(int argc, char** argv)
         else if (arg == "--save-state")
             options.saveState = valueOf(i);
         else
-            throw UsageError { "unknown option '" + arg + "'" };
+            throw UsageError{ "unknown option '" + arg + "'" };
     }
     if (options.input.empty())
-        throw UsageError { "--input is missing" };
+        throw UsageError{ "--input is missing" };
     if (options.output.empty())
-        throw UsageError { "--output is missing" };
+        throw UsageError{ "--output is missing" };
     return options;
 }
 
-juce::File fileOf(const std::string& path)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path));
-}
+juce::File fileOf(const std::string& path) { return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path)); }
 
 // ---- loading the processor ------------------------------------------------------------------------
 
@@ -155,7 +150,7 @@ std::vector<juce::String> lv2PluginUris(const juce::File& bundle)
 {
     const juce::File manifest = bundle.getChildFile("manifest.ttl");
     if (!manifest.existsAsFile())
-        throw Failure { "'" + bundle.getFullPathName().toStdString() + "' is not an LV2 bundle (it has no manifest.ttl)" };
+        throw Failure{ "'" + bundle.getFullPathName().toStdString() + "' is not an LV2 bundle (it has no manifest.ttl)" };
     const juce::String text = manifest.loadFileAsString();
 
     std::vector<juce::String> uris;
@@ -187,14 +182,13 @@ std::vector<juce::String> lv2PluginUris(const juce::File& bundle)
     return uris;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> createFromDescription(juce::AudioPluginFormat& format,
-                                                                 const juce::PluginDescription& description,
-                                                                 double sampleRate, int blockSize)
+std::unique_ptr<juce::AudioPluginInstance>
+createFromDescription(juce::AudioPluginFormat& format, const juce::PluginDescription& description, double sampleRate, int blockSize)
 {
     juce::String error;
     auto instance = format.createInstanceFromDescription(description, sampleRate, blockSize, error);
     if (instance == nullptr)
-        throw Failure { "cannot instantiate '" + description.name.toStdString() + "': " + error.toStdString() };
+        throw Failure{ "cannot instantiate '" + description.name.toStdString() + "': " + error.toStdString() };
     return instance;
 }
 
@@ -204,7 +198,7 @@ LoadedProcessor loadVst3(const juce::File& bundle, const std::string& wanted, do
     juce::OwnedArray<juce::PluginDescription> types;
     format.findAllTypesForFile(types, bundle.getFullPathName());
     if (types.isEmpty())
-        throw Failure { "'" + bundle.getFullPathName().toStdString() + "' holds no VST3 plug-in that can be loaded" };
+        throw Failure{ "'" + bundle.getFullPathName().toStdString() + "' holds no VST3 plug-in that can be loaded" };
 
     std::vector<const juce::PluginDescription*> chosen;
     for (const auto* type : types)
@@ -213,13 +207,13 @@ LoadedProcessor loadVst3(const juce::File& bundle, const std::string& wanted, do
             chosen.push_back(type);
 
     if (chosen.empty())
-        throw Failure { "the VST3 bundle holds no plug-in named '" + wanted + "'" };
+        throw Failure{ "the VST3 bundle holds no plug-in named '" + wanted + "'" };
     if (chosen.size() > 1)
     {
         std::string names;
         for (const auto* type : chosen)
             names += "\n  " + type->name.toStdString();
-        throw Failure { "the VST3 bundle holds several plug-ins; choose one with --uri:" + names };
+        throw Failure{ "the VST3 bundle holds several plug-ins; choose one with --uri:" + names };
     }
     return { createFromDescription(format, *chosen.front(), sampleRate, blockSize), ProcessorKind::Vst3, {} };
 }
@@ -228,13 +222,13 @@ LoadedProcessor loadLv2(const juce::File& bundle, const std::string& wanted, dou
 {
     const std::vector<juce::String> uris = lv2PluginUris(bundle);
     if (uris.empty())
-        throw Failure { "the LV2 bundle '" + bundle.getFullPathName().toStdString() + "' declares no plug-in" };
+        throw Failure{ "the LV2 bundle '" + bundle.getFullPathName().toStdString() + "' declares no plug-in" };
 
     juce::String uri;
     if (!wanted.empty())
     {
         if (std::find(uris.begin(), uris.end(), juce::String(wanted)) == uris.end())
-            throw Failure { "the LV2 bundle declares no plug-in with the URI '" + wanted + "'" };
+            throw Failure{ "the LV2 bundle declares no plug-in with the URI '" + wanted + "'" };
         uri = juce::String(wanted);
     }
     else if (uris.size() == 1)
@@ -244,7 +238,7 @@ LoadedProcessor loadLv2(const juce::File& bundle, const std::string& wanted, dou
         std::string list;
         for (const auto& u : uris)
             list += "\n  " + u.toStdString();
-        throw Failure { "the LV2 bundle declares several plug-ins; choose one with --uri:" + list };
+        throw Failure{ "the LV2 bundle declares several plug-ins; choose one with --uri:" + list };
     }
 
     // The plug-in is picked by the URI its own bundle declares; the bundle's folder is added to the
@@ -254,7 +248,7 @@ LoadedProcessor loadLv2(const juce::File& bundle, const std::string& wanted, dou
     juce::OwnedArray<juce::PluginDescription> types;
     format.findAllTypesForFile(types, uri);
     if (types.isEmpty())
-        throw Failure { "the LV2 plug-in '" + uri.toStdString() + "' cannot be loaded" };
+        throw Failure{ "the LV2 plug-in '" + uri.toStdString() + "' cannot be loaded" };
     return { createFromDescription(format, *types.getFirst(), sampleRate, blockSize), ProcessorKind::Lv2, uri };
 }
 
@@ -263,18 +257,18 @@ LoadedProcessor loadProcessor(const Options& options, double sampleRate, int blo
     if (options.plugin.empty())
     {
         if (!options.uri.empty())
-            throw UsageError { "--uri needs --plugin" };
+            throw UsageError{ "--uri needs --plugin" };
         return { createRigvaleProcessor(), ProcessorKind::InProcess, {} };
     }
 
     const juce::File bundle = fileOf(options.plugin);
     if (!bundle.exists())
-        throw Failure { "the plug-in '" + options.plugin + "' does not exist" };
+        throw Failure{ "the plug-in '" + options.plugin + "' does not exist" };
     if (bundle.hasFileExtension(".vst3"))
         return loadVst3(bundle, options.uri, sampleRate, blockSize);
     if (bundle.hasFileExtension(".lv2"))
         return loadLv2(bundle, options.uri, sampleRate, blockSize);
-    throw Failure { "'" + options.plugin + "' is neither a VST3 bundle (.vst3) nor an LV2 bundle (.lv2)" };
+    throw Failure{ "'" + options.plugin + "' is neither a VST3 bundle (.vst3) nor an LV2 bundle (.lv2)" };
 }
 
 // ---- parameters and state -------------------------------------------------------------------------
@@ -298,7 +292,7 @@ juce::AudioProcessorParameter* findParameter(juce::AudioProcessor& processor, co
     std::string known;
     for (auto* parameter : processor.getParameters())
         known += "\n  " + parameter->getName(1024).toStdString();
-    throw Failure { "the plug-in has no parameter named '" + name + "'; its parameters are:" + known };
+    throw Failure{ "the plug-in has no parameter named '" + name + "'; its parameters are:" + known };
 }
 
 void applySetting(juce::AudioProcessor& processor, const ParameterSetting& setting)
@@ -311,14 +305,13 @@ void applySetting(juce::AudioProcessor& processor, const ParameterSetting& setti
         const bool number = text.isNotEmpty() && text.containsOnly("0123456789.+-eE");
         value = text.getFloatValue();
         if (!number || !std::isfinite(value) || value < 0.0f || value > 1.0f)
-            throw Failure { "the normalised value of '" + setting.name + "' must be a number from 0 to 1, not '"
-                            + setting.value + "'" };
+            throw Failure{ "the normalised value of '" + setting.name + "' must be a number from 0 to 1, not '" + setting.value + "'" };
     }
     else
     {
         value = parameter->getValueForText(juce::String(setting.value));
         if (!std::isfinite(value))
-            throw Failure { "'" + setting.value + "' is not a value of '" + setting.name + "'" };
+            throw Failure{ "'" + setting.value + "' is not a value of '" + setting.name + "'" };
         value = juce::jlimit(0.0f, 1.0f, value);
     }
     parameter->setValueNotifyingHost(value);
@@ -329,10 +322,10 @@ juce::MemoryBlock readStateFile(const std::string& path)
 {
     const juce::File file = fileOf(path);
     if (!file.existsAsFile())
-        throw Failure { "the state file '" + path + "' does not exist" };
+        throw Failure{ "the state file '" + path + "' does not exist" };
     juce::MemoryBlock data;
     if (!file.loadFileAsData(data))
-        throw Failure { "the state file '" + path + "' cannot be read" };
+        throw Failure{ "the state file '" + path + "' cannot be read" };
 
     const auto* bytes = static_cast<const char*>(data.getData());
     const size_t size = data.getSize();
@@ -344,8 +337,7 @@ juce::MemoryBlock readStateFile(const std::string& path)
         parsed = juce::JSON::parse(juce::String::fromUTF8(bytes, static_cast<int>(size - 1)), json).wasOk() && json.isObject();
     }
     if (!parsed)
-        throw Failure { "the state file '" + path
-                        + "' is not a saved plug-in state (the JSON text of a program followed by one NUL byte)" };
+        throw Failure{ "the state file '" + path + "' is not a saved plug-in state (the JSON text of a program followed by one NUL byte)" };
     return data;
 }
 
@@ -367,8 +359,7 @@ juce::MemoryBlock toHostState(const LoadedProcessor& loaded, const juce::MemoryB
 {
     switch (loaded.kind)
     {
-        case ProcessorKind::InProcess:
-            return chunk;
+        case ProcessorKind::InProcess: return chunk;
         case ProcessorKind::Vst3:
         {
             juce::XmlElement state("VST3PluginState");
@@ -382,12 +373,18 @@ juce::MemoryBlock toHostState(const LoadedProcessor& loaded, const juce::MemoryB
             const juce::String turtle = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
                                         "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
                                         "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n"
-                                        "<" + loaded.lv2Uri + "/savedState>\n"
-                                        "\ta pset:Preset ;\n"
-                                        "\tlv2:appliesTo <" + loaded.lv2Uri + "> ;\n"
-                                        "\tstate:state [\n"
-                                        "\t\t<" + loaded.lv2Uri + ":StateString> \"" + chunk.toBase64Encoding() + "\"\n"
-                                        "\t] .\n";
+                                        "<"
+                                        + loaded.lv2Uri
+                                        + "/savedState>\n"
+                                          "\ta pset:Preset ;\n"
+                                          "\tlv2:appliesTo <"
+                                        + loaded.lv2Uri
+                                        + "> ;\n"
+                                          "\tstate:state [\n"
+                                          "\t\t<"
+                                        + loaded.lv2Uri + ":StateString> \"" + chunk.toBase64Encoding()
+                                        + "\"\n"
+                                          "\t] .\n";
             return juce::MemoryBlock(turtle.toRawUTF8(), turtle.getNumBytesAsUTF8());
         }
     }
@@ -399,8 +396,7 @@ juce::MemoryBlock fromHostState(const LoadedProcessor& loaded, const juce::Memor
     juce::MemoryBlock decoded;
     switch (loaded.kind)
     {
-        case ProcessorKind::InProcess:
-            return hostState;
+        case ProcessorKind::InProcess: return hostState;
         case ProcessorKind::Vst3:
             if (auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize())))
                 if (auto* component = xml->getChildByName("IComponent"))
@@ -423,9 +419,9 @@ juce::MemoryBlock fromHostState(const LoadedProcessor& loaded, const juce::Memor
 void writeFileReplacing(const juce::File& target, const void* data, size_t size, const std::string& what)
 {
     if (!target.getParentDirectory().isDirectory())
-        throw Failure { "cannot write " + what + " '" + target.getFullPathName().toStdString() + "': its folder does not exist" };
+        throw Failure{ "cannot write " + what + " '" + target.getFullPathName().toStdString() + "': its folder does not exist" };
     if (!target.replaceWithData(data, size))
-        throw Failure { "cannot write " + what + " '" + target.getFullPathName().toStdString() + "'" };
+        throw Failure{ "cannot write " + what + " '" + target.getFullPathName().toStdString() + "'" };
 }
 
 // ---- rendering ---------------------------------------------------------------------------------------
@@ -447,15 +443,15 @@ int run(const Options& options)
 {
     const juce::File inputFile = fileOf(options.input);
     if (!inputFile.existsAsFile())
-        throw Failure { "the input file '" + options.input + "' does not exist" };
+        throw Failure{ "the input file '" + options.input + "' does not exist" };
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(inputFile));
     if (reader == nullptr)
-        throw Failure { "the input file '" + options.input + "' cannot be read as a WAV file" };
+        throw Failure{ "the input file '" + options.input + "' cannot be read as a WAV file" };
     if (reader->sampleRate <= 0.0 || reader->numChannels < 1 || reader->lengthInSamples < 0)
-        throw Failure { "the input file '" + options.input + "' has no usable audio" };
+        throw Failure{ "the input file '" + options.input + "' has no usable audio" };
 
     const double sampleRate = reader->sampleRate;
     const int blockSize = options.blockSize;
@@ -467,7 +463,7 @@ int run(const Options& options)
     const int inputs = processor->getTotalNumInputChannels();
     const int outputs = processor->getTotalNumOutputChannels();
     if (outputs < 1)
-        throw Failure { "the plug-in has no output channel" };
+        throw Failure{ "the plug-in has no output channel" };
 
     if (!options.loadState.empty())
     {
@@ -484,18 +480,18 @@ int run(const Options& options)
     // The output goes to a temporary file next to the target, renamed over it when complete.
     const juce::File outputFile = fileOf(options.output);
     if (!outputFile.getParentDirectory().isDirectory())
-        throw Failure { "cannot write the output file '" + options.output + "': its folder does not exist" };
+        throw Failure{ "cannot write the output file '" + options.output + "': its folder does not exist" };
     juce::TemporaryFile temporary(outputFile);
     {
         auto stream = std::make_unique<juce::FileOutputStream>(temporary.getFile());
         if (!stream->openedOk())
-            throw Failure { "cannot write the output file '" + options.output + "'" };
+            throw Failure{ "cannot write the output file '" + options.output + "'" };
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer(
             wav.createWriterFor(stream.get(), sampleRate, static_cast<unsigned int>(outputs), 32, {}, 0));
         if (writer == nullptr)
-            throw Failure { "cannot write a WAV file at " + std::to_string(sampleRate) + " Hz with "
-                            + std::to_string(outputs) + " channels" };
+            throw Failure{ "cannot write a WAV file at " + std::to_string(sampleRate) + " Hz with " + std::to_string(outputs)
+                           + " channels" };
         stream.release(); // the writer owns it now
 
         const int channels = std::max(inputs, outputs);
@@ -507,7 +503,7 @@ int run(const Options& options)
             const int n = static_cast<int>(std::min<juce::int64>(blockSize, reader->lengthInSamples - position));
             fileBlock.clear();
             if (!reader->read(&fileBlock, 0, n, position, true, true))
-                throw Failure { "the input file '" + options.input + "' could not be read to its end" };
+                throw Failure{ "the input file '" + options.input + "' could not be read to its end" };
 
             block.setSize(channels, n, false, false, true);
             block.clear();
@@ -517,14 +513,14 @@ int run(const Options& options)
             midi.clear();
             processor->processBlock(block, midi);
             if (!writer->writeFromAudioSampleBuffer(block, 0, n))
-                throw Failure { "cannot write the output file '" + options.output + "'" };
+                throw Failure{ "cannot write the output file '" + options.output + "'" };
         }
         if (!writer->flush())
-            throw Failure { "cannot write the output file '" + options.output + "'" };
+            throw Failure{ "cannot write the output file '" + options.output + "'" };
     }
     processor->releaseResources();
     if (!temporary.overwriteTargetFileWithTemporary())
-        throw Failure { "cannot write the output file '" + options.output + "'" };
+        throw Failure{ "cannot write the output file '" + options.output + "'" };
 
     if (!options.saveState.empty())
     {
@@ -532,7 +528,7 @@ int run(const Options& options)
         processor->getStateInformation(hostState);
         const juce::MemoryBlock state = fromHostState(loaded, hostState);
         if (state.getSize() < 2)
-            throw Failure { "the plug-in gave no state to save" };
+            throw Failure{ "the plug-in gave no state to save" };
         writeFileReplacing(fileOf(options.saveState), state.getData(), state.getSize(), "the state file");
     }
     return 0;

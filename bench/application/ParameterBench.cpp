@@ -39,9 +39,12 @@ public:
                              ParameterRange(-60.0f, 12.0f, i % 3));
     }
 
-    void parameterChanged(int index, float value) override { audioValues[static_cast<size_t>(index)].store(value, std::memory_order_relaxed); }
+    void parameterChanged(int index, float value) override
+    {
+        audioValues[static_cast<size_t>(index)].store(value, std::memory_order_relaxed);
+    }
 
-    std::array<std::atomic<float>, parameterCount> audioValues {};
+    std::array<std::atomic<float>, parameterCount> audioValues{};
 };
 
 class CountingListener : public ProgrammableComponent::ParameterChangeListener
@@ -63,8 +66,8 @@ struct ChangeSequence
             values[static_cast<size_t>(i)] = static_cast<float>((i * 7919) % 1000) / 999.0f;
         }
     }
-    std::array<int, 1024> indices {};
-    std::array<float, 1024> values {};
+    std::array<int, 1024> indices{};
+    std::array<float, 1024> values{};
 };
 
 const ChangeSequence& changes()
@@ -93,7 +96,8 @@ void BM_SetParameter_JuceAudioParameterFloat(benchmark::State& state)
 {
     std::vector<std::unique_ptr<juce::AudioProcessorParameter>> parameters;
     for (int i = 0; i < parameterCount; ++i)
-        parameters.push_back(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID("p" + juce::String(i), 1), "Parameter " + juce::String(i),
+        parameters.push_back(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID("p" + juce::String(i), 1),
+                                                                         "Parameter " + juce::String(i),
                                                                          juce::NormalisableRange<float>(-60.0f, 12.0f), 0.0f));
     const auto& c = changes();
     size_t i = 0;
@@ -110,7 +114,7 @@ BENCHMARK(BM_SetParameter_JuceAudioParameterFloat);
 
 void BM_SetParameter_BareAtomicStore(benchmark::State& state)
 {
-    std::array<std::atomic<float>, parameterCount> values {};
+    std::array<std::atomic<float>, parameterCount> values{};
     const auto& c = changes();
     size_t i = 0;
     for (auto _ : state)

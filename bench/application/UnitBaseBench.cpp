@@ -62,10 +62,7 @@ struct Buffers
     float* outF;
 };
 
-void finish(benchmark::State& state)
-{
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
+void finish(benchmark::State& state) { state.SetItemsProcessed(state.iterations() * state.range(0)); }
 
 PassThroughUnit<double>& preparedUnit(int n, UnitStatus status)
 {
@@ -120,8 +117,8 @@ void UnitOnMultichannel(benchmark::State& state)
     const int n = static_cast<int>(state.range(0));
     Buffers b(n);
     auto& unit = preparedUnit(n, UnitStatus::On);
-    const double* inputs[1] = {b.in};
-    double* outputs[1] = {b.out};
+    const double* inputs[1] = { b.in };
+    double* outputs[1] = { b.out };
     for (auto _ : state)
     {
         unit.process(inputs, outputs, 1, 1, n);

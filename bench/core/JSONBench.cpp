@@ -16,19 +16,14 @@ namespace
 using Ostrum::String;
 using Ostrum::Variant;
 
-String text(const std::string& s)
-{
-    return String::fromUTF8(s.c_str());
-}
+String text(const std::string& s) { return String::fromUTF8(s.c_str()); }
 
 /** 180 parameter names, as a program of the product has them. */
 std::vector<std::string> parameterNames()
 {
-    const char* const sections[] = { "Input", "Gate", "Wah", "Comp", "Drive A", "Drive B", "Octaver", "Pre EQ",
-                                     "Preamp", "Tonestack", "Power Amp", "Cab L", "Cab R", "Post EQ", "Delay",
-                                     "Reverb", "Chorus", "Flanger" };
-    const char* const controls[] = { "Gain", "Level", "Tone", "Mix", "Time L", "Time R", "Feedback", "Rate",
-                                     "Depth", "Status" };
+    const char* const sections[] = { "Input",     "Gate",      "Wah",   "Comp",  "Drive A", "Drive B", "Octaver", "Pre EQ", "Preamp",
+                                     "Tonestack", "Power Amp", "Cab L", "Cab R", "Post EQ", "Delay",   "Reverb",  "Chorus", "Flanger" };
+    const char* const controls[] = { "Gain", "Level", "Tone", "Mix", "Time L", "Time R", "Feedback", "Rate", "Depth", "Status" };
     std::vector<std::string> names;
     for (const char* section : sections)
         for (const char* control : controls)

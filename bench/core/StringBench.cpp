@@ -11,17 +11,12 @@ namespace
 {
 // A parameter name (short), a preset path with non-ASCII letters (long).
 const char* const shortText = "Delay Time L";
-const char* const longText = "Documents/Korvane/Rigvale Sola/User Presets/Cr\xC3\xA8me Br\xC3\xBBl\xC3\xA9" "e/Lead.rvup";
+const char* const longText = "Documents/Korvane/Rigvale Sola/User Presets/Cr\xC3\xA8me Br\xC3\xBBl\xC3\xA9"
+                             "e/Lead.rvup";
 
-const char* textFor(const benchmark::State& state)
-{
-    return state.range(0) == 0 ? shortText : longText;
-}
+const char* textFor(const benchmark::State& state) { return state.range(0) == 0 ? shortText : longText; }
 
-void setLabel(benchmark::State& state)
-{
-    state.SetLabel(state.range(0) == 0 ? "short" : "long");
-}
+void setLabel(benchmark::State& state) { state.SetLabel(state.range(0) == 0 ? "short" : "long"); }
 
 // ---- creation from UTF-8 ------------------------------------------------------------------------
 

@@ -85,7 +85,7 @@ void sndfileRead(benchmark::State& state, bool planar)
     std::vector<float> scratch(planar ? size_t(frames) * 2 : 0);
     for (auto _ : state)
     {
-        SF_INFO info {};
+        SF_INFO info{};
         SNDFILE* sf = sf_open(f.path.c_str(), SFM_READ, &info);
         if (sf == nullptr)
         {

@@ -16,17 +16,16 @@ namespace BenchKit
 struct ScopedFlushToZero
 {
     unsigned int saved = _mm_getcsr();
-    ScopedFlushToZero() { _mm_setcsr (saved | 0x8040); }
-    ~ScopedFlushToZero() { _mm_setcsr (saved); }
+    ScopedFlushToZero() { _mm_setcsr(saved | 0x8040); }
+    ~ScopedFlushToZero() { _mm_setcsr(saved); }
 };
 
 // The counter "ns_per_sample" for a benchmark that processes samplesPerIteration samples per
 // iteration.
-inline void reportNanosecondsPerSample (benchmark::State& state, int samplesPerIteration)
+inline void reportNanosecondsPerSample(benchmark::State& state, int samplesPerIteration)
 {
-    state.counters["ns_per_sample"] = benchmark::Counter ((double) samplesPerIteration * 1e-9,
-                                                          benchmark::Counter::kIsIterationInvariantRate
-                                                              | benchmark::Counter::kInvert);
+    state.counters["ns_per_sample"] =
+        benchmark::Counter((double)samplesPerIteration * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 } // namespace BenchKit

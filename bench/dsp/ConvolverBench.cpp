@@ -41,10 +41,7 @@ std::vector<float> response(int taps)
     return h;
 }
 
-void reportSamples(benchmark::State& state)
-{
-    BenchKit::reportNanosecondsPerSample(state, blockSize);
-}
+void reportSamples(benchmark::State& state) { BenchKit::reportNanosecondsPerSample(state, blockSize); }
 
 void PartitionedConvolver(benchmark::State& state)
 {
@@ -74,8 +71,8 @@ void JuceConvolution(benchmark::State& state)
     convolution.prepare({ sampleRate, static_cast<juce::uint32>(blockSize), 1 });
     juce::AudioBuffer<float> ir(1, taps);
     ir.copyFrom(0, 0, h.data(), taps);
-    convolution.loadImpulseResponse(std::move(ir), sampleRate, juce::dsp::Convolution::Stereo::no,
-                                    juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+    convolution.loadImpulseResponse(std::move(ir), sampleRate, juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no,
+                                    juce::dsp::Convolution::Normalise::no);
 
     const auto& input = signal();
     std::vector<float> output(blockSize);

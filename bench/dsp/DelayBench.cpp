@@ -20,8 +20,8 @@
 
 #include <cmath>
 #include <memory>
-#include <vector>
 #include <pmmintrin.h>
+#include <vector>
 #include <xmmintrin.h>
 
 namespace
@@ -42,8 +42,8 @@ std::vector<double> guitarLikeInput(int n)
 {
     std::vector<double> x(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
-        x[static_cast<std::size_t>(i)] = 0.3 * std::sin(twoPi * 196.0 * i / rate) + 0.2 * std::sin(twoPi * 587.0 * i / rate)
-                                         + 0.1 * std::sin(twoPi * 1319.0 * i / rate);
+        x[static_cast<std::size_t>(i)] =
+            0.3 * std::sin(twoPi * 196.0 * i / rate) + 0.2 * std::sin(twoPi * 587.0 * i / rate) + 0.1 * std::sin(twoPi * 1319.0 * i / rate);
     return x;
 }
 

@@ -25,10 +25,7 @@ namespace
 constexpr int minSize = 256;
 constexpr int maxSize = 8192;
 
-std::vector<double> signal(std::size_t n)
-{
-    return SignalKit::randomSignal<double>(n, 1);
-}
+std::vector<double> signal(std::size_t n) { return SignalKit::randomSignal<double>(n, 1); }
 
 struct FFTWBuffer
 {
@@ -182,7 +179,7 @@ void splitFloatFFTW(benchmark::State& state, unsigned flags)
     const auto n = static_cast<std::size_t>(state.range(0));
     const int len = static_cast<int>(n);
     FFTWBuffer work(n), re(n / 2 + 2), im(n / 2 + 2);
-    fftw_iodim dim { len, 1, 1 };
+    fftw_iodim dim{ len, 1, 1 };
     fftw_plan forward = fftw_plan_guru_split_dft_r2c(1, &dim, 0, nullptr, work.data, re.data, im.data, flags);
     fftw_plan inverse = fftw_plan_guru_split_dft_c2r(1, &dim, 0, nullptr, re.data, im.data, work.data, flags);
     const auto x = signal(n);
@@ -212,7 +209,7 @@ void BM_RoundTripSplitFloat_FFTWSinglePrecision(benchmark::State& state)
     const auto n = static_cast<std::size_t>(state.range(0));
     const int len = static_cast<int>(n);
     FFTWFloatBuffer work(n), re(n / 2 + 2), im(n / 2 + 2);
-    fftwf_iodim dim { len, 1, 1 };
+    fftwf_iodim dim{ len, 1, 1 };
     fftwf_plan forward = fftwf_plan_guru_split_dft_r2c(1, &dim, 0, nullptr, work.data, re.data, im.data, FFTW_MEASURE);
     fftwf_plan inverse = fftwf_plan_guru_split_dft_c2r(1, &dim, 0, nullptr, re.data, im.data, work.data, FFTW_MEASURE);
     const auto x = signal(n);

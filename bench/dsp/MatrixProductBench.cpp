@@ -15,8 +15,8 @@ namespace
 
 struct Operands
 {
-    Operands(int M, int K, int N) : A(static_cast<std::size_t>(M * K)), B(static_cast<std::size_t>(K * N)),
-                                    C(static_cast<std::size_t>(M * N))
+    Operands(int M, int K, int N)
+        : A(static_cast<std::size_t>(M * K)), B(static_cast<std::size_t>(K * N)), C(static_cast<std::size_t>(M * N))
     {
         std::mt19937 rng(5);
         std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
@@ -48,8 +48,7 @@ void BM_Sgemm_BLIS(benchmark::State& state)
     Operands o(M, M, N);
     for (auto _ : state)
     {
-        cblas_sgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, M, N, M, 1.0f, o.A.data(), M, o.B.data(), M, 1.0f,
-                    o.C.data(), M);
+        cblas_sgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, M, N, M, 1.0f, o.A.data(), M, o.B.data(), M, 1.0f, o.C.data(), M);
         benchmark::DoNotOptimize(o.C.data());
         benchmark::ClobberMemory();
     }

@@ -10,42 +10,39 @@ namespace Ostrum
 {
 namespace
 {
-    String text(const char* utf8)
-    {
-        return String::fromUTF8(utf8);
-    }
+String text(const char* utf8) { return String::fromUTF8(utf8); }
 
-    /** The text with every code point lower-cased by the framework's table. */
-    String toLowerCase(const String& s)
-    {
-        uint32_t* codePoints = decodeUTF8(s.toUTF8());
-        toLowerCaseCodePoints(codePoints);
-        char* bytes = encodeUTF8(codePoints);
-        std::free(codePoints);
-        return String::fromOwnedBuffer(bytes);
-    }
-
-    /** The "%i" texts of the parts joined by '.'. */
-    String joinVersion(int32_t a, int32_t b, int32_t c)
-    {
-        return String::fromInt(a).withSuffix(".").concatenateInt(b).withSuffix(".").concatenateInt(c);
-    }
+/** The text with every code point lower-cased by the framework's table. */
+String toLowerCase(const String& s)
+{
+    uint32_t* codePoints = decodeUTF8(s.toUTF8());
+    toLowerCaseCodePoints(codePoints);
+    char* bytes = encodeUTF8(codePoints);
+    std::free(codePoints);
+    return String::fromOwnedBuffer(bytes);
 }
 
+/** The "%i" texts of the parts joined by '.'. */
+String joinVersion(int32_t a, int32_t b, int32_t c)
+{
+    return String::fromInt(a).withSuffix(".").concatenateInt(b).withSuffix(".").concatenateInt(c);
+}
+} // namespace
+
 ApplicationDescriptor::ApplicationDescriptor(bool threePart)
-    : name(text("My Application")),
-      description(text("My Application Description")),
-      manufacturer(text("Ostrum Audio Framework")),
-      webAddress(text("www.ostrum-framework.example")),
-      mailAddress(text("info@ostrum-framework.example")),
-      bundleIdentifier(text("com.ostrumframework.application")),
-      versionString(text("0.1.0")),
-      longVersionString(text("0.1.0.0")),
-      fullName(text("My Application v0.1.0")),
-      architecture(text("x86_64")),
-      buildNumber(text("0")),
-      secondaryVersion(text("0.0.0")),
-      threePartVersion(threePart)
+    : name(text("My Application"))
+    , description(text("My Application Description"))
+    , manufacturer(text("Ostrum Audio Framework"))
+    , webAddress(text("www.ostrum-framework.example"))
+    , mailAddress(text("info@ostrum-framework.example"))
+    , bundleIdentifier(text("com.ostrumframework.application"))
+    , versionString(text("0.1.0"))
+    , longVersionString(text("0.1.0.0"))
+    , fullName(text("My Application v0.1.0"))
+    , architecture(text("x86_64"))
+    , buildNumber(text("0"))
+    , secondaryVersion(text("0.0.0"))
+    , threePartVersion(threePart)
 {
 }
 
@@ -62,10 +59,7 @@ int32_t ApplicationDescriptor::getVersionNumber() const { return versionNumber; 
 int32_t ApplicationDescriptor::getParameterCount() const { return parameterCount; }
 String ApplicationDescriptor::getName() const { return name; }
 
-String ApplicationDescriptor::getDisplayName() const
-{
-    return (!displayName.isNull() && displayName.getLength() > 0) ? displayName : name;
-}
+String ApplicationDescriptor::getDisplayName() const { return (!displayName.isNull() && displayName.getLength() > 0) ? displayName : name; }
 
 String ApplicationDescriptor::getDescription() const { return description; }
 String ApplicationDescriptor::getManufacturer() const { return manufacturer; }
@@ -74,10 +68,7 @@ String ApplicationDescriptor::getMailAddress() const { return mailAddress; }
 String ApplicationDescriptor::getBundleIdentifier() const { return bundleIdentifier; }
 String ApplicationDescriptor::getFullName() const { return fullName; }
 
-String ApplicationDescriptor::getVersionString(bool longForm) const
-{
-    return longForm ? longVersionString : versionString;
-}
+String ApplicationDescriptor::getVersionString(bool longForm) const { return longForm ? longVersionString : versionString; }
 
 String ApplicationDescriptor::getExtraInfo() const { return extraInfo; }
 String ApplicationDescriptor::getBuildNumber() const { return buildNumber; }
@@ -167,10 +158,7 @@ void ApplicationDescriptor::rebuildFullName()
 
 //==================================================================================================
 
-AudioApplicationDescriptor::AudioApplicationDescriptor(bool threePart)
-    : ApplicationDescriptor(threePart), fileExtension(text("json"))
-{
-}
+AudioApplicationDescriptor::AudioApplicationDescriptor(bool threePart) : ApplicationDescriptor(threePart), fileExtension(text("json")) {}
 
 AudioApplicationDescriptor::~AudioApplicationDescriptor() = default;
 
@@ -181,11 +169,8 @@ bool AudioApplicationDescriptor::getAcceptsSidechain() const { return acceptsSid
 File AudioApplicationDescriptor::getBanksFolder() const
 {
     // Built once, from whichever descriptor asks first, and kept for the process's lifetime.
-    static const File defaultFolder(text("${documents}/")
-                                        .concatenate(getManufacturer())
-                                        .withSuffix("/")
-                                        .concatenate(getName())
-                                        .withSuffix("/Banks"));
+    static const File defaultFolder(
+        text("${documents}/").concatenate(getManufacturer()).withSuffix("/").concatenate(getName()).withSuffix("/Banks"));
 
     const String& configured = banksFolder.getFullPath();
     if (!configured.isNull() && configured.getLength() > 0 && banksFolder.isDirectory())

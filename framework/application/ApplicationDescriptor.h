@@ -156,10 +156,9 @@ protected:
 /** A four-character code packed with its first character in the most significant byte. */
 constexpr int32_t makeFourCharacterCode(const char (&code)[5]) noexcept
 {
-    return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint8_t>(code[0])) << 24)
-                                | (static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 16)
-                                | (static_cast<uint32_t>(static_cast<uint8_t>(code[2])) << 8)
-                                | static_cast<uint32_t>(static_cast<uint8_t>(code[3])));
+    return static_cast<int32_t>(
+        (static_cast<uint32_t>(static_cast<uint8_t>(code[0])) << 24) | (static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 16)
+        | (static_cast<uint32_t>(static_cast<uint8_t>(code[2])) << 8) | static_cast<uint32_t>(static_cast<uint8_t>(code[3])));
 }
 
 } // namespace Ostrum

@@ -43,10 +43,7 @@ const FixedNames& names()
     return instance;
 }
 
-Result success()
-{
-    return Result(true, "OK");
-}
+Result success() { return Result(true, "OK"); }
 
 void printLine(const String& line)
 {
@@ -75,10 +72,7 @@ Array<File> listFolder(const File& folder, bool sorted)
 }
 
 /** The folder a path names; none for a missing or empty path. */
-File folderAt(const String& path)
-{
-    return path.isNull() || path.isEmpty() ? File() : File(path);
-}
+File folderAt(const String& path) { return path.isNull() || path.isEmpty() ? File() : File(path); }
 
 /** The files of a folder whose extension matches, sorted or in the file system's order. */
 Array<File> matchingFiles(const File& folder, const String& extension, bool sorted)
@@ -119,15 +113,9 @@ std::optional<Variant> readJsonFile(const File& file)
 
 /** A file name without its extension (the text before the last '.', when that is not the first
     character). */
-String baseName(const File& file)
-{
-    return file.getFileName(false);
-}
+String baseName(const File& file) { return file.getFileName(false); }
 
-bool isAsciiSpace(uint32_t c)
-{
-    return c == ' ' || (c >= 9 && c <= 13);
-}
+bool isAsciiSpace(uint32_t c) { return c == ' ' || (c >= 9 && c <= 13); }
 
 String trimWhiteSpace(const String& s)
 {
@@ -169,28 +157,16 @@ Variant emptyBindingsObject()
     return object;
 }
 
-float clampUnit(float v)
-{
-    return std::clamp(v, 0.0f, 1.0f);
-}
+float clampUnit(float v) { return std::clamp(v, 0.0f, 1.0f); }
 } // namespace
 
 // ---- fixed names ----------------------------------------------------------------------------------
 
-const String& AudioApplicationCore::sessionMetadataMemberName()
-{
-    return names().sessionMetadata;
-}
+const String& AudioApplicationCore::sessionMetadataMemberName() { return names().sessionMetadata; }
 
-const String& AudioApplicationCore::midiBindingsKey()
-{
-    return names().midiBindings;
-}
+const String& AudioApplicationCore::midiBindingsKey() { return names().midiBindings; }
 
-const String& AudioApplicationCore::tempoKey()
-{
-    return names().tempo;
-}
+const String& AudioApplicationCore::tempoKey() { return names().tempo; }
 
 bool AudioApplicationCore::fileHasExtension(const File& file, const String& extension)
 {
@@ -229,9 +205,7 @@ String AudioApplicationCore::cleanLegacyName(const String& name)
 
 // ---- undo -----------------------------------------------------------------------------------------
 
-AudioApplicationCore::UndoRedoHandler::UndoRedoHandler(AudioApplicationCore& owner) : application(&owner)
-{
-}
+AudioApplicationCore::UndoRedoHandler::UndoRedoHandler(AudioApplicationCore& owner) : application(&owner) {}
 
 AudioApplicationCore::UndoRedoHandler::~UndoRedoHandler() = default;
 
@@ -253,15 +227,9 @@ bool AudioApplicationCore::UndoRedoHandler::canRedo() const
     return AbstractUndoRedoHandler::canRedo();
 }
 
-bool AudioApplicationCore::UndoRedoHandler::undo()
-{
-    return replayStep(true);
-}
+bool AudioApplicationCore::UndoRedoHandler::undo() { return replayStep(true); }
 
-bool AudioApplicationCore::UndoRedoHandler::redo()
-{
-    return replayStep(false);
-}
+bool AudioApplicationCore::UndoRedoHandler::redo() { return replayStep(false); }
 
 bool AudioApplicationCore::UndoRedoHandler::replayStep(bool back)
 {
@@ -335,15 +303,9 @@ void AudioApplicationCore::UndoRedoHandler::replay(const Action& action, const V
     }
 }
 
-void AudioApplicationCore::UndoRedoHandler::undoAction(const Action& action)
-{
-    replay(action, action.oldValue);
-}
+void AudioApplicationCore::UndoRedoHandler::undoAction(const Action& action) { replay(action, action.oldValue); }
 
-void AudioApplicationCore::UndoRedoHandler::redoAction(const Action& action)
-{
-    replay(action, action.newValue);
-}
+void AudioApplicationCore::UndoRedoHandler::redoAction(const Action& action) { replay(action, action.newValue); }
 
 // ---- construction ------------------------------------------------------------------------------------
 
@@ -352,10 +314,7 @@ AudioApplicationCore::AudioApplicationCore(const AudioApplicationDescriptor* app
 {
 }
 
-AudioApplicationCore::~AudioApplicationCore()
-{
-    midiLearnHandler.reset();
-}
+AudioApplicationCore::~AudioApplicationCore() { midiLearnHandler.reset(); }
 
 // ---- host parameters ----------------------------------------------------------------------------------
 
@@ -476,30 +435,15 @@ void AudioApplicationCore::selectBank(int index, bool apply)
     currentProgramChanged();
 }
 
-ProgramBankAggregator& AudioApplicationCore::getBankAggregator()
-{
-    return bankAggregator;
-}
+ProgramBankAggregator& AudioApplicationCore::getBankAggregator() { return bankAggregator; }
 
-Result AudioApplicationCore::upgradeProgram(Program& program)
-{
-    return migrateProgram(program);
-}
+Result AudioApplicationCore::upgradeProgram(Program& program) { return migrateProgram(program); }
 
-Result AudioApplicationCore::upgradeBank(ProgramBank& bank)
-{
-    return migrateBank(bank);
-}
+Result AudioApplicationCore::upgradeBank(ProgramBank& bank) { return migrateBank(bank); }
 
-Program::UnmatchedHandler* AudioApplicationCore::getUnknownParameterHandler()
-{
-    return nullptr;
-}
+Program::UnmatchedHandler* AudioApplicationCore::getUnknownParameterHandler() { return nullptr; }
 
-void AudioApplicationCore::resetProcessing()
-{
-    resetUnits();
-}
+void AudioApplicationCore::resetProcessing() { resetUnits(); }
 
 void AudioApplicationCore::upgradeAllBanks()
 {
@@ -521,8 +465,7 @@ void AudioApplicationCore::applyProgramBindings(const Program& program)
     // A program whose bindings were all removed carries an object without "CC" and "PC" (that is
     // what the handler writes for empty tables): it has no program-scope bindings, exactly like a
     // null value, instead of keeping the previous program's.
-    const bool empty = value.isNull()
-                       || (value.isObject() && !hasJsonMember(value, names().cc) && !hasJsonMember(value, names().pc));
+    const bool empty = value.isNull() || (value.isObject() && !hasJsonMember(value, names().cc) && !hasJsonMember(value, names().pc));
     if (empty)
         midiLearnHandler->fromJson(emptyBindingsObject(), true);
     else
@@ -596,8 +539,7 @@ void AudioApplicationCore::storeProgram(Program& program)
     if (bank == nullptr)
     {
         // No bank at all: the program starts one of its own.
-        ProgramBank fresh(program.bank.isNull() || program.bank.isEmpty() ? n.userPresets : program.bank, program,
-                          descriptor);
+        ProgramBank fresh(program.bank.isNull() || program.bank.isEmpty() ? n.userPresets : program.bank, program, descriptor);
         bankAggregator.setBank(fresh, true);
         return;
     }
@@ -648,8 +590,8 @@ void AudioApplicationCore::loadBankFiles(const String& folder, const String& ext
     chooseDefaultBank(defaultBankName, defaultProgram);
 }
 
-void AudioApplicationCore::loadProgramFiles(const String& folder, const String& extension,
-                                            const String& defaultBankName, const Program& defaultProgram)
+void AudioApplicationCore::loadProgramFiles(const String& folder, const String& extension, const String& defaultBankName,
+                                            const Program& defaultProgram)
 {
     const ScopedStateLock lock(stateLock);
     synchroniseWithHost();
@@ -683,15 +625,14 @@ void AudioApplicationCore::loadProgramFiles(const String& folder, const String& 
             const String fileName = baseName(file);
             if (!(program.name == fileName))
             {
-                printLine(String::fromUTF8("Loaded program file '") + fileName + String::fromUTF8("' with mismatched name '")
-                          + program.name + String::fromUTF8("'. Correcting... "));
+                printLine(String::fromUTF8("Loaded program file '") + fileName + String::fromUTF8("' with mismatched name '") + program.name
+                          + String::fromUTF8("'. Correcting... "));
                 program.setName(fileName);
             }
             if (!(program.bank == folderName))
             {
                 printLine(String::fromUTF8("Loaded program file from folder '") + folderName
-                          + String::fromUTF8("' with mismatched bank name '") + program.bank
-                          + String::fromUTF8("'. Correcting... "));
+                          + String::fromUTF8("' with mismatched bank name '") + program.bank + String::fromUTF8("'. Correcting... "));
                 program.bank = folderName;
             }
 
@@ -721,8 +662,7 @@ void AudioApplicationCore::loadProgramFiles(const String& folder, const String& 
 }
 
 Result AudioApplicationCore::convertBankFilesToProgramFiles(const String& bankFolder, const String& bankExtension,
-                                                            const String& programFolder,
-                                                            const String& programExtension,
+                                                            const String& programFolder, const String& programExtension,
                                                             const Program& defaultProgram)
 {
     const ScopedStateLock lock(stateLock);
@@ -796,14 +736,12 @@ Result AudioApplicationCore::convertBankFilesToProgramFiles(const String& bankFo
             }
 
             const Result result = target.isNull() ? Result(false, "Refused file name") : target.replaceWithText(text);
-            const String path = target.isNull()
-                                    ? bankDirectory.getFullPath() + File::getSeparatorString() + fileName
-                                    : target.getFullPath();
+            const String path =
+                target.isNull() ? bankDirectory.getFullPath() + File::getSeparatorString() + fileName : target.getFullPath();
             if (!result.ok)
             {
                 printLine(String::fromUTF8("Error creating program file '") + path + String::fromUTF8("' - quitting process."));
-                return Result(false, String::fromUTF8("Error creating program file '") + path + String::fromUTF8("': ")
-                                         + result.message);
+                return Result(false, String::fromUTF8("Error creating program file '") + path + String::fromUTF8("': ") + result.message);
             }
             written.push_back(target.getFullPath());
             printLine(String::fromUTF8("Created program file: ") + path);
@@ -1088,8 +1026,8 @@ int64_t AudioApplicationCore::currentTimeMillis() noexcept
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void AudioApplicationCore::armMidiLearn(int32_t scope, int32_t target, float min, float max, const Variant& data,
-                                        bool tap, std::optional<MidiBindingMessage> sourceMessage)
+void AudioApplicationCore::armMidiLearn(int32_t scope, int32_t target, float min, float max, const Variant& data, bool tap,
+                                        std::optional<MidiBindingMessage> sourceMessage)
 {
     if (midiLearnHandler == nullptr)
         return;
@@ -1199,20 +1137,15 @@ int AudioApplicationCore::dispatchPendingJobs()
             {
                 Variant data;
                 if (midiLearnHandler != nullptr)
-                    if (const std::optional<MidiBinding> binding
-                        = midiLearnHandler->getBinding(job.scope, job.messageKind, job.target, job.number))
+                    if (const std::optional<MidiBinding> binding =
+                            midiLearnHandler->getBinding(job.scope, job.messageKind, job.target, job.number))
                         data = binding->data;
                 globalActionJob(job.target, data);
                 break;
             }
-            case PostedJob::BindingTap:
-                bindingTapJob(job.timeMs, job.min, job.max, job.target);
-                break;
-            case PostedJob::TempoTap:
-                tapTempoJob(job.timeMs);
-                break;
-            default:
-                break;
+            case PostedJob::BindingTap: bindingTapJob(job.timeMs, job.min, job.max, job.target); break;
+            case PostedJob::TempoTap: tapTempoJob(job.timeMs); break;
+            default: break;
         }
     }
     return count;
@@ -1223,17 +1156,10 @@ void AudioApplicationCore::globalActionJob(int32_t target, const Variant& data)
     const ScopedStateLock lock(stateLock);
     switch (target)
     {
-        case PresetNext:
-            stepPreset(1);
-            break;
-        case PresetPrevious:
-            stepPreset(-1);
-            break;
-        case PresetUserSelected:
-            selectUserPreset(data);
-            break;
-        default:
-            break;
+        case PresetNext: stepPreset(1); break;
+        case PresetPrevious: stepPreset(-1); break;
+        case PresetUserSelected: selectUserPreset(data); break;
+        default: break;
     }
 }
 
@@ -1329,20 +1255,11 @@ void AudioApplicationCore::tapTempoJob(int64_t timeMs)
 
 void AudioApplicationCore::applyHostParameter(int, float) {}
 
-Result AudioApplicationCore::checkProgramMetadata(const String&, const Variant&)
-{
-    return success();
-}
+Result AudioApplicationCore::checkProgramMetadata(const String&, const Variant&) { return success(); }
 
-Result AudioApplicationCore::checkSessionMetadata(const String&, const Variant&)
-{
-    return success();
-}
+Result AudioApplicationCore::checkSessionMetadata(const String&, const Variant&) { return success(); }
 
-Result AudioApplicationCore::checkGlobalMetadata(const String&, const Variant&)
-{
-    return success();
-}
+Result AudioApplicationCore::checkGlobalMetadata(const String&, const Variant&) { return success(); }
 
 void AudioApplicationCore::programMetadataChanged(const String&, const Variant&) {}
 void AudioApplicationCore::sessionMetadataChanged(const String&, const Variant&) {}
@@ -1353,15 +1270,9 @@ void AudioApplicationCore::sampleRateChanged(float) {}
 void AudioApplicationCore::blockSizeChanged(int) {}
 void AudioApplicationCore::releaseUnits() {}
 
-Result AudioApplicationCore::migrateProgram(Program&)
-{
-    return success();
-}
+Result AudioApplicationCore::migrateProgram(Program&) { return success(); }
 
-Result AudioApplicationCore::migrateBank(ProgramBank&)
-{
-    return success();
-}
+Result AudioApplicationCore::migrateBank(ProgramBank&) { return success(); }
 
 Result AudioApplicationCore::handleEvent(const Event& event)
 {
@@ -1374,9 +1285,8 @@ const Array<String>& getDelayTempoDivisionNames()
 {
     static const Array<String> list = [] {
         Array<String> names;
-        for (const char* name : { "1/32 T", "1/32", "1/32 D", "1/16 T", "1/16", "1/16 D", "1/8 T", "1/8", "1/8 D",
-                                  "1/4 T", "1/4", "1/4 D", "1/2 T", "1/2", "1/2 D", "1 T", "1", "1 D", "2 T", "2",
-                                  "2 D" })
+        for (const char* name : { "1/32 T", "1/32",  "1/32 D", "1/16 T", "1/16", "1/16 D", "1/8 T", "1/8", "1/8 D", "1/4 T", "1/4",
+                                  "1/4 D",  "1/2 T", "1/2",    "1/2 D",  "1 T",  "1",      "1 D",   "2 T", "2",     "2 D" })
             names.add(String::fromUTF8(name));
         return names;
     }();

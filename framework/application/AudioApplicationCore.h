@@ -178,8 +178,7 @@ public:
     virtual void resetProcessing();
 
     /** Fills the bank set from files that each hold one bank. */
-    virtual void loadBankFiles(const String& folder, const String& extension, const String& defaultBankName,
-                               const Program& defaultProgram);
+    virtual void loadBankFiles(const String& folder, const String& extension, const String& defaultBankName, const Program& defaultProgram);
 
     /** Fills the bank set from a folder of banks: one bank per sub-folder, one program per file. */
     virtual void loadProgramFiles(const String& folder, const String& extension, const String& defaultBankName,
@@ -188,9 +187,8 @@ public:
     /** Turns legacy bank files into the folder-per-bank layout of loadProgramFiles. Returns a
         failure as soon as a program file cannot be written (the conversion stops there, what was
         written stays); the caller moves the legacy folder away only on success. */
-    virtual Result convertBankFilesToProgramFiles(const String& bankFolder, const String& bankExtension,
-                                                  const String& programFolder, const String& programExtension,
-                                                  const Program& defaultProgram);
+    virtual Result convertBankFilesToProgramFiles(const String& bankFolder, const String& bankExtension, const String& programFolder,
+                                                  const String& programExtension, const Program& defaultProgram);
 
     /** Stores without check and without hook. */
     virtual void putSessionMetadata(const String& key, const Variant& value);
@@ -424,11 +422,11 @@ private:
     std::unique_ptr<std::atomic<uint32_t>[]> changedParameters;
     int changedParameterWords = 0;
     int hostParameterCountSeen = 0;
-    std::atomic<bool> programBindingsChanged { false };
+    std::atomic<bool> programBindingsChanged{ false };
 
     // Jobs from any thread to the message thread.
     BoundedQueue<PostedJob, static_cast<size_t>(jobQueueCapacity)> jobs;
-    std::atomic<uint32_t> droppedJobs { 0 };
+    std::atomic<uint32_t> droppedJobs{ 0 };
 };
 
 /** The process-wide list of the 21 tempo-division names, "1/32 T" to "2 D", made on first use. */

@@ -29,25 +29,13 @@ void AudioComponent::setBlockSize(int n)
     onBlockSizeChange(old, n);
 }
 
-void AudioComponent::reset()
-{
-    onReset();
-}
+void AudioComponent::reset() { onReset(); }
 
-void AudioComponent::trigger()
-{
-    onTrigger();
-}
+void AudioComponent::trigger() { onTrigger(); }
 
-Result AudioComponent::validateSampleRate(float)
-{
-    return Result(true, "OK");
-}
+Result AudioComponent::validateSampleRate(float) { return Result(true, "OK"); }
 
-Result AudioComponent::validateBlockSize(int)
-{
-    return Result(true, "OK");
-}
+Result AudioComponent::validateBlockSize(int) { return Result(true, "OK"); }
 
 void AudioComponent::onSampleRateChange(float, float) {}
 void AudioComponent::onSampleRate(float) {}

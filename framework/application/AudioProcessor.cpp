@@ -59,8 +59,7 @@ constexpr std::uint32_t overflowModeBit = 4;
 
 std::int64_t packGroupCommand(const UnitCommand& command)
 {
-    const std::int64_t flags = (command.immediate ? 1 : 0)
-                             | (command.kind == UnitCommand::groupStatusAfterTransition ? 2 : 0);
+    const std::int64_t flags = (command.immediate ? 1 : 0) | (command.kind == UnitCommand::groupStatusAfterTransition ? 2 : 0);
     return (flags << 32) | static_cast<std::int64_t>(static_cast<std::uint32_t>(command.value));
 }
 
@@ -104,11 +103,11 @@ private:
 // Construction and configuration
 
 AudioProcessor::AudioProcessor(int numInputs, int numOutputs, float sampleRateToUse)
-    : AudioComponent(sampleRateToUse),
-      settleLength(toSampleCount(std::ceil(static_cast<double>(sampleRateToUse) * 250.0 / 1000.0))),
-      settleLengthRate(sampleRateToUse),
-      inputCount(numInputs),
-      outputCount(numOutputs)
+    : AudioComponent(sampleRateToUse)
+    , settleLength(toSampleCount(std::ceil(static_cast<double>(sampleRateToUse) * 250.0 / 1000.0)))
+    , settleLengthRate(sampleRateToUse)
+    , inputCount(numInputs)
+    , outputCount(numOutputs)
 {
     updateModeCallbacks();
     updateProcessCallbacks();
@@ -138,14 +137,11 @@ bool AudioProcessor::acceptsChannelMode(ChannelMode mode) const
         return false;
     switch (mode)
     {
-        case ChannelMode::Mono:
-            return true;
+        case ChannelMode::Mono: return true;
         case ChannelMode::MonoToDual:
-        case ChannelMode::MonoToStereo:
-            return outputCount >= 2;
+        case ChannelMode::MonoToStereo: return outputCount >= 2;
         case ChannelMode::Stereo:
-        case ChannelMode::Dual:
-            return inputCount >= 2 && outputCount >= 2;
+        case ChannelMode::Dual: return inputCount >= 2 && outputCount >= 2;
     }
     return false;
 }
@@ -261,8 +257,7 @@ void AudioProcessor::enqueue(const UnitCommand& command)
                 overflowChannelMode.store(command.value, std::memory_order_release);
                 kind = overflowModeBit;
                 break;
-            default:
-                return;
+            default: return;
         }
         overflowKinds.fetch_or(kind, std::memory_order_acq_rel);
         overflowed.store(true, std::memory_order_release);
@@ -330,20 +325,13 @@ void AudioProcessor::apply(const UnitCommand& command)
 {
     switch (command.kind)
     {
-        case UnitCommand::status:
-            applyStatus(static_cast<UnitStatus>(command.value));
-            break;
-        case UnitCommand::groupStatus:
-            applyGroupStatus(static_cast<UnitStatus>(command.value), command.immediate, false);
-            break;
+        case UnitCommand::status: applyStatus(static_cast<UnitStatus>(command.value)); break;
+        case UnitCommand::groupStatus: applyGroupStatus(static_cast<UnitStatus>(command.value), command.immediate, false); break;
         case UnitCommand::groupStatusAfterTransition:
             applyGroupStatus(static_cast<UnitStatus>(command.value), command.immediate, true);
             break;
-        case UnitCommand::channelMode:
-            applyChannelMode(static_cast<ChannelMode>(command.value));
-            break;
-        default:
-            break;
+        case UnitCommand::channelMode: applyChannelMode(static_cast<ChannelMode>(command.value)); break;
+        default: break;
     }
 }
 
@@ -437,21 +425,11 @@ void AudioProcessor::installModeOperation(InstalledOperations<T>& ops)
 {
     switch (getChannelMode())
     {
-        case ChannelMode::Mono:
-            ops.multichannel = &AudioProcessor::dispatchMono<T>;
-            return;
-        case ChannelMode::MonoToDual:
-            ops.multichannel = &AudioProcessor::dispatchMonoToDual<T>;
-            return;
-        case ChannelMode::MonoToStereo:
-            ops.multichannel = &AudioProcessor::dispatchMonoToStereo<T>;
-            return;
-        case ChannelMode::Stereo:
-            ops.multichannel = &AudioProcessor::dispatchStereo<T>;
-            return;
-        case ChannelMode::Dual:
-            ops.multichannel = &AudioProcessor::dispatchDual<T>;
-            return;
+        case ChannelMode::Mono: ops.multichannel = &AudioProcessor::dispatchMono<T>; return;
+        case ChannelMode::MonoToDual: ops.multichannel = &AudioProcessor::dispatchMonoToDual<T>; return;
+        case ChannelMode::MonoToStereo: ops.multichannel = &AudioProcessor::dispatchMonoToStereo<T>; return;
+        case ChannelMode::Stereo: ops.multichannel = &AudioProcessor::dispatchStereo<T>; return;
+        case ChannelMode::Dual: ops.multichannel = &AudioProcessor::dispatchDual<T>; return;
     }
     ops.multichannel = &AudioProcessor::silenceAllChannels<T>;
 }
@@ -465,10 +443,8 @@ void AudioProcessor::updateProcessCallbacks()
         case UnitStatus::Bypassed:
         case UnitStatus::Silent:
         case UnitStatus::Settling:
-        case UnitStatus::TailSpillOver:
-            break;
-        default:
-            return; // an unknown status installs nothing
+        case UnitStatus::TailSpillOver: break;
+        default: return; // an unknown status installs nothing
     }
 
     installStatusOperations(installedDouble, effective);
@@ -582,15 +558,36 @@ void AudioProcessor::process(const float* const* inputs, float* const* outputs, 
 void AudioProcessor::processMono(const double* in, double* out, int n) { processMonoLayout(in, out, n); }
 void AudioProcessor::processMono(const float* in, float* out, int n) { processMonoLayout(in, out, n); }
 
-void AudioProcessor::processMonoToDual(const double* in, double* outL, double* outR, int n) { processOneToTwoLayout(true, in, outL, outR, n); }
+void AudioProcessor::processMonoToDual(const double* in, double* outL, double* outR, int n)
+{
+    processOneToTwoLayout(true, in, outL, outR, n);
+}
 void AudioProcessor::processMonoToDual(const float* in, float* outL, float* outR, int n) { processOneToTwoLayout(true, in, outL, outR, n); }
-void AudioProcessor::processMonoToStereo(const double* in, double* outL, double* outR, int n) { processOneToTwoLayout(false, in, outL, outR, n); }
-void AudioProcessor::processMonoToStereo(const float* in, float* outL, float* outR, int n) { processOneToTwoLayout(false, in, outL, outR, n); }
+void AudioProcessor::processMonoToStereo(const double* in, double* outL, double* outR, int n)
+{
+    processOneToTwoLayout(false, in, outL, outR, n);
+}
+void AudioProcessor::processMonoToStereo(const float* in, float* outL, float* outR, int n)
+{
+    processOneToTwoLayout(false, in, outL, outR, n);
+}
 
-void AudioProcessor::processStereo(const double* inL, const double* inR, double* outL, double* outR, int n) { processTwoToTwoLayout(false, inL, inR, outL, outR, n); }
-void AudioProcessor::processStereo(const float* inL, const float* inR, float* outL, float* outR, int n) { processTwoToTwoLayout(false, inL, inR, outL, outR, n); }
-void AudioProcessor::processDual(const double* inL, const double* inR, double* outL, double* outR, int n) { processTwoToTwoLayout(true, inL, inR, outL, outR, n); }
-void AudioProcessor::processDual(const float* inL, const float* inR, float* outL, float* outR, int n) { processTwoToTwoLayout(true, inL, inR, outL, outR, n); }
+void AudioProcessor::processStereo(const double* inL, const double* inR, double* outL, double* outR, int n)
+{
+    processTwoToTwoLayout(false, inL, inR, outL, outR, n);
+}
+void AudioProcessor::processStereo(const float* inL, const float* inR, float* outL, float* outR, int n)
+{
+    processTwoToTwoLayout(false, inL, inR, outL, outR, n);
+}
+void AudioProcessor::processDual(const double* inL, const double* inR, double* outL, double* outR, int n)
+{
+    processTwoToTwoLayout(true, inL, inR, outL, outR, n);
+}
+void AudioProcessor::processDual(const float* inL, const float* inR, float* outL, float* outR, int n)
+{
+    processTwoToTwoLayout(true, inL, inR, outL, outR, n);
+}
 
 //==============================================================================================
 // Multichannel operations
@@ -663,14 +660,46 @@ void AudioProcessor::runDual(const float*, const float*, float*, float*, int) {}
 
 void AudioProcessor::silenceMono(const double*, double* out, int n) { clearSamples(out, n); }
 void AudioProcessor::silenceMono(const float*, float* out, int n) { clearSamples(out, n); }
-void AudioProcessor::silenceMonoToDual(const double*, double* outL, double* outR, int n) { clearSamples(outL, n); clearSamples(outR, n); }
-void AudioProcessor::silenceMonoToDual(const float*, float* outL, float* outR, int n) { clearSamples(outL, n); clearSamples(outR, n); }
-void AudioProcessor::silenceMonoToStereo(const double*, double* outL, double* outR, int n) { clearSamples(outL, n); clearSamples(outR, n); }
-void AudioProcessor::silenceMonoToStereo(const float*, float* outL, float* outR, int n) { clearSamples(outL, n); clearSamples(outR, n); }
-void AudioProcessor::silenceStereo(const double*, const double*, double* outL, double* outR, int n) { clearSamples(outL, n); clearSamples(outR, n); }
-void AudioProcessor::silenceStereo(const float*, const float*, float* outL, float* outR, int n) { clearSamples(outL, n); clearSamples(outR, n); }
-void AudioProcessor::silenceDual(const double*, const double*, double* outL, double* outR, int n) { clearSamples(outL, n); clearSamples(outR, n); }
-void AudioProcessor::silenceDual(const float*, const float*, float* outL, float* outR, int n) { clearSamples(outL, n); clearSamples(outR, n); }
+void AudioProcessor::silenceMonoToDual(const double*, double* outL, double* outR, int n)
+{
+    clearSamples(outL, n);
+    clearSamples(outR, n);
+}
+void AudioProcessor::silenceMonoToDual(const float*, float* outL, float* outR, int n)
+{
+    clearSamples(outL, n);
+    clearSamples(outR, n);
+}
+void AudioProcessor::silenceMonoToStereo(const double*, double* outL, double* outR, int n)
+{
+    clearSamples(outL, n);
+    clearSamples(outR, n);
+}
+void AudioProcessor::silenceMonoToStereo(const float*, float* outL, float* outR, int n)
+{
+    clearSamples(outL, n);
+    clearSamples(outR, n);
+}
+void AudioProcessor::silenceStereo(const double*, const double*, double* outL, double* outR, int n)
+{
+    clearSamples(outL, n);
+    clearSamples(outR, n);
+}
+void AudioProcessor::silenceStereo(const float*, const float*, float* outL, float* outR, int n)
+{
+    clearSamples(outL, n);
+    clearSamples(outR, n);
+}
+void AudioProcessor::silenceDual(const double*, const double*, double* outL, double* outR, int n)
+{
+    clearSamples(outL, n);
+    clearSamples(outR, n);
+}
+void AudioProcessor::silenceDual(const float*, const float*, float* outL, float* outR, int n)
+{
+    clearSamples(outL, n);
+    clearSamples(outR, n);
+}
 
 void AudioProcessor::countSettledSamples(int n)
 {
@@ -723,10 +752,22 @@ void AudioProcessor::settleMonoToDual(const double* in, double* outL, double* ou
 void AudioProcessor::settleMonoToDual(const float* in, float* outL, float* outR, int n) { settleOneToTwo(true, in, outL, outR, n); }
 void AudioProcessor::settleMonoToStereo(const double* in, double* outL, double* outR, int n) { settleOneToTwo(false, in, outL, outR, n); }
 void AudioProcessor::settleMonoToStereo(const float* in, float* outL, float* outR, int n) { settleOneToTwo(false, in, outL, outR, n); }
-void AudioProcessor::settleStereo(const double* inL, const double* inR, double* outL, double* outR, int n) { settleTwoToTwo(false, inL, inR, outL, outR, n); }
-void AudioProcessor::settleStereo(const float* inL, const float* inR, float* outL, float* outR, int n) { settleTwoToTwo(false, inL, inR, outL, outR, n); }
-void AudioProcessor::settleDual(const double* inL, const double* inR, double* outL, double* outR, int n) { settleTwoToTwo(true, inL, inR, outL, outR, n); }
-void AudioProcessor::settleDual(const float* inL, const float* inR, float* outL, float* outR, int n) { settleTwoToTwo(true, inL, inR, outL, outR, n); }
+void AudioProcessor::settleStereo(const double* inL, const double* inR, double* outL, double* outR, int n)
+{
+    settleTwoToTwo(false, inL, inR, outL, outR, n);
+}
+void AudioProcessor::settleStereo(const float* inL, const float* inR, float* outL, float* outR, int n)
+{
+    settleTwoToTwo(false, inL, inR, outL, outR, n);
+}
+void AudioProcessor::settleDual(const double* inL, const double* inR, double* outL, double* outR, int n)
+{
+    settleTwoToTwo(true, inL, inR, outL, outR, n);
+}
+void AudioProcessor::settleDual(const float* inL, const float* inR, float* outL, float* outR, int n)
+{
+    settleTwoToTwo(true, inL, inR, outL, outR, n);
+}
 
 // The tail operations pass the input and add the unit's response to silence: the unit runs on
 // zero-filled blocks of at most 32 samples, whose results are added into the outputs.
@@ -796,10 +837,22 @@ void AudioProcessor::tailMonoToDual(const double* in, double* outL, double* outR
 void AudioProcessor::tailMonoToDual(const float* in, float* outL, float* outR, int n) { tailOneToTwo(true, in, outL, outR, n); }
 void AudioProcessor::tailMonoToStereo(const double* in, double* outL, double* outR, int n) { tailOneToTwo(false, in, outL, outR, n); }
 void AudioProcessor::tailMonoToStereo(const float* in, float* outL, float* outR, int n) { tailOneToTwo(false, in, outL, outR, n); }
-void AudioProcessor::tailStereo(const double* inL, const double* inR, double* outL, double* outR, int n) { tailTwoToTwo(false, inL, inR, outL, outR, n); }
-void AudioProcessor::tailStereo(const float* inL, const float* inR, float* outL, float* outR, int n) { tailTwoToTwo(false, inL, inR, outL, outR, n); }
-void AudioProcessor::tailDual(const double* inL, const double* inR, double* outL, double* outR, int n) { tailTwoToTwo(true, inL, inR, outL, outR, n); }
-void AudioProcessor::tailDual(const float* inL, const float* inR, float* outL, float* outR, int n) { tailTwoToTwo(true, inL, inR, outL, outR, n); }
+void AudioProcessor::tailStereo(const double* inL, const double* inR, double* outL, double* outR, int n)
+{
+    tailTwoToTwo(false, inL, inR, outL, outR, n);
+}
+void AudioProcessor::tailStereo(const float* inL, const float* inR, float* outL, float* outR, int n)
+{
+    tailTwoToTwo(false, inL, inR, outL, outR, n);
+}
+void AudioProcessor::tailDual(const double* inL, const double* inR, double* outL, double* outR, int n)
+{
+    tailTwoToTwo(true, inL, inR, outL, outR, n);
+}
+void AudioProcessor::tailDual(const float* inL, const float* inR, float* outL, float* outR, int n)
+{
+    tailTwoToTwo(true, inL, inR, outL, outR, n);
+}
 
 void AudioProcessor::bypassMono(const double* in, double* out, int n) { copySamples(out, in, n); }
 void AudioProcessor::bypassMono(const float* in, float* out, int n) { copySamples(out, in, n); }
@@ -807,9 +860,25 @@ void AudioProcessor::bypassMonoToDual(const double* in, double* outL, double* ou
 void AudioProcessor::bypassMonoToDual(const float* in, float* outL, float* outR, int n) { bypassOneToTwo(in, outL, outR, n); }
 void AudioProcessor::bypassMonoToStereo(const double* in, double* outL, double* outR, int n) { bypassOneToTwo(in, outL, outR, n); }
 void AudioProcessor::bypassMonoToStereo(const float* in, float* outL, float* outR, int n) { bypassOneToTwo(in, outL, outR, n); }
-void AudioProcessor::bypassStereo(const double* inL, const double* inR, double* outL, double* outR, int n) { copySamples(outL, inL, n); copySamples(outR, inR, n); }
-void AudioProcessor::bypassStereo(const float* inL, const float* inR, float* outL, float* outR, int n) { copySamples(outL, inL, n); copySamples(outR, inR, n); }
-void AudioProcessor::bypassDual(const double* inL, const double* inR, double* outL, double* outR, int n) { copySamples(outL, inL, n); copySamples(outR, inR, n); }
-void AudioProcessor::bypassDual(const float* inL, const float* inR, float* outL, float* outR, int n) { copySamples(outL, inL, n); copySamples(outR, inR, n); }
+void AudioProcessor::bypassStereo(const double* inL, const double* inR, double* outL, double* outR, int n)
+{
+    copySamples(outL, inL, n);
+    copySamples(outR, inR, n);
+}
+void AudioProcessor::bypassStereo(const float* inL, const float* inR, float* outL, float* outR, int n)
+{
+    copySamples(outL, inL, n);
+    copySamples(outR, inR, n);
+}
+void AudioProcessor::bypassDual(const double* inL, const double* inR, double* outL, double* outR, int n)
+{
+    copySamples(outL, inL, n);
+    copySamples(outR, inR, n);
+}
+void AudioProcessor::bypassDual(const float* inL, const float* inR, float* outL, float* outR, int n)
+{
+    copySamples(outL, inL, n);
+    copySamples(outR, inR, n);
+}
 
 } // namespace Ostrum

@@ -14,21 +14,21 @@ namespace Ostrum
 /** What a process call does to the buffers. */
 enum class UnitStatus : std::int32_t
 {
-    On = 10,            ///< the unit's own processing
-    Bypassed = 11,      ///< inputs copied to outputs
-    Silent = 12,        ///< outputs set to zero, nothing else runs
-    Settling = 13,      ///< the unit runs, its outputs are zeroed; after settleLength samples: targetStatus
-    TailSpillOver = 14  ///< inputs copied, plus the unit's response to silence; after settleLength samples: targetStatus
+    On = 10,           ///< the unit's own processing
+    Bypassed = 11,     ///< inputs copied to outputs
+    Silent = 12,       ///< outputs set to zero, nothing else runs
+    Settling = 13,     ///< the unit runs, its outputs are zeroed; after settleLength samples: targetStatus
+    TailSpillOver = 14 ///< inputs copied, plus the unit's response to silence; after settleLength samples: targetStatus
 };
 
 /** The channel layout a unit runs in. */
 enum class ChannelMode : std::int32_t
 {
-    Mono = 0,          ///< one input, one output
-    MonoToDual = 1,    ///< one input, two outputs (two independent paths)
-    MonoToStereo = 2,  ///< one input, two outputs (a stereo image)
-    Stereo = 3,        ///< two inputs, two outputs (a stereo image)
-    Dual = 4           ///< two inputs, two outputs (two independent paths)
+    Mono = 0,         ///< one input, one output
+    MonoToDual = 1,   ///< one input, two outputs (two independent paths)
+    MonoToStereo = 2, ///< one input, two outputs (a stereo image)
+    Stereo = 3,       ///< two inputs, two outputs (a stereo image)
+    Dual = 4          ///< two inputs, two outputs (two independent paths)
 };
 
 /** The processing side of every unit: channel counts, a channel mode, a unit status with a group
@@ -223,14 +223,14 @@ public:
     std::atomic<int> settleLength;
 
     /** The status taken when Settling or TailSpillOver has run settleLength samples. */
-    std::atomic<UnitStatus> targetStatus{UnitStatus::On};
+    std::atomic<UnitStatus> targetStatus{ UnitStatus::On };
 
     /** The rate for which settleLength was last computed (read it to compute a length). */
     std::atomic<float> settleLengthRate;
 
     /** The channels the multichannel entries use in Mono mode. */
-    std::atomic<int> inputChannel{0};
-    std::atomic<int> outputChannel{0};
+    std::atomic<int> inputChannel{ 0 };
+    std::atomic<int> outputChannel{ 0 };
 
 protected:
     /** The operations a process entry calls, one per layout and sample type. */
@@ -267,38 +267,55 @@ protected:
     /** Called first by every process entry: applies the queued changes. False when the unit
         must not process this block (the very first block met a change being applied on another
         thread); the entry then clears its outputs. */
-    bool beginBlock()
-    {
-        return access.load(std::memory_order_acquire) == liveFlag || beginBlockSlowly();
-    }
+    bool beginBlock() { return access.load(std::memory_order_acquire) == liveFlag || beginBlockSlowly(); }
 
     /** The largest slice the process entries hand to an installed operation. */
     int sliceLength(int n) const noexcept { return blockSize > 0 && n > blockSize ? blockSize : n; }
 
 private:
-    template <typename T> void processAllChannels(const T* const* inputs, T* const* outputs, int numInputs, int numOutputs, int n);
-    template <typename T> void processMonoLayout(const T* in, T* out, int n);
-    template <typename T> void processOneToTwoLayout(bool dual, const T* in, T* outL, T* outR, int n);
-    template <typename T> void processTwoToTwoLayout(bool dual, const T* inL, const T* inR, T* outL, T* outR, int n);
+    template <typename T>
+    void processAllChannels(const T* const* inputs, T* const* outputs, int numInputs, int numOutputs, int n);
+    template <typename T>
+    void processMonoLayout(const T* in, T* out, int n);
+    template <typename T>
+    void processOneToTwoLayout(bool dual, const T* in, T* outL, T* outR, int n);
+    template <typename T>
+    void processTwoToTwoLayout(bool dual, const T* inL, const T* inR, T* outL, T* outR, int n);
 
-    template <typename T> void dispatchMono(const T* const* inputs, T* const* outputs, int numInputs, int numOutputs, int n);
-    template <typename T> void dispatchMonoToDual(const T* const* inputs, T* const* outputs, int numInputs, int numOutputs, int n);
-    template <typename T> void dispatchMonoToStereo(const T* const* inputs, T* const* outputs, int numInputs, int numOutputs, int n);
-    template <typename T> void dispatchStereo(const T* const* inputs, T* const* outputs, int numInputs, int numOutputs, int n);
-    template <typename T> void dispatchDual(const T* const* inputs, T* const* outputs, int numInputs, int numOutputs, int n);
-    template <typename T> void bypassAllChannels(const T* const* inputs, T* const* outputs, int numInputs, int numOutputs, int n);
-    template <typename T> void silenceAllChannels(const T* const* inputs, T* const* outputs, int numInputs, int numOutputs, int n);
+    template <typename T>
+    void dispatchMono(const T* const* inputs, T* const* outputs, int numInputs, int numOutputs, int n);
+    template <typename T>
+    void dispatchMonoToDual(const T* const* inputs, T* const* outputs, int numInputs, int numOutputs, int n);
+    template <typename T>
+    void dispatchMonoToStereo(const T* const* inputs, T* const* outputs, int numInputs, int numOutputs, int n);
+    template <typename T>
+    void dispatchStereo(const T* const* inputs, T* const* outputs, int numInputs, int numOutputs, int n);
+    template <typename T>
+    void dispatchDual(const T* const* inputs, T* const* outputs, int numInputs, int numOutputs, int n);
+    template <typename T>
+    void bypassAllChannels(const T* const* inputs, T* const* outputs, int numInputs, int numOutputs, int n);
+    template <typename T>
+    void silenceAllChannels(const T* const* inputs, T* const* outputs, int numInputs, int numOutputs, int n);
 
-    template <typename T> void runMonoToTwo(const T* in, T* outL, T* outR, int n);
-    template <typename T> void settleMonoT(const T* in, T* out, int n);
-    template <typename T> void settleOneToTwo(bool dual, const T* in, T* outL, T* outR, int n);
-    template <typename T> void settleTwoToTwo(bool dual, const T* inL, const T* inR, T* outL, T* outR, int n);
-    template <typename T> void tailMonoT(const T* in, T* out, int n);
-    template <typename T> void tailOneToTwo(bool dual, const T* in, T* outL, T* outR, int n);
-    template <typename T> void tailTwoToTwo(bool dual, const T* inL, const T* inR, T* outL, T* outR, int n);
+    template <typename T>
+    void runMonoToTwo(const T* in, T* outL, T* outR, int n);
+    template <typename T>
+    void settleMonoT(const T* in, T* out, int n);
+    template <typename T>
+    void settleOneToTwo(bool dual, const T* in, T* outL, T* outR, int n);
+    template <typename T>
+    void settleTwoToTwo(bool dual, const T* inL, const T* inR, T* outL, T* outR, int n);
+    template <typename T>
+    void tailMonoT(const T* in, T* out, int n);
+    template <typename T>
+    void tailOneToTwo(bool dual, const T* in, T* outL, T* outR, int n);
+    template <typename T>
+    void tailTwoToTwo(bool dual, const T* inL, const T* inR, T* outL, T* outR, int n);
 
-    template <typename T> void installStatusOperations(InstalledOperations<T>& ops, UnitStatus effective);
-    template <typename T> void installModeOperation(InstalledOperations<T>& ops);
+    template <typename T>
+    void installStatusOperations(InstalledOperations<T>& ops, UnitStatus effective);
+    template <typename T>
+    void installModeOperation(InstalledOperations<T>& ops);
 
     void countSettledSamples(int n);
 
@@ -315,24 +332,24 @@ private:
     bool isApplyingOnThisThread() const noexcept;
 
     // Bits of `access`.
-    static constexpr std::uint32_t liveFlag = 1;      // processed at least once: changes are queued
-    static constexpr std::uint32_t applyingFlag = 2;  // a thread applies a change before the first block
-    static constexpr std::uint32_t pendingFlag = 4;   // changes are queued
+    static constexpr std::uint32_t liveFlag = 1;     // processed at least once: changes are queued
+    static constexpr std::uint32_t applyingFlag = 2; // a thread applies a change before the first block
+    static constexpr std::uint32_t pendingFlag = 4;  // changes are queued
 
     InstalledOperations<double> installedDouble;
     InstalledOperations<float> installedFloat;
 
-    std::atomic<UnitStatus> groupStatus{UnitStatus::On};
-    std::atomic<UnitStatus> status{UnitStatus::On};
-    std::atomic<ChannelMode> channelMode{ChannelMode::Mono};
+    std::atomic<UnitStatus> groupStatus{ UnitStatus::On };
+    std::atomic<UnitStatus> status{ UnitStatus::On };
+    std::atomic<ChannelMode> channelMode{ ChannelMode::Mono };
     const int inputCount;
     const int outputCount;
-    std::atomic<float> tempo{120.0f};
+    std::atomic<float> tempo{ 120.0f };
 
     // Owned by the thread that processes (or applies changes).
     int settleCounter = 0;
 
-    std::atomic<std::uint32_t> access{0};
+    std::atomic<std::uint32_t> access{ 0 };
     UnitCommandQueue queue;
 
     // The thread applying the unit's changes right now (no thread otherwise).
@@ -343,11 +360,11 @@ private:
     // When the queue is full, the newest change of each kind waits here instead (a unit that is
     // not processed for a long time while its statuses keep changing); the processing thread
     // applies these after the queue.
-    std::atomic<bool> overflowed{false};
-    std::atomic<std::uint32_t> overflowKinds{0};
-    std::atomic<std::int32_t> overflowStatus{0};
-    std::atomic<std::int64_t> overflowGroupStatus{0};
-    std::atomic<std::int32_t> overflowChannelMode{0};
+    std::atomic<bool> overflowed{ false };
+    std::atomic<std::uint32_t> overflowKinds{ 0 };
+    std::atomic<std::int32_t> overflowStatus{ 0 };
+    std::atomic<std::int64_t> overflowGroupStatus{ 0 };
+    std::atomic<std::int32_t> overflowChannelMode{ 0 };
 };
 
 } // namespace Ostrum

@@ -79,12 +79,12 @@ private:
 
     struct Slot
     {
-        std::atomic<std::size_t> sequence { 0 };
-        Value value {};
+        std::atomic<std::size_t> sequence{ 0 };
+        Value value{};
     };
 
     Slot slots[capacity];
-    std::atomic<std::size_t> enqueuePosition { 0 };
+    std::atomic<std::size_t> enqueuePosition{ 0 };
 
     // Only the consuming thread touches it; a hand-over between consuming threads is ordered by
     // the owner.

@@ -78,8 +78,8 @@ GenericParameter<T>::GenericParameter(const String& parameterName, T initialValu
 }
 
 template <typename T>
-GenericParameter<T>::GenericParameter(const String& parameterName, T initialValue, const ParameterRange& range,
-                                      const String& unit, const String& format)
+GenericParameter<T>::GenericParameter(const String& parameterName, T initialValue, const ParameterRange& range, const String& unit,
+                                      const String& format)
     : name(parameterName), value(initialValue), defaultValue(initialValue), unitText(unit)
 {
     auto* slice = new NumericParameterRangeSlice<T>(T(0), T(1), range, unit, format);
@@ -229,10 +229,7 @@ bool GenericParameter<T>::parseNormalisedValue(const String& typed, T& out) cons
 
 namespace
 {
-String decimalsFormat(int decimals)
-{
-    return String::fromUTF8("%.").concatenateInt(decimals).concatenateUTF8("f");
-}
+String decimalsFormat(int decimals) { return String::fromUTF8("%.").concatenateInt(decimals).concatenateUTF8("f"); }
 } // namespace
 
 ParameterTextToValueMapper::ParameterTextToValueMapper(float min, float max, int32_t curveKind, int decimals, const String& unit)

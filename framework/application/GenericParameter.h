@@ -14,10 +14,7 @@ template <typename T>
 class ParameterRangeSlice
 {
 public:
-    ParameterRangeSlice(T sliceStart, T sliceEnd, const ParameterRange& sliceRange)
-        : start(sliceStart), end(sliceEnd), range(sliceRange)
-    {
-    }
+    ParameterRangeSlice(T sliceStart, T sliceEnd, const ParameterRange& sliceRange) : start(sliceStart), end(sliceEnd), range(sliceRange) {}
 
     virtual ~ParameterRangeSlice() = default;
 
@@ -58,8 +55,7 @@ class NumericParameterRangeSlice : public ParameterRangeSlice<T>
 {
 public:
     /** format: a printf-style format for one floating-point number, for example "%.1f". */
-    NumericParameterRangeSlice(T sliceStart, T sliceEnd, const ParameterRange& sliceRange, const String& unit,
-                               const String& numberFormat)
+    NumericParameterRangeSlice(T sliceStart, T sliceEnd, const ParameterRange& sliceRange, const String& unit, const String& numberFormat)
         : ParameterRangeSlice<T>(sliceStart, sliceEnd, sliceRange), unitText(unit), format(numberFormat)
     {
     }
@@ -112,8 +108,7 @@ public:
 
     /** One numeric slice over [0, 1] (end included) with the range, unit and format; the
         parameter's unit is the same. */
-    GenericParameter(const String& parameterName, T initialValue, const ParameterRange& range, const String& unit,
-                     const String& format);
+    GenericParameter(const String& parameterName, T initialValue, const ParameterRange& range, const String& unit, const String& format);
 
     virtual ~GenericParameter() = default;
 

@@ -32,15 +32,9 @@ inline void makeJsonObject(Variant& target)
 }
 
 /** An int or a double. */
-inline bool isJsonNumber(const Variant& value)
-{
-    return value.isInt() || value.isDouble();
-}
+inline bool isJsonNumber(const Variant& value) { return value.isInt() || value.isDouble(); }
 
 /** The number of an int or double Variant, widened or kept in double precision. */
-inline double jsonNumber(const Variant& value)
-{
-    return value.isInt() ? static_cast<double>(value.getInt()) : value.getDouble();
-}
+inline double jsonNumber(const Variant& value) { return value.isInt() ? static_cast<double>(value.getInt()) : value.getDouble(); }
 
 } // namespace Ostrum

@@ -36,17 +36,11 @@ String globalMidiActionName(int32_t action)
     return String();
 }
 
-void MidiBindingChangeListener::programBindingChanged(MidiLearnHandler&, const MidiBinding&, int32_t)
-{
-}
+void MidiBindingChangeListener::programBindingChanged(MidiLearnHandler&, const MidiBinding&, int32_t) {}
 
-void MidiBindingChangeListener::globalBindingChanged(MidiLearnHandler&, const MidiBinding&, int32_t)
-{
-}
+void MidiBindingChangeListener::globalBindingChanged(MidiLearnHandler&, const MidiBinding&, int32_t) {}
 
-void MidiBindingChangeListener::globalBindingsSaveFailed(MidiLearnHandler&, const Result&)
-{
-}
+void MidiBindingChangeListener::globalBindingsSaveFailed(MidiLearnHandler&, const Result&) {}
 
 MidiBindingChangeBroadcaster::~MidiBindingChangeBroadcaster() = default;
 
@@ -56,13 +50,8 @@ void MidiBindingChangeBroadcaster::addListener(MidiBindingChangeListener* listen
         listeners.add(listener);
 }
 
-void MidiBindingChangeBroadcaster::removeListener(MidiBindingChangeListener* listener)
-{
-    listeners.removeFirstMatchingValue(listener);
-}
+void MidiBindingChangeBroadcaster::removeListener(MidiBindingChangeListener* listener) { listeners.removeFirstMatchingValue(listener); }
 
 } // namespace Ostrum
 
-void MidiLearnListener::midiLearnRequested(const MidiLearnRequest&)
-{
-}
+void MidiLearnListener::midiLearnRequested(const MidiLearnRequest&) {}

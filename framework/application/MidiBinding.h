@@ -27,10 +27,7 @@ inline constexpr int32_t firstGlobalAction = PresetNext;
 inline constexpr int32_t lastGlobalAction = TapTempo;
 
 /** True for the five action codes. */
-constexpr bool isGlobalMidiAction(int32_t target) noexcept
-{
-    return target >= firstGlobalAction && target <= lastGlobalAction;
-}
+constexpr bool isGlobalMidiAction(int32_t target) noexcept { return target >= firstGlobalAction && target <= lastGlobalAction; }
 
 /** The code of the action whose name is exactly name ("Preset - Next", "Preset - Previous",
     "Preset - User selected", "Tuner - Show/Hide", "Tap Tempo"), or -1. */

@@ -42,16 +42,9 @@ const BindingJsonNames& names()
     return instance;
 }
 
+Result failure(const String& message) { return Result(false, message); }
 
-Result failure(const String& message)
-{
-    return Result(false, message);
-}
-
-Result invalidFileData()
-{
-    return Result(false, "The selected file doesn't contain valid MIDI bindings data");
-}
+Result invalidFileData() { return Result(false, "The selected file doesn't contain valid MIDI bindings data"); }
 } // namespace
 
 String MidiLearnHandler::targetName(int32_t target) const

@@ -135,10 +135,7 @@ void MidiLearnHandler::armLearn(const MidiBinding& learn, const MidiBinding& rep
     learnState.store(LearnArmed, std::memory_order_release);
 }
 
-bool MidiLearnHandler::isLearning() const noexcept
-{
-    return learnState.load(std::memory_order_acquire) != LearnIdle;
-}
+bool MidiLearnHandler::isLearning() const noexcept { return learnState.load(std::memory_order_acquire) != LearnIdle; }
 
 bool MidiLearnHandler::captureLearnMessage(int32_t kind, int32_t /*channel*/, int32_t number, int32_t /*value*/) noexcept
 {
@@ -155,10 +152,7 @@ bool MidiLearnHandler::captureLearnMessage(int32_t kind, int32_t /*channel*/, in
     return learnState.compare_exchange_strong(expected, LearnCaptured, std::memory_order_acq_rel);
 }
 
-bool MidiLearnHandler::hasCapturedLearnMessage() const noexcept
-{
-    return learnState.load(std::memory_order_acquire) == LearnCaptured;
-}
+bool MidiLearnHandler::hasCapturedLearnMessage() const noexcept { return learnState.load(std::memory_order_acquire) == LearnCaptured; }
 
 std::optional<MidiBinding> MidiLearnHandler::processCapturedLearn()
 {
@@ -208,16 +202,13 @@ std::optional<MidiBinding> MidiLearnHandler::handleLearnMessage(const MidiBindin
             if (targetIsAction && target != PresetUserSelected)
             {
                 // A global action keeps one binding per scope.
-                removeMatching(set, [&](const MidiBinding& b) {
-                    return b.target == target || (replaced.number >= 0 && b.target == replaced.target);
-                });
+                removeMatching(
+                    set, [&](const MidiBinding& b) { return b.target == target || (replaced.number >= 0 && b.target == replaced.target); });
             }
             else if (replaced.number >= 0)
             {
                 if (replaced.kind == kind)
-                    removeMatching(set, [&](const MidiBinding& b) {
-                        return b.target == replaced.target && b.number == replaced.number;
-                    });
+                    removeMatching(set, [&](const MidiBinding& b) { return b.target == replaced.target && b.number == replaced.number; });
             }
             else if (target == PresetUserSelected)
             {
@@ -272,15 +263,9 @@ MidiBindingSet MidiLearnHandler::getBindings(bool cc, uint8_t number) const
     return MidiBindingSet();
 }
 
-MidiBindingSet MidiLearnHandler::getCCBindings(uint8_t number) const
-{
-    return getBindings(true, number);
-}
+MidiBindingSet MidiLearnHandler::getCCBindings(uint8_t number) const { return getBindings(true, number); }
 
-MidiBindingSet MidiLearnHandler::getPCBindings(uint8_t number) const
-{
-    return getBindings(false, number);
-}
+MidiBindingSet MidiLearnHandler::getPCBindings(uint8_t number) const { return getBindings(false, number); }
 
 std::optional<MidiBinding> MidiLearnHandler::getBinding(int32_t scope, int32_t kind, int32_t target, int32_t number) const
 {
@@ -469,7 +454,7 @@ MidiLearnHandler::BindingsReader::BindingsReader(const MidiLearnHandler& handler
         }
     }
     if (slot < 0)
-        return;  // more readers than slots: this one sees no bindings
+        return; // more readers than slots: this one sees no bindings
 
     // Hold the copy only once it is known to be still the published one: a copy replaced in
     // between may already be freed.

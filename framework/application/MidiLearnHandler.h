@@ -226,8 +226,8 @@ private:
     String globalBindingsFile;
     String bindingsMetadataKey;
 
-    std::atomic<int32_t> learnState { LearnIdle };
-    std::atomic<uint32_t> capturedMessage { 0 };
+    std::atomic<int32_t> learnState{ LearnIdle };
+    std::atomic<uint32_t> capturedMessage{ 0 };
     MidiBinding learnBinding;
     MidiBinding replacedBinding;
 
@@ -237,10 +237,10 @@ private:
     MidiBindingTable globalPCBindings;
 
     mutable std::recursive_mutex changeLock;
-    Result lastSaveResult { true, "OK" };
+    Result lastSaveResult{ true, "OK" };
 
-    std::atomic<const Snapshot*> published { nullptr };
-    mutable std::atomic<const Snapshot*> readerSlots[maximumReaders] {};
+    std::atomic<const Snapshot*> published{ nullptr };
+    mutable std::atomic<const Snapshot*> readerSlots[maximumReaders]{};
     std::vector<const Snapshot*> retired;
 };
 

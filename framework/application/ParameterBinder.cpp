@@ -25,10 +25,7 @@ int ParameterBinder::targetOf(int sourceIndex, int fallback) const
     return bound != nullptr ? *bound : fallback;
 }
 
-int ParameterBinder::target(int sourceIndex) const
-{
-    return targetOf(sourceIndex, -1);
-}
+int ParameterBinder::target(int sourceIndex) const { return targetOf(sourceIndex, -1); }
 
 int ParameterBinder::sourceOf(int targetIndex, int fallback) const
 {
@@ -36,20 +33,11 @@ int ParameterBinder::sourceOf(int targetIndex, int fallback) const
     return bound != nullptr ? *bound : fallback;
 }
 
-int ParameterBinder::source(int targetIndex) const
-{
-    return sourceOf(targetIndex, -1);
-}
+int ParameterBinder::source(int targetIndex) const { return sourceOf(targetIndex, -1); }
 
-bool ParameterBinder::isSourceBound(int sourceIndex) const
-{
-    return forward.contains(sourceIndex);
-}
+bool ParameterBinder::isSourceBound(int sourceIndex) const { return forward.contains(sourceIndex); }
 
-bool ParameterBinder::isTargetBound(int targetIndex) const
-{
-    return backward.contains(targetIndex);
-}
+bool ParameterBinder::isTargetBound(int targetIndex) const { return backward.contains(targetIndex); }
 
 const String& ParameterBinder::targetNameOf(const String& name, const String& fallback) const
 {
@@ -57,10 +45,7 @@ const String& ParameterBinder::targetNameOf(const String& name, const String& fa
     return bound != nullptr ? *bound : fallback;
 }
 
-const String& ParameterBinder::targetName(const String& name) const
-{
-    return targetNameOf(name, noName());
-}
+const String& ParameterBinder::targetName(const String& name) const { return targetNameOf(name, noName()); }
 
 const String& ParameterBinder::sourceNameOf(const String& name, const String& fallback) const
 {
@@ -68,20 +53,11 @@ const String& ParameterBinder::sourceNameOf(const String& name, const String& fa
     return bound != nullptr ? *bound : fallback;
 }
 
-const String& ParameterBinder::sourceName(const String& name) const
-{
-    return sourceNameOf(name, noName());
-}
+const String& ParameterBinder::sourceName(const String& name) const { return sourceNameOf(name, noName()); }
 
-bool ParameterBinder::isSourceNameBound(const String& name) const
-{
-    return forwardNames.contains(name);
-}
+bool ParameterBinder::isSourceNameBound(const String& name) const { return forwardNames.contains(name); }
 
-bool ParameterBinder::isTargetNameBound(const String& name) const
-{
-    return backwardNames.contains(name);
-}
+bool ParameterBinder::isTargetNameBound(const String& name) const { return backwardNames.contains(name); }
 
 void ParameterBinder::bind(int sourceIndex, int targetIndex)
 {
@@ -95,10 +71,7 @@ void ParameterBinder::unbind(int sourceIndex, int targetIndex)
     backward.remove(targetIndex);
 }
 
-int ParameterBinder::bindingCount() const
-{
-    return forward.getCount();
-}
+int ParameterBinder::bindingCount() const { return forward.getCount(); }
 
 void ParameterBinder::bindNames(const String& sourceName, const String& targetName)
 {
@@ -112,9 +85,6 @@ void ParameterBinder::unbindNames(const String& sourceName, const String& target
     backwardNames.remove(targetName);
 }
 
-int ParameterBinder::nameBindingCount() const
-{
-    return forwardNames.getCount();
-}
+int ParameterBinder::nameBindingCount() const { return forwardNames.getCount(); }
 
 } // namespace Ostrum

@@ -31,8 +31,7 @@ struct ParameterCurve
         }
     }
 
-    ParameterCurve(int32_t curveKind, float curveShape, float curvePivot) noexcept
-        : kind(curveKind), shape(curveShape), pivot(curvePivot)
+    ParameterCurve(int32_t curveKind, float curveShape, float curvePivot) noexcept : kind(curveKind), shape(curveShape), pivot(curvePivot)
     {
     }
 

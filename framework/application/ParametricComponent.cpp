@@ -16,8 +16,7 @@ ParametricComponent::ParameterInfo::ParameterInfo(float min, float max, ValueToT
 {
 }
 
-ParametricComponent::ParameterInfo::ParameterInfo(const ParameterRange& valueRange, const String& unit)
-    : range(valueRange), unitText(unit)
+ParametricComponent::ParameterInfo::ParameterInfo(const ParameterRange& valueRange, const String& unit) : range(valueRange), unitText(unit)
 {
 }
 
@@ -68,10 +67,7 @@ ParametricComponent::ParametricComponent(int parameterCount, float defaultValue)
     }
 }
 
-ParametricComponent::ParametricComponent(const ParametricComponent& other)
-{
-    copyContentsFrom(other);
-}
+ParametricComponent::ParametricComponent(const ParametricComponent& other) { copyContentsFrom(other); }
 
 ParametricComponent& ParametricComponent::operator=(const ParametricComponent& other)
 {
@@ -201,8 +197,8 @@ void ParametricComponent::storeAsDefaults()
     forEachMetadata([](Metadata& entry) { entry.defaultValue = entry.value; });
 }
 
-void ParametricComponent::insertParameter(int index, const String& name, float value, const ParameterInfo& info,
-                                          const String& displayName, bool isMeta, int32_t version)
+void ParametricComponent::insertParameter(int index, const String& name, float value, const ParameterInfo& info, const String& displayName,
+                                          bool isMeta, int32_t version)
 {
     const int count = parameters.getCount();
     if (count > 0 && (index < 0 || index >= count))
@@ -235,10 +231,7 @@ int ParametricComponent::indexOfParameter(const String& name) const
     return -1;
 }
 
-void ParametricComponent::addMetadata(const String& key, const Variant& value)
-{
-    metadata.set(key, Metadata { key, value, value, 0 });
-}
+void ParametricComponent::addMetadata(const String& key, const Variant& value) { metadata.set(key, Metadata{ key, value, value, 0 }); }
 
 ParametricComponent::Metadata* ParametricComponent::findMetadata(const String& key) noexcept
 {

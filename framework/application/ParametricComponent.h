@@ -202,13 +202,13 @@ public:
         is empty; isMeta and version as given. Nothing happens when the component holds records
         and index is not below their count. A component without records takes the record as its
         first one. */
-    void insertParameter(int index, const String& name, float value, const ParameterInfo& info,
-                         const String& displayName, bool isMeta, int32_t version);
+    void insertParameter(int index, const String& name, float value, const ParameterInfo& info, const String& displayName, bool isMeta,
+                         int32_t version);
 
     /** insertParameter with an info of that range, host kind 1, 2 decimals, no unit, no labels,
         flags 0 and no function. */
-    void addParameter(int index, const String& name, float defaultValue, const ParameterRange& range,
-                      const String& displayName, bool isMeta, int32_t version);
+    void addParameter(int index, const String& name, float defaultValue, const ParameterRange& range, const String& displayName,
+                      bool isMeta, int32_t version);
 
     /** The index of the first record whose name equals name exactly, or -1. */
     int indexOfParameter(const String& name) const;

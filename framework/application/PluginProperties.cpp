@@ -10,39 +10,33 @@ using Ostrum::String;
 
 namespace
 {
-    const char* const makerFolder = "/Korvane/";
-    const char* const productFolder = "Rigvale Sola";
+const char* const makerFolder = "/Korvane/";
+const char* const productFolder = "Rigvale Sola";
 
-    /** The product folder's path text below a base folder followed by tail; the empty text when
+/** The product folder's path text below a base folder followed by tail; the empty text when
         the base folder is unavailable (reported once per base folder). */
-    String productPath(int baseLocation, const char* tail)
+String productPath(int baseLocation, const char* tail)
+{
+    const File base = File::getSpecialLocation(baseLocation);
+    if (base.isNull() || base.getFullPath().isEmpty())
     {
-        const File base = File::getSpecialLocation(baseLocation);
-        if (base.isNull() || base.getFullPath().isEmpty())
+        static std::atomic<bool> reportedDocuments{ false };
+        static std::atomic<bool> reportedData{ false };
+        std::atomic<bool>& reported = baseLocation == File::documentsFolder ? reportedDocuments : reportedData;
+        if (!reported.exchange(true))
         {
-            static std::atomic<bool> reportedDocuments { false };
-            static std::atomic<bool> reportedData { false };
-            std::atomic<bool>& reported = baseLocation == File::documentsFolder ? reportedDocuments : reportedData;
-            if (!reported.exchange(true))
-            {
-                std::fprintf(stderr, "Rigvale Sola: the %s folder is not available; its product files cannot be used\n",
-                             baseLocation == File::documentsFolder ? "Documents" : "all-users data");
-            }
-            return String::fromUTF8("");
+            std::fprintf(stderr, "Rigvale Sola: the %s folder is not available; its product files cannot be used\n",
+                         baseLocation == File::documentsFolder ? "Documents" : "all-users data");
         }
-        return base.getFullPath().withSuffix(makerFolder).withSuffix(productFolder).withSuffix(tail);
+        return String::fromUTF8("");
     }
-
-    String documentsPath(const char* tail)
-    {
-        return productPath(File::documentsFolder, tail);
-    }
-
-    String dataPath(const char* tail)
-    {
-        return productPath(File::commonApplicationDataFolder, tail);
-    }
+    return base.getFullPath().withSuffix(makerFolder).withSuffix(productFolder).withSuffix(tail);
 }
+
+String documentsPath(const char* tail) { return productPath(File::documentsFolder, tail); }
+
+String dataPath(const char* tail) { return productPath(File::commonApplicationDataFolder, tail); }
+} // namespace
 
 const char* const PluginProperties::userPresetExtension = "rvup";
 const char* const PluginProperties::traceExtension = "kvntrc";

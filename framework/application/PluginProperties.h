@@ -10,7 +10,7 @@ namespace juce
 {
 class File;
 class String;
-}
+} // namespace juce
 
 /** The product's application descriptor, and the one place that knows where the product keeps
     its files.
@@ -30,9 +30,7 @@ class String;
 
     The getters that hand out toolkit types (juce::File, juce::String) are defined in the
     JUCE-facing library; the JUCE-free path texts they are made from are available here too. */
-class PluginProperties : public Ostrum::AudioApplicationDescriptor,
-                         public Ostrum::Singleton<PluginProperties>,
-                         private Ostrum::Uncopyable
+class PluginProperties : public Ostrum::AudioApplicationDescriptor, public Ostrum::Singleton<PluginProperties>, private Ostrum::Uncopyable
 {
 public:
     /** The product's one descriptor (built on first use, kept until the process ends). */

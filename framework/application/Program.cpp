@@ -8,10 +8,7 @@ Program::Program(const String& programName, int parameterCount, const String& pr
 {
 }
 
-Program::Program(const Program& other) : ParametricComponent(other)
-{
-    copyFieldsFrom(other);
-}
+Program::Program(const Program& other) : ParametricComponent(other) { copyFieldsFrom(other); }
 
 Program& Program::operator=(const Program& other)
 {
@@ -136,14 +133,8 @@ void Program::copyValuesFrom(const Program& other)
     });
 }
 
-int ProgramComparator::compare(Program* const& a, Program* const& b) const
-{
-    return a->name.compareIgnoreCase(b->name);
-}
+int ProgramComparator::compare(Program* const& a, Program* const& b) const { return a->name.compareIgnoreCase(b->name); }
 
-bool ProgramComparator::equals(Program* const& a, Program* const& b) const
-{
-    return a->name.equalsIgnoreCase(b->name);
-}
+bool ProgramComparator::equals(Program* const& a, Program* const& b) const { return a->name.equalsIgnoreCase(b->name); }
 
 } // namespace Ostrum

@@ -31,22 +31,12 @@ const BankJsonNames& names()
     return instance;
 }
 
-Result failure(const char* message)
-{
-    return Result(false, message);
-}
+Result failure(const char* message) { return Result(false, message); }
 
-Result success()
-{
-    return Result(true, "OK");
-}
-
+Result success() { return Result(true, "OK"); }
 
 /** An index read from a file, kept inside a list of count elements: -1 up to count - 1. */
-int32_t clampIndex(int32_t index, int count)
-{
-    return std::clamp(index, -1, count - 1);
-}
+int32_t clampIndex(int32_t index, int count) { return std::clamp(index, -1, count - 1); }
 
 String textOf(const ApplicationDescriptor* descriptor, String (ApplicationDescriptor::*getter)() const)
 {
@@ -58,35 +48,32 @@ String textOf(const ApplicationDescriptor* descriptor, String (ApplicationDescri
 
 ProgramBank::ProgramBank(const String& bankName, const ApplicationDescriptor* applicationDescriptor)
     : ProgramBank(bankName,
-                  Program(names().defaultName,
-                          applicationDescriptor != nullptr ? applicationDescriptor->getParameterCount() : 0,
+                  Program(names().defaultName, applicationDescriptor != nullptr ? applicationDescriptor->getParameterCount() : 0,
                           textOf(applicationDescriptor, &ApplicationDescriptor::getDisplayName)),
                   applicationDescriptor)
 {
 }
 
 ProgramBank::ProgramBank(const String& bankName, const Program& program, const ApplicationDescriptor* applicationDescriptor)
-    : name(bankName),
-      version(applicationDescriptor != nullptr ? applicationDescriptor->getVersionNumber() : 0),
-      templateProgram(program),
-      currentIndex(0),
-      descriptor(applicationDescriptor)
+    : name(bankName)
+    , version(applicationDescriptor != nullptr ? applicationDescriptor->getVersionNumber() : 0)
+    , templateProgram(program)
+    , currentIndex(0)
+    , descriptor(applicationDescriptor)
 {
     appendStampedCopy(templateProgram);
 }
 
-ProgramBank::ProgramBank() : templateProgram(String(), 0, String())
-{
-}
+ProgramBank::ProgramBank() : templateProgram(String(), 0, String()) {}
 
 ProgramBank::ProgramBank(const ProgramBank& other)
-    : name(other.name),
-      version(other.version),
-      templateProgram(other.templateProgram),
-      currentIndex(other.currentIndex),
-      metadata(other.metadata),
-      descriptor(other.descriptor),
-      readOnly(other.readOnly)
+    : name(other.name)
+    , version(other.version)
+    , templateProgram(other.templateProgram)
+    , currentIndex(other.currentIndex)
+    , metadata(other.metadata)
+    , descriptor(other.descriptor)
+    , readOnly(other.readOnly)
 {
     copyProgramsFrom(other);
 }
@@ -119,10 +106,7 @@ Program* ProgramBank::makeStampedCopy(const Program& program) const
     return copy;
 }
 
-void ProgramBank::appendStampedCopy(const Program& program)
-{
-    programs.add(makeStampedCopy(program));
-}
+void ProgramBank::appendStampedCopy(const Program& program) { programs.add(makeStampedCopy(program)); }
 
 void ProgramBank::copyProgramsFrom(const ProgramBank& other)
 {
@@ -192,10 +176,7 @@ void ProgramBank::sortPrograms()
     currentIndex = remembered != nullptr ? programs.indexOf(remembered) : -1;
 }
 
-Program* ProgramBank::getProgram(int index) const noexcept
-{
-    return index >= 0 && index < programs.getCount() ? programs[index] : nullptr;
-}
+Program* ProgramBank::getProgram(int index) const noexcept { return index >= 0 && index < programs.getCount() ? programs[index] : nullptr; }
 
 void ProgramBank::toJson(Variant& object) const
 {
@@ -220,9 +201,7 @@ void ProgramBank::toJson(Variant& object) const
     if (!metadata.isEmpty())
     {
         Variant entries = Variant::makeEmpty(Variant::objectKind);
-        metadata.forEachEntry([&entries](const HashMap<String, Variant>::Entry& e) {
-            entries.getObject()->setProperty(e.key, e.value);
-        });
+        metadata.forEachEntry([&entries](const HashMap<String, Variant>::Entry& e) { entries.getObject()->setProperty(e.key, e.value); });
         members.setProperty(n.metadata, std::move(entries));
     }
 
@@ -319,10 +298,7 @@ Result ProgramBank::fromJson(const Variant& json, Program::UnmatchedHandler* han
 
 //==================================================================================================
 
-ProgramBankAggregator::ProgramBankAggregator(const ApplicationDescriptor* applicationDescriptor)
-    : descriptor(applicationDescriptor)
-{
-}
+ProgramBankAggregator::ProgramBankAggregator(const ApplicationDescriptor* applicationDescriptor) : descriptor(applicationDescriptor) {}
 
 ProgramBankAggregator::~ProgramBankAggregator() = default;
 

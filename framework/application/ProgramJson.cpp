@@ -41,10 +41,7 @@ const ProgramJsonNames& names()
 }
 
 /** A string Variant of text, or null when text is null or empty. */
-Variant textOrNull(const String& text)
-{
-    return text.isEmpty() ? Variant() : Variant::fromString(text);
-}
+Variant textOrNull(const String& text) { return text.isEmpty() ? Variant() : Variant::fromString(text); }
 
 /** A "Parameters" element that names a parameter: an object whose first member holds an int or
     a finite double. Its value is clamped to 0..1. */
@@ -222,7 +219,7 @@ Result Program::fromJson(const Variant& json, UnmatchedHandler* handler)
             }
             else if (handler != nullptr)
             {
-                const Metadata unmatched { key, value, value, 0 };
+                const Metadata unmatched{ key, value, value, 0 };
                 handler->unmatchedMetadata(*this, unmatched);
             }
         }

@@ -13,9 +13,9 @@ const String& defaultProgramName()
 } // namespace
 
 ProgrammableComponent::ProgrammableComponent(const String& componentName, int parameterCount)
-    : name(componentName),
-      currentProgram(defaultProgramName(), parameterCount, componentName),
-      defaultProgram(defaultProgramName(), parameterCount, componentName)
+    : name(componentName)
+    , currentProgram(defaultProgramName(), parameterCount, componentName)
+    , defaultProgram(defaultProgramName(), parameterCount, componentName)
 {
 }
 
@@ -89,45 +89,24 @@ void ProgrammableComponent::addMetadataFlags(const String& key, uint64_t flags)
     defaultProgram.addMetadataFlags(key, flags);
 }
 
-const ParametricComponent::Parameter& ProgrammableComponent::getParameter(int index) const
-{
-    return defaultProgram.getParameter(index);
-}
+const ParametricComponent::Parameter& ProgrammableComponent::getParameter(int index) const { return defaultProgram.getParameter(index); }
 
-float ProgrammableComponent::getParameterDefault(int index) const
-{
-    return defaultProgram.getParameter(index).defaultValue;
-}
+float ProgrammableComponent::getParameterDefault(int index) const { return defaultProgram.getParameter(index).defaultValue; }
 
-float ProgrammableComponent::getParameterValue(int index) const
-{
-    return currentProgram.getParameter(index).value;
-}
+float ProgrammableComponent::getParameterValue(int index) const { return currentProgram.getParameter(index).value; }
 
 float ProgrammableComponent::getParameterRealValue(int index) const
 {
     return defaultProgram.getParameter(index).info.range.mapThroughResponseCurve(currentProgram.getParameter(index).value);
 }
 
-uint64_t ProgrammableComponent::getParameterFlags(int index) const
-{
-    return defaultProgram.getParameter(index).info.flags;
-}
+uint64_t ProgrammableComponent::getParameterFlags(int index) const { return defaultProgram.getParameter(index).info.flags; }
 
-const ParameterRange& ProgrammableComponent::getParameterInfo(int index) const
-{
-    return defaultProgram.getParameter(index).info.range;
-}
+const ParameterRange& ProgrammableComponent::getParameterInfo(int index) const { return defaultProgram.getParameter(index).info.range; }
 
-const ParametricComponent::MetadataMap& ProgrammableComponent::getMetadataMap() const
-{
-    return currentProgram.getMetadataMap();
-}
+const ParametricComponent::MetadataMap& ProgrammableComponent::getMetadataMap() const { return currentProgram.getMetadataMap(); }
 
-const Variant& ProgrammableComponent::getMetadata(const String& key) const
-{
-    return currentProgram.metadataValue(key);
-}
+const Variant& ProgrammableComponent::getMetadata(const String& key) const { return currentProgram.metadataValue(key); }
 
 uint64_t ProgrammableComponent::getMetadataFlags(const String& key) const
 {
@@ -140,9 +119,8 @@ void ProgrammableComponent::storeAsDefaults()
     currentProgram.storeAsDefaults();
     for (int i = 0; i < defaultProgram.getParameterCount(); ++i)
         defaultProgram.setDefault(i, currentProgram.getParameter(i).value);
-    currentProgram.forEachMetadata([this](const ParametricComponent::Metadata& entry) {
-        defaultProgram.setMetadataDefault(entry.key, entry.value);
-    });
+    currentProgram.forEachMetadata(
+        [this](const ParametricComponent::Metadata& entry) { defaultProgram.setMetadataDefault(entry.key, entry.value); });
     defaultProgram.resetToDefaults(true);
     defaultsStored();
 }
@@ -154,10 +132,7 @@ void ProgrammableComponent::applyAllParameters()
     currentProgram.forEachMetadata([this](const ParametricComponent::Metadata& entry) { metadataChanged(entry.key, entry.value); });
 }
 
-void ProgrammableComponent::loadDefaultProgram()
-{
-    loadProgram(defaultProgram, false);
-}
+void ProgrammableComponent::loadDefaultProgram() { loadProgram(defaultProgram, false); }
 
 void ProgrammableComponent::loadProgram(const Program& program, bool throughSetters)
 {
@@ -208,20 +183,11 @@ void ProgrammableComponent::addListener(ParameterChangeListener* listener)
         listeners.addIfNotAlreadyThere(listener);
 }
 
-void ProgrammableComponent::removeListener(ParameterChangeListener* listener)
-{
-    listeners.removeFirstMatchingValue(listener);
-}
+void ProgrammableComponent::removeListener(ParameterChangeListener* listener) { listeners.removeFirstMatchingValue(listener); }
 
-bool ProgrammableComponent::validateParameter(int, float)
-{
-    return true;
-}
+bool ProgrammableComponent::validateParameter(int, float) { return true; }
 
-Result ProgrammableComponent::validateMetadata(const String&, const Variant&)
-{
-    return Result(true, "OK");
-}
+Result ProgrammableComponent::validateMetadata(const String&, const Variant&) { return Result(true, "OK"); }
 
 void ProgrammableComponent::parameterChanging(int, float) {}
 void ProgrammableComponent::parameterChanged(int, float) {}

@@ -21,8 +21,7 @@ class ProgrammableSpecializedAudioProcessor : public SpecializedAudioProcessor<T
 public:
     ProgrammableSpecializedAudioProcessor(const String& componentName, int parameterCount, int numInputs, int numOutputs,
                                           float sampleRateToUse)
-        : SpecializedAudioProcessor<T>(numInputs, numOutputs, sampleRateToUse),
-          ProgrammableComponent(componentName, parameterCount)
+        : SpecializedAudioProcessor<T>(numInputs, numOutputs, sampleRateToUse), ProgrammableComponent(componentName, parameterCount)
     {
     }
 

@@ -29,13 +29,13 @@ namespace Ostrum
 enum ResponseCurveKind : int32_t
 {
     linearCurve = 0,
-    slowStartCurve = 1,        // R1: x / (k - (k - 1) x), below the diagonal for k > 1
-    fastStartCurve = 2,        // R2: k x / ((k - 1) x + 1), the inverse of R1
-    sCurve = 3,                // R1 on the lower half, R2 on the upper half
-    inverseSCurve = 4,         // R2 on the lower half, R1 on the upper half
-    twoSegmentCurve = 5,       // two straight lines through a pivot
+    slowStartCurve = 1,  // R1: x / (k - (k - 1) x), below the diagonal for k > 1
+    fastStartCurve = 2,  // R2: k x / ((k - 1) x + 1), the inverse of R1
+    sCurve = 3,          // R1 on the lower half, R2 on the upper half
+    inverseSCurve = 4,   // R2 on the lower half, R1 on the upper half
+    twoSegmentCurve = 5, // two straight lines through a pivot
     inverseTwoSegmentCurve = 6,
-    steppedCurve = 7           // quantiser: the centre of one of n equal steps
+    steppedCurve = 7 // quantiser: the centre of one of n equal steps
 };
 
 /** R1(x, k) = x / (k - (k - 1) x). k = 1 is the identity; k > 1 bends below the diagonal. */

@@ -18,9 +18,9 @@ namespace Ostrum
 template <typename To, typename From>
 void convertBuffer(To* out, const From* in, int n)
 {
-    static_assert((std::is_same_v<To, float> && std::is_same_v<From, double>)
-                      || (std::is_same_v<To, double> && std::is_same_v<From, float>),
-                  "convertBuffer converts between float and double");
+    static_assert(
+        (std::is_same_v<To, float> && std::is_same_v<From, double>) || (std::is_same_v<To, double> && std::is_same_v<From, float>),
+        "convertBuffer converts between float and double");
     if (n <= 0)
         return;
 
@@ -55,9 +55,9 @@ class BaseSpecializedAudioProcessor : public AudioProcessor
 
 public:
     BaseSpecializedAudioProcessor(int numInputs, int numOutputs, float sampleRateToUse)
-        : AudioProcessor(numInputs, numOutputs, sampleRateToUse),
-          inputScratchCount(std::max(numInputs, 0)),
-          outputScratchCount(std::max(numOutputs, 0))
+        : AudioProcessor(numInputs, numOutputs, sampleRateToUse)
+        , inputScratchCount(std::max(numInputs, 0))
+        , outputScratchCount(std::max(numOutputs, 0))
     {
         inputScratch = makePointerArray(inputScratchCount);
         try
@@ -216,11 +216,11 @@ public:
 
     ~SpecializedAudioProcessor() override = default;
 
+    using AudioProcessor::processDual;
     using AudioProcessor::processMono;
     using AudioProcessor::processMonoToDual;
     using AudioProcessor::processMonoToStereo;
     using AudioProcessor::processStereo;
-    using AudioProcessor::processDual;
 
     void processMono(const Other* in, Other* out, int n) override
     {
@@ -238,15 +238,9 @@ public:
         });
     }
 
-    void processMonoToDual(const Other* in, Other* outL, Other* outR, int n) override
-    {
-        processOneToTwo(true, in, outL, outR, n);
-    }
+    void processMonoToDual(const Other* in, Other* outL, Other* outR, int n) override { processOneToTwo(true, in, outL, outR, n); }
 
-    void processMonoToStereo(const Other* in, Other* outL, Other* outR, int n) override
-    {
-        processOneToTwo(false, in, outL, outR, n);
-    }
+    void processMonoToStereo(const Other* in, Other* outL, Other* outR, int n) override { processOneToTwo(false, in, outL, outR, n); }
 
     void processStereo(const Other* inL, const Other* inR, Other* outL, Other* outR, int n) override
     {
@@ -269,8 +263,7 @@ private:
         to convert. */
     bool hasScratch(int inputs, int outputs, int n) const noexcept
     {
-        return this->inputScratchCount >= inputs && this->outputScratchCount >= outputs
-            && (this->scratchCapacity > 0 || n <= 0);
+        return this->inputScratchCount >= inputs && this->outputScratchCount >= outputs && (this->scratchCapacity > 0 || n <= 0);
     }
 
     template <typename Body>

@@ -16,15 +16,9 @@ void AbstractUndoRedoHandler::push(const Action& action)
     ++position;
 }
 
-bool AbstractUndoRedoHandler::canUndo() const
-{
-    return position >= 0;
-}
+bool AbstractUndoRedoHandler::canUndo() const { return position >= 0; }
 
-bool AbstractUndoRedoHandler::canRedo() const
-{
-    return !history.isEmpty() && position < history.getCount() - 1;
-}
+bool AbstractUndoRedoHandler::canRedo() const { return !history.isEmpty() && position < history.getCount() - 1; }
 
 bool AbstractUndoRedoHandler::stepBack(Action& action)
 {

@@ -13,29 +13,29 @@ namespace Ostrum
 // Byte-oriented and table-driven; meant for small blocks such as saved texts.
 namespace aes128
 {
-    constexpr int blockSize = 16;
-    constexpr int keySize = 16;
-    constexpr int expandedKeySize = 176;
+constexpr int blockSize = 16;
+constexpr int keySize = 16;
+constexpr int expandedKeySize = 176;
 
-    // The 11 round keys of the schedule (176 bytes) from a 16-byte key.
-    void expandKey(const uint8_t key[keySize], uint8_t roundKeys[expandedKeySize]);
+// The 11 round keys of the schedule (176 bytes) from a 16-byte key.
+void expandKey(const uint8_t key[keySize], uint8_t roundKeys[expandedKeySize]);
 
-    void encryptBlock(const uint8_t in[blockSize], uint8_t out[blockSize], const uint8_t roundKeys[expandedKeySize]);
-    void decryptBlock(const uint8_t in[blockSize], uint8_t out[blockSize], const uint8_t roundKeys[expandedKeySize]);
+void encryptBlock(const uint8_t in[blockSize], uint8_t out[blockSize], const uint8_t roundKeys[expandedKeySize]);
+void decryptBlock(const uint8_t in[blockSize], uint8_t out[blockSize], const uint8_t roundKeys[expandedKeySize]);
 
-    // Length of the cipher text for a plain text of n bytes: 1 to 16 padding bytes are always
-    // added, so a whole number of blocks gains one more block and an empty text gives one block.
-    int64_t paddedLength(int64_t n);
+// Length of the cipher text for a plain text of n bytes: 1 to 16 padding bytes are always
+// added, so a whole number of blocks gains one more block and an empty text gives one block.
+int64_t paddedLength(int64_t n);
 
-    // Pads n bytes of plain text with PKCS#7 and encrypts them into out, which must hold
-    // paddedLength(n) bytes. iv is null for ECB, else the 16-byte initialisation vector of CBC.
-    void encrypt(const uint8_t* in, int64_t n, uint8_t* out, const uint8_t key[keySize], const uint8_t* iv);
+// Pads n bytes of plain text with PKCS#7 and encrypts them into out, which must hold
+// paddedLength(n) bytes. iv is null for ECB, else the 16-byte initialisation vector of CBC.
+void encrypt(const uint8_t* in, int64_t n, uint8_t* out, const uint8_t key[keySize], const uint8_t* iv);
 
-    // Decrypts n bytes of cipher text into out (which must hold n bytes) and checks the padding.
-    // Returns the length of the plain text, or -1 when n is not a non-zero multiple of 16 or the
-    // padding is not valid PKCS#7 (which is what a wrong key or damaged text gives).
-    int64_t decrypt(const uint8_t* in, int64_t n, uint8_t* out, const uint8_t key[keySize], const uint8_t* iv);
-}
+// Decrypts n bytes of cipher text into out (which must hold n bytes) and checks the padding.
+// Returns the length of the plain text, or -1 when n is not a non-zero multiple of 16 or the
+// padding is not valid PKCS#7 (which is what a wrong key or damaged text gives).
+int64_t decrypt(const uint8_t* in, int64_t n, uint8_t* out, const uint8_t key[keySize], const uint8_t* iv);
+} // namespace aes128
 
 // AES-128 on the framework's byte blocks. The key is the first 16 bytes of the key block (a
 // shorter block is padded with zero bytes, bytes after the 16th are ignored); the CBC
@@ -50,4 +50,4 @@ Result decryptAesEcb(const HeapBlock<unsigned char>& in, HeapBlock<unsigned char
 Result decryptAesCbc(const HeapBlock<unsigned char>& in, HeapBlock<unsigned char>& out, const HeapBlock<unsigned char>& key,
                      const HeapBlock<unsigned char>& iv);
 
-}
+} // namespace Ostrum

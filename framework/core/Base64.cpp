@@ -120,8 +120,7 @@ bool decodeBase64(const char* text, int64_t n, const char* alphabet, HeapBlock<u
 String encodeBase64String(const String& text, const char* alphabet)
 {
     const char* bytes = text.toUTF8();
-    char* encoded = encodeBase64(reinterpret_cast<const uint8_t*>(bytes != nullptr ? bytes : ""),
-                                 text.getSizeInBytes(), alphabet);
+    char* encoded = encodeBase64(reinterpret_cast<const uint8_t*>(bytes != nullptr ? bytes : ""), text.getSizeInBytes(), alphabet);
     return String::fromOwnedBuffer(encoded);
 }
 

@@ -5,9 +5,7 @@
 namespace Ostrum
 {
 
-CSVReader::CSVReader() : status(false, String::fromUTF8("Ready to read"))
-{
-}
+CSVReader::CSVReader() : status(false, String::fromUTF8("Ready to read")) {}
 
 Result CSVReader::read(InputStream& in)
 {
@@ -69,4 +67,4 @@ std::FILE* createTemporaryFileFromMemory(const char* data, uint64_t n)
     return file;
 }
 
-}
+} // namespace Ostrum

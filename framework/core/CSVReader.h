@@ -43,4 +43,4 @@ public:
     start; null when it cannot be made. The caller closes it. */
 std::FILE* createTemporaryFileFromMemory(const char* data, uint64_t n);
 
-}
+} // namespace Ostrum

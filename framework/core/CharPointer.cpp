@@ -11,38 +11,23 @@ namespace Ostrum
 
 namespace
 {
-inline const char* orEmpty(const char* p) noexcept
-{
-    return p != nullptr ? p : "";
-}
+inline const char* orEmpty(const char* p) noexcept { return p != nullptr ? p : ""; }
 } // namespace
 
-void* CharPointer::operator new(size_t size)
-{
-    return ::operator new(size);
-}
+void* CharPointer::operator new(size_t size) { return ::operator new(size); }
 
-void CharPointer::operator delete(void* block) noexcept
-{
-    ::operator delete(block);
-}
+void CharPointer::operator delete(void* block) noexcept { ::operator delete(block); }
 
 CharPointer* CharPointer::allocate(size_t size, char*& bytes)
 {
     void* block = ::operator new(sizeof(CharPointer) + size + 1);
     bytes = static_cast<char*>(block) + sizeof(CharPointer);
-    return ::new (block) CharPointer(bytes, InlineText {});
+    return ::new (block) CharPointer(bytes, InlineText{});
 }
 
-CharPointer::~CharPointer()
-{
-    freeText();
-}
+CharPointer::~CharPointer() { freeText(); }
 
-void CharPointer::lastReleased()
-{
-    freeText();
-}
+void CharPointer::lastReleased() { freeText(); }
 
 const char* CharPointer::pointerAt(int32_t index, int64_t* byteOffset) const noexcept
 {
@@ -58,10 +43,7 @@ const char* CharPointer::pointerAt(int64_t index, int64_t* byteOffset) const noe
     return p;
 }
 
-bool CharPointer::samePointer(const char* p) const noexcept
-{
-    return p == text;
-}
+bool CharPointer::samePointer(const char* p) const noexcept { return p == text; }
 
 int64_t CharPointer::lastIndexOf(const CharPointer& needle) const noexcept
 {
@@ -81,10 +63,7 @@ int64_t CharPointer::lastIndexOf(const CharPointer& needle) const noexcept
     return found;
 }
 
-int64_t CharPointer::lastIndex() const noexcept
-{
-    return countCodePointsUTF8(text) - 1;
-}
+int64_t CharPointer::lastIndex() const noexcept { return countCodePointsUTF8(text) - 1; }
 
 uint32_t CharPointer::codePointAt(int64_t index) const noexcept
 {

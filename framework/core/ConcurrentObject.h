@@ -29,11 +29,11 @@ class ConcurrentObject : public Uncopyable
 {
 public:
     /** Every cell holds a value-initialised T; nothing is pending. */
-    ConcurrentObject() : cells{T(), T(), T()} {}
+    ConcurrentObject() : cells{ T(), T(), T() } {}
 
     /** Every cell holds `initial`; nothing is pending, so the consumer's current value is
         `initial` until something is published. */
-    explicit ConcurrentObject(const T& initial) : cells{initial, initial, initial} {}
+    explicit ConcurrentObject(const T& initial) : cells{ initial, initial, initial } {}
 
     /** Producer: writes `value` and makes it the newest published value. A value published
         before and not yet taken is replaced. */
@@ -74,7 +74,7 @@ private:
     std::uint32_t front = 0;
 
     // Shared: the index of the middle cell, with freshFlag while it holds a value not yet taken.
-    std::atomic<std::uint32_t> middle{1};
+    std::atomic<std::uint32_t> middle{ 1 };
 
     // Producer side.
     std::uint32_t back = 2;

@@ -48,4 +48,4 @@ File DirectoryIterator::next()
     return result;
 }
 
-}
+} // namespace Ostrum

@@ -39,4 +39,4 @@ private:
     String current;
 };
 
-}
+} // namespace Ostrum

@@ -43,8 +43,11 @@ namespace Ostrum
         which leaves zero bytes for trivial types (0, 0.0, false, null pointers) and gives the
         default-constructed value (a null String, a null Variant) for the others. */
 template <typename T>
-concept HasEqualityOperator = requires(const T& a, const T& b) {
-    { a == b } -> std::convertible_to<bool>;
+concept HasEqualityOperator = requires(const T& a, const T& b)
+{
+    {
+        a == b
+        } -> std::convertible_to<bool>;
 };
 
 template <typename T>
@@ -52,8 +55,7 @@ struct ElementEquality
 {
     static bool equal(const T& a, const T& b)
     {
-        static_assert(HasEqualityOperator<T>,
-                      "the element type needs an operator== or a specialisation of Ostrum::ElementEquality");
+        static_assert(HasEqualityOperator<T>, "the element type needs an operator== or a specialisation of Ostrum::ElementEquality");
         if constexpr (HasEqualityOperator<T>)
             return static_cast<bool>(a == b);
         else

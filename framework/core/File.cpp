@@ -21,280 +21,253 @@ namespace Ostrum
 {
 namespace
 {
-    // Paths are handled as bytes: the file system names files by bytes, and '/' never occurs
-    // inside a UTF-8 sequence.
-    std::string bytesOf(const String& s)
-    {
-        const char* p = s.toUTF8();
-        return p != nullptr ? std::string(p, static_cast<size_t>(s.getSizeInBytes())) : std::string();
-    }
-
-    String stringOf(const std::string& bytes)
-    {
-        return String::fromUTF8Bytes(bytes.data(), static_cast<int64_t>(bytes.size()));
-    }
-
-    Result success(const char* message = "OK")
-    {
-        return Result(true, String::fromUTF8(message));
-    }
-
-    Result failure(const String& message)
-    {
-        return Result(false, message);
-    }
-
-    Result failure(const char* message)
-    {
-        return Result(false, String::fromUTF8(message));
-    }
-
-    std::string environment(const char* name)
-    {
-        const char* value = std::getenv(name);
-        return value != nullptr ? std::string(value) : std::string();
-    }
-
-    std::string homePath()
-    {
-        std::string home = environment("HOME");
-        if (!home.empty())
-            return home;
-
-        std::vector<char> buffer(16384);
-        passwd entry {};
-        passwd* found = nullptr;
-        if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr
-            && found->pw_dir != nullptr)
-            return found->pw_dir;
-        return {};
-    }
-
-    // An XDG user folder (xdg-user-dirs): the entry of user-dirs.dirs in the user's configuration
-    // folder, else the home folder followed by the default name.
-    std::string xdgUserFolder(const char* key, const char* defaultName)
-    {
-        const std::string home = homePath();
-        if (home.empty())
-            return {};
-
-        std::string config = environment("XDG_CONFIG_HOME");
-        if (config.empty() || config[0] != '/')
-            config = home + "/.config";
-
-        std::ifstream in(config + "/user-dirs.dirs");
-        std::string line;
-        const std::string prefix = std::string(key) + "=";
-        while (std::getline(in, line))
-        {
-            size_t start = line.find_first_not_of(" \t");
-            if (start == std::string::npos || line.compare(start, prefix.size(), prefix) != 0)
-                continue;
-            std::string value = line.substr(start + prefix.size());
-            if (value.size() >= 2 && value.front() == '"')
-            {
-                const size_t close = value.find('"', 1);
-                value = value.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-            }
-            if (value.compare(0, 5, "$HOME") == 0)
-                return home + value.substr(5);
-            if (!value.empty() && value[0] == '/')
-                return value;
-        }
-        return home + "/" + defaultName;
-    }
-
-    std::string executablePath()
-    {
-        std::vector<char> buffer(PATH_MAX + 1);
-        const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-        return n > 0 ? std::string(buffer.data(), static_cast<size_t>(n)) : std::string();
-    }
-
-    std::string workingDirectoryPath()
-    {
-        std::vector<char> buffer(1024);
-        for (;;)
-        {
-            if (getcwd(buffer.data(), buffer.size()) != nullptr)
-            {
-                std::string cwd(buffer.data());
-                return !cwd.empty() && cwd[0] == '/' ? cwd : std::string();
-            }
-            if (errno != ERANGE)
-                return {};
-            buffer.resize(buffer.size() < 4096 ? 4096 : buffer.size() + 1024);
-        }
-    }
-
-    std::string locationPath(int id)
-    {
-        switch (id)
-        {
-            case File::homeFolder:
-                return homePath();
-            case File::documentsFolder:
-            {
-                std::string moved = environment("RIGVALE_DOCUMENTS_DIR");
-                return !moved.empty() ? moved : xdgUserFolder("XDG_DOCUMENTS_DIR", "Documents");
-            }
-            case File::desktopFolder:
-                return xdgUserFolder("XDG_DESKTOP_DIR", "Desktop");
-            case File::musicFolder:
-                return xdgUserFolder("XDG_MUSIC_DIR", "Music");
-            case File::videosFolder:
-                return xdgUserFolder("XDG_VIDEOS_DIR", "Videos");
-            case File::picturesFolder:
-                return xdgUserFolder("XDG_PICTURES_DIR", "Pictures");
-            case File::userApplicationDataFolder:
-            {
-                std::string config = environment("XDG_CONFIG_HOME");
-                if (!config.empty() && config[0] == '/')
-                    return config;
-                const std::string home = homePath();
-                return home.empty() ? std::string() : home + "/.config";
-            }
-            case File::commonApplicationDataFolder:
-            case File::commonDocumentsFolder:
-            {
-                std::string moved = environment("RIGVALE_DATA_DIR");
-                return !moved.empty() ? moved : std::string("/usr/local/share");
-            }
-            case File::programsFolder:
-                return "/usr/bin";
-            case File::tempFolder:
-            {
-                std::string temp = environment("TMPDIR");
-                return !temp.empty() ? temp : std::string("/tmp");
-            }
-            case File::currentExecutableFile:
-            case File::currentApplicationFile:
-            case File::invokedExecutableFile:
-            case File::hostApplicationPath:
-                return executablePath();
-            case File::currentWorkingDirectory:
-                return workingDirectoryPath();
-            default:
-                return {};
-        }
-    }
-
-    const char* const locationTokens[] = {
-        "${home}",
-        "${documents}",
-        "${desktop}",
-        "${music}",
-        "${videos}",
-        "${pictures}",
-        "${user_application_data}",
-        "${common_application_data}",
-        nullptr, // the common documents have no token
-        "${programs}",
-        "${temp}",
-        "${current_executable_file}",
-        "${current_application_file}",
-        "${current_working_directory}",
-        "${invoked_executable_file}",
-        "${host_application_path}",
-    };
-
-    bool statPath(const std::string& path, struct stat& info)
-    {
-        return !path.empty() && ::stat(path.c_str(), &info) == 0;
-    }
-
-    enum class Kind
-    {
-        none,
-        plainFile,
-        directory
-    };
-
-    Kind kindOf(const File& f)
-    {
-        const uint32_t attributes = f.getAttributes();
-        if (attributes == File::invalidAttributes)
-            return Kind::none;
-        return (attributes & File::directoryAttribute) != 0 ? Kind::directory : Kind::plainFile;
-    }
-
-    int compareFiles(const File& a, const File& b, bool withExtension)
-    {
-        const Kind ka = kindOf(a), kb = kindOf(b);
-        if (ka == Kind::plainFile && kb == Kind::directory)
-            return 1;
-        if (ka == Kind::directory && kb == Kind::plainFile)
-            return -1;
-        return a.getFileName(withExtension).compareIgnoreCase(b.getFileName(withExtension));
-    }
-
-    bool equalFiles(const File& a, const File& b, bool withExtension)
-    {
-        const Kind ka = kindOf(a), kb = kindOf(b);
-        if ((ka == Kind::plainFile && kb == Kind::directory) || (ka == Kind::directory && kb == Kind::plainFile))
-            return false;
-        return a.getFileName(withExtension).equalsIgnoreCase(b.getFileName(withExtension));
-    }
-
-    mode_t currentUmask()
-    {
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.compare(0, 6, "Umask:") == 0)
-                return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-        return 022;
-    }
-
-    bool writeAll(int fd, const char* data, int64_t n)
-    {
-        while (n > 0)
-        {
-            const ssize_t written = ::write(fd, data, static_cast<size_t>(n));
-            if (written < 0)
-            {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            data += written;
-            n -= written;
-        }
-        return true;
-    }
-
-    std::string realPath(const std::string& path)
-    {
-        char* resolved = ::realpath(path.c_str(), nullptr);
-        if (resolved == nullptr)
-            return {};
-        std::string result(resolved);
-        std::free(resolved);
-        return result;
-    }
-
-    // The first steps of creating a file or a folder: its parent folder and every missing
-    // ancestor. A path that is its own parent (the empty path) has none to create.
-    Result createParentDirectory(const File& f)
-    {
-        const File parent = f.getParentDirectory();
-        if (bytesOf(parent.getFullPath()) == bytesOf(f.getFullPath()))
-            return failure("Cannot create parent directory");
-        return parent.createDirectory();
-    }
-
-    bool isInside(const std::string& path, const std::string& folder)
-    {
-        if (path == folder)
-            return true;
-        const std::string prefix = folder == "/" ? folder : folder + "/";
-        return path.compare(0, prefix.size(), prefix) == 0;
-    }
-}
-
-File::File(const String& text) : path(normalisePath(expandLocationToken(text)))
+// Paths are handled as bytes: the file system names files by bytes, and '/' never occurs
+// inside a UTF-8 sequence.
+std::string bytesOf(const String& s)
 {
+    const char* p = s.toUTF8();
+    return p != nullptr ? std::string(p, static_cast<size_t>(s.getSizeInBytes())) : std::string();
 }
+
+String stringOf(const std::string& bytes) { return String::fromUTF8Bytes(bytes.data(), static_cast<int64_t>(bytes.size())); }
+
+Result success(const char* message = "OK") { return Result(true, String::fromUTF8(message)); }
+
+Result failure(const String& message) { return Result(false, message); }
+
+Result failure(const char* message) { return Result(false, String::fromUTF8(message)); }
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+std::string homePath()
+{
+    std::string home = environment("HOME");
+    if (!home.empty())
+        return home;
+
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr && found->pw_dir != nullptr)
+        return found->pw_dir;
+    return {};
+}
+
+// An XDG user folder (xdg-user-dirs): the entry of user-dirs.dirs in the user's configuration
+// folder, else the home folder followed by the default name.
+std::string xdgUserFolder(const char* key, const char* defaultName)
+{
+    const std::string home = homePath();
+    if (home.empty())
+        return {};
+
+    std::string config = environment("XDG_CONFIG_HOME");
+    if (config.empty() || config[0] != '/')
+        config = home + "/.config";
+
+    std::ifstream in(config + "/user-dirs.dirs");
+    std::string line;
+    const std::string prefix = std::string(key) + "=";
+    while (std::getline(in, line))
+    {
+        size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line.compare(start, prefix.size(), prefix) != 0)
+            continue;
+        std::string value = line.substr(start + prefix.size());
+        if (value.size() >= 2 && value.front() == '"')
+        {
+            const size_t close = value.find('"', 1);
+            value = value.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+        }
+        if (value.compare(0, 5, "$HOME") == 0)
+            return home + value.substr(5);
+        if (!value.empty() && value[0] == '/')
+            return value;
+    }
+    return home + "/" + defaultName;
+}
+
+std::string executablePath()
+{
+    std::vector<char> buffer(PATH_MAX + 1);
+    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    return n > 0 ? std::string(buffer.data(), static_cast<size_t>(n)) : std::string();
+}
+
+std::string workingDirectoryPath()
+{
+    std::vector<char> buffer(1024);
+    for (;;)
+    {
+        if (getcwd(buffer.data(), buffer.size()) != nullptr)
+        {
+            std::string cwd(buffer.data());
+            return !cwd.empty() && cwd[0] == '/' ? cwd : std::string();
+        }
+        if (errno != ERANGE)
+            return {};
+        buffer.resize(buffer.size() < 4096 ? 4096 : buffer.size() + 1024);
+    }
+}
+
+std::string locationPath(int id)
+{
+    switch (id)
+    {
+        case File::homeFolder: return homePath();
+        case File::documentsFolder:
+        {
+            std::string moved = environment("RIGVALE_DOCUMENTS_DIR");
+            return !moved.empty() ? moved : xdgUserFolder("XDG_DOCUMENTS_DIR", "Documents");
+        }
+        case File::desktopFolder: return xdgUserFolder("XDG_DESKTOP_DIR", "Desktop");
+        case File::musicFolder: return xdgUserFolder("XDG_MUSIC_DIR", "Music");
+        case File::videosFolder: return xdgUserFolder("XDG_VIDEOS_DIR", "Videos");
+        case File::picturesFolder: return xdgUserFolder("XDG_PICTURES_DIR", "Pictures");
+        case File::userApplicationDataFolder:
+        {
+            std::string config = environment("XDG_CONFIG_HOME");
+            if (!config.empty() && config[0] == '/')
+                return config;
+            const std::string home = homePath();
+            return home.empty() ? std::string() : home + "/.config";
+        }
+        case File::commonApplicationDataFolder:
+        case File::commonDocumentsFolder:
+        {
+            std::string moved = environment("RIGVALE_DATA_DIR");
+            return !moved.empty() ? moved : std::string("/usr/local/share");
+        }
+        case File::programsFolder: return "/usr/bin";
+        case File::tempFolder:
+        {
+            std::string temp = environment("TMPDIR");
+            return !temp.empty() ? temp : std::string("/tmp");
+        }
+        case File::currentExecutableFile:
+        case File::currentApplicationFile:
+        case File::invokedExecutableFile:
+        case File::hostApplicationPath: return executablePath();
+        case File::currentWorkingDirectory: return workingDirectoryPath();
+        default: return {};
+    }
+}
+
+const char* const locationTokens[] = {
+    "${home}",
+    "${documents}",
+    "${desktop}",
+    "${music}",
+    "${videos}",
+    "${pictures}",
+    "${user_application_data}",
+    "${common_application_data}",
+    nullptr, // the common documents have no token
+    "${programs}",
+    "${temp}",
+    "${current_executable_file}",
+    "${current_application_file}",
+    "${current_working_directory}",
+    "${invoked_executable_file}",
+    "${host_application_path}",
+};
+
+bool statPath(const std::string& path, struct stat& info) { return !path.empty() && ::stat(path.c_str(), &info) == 0; }
+
+enum class Kind
+{
+    none,
+    plainFile,
+    directory
+};
+
+Kind kindOf(const File& f)
+{
+    const uint32_t attributes = f.getAttributes();
+    if (attributes == File::invalidAttributes)
+        return Kind::none;
+    return (attributes & File::directoryAttribute) != 0 ? Kind::directory : Kind::plainFile;
+}
+
+int compareFiles(const File& a, const File& b, bool withExtension)
+{
+    const Kind ka = kindOf(a), kb = kindOf(b);
+    if (ka == Kind::plainFile && kb == Kind::directory)
+        return 1;
+    if (ka == Kind::directory && kb == Kind::plainFile)
+        return -1;
+    return a.getFileName(withExtension).compareIgnoreCase(b.getFileName(withExtension));
+}
+
+bool equalFiles(const File& a, const File& b, bool withExtension)
+{
+    const Kind ka = kindOf(a), kb = kindOf(b);
+    if ((ka == Kind::plainFile && kb == Kind::directory) || (ka == Kind::directory && kb == Kind::plainFile))
+        return false;
+    return a.getFileName(withExtension).equalsIgnoreCase(b.getFileName(withExtension));
+}
+
+mode_t currentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "Umask:") == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    return 022;
+}
+
+bool writeAll(int fd, const char* data, int64_t n)
+{
+    while (n > 0)
+    {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(n));
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        n -= written;
+    }
+    return true;
+}
+
+std::string realPath(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return {};
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
+}
+
+// The first steps of creating a file or a folder: its parent folder and every missing
+// ancestor. A path that is its own parent (the empty path) has none to create.
+Result createParentDirectory(const File& f)
+{
+    const File parent = f.getParentDirectory();
+    if (bytesOf(parent.getFullPath()) == bytesOf(f.getFullPath()))
+        return failure("Cannot create parent directory");
+    return parent.createDirectory();
+}
+
+bool isInside(const std::string& path, const std::string& folder)
+{
+    if (path == folder)
+        return true;
+    const std::string prefix = folder == "/" ? folder : folder + "/";
+    return path.compare(0, prefix.size(), prefix) == 0;
+}
+} // namespace
+
+File::File(const String& text) : path(normalisePath(expandLocationToken(text))) {}
 
 File File::fromFullPath(const String& text)
 {
@@ -353,7 +326,7 @@ File File::getModuleFile(const void* addressInModule)
 {
     if (addressInModule != nullptr)
     {
-        Dl_info info {};
+        Dl_info info{};
         if (dladdr(addressInModule, &info) != 0 && info.dli_fname != nullptr && info.dli_fname[0] == '/')
             return File(stringOf(info.dli_fname));
     }
@@ -458,16 +431,15 @@ String File::addTrailingSeparator() const
 
 uint32_t File::getAttributes() const
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (!statPath(bytesOf(path), info))
         return invalidAttributes;
     return S_ISDIR(info.st_mode) ? directoryAttribute : normalAttribute;
 }
 
-bool File::exists() const
-{
-    return !path.isEmpty() && getAttributes() != invalidAttributes;
-}
+bool File::exists() const { return !path.isEmpty() && getAttributes() != invalidAttributes; }
 
 bool File::isDirectory() const
 {
@@ -479,16 +451,15 @@ bool File::isDirectory() const
 
 int64_t File::getSize() const
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (path.isEmpty() || !statPath(bytesOf(path), info))
         return 0;
     return static_cast<int64_t>(info.st_size);
 }
 
-Result File::getLastSystemError()
-{
-    return systemErrorResult(errno);
-}
+Result File::getLastSystemError() { return systemErrorResult(errno); }
 
 Result File::systemErrorResult(int errorCode)
 {
@@ -561,7 +532,9 @@ Result File::replaceWithData(const void* data, int64_t n) const
         return failure("Nothing to write");
 
     std::string target = bytesOf(path);
-    struct stat linkInfo {};
+    struct stat linkInfo
+    {
+    };
     if (::lstat(target.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode))
     {
         const std::string resolved = realPath(target);
@@ -569,7 +542,9 @@ Result File::replaceWithData(const void* data, int64_t n) const
             target = resolved; // replace the file the link names, keep the link
     }
 
-    struct stat info {};
+    struct stat info
+    {
+    };
     const bool existed = ::stat(target.c_str(), &info) == 0;
     if (existed && S_ISDIR(info.st_mode))
         return failure("Path is an existing directory");
@@ -582,7 +557,7 @@ Result File::replaceWithData(const void* data, int64_t n) const
         return getLastSystemError();
 
     const mode_t mode = existed ? (info.st_mode & 07777) : (0666 & ~currentUmask());
-    (void) ::fchmod(fd, mode); // a mode that cannot be set does not stop the write
+    (void)::fchmod(fd, mode); // a mode that cannot be set does not stop the write
     bool ok = writeAll(fd, static_cast<const char*>(data), n) && ::fsync(fd) == 0;
     int error = ok ? 0 : errno;
     if (::close(fd) != 0 && ok)
@@ -619,15 +594,9 @@ Result File::replaceWithText(const String& text) const
     return replaceWithData(bytes.getData(), bytes.getSize());
 }
 
-int File::CaseInsensitiveTypeAndNameComparator::compare(const File& a, const File& b) const
-{
-    return compareFiles(a, b, true);
-}
+int File::CaseInsensitiveTypeAndNameComparator::compare(const File& a, const File& b) const { return compareFiles(a, b, true); }
 
-bool File::CaseInsensitiveTypeAndNameComparator::equals(const File& a, const File& b) const
-{
-    return equalFiles(a, b, true);
-}
+bool File::CaseInsensitiveTypeAndNameComparator::equals(const File& a, const File& b) const { return equalFiles(a, b, true); }
 
 int File::CaseInsensitiveTypeAndNameWithoutExtensionComparator::compare(const File& a, const File& b) const
 {
@@ -680,7 +649,9 @@ Result joinConfined(const File& folder, const String& relativeName, File& result
     for (const std::string& part : parts)
     {
         joined += "/" + part;
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (canonicalBase.empty() || ::lstat(joined.c_str(), &info) != 0)
             break;
         deepest = joined;
@@ -731,4 +702,4 @@ String legaliseFileName(const String& name)
     return String::fromUTF8(bytes.c_str());
 }
 
-}
+} // namespace Ostrum

@@ -14,7 +14,7 @@ namespace juce
 {
 class File;
 class String;
-}
+} // namespace juce
 
 namespace Ostrum
 {
@@ -210,10 +210,9 @@ public:
     };
 
     /** Directories first, then names without their extension compared ignoring case. */
-    class CaseInsensitiveTypeAndNameWithoutExtensionComparator
-        : public AbstractComparator<File>,
-          public Singleton<CaseInsensitiveTypeAndNameWithoutExtensionComparator>,
-          private Uncopyable
+    class CaseInsensitiveTypeAndNameWithoutExtensionComparator : public AbstractComparator<File>,
+                                                                 public Singleton<CaseInsensitiveTypeAndNameWithoutExtensionComparator>,
+                                                                 private Uncopyable
     {
     public:
         int compare(const File& a, const File& b) const override;
@@ -245,4 +244,4 @@ struct IsBitwiseRelocatable<File> : std::true_type
 {
 };
 
-}
+} // namespace Ostrum

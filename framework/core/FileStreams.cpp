@@ -12,18 +12,12 @@ namespace Ostrum
 {
 namespace
 {
-    std::string pathOf(const File& file)
-    {
-        return file.getFullPath().toStdString();
-    }
-}
+std::string pathOf(const File& file) { return file.getFullPath().toStdString(); }
+} // namespace
 
 // ---- FileInputStream ----------------------------------------------------------------------------
 
-FileInputStream::FileInputStream(const File& file_) : file(file_), status(true, String::fromUTF8("OK"))
-{
-    open();
-}
+FileInputStream::FileInputStream(const File& file_) : file(file_), status(true, String::fromUTF8("OK")) { open(); }
 
 FileInputStream::~FileInputStream()
 {
@@ -84,21 +78,14 @@ bool FileInputStream::setPosition(int64_t newPosition)
     return true;
 }
 
-bool FileInputStream::isExhausted()
-{
-    return position >= getTotalLength();
-}
+bool FileInputStream::isExhausted() { return position >= getTotalLength(); }
 
-int64_t FileInputStream::getTotalLength()
-{
-    return file.getSize();
-}
+int64_t FileInputStream::getTotalLength() { return file.getSize(); }
 
 // ---- FileOutputStream ---------------------------------------------------------------------------
 
 FileOutputStream::FileOutputStream(const File& file_, int64_t bufferSize_)
-    : file(file_), buffer(new char[static_cast<size_t>(std::max<int64_t>(bufferSize_, 1))]),
-      bufferSize(std::max<int64_t>(bufferSize_, 0))
+    : file(file_), buffer(new char[static_cast<size_t>(std::max<int64_t>(bufferSize_, 1))]), bufferSize(std::max<int64_t>(bufferSize_, 0))
 {
 }
 
@@ -108,10 +95,7 @@ FileOutputStream::~FileOutputStream()
         close();
 }
 
-void FileOutputStream::keepLastError()
-{
-    status = File::getLastSystemError();
-}
+void FileOutputStream::keepLastError() { status = File::getLastSystemError(); }
 
 bool FileOutputStream::open()
 {
@@ -134,10 +118,7 @@ bool FileOutputStream::open()
     return true;
 }
 
-bool FileOutputStream::writeUTF8(const char* text)
-{
-    return writeText(String::fromUTF8(text));
-}
+bool FileOutputStream::writeUTF8(const char* text) { return writeText(String::fromUTF8(text)); }
 
 bool FileOutputStream::flushBuffer()
 {
@@ -264,4 +245,4 @@ bool FileOutputStream::close()
     return ok;
 }
 
-}
+} // namespace Ostrum

@@ -96,4 +96,4 @@ private:
     int64_t bytesInBuffer = 0;
 };
 
-}
+} // namespace Ostrum

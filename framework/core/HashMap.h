@@ -98,7 +98,7 @@ public:
             Entry** link = buckets.getReference(i);
             for (const Entry* e = other.buckets[i]; e != nullptr; e = e->next)
             {
-                *link = new Entry { e->key, e->value, nullptr };
+                *link = new Entry{ e->key, e->value, nullptr };
                 link = &(*link)->next;
             }
         }
@@ -135,7 +135,7 @@ public:
             }
         }
 
-        Entry* added = new Entry { key, value, *head };
+        Entry* added = new Entry{ key, value, *head };
         *head = added;
         entryAdded(added);
         const int32_t countBefore = count++;

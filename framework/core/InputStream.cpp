@@ -53,10 +53,7 @@ String InputStream::readNextLine()
     return String::fromUTF8Bytes(line.data(), static_cast<int64_t>(line.size()));
 }
 
-String InputStream::readRemainingAsString()
-{
-    return readString(getTotalLength() - getPosition());
-}
+String InputStream::readRemainingAsString() { return readString(getTotalLength() - getPosition()); }
 
 bool InputStream::readIntoBlock(HeapBlock<unsigned char>& block, int64_t maxChunk)
 {
@@ -90,9 +87,6 @@ bool InputStream::isValidUTF8Text()
     return isValidUTF8(reinterpret_cast<const char*>(rest.getData()), static_cast<int32_t>(rest.getSize()), true);
 }
 
-Result InputStream::getStatus() const
-{
-    return Result(true, String::fromUTF8("OK"));
-}
+Result InputStream::getStatus() const { return Result(true, String::fromUTF8("OK")); }
 
-}
+} // namespace Ostrum

@@ -54,4 +54,4 @@ public:
     virtual Result getStatus() const;
 };
 
-}
+} // namespace Ostrum

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <memory>
 #include <vector>
 
 namespace Ostrum::JSON
@@ -23,15 +23,9 @@ namespace
 //==================================================================================================
 // Shared character tests
 
-inline bool isBlank(unsigned char c) noexcept
-{
-    return c == 0x20 || (c >= 0x09 && c <= 0x0D);
-}
+inline bool isBlank(unsigned char c) noexcept { return c == 0x20 || (c >= 0x09 && c <= 0x0D); }
 
-inline bool isDigit(unsigned char c) noexcept
-{
-    return c >= '0' && c <= '9';
-}
+inline bool isDigit(unsigned char c) noexcept { return c >= '0' && c <= '9'; }
 
 inline int hexValue(unsigned char c) noexcept
 {
@@ -84,7 +78,7 @@ inline void appendLiteral(StringBuilder& out, const char (&literal)[n])
 /** Bytes that go into a quoted text as they are: printable ASCII except '"' and '\'. */
 struct PlainTextBytes
 {
-    bool plain[256] {};
+    bool plain[256]{};
 
     constexpr PlainTextBytes()
     {
@@ -99,29 +93,14 @@ void appendEscapedCharacter(StringBuilder& out, unsigned char c)
 {
     switch (c)
     {
-        case '"':
-            appendLiteral(out, "\\\"");
-            return;
-        case '\\':
-            appendLiteral(out, "\\\\");
-            return;
-        case '\b':
-            appendLiteral(out, "\\b");
-            return;
-        case '\f':
-            appendLiteral(out, "\\f");
-            return;
-        case '\n':
-            appendLiteral(out, "\\n");
-            return;
-        case '\r':
-            appendLiteral(out, "\\r");
-            return;
-        case '\t':
-            appendLiteral(out, "\\t");
-            return;
-        default:
-            break;
+        case '"': appendLiteral(out, "\\\""); return;
+        case '\\': appendLiteral(out, "\\\\"); return;
+        case '\b': appendLiteral(out, "\\b"); return;
+        case '\f': appendLiteral(out, "\\f"); return;
+        case '\n': appendLiteral(out, "\\n"); return;
+        case '\r': appendLiteral(out, "\\r"); return;
+        case '\t': appendLiteral(out, "\\t"); return;
+        default: break;
     }
     if (c < 0x20)
     {
@@ -246,9 +225,7 @@ void appendValue(StringBuilder& out, const Variant& value)
             return;
         }
 
-        case Variant::doubleKind:
-            appendDouble(out, value.getDouble());
-            return;
+        case Variant::doubleKind: appendDouble(out, value.getDouble()); return;
 
         case Variant::stringKind:
         {
@@ -290,9 +267,7 @@ void appendValue(StringBuilder& out, const Variant& value)
             return;
         }
 
-        default:
-            appendLiteral(out, "null");
-            return;
+        default: appendLiteral(out, "null"); return;
     }
 }
 
@@ -320,32 +295,19 @@ const char* failureMessage(Failure failure) noexcept
 {
     switch (failure)
     {
-        case Failure::none:
-            return "OK";
-        case Failure::notRoot:
-            return "Not a valid JSON root.";
-        case Failure::objectEnd:
-            return "Unexpected end-of-input in object declaration";
-        case Failure::nameUnterminated:
-            return "Expected terminating \" char.";
-        case Failure::memberExpected:
-            return "Expected object member declaration.";
-        case Failure::colonExpected:
-            return "Expected ':' char.";
-        case Failure::arrayEnd:
-            return "Unexpected end-of-input in object declaration.";
-        case Failure::arrayCloseExpected:
-            return "Expected end of array character ']'.";
-        case Failure::unexpectedValue:
-            return "Unexpected value.";
-        case Failure::invalidEscape:
-            return "Invalid character escaping sequence.";
-        case Failure::stringUnterminated:
-            return "Expected end of string character '\"'.";
-        case Failure::numberFormat:
-            return "Number format not valid: ";
-        case Failure::tooDeep:
-            return "Maximum nesting depth exceeded.";
+        case Failure::none: return "OK";
+        case Failure::notRoot: return "Not a valid JSON root.";
+        case Failure::objectEnd: return "Unexpected end-of-input in object declaration";
+        case Failure::nameUnterminated: return "Expected terminating \" char.";
+        case Failure::memberExpected: return "Expected object member declaration.";
+        case Failure::colonExpected: return "Expected ':' char.";
+        case Failure::arrayEnd: return "Unexpected end-of-input in object declaration.";
+        case Failure::arrayCloseExpected: return "Expected end of array character ']'.";
+        case Failure::unexpectedValue: return "Unexpected value.";
+        case Failure::invalidEscape: return "Invalid character escaping sequence.";
+        case Failure::stringUnterminated: return "Expected end of string character '\"'.";
+        case Failure::numberFormat: return "Number format not valid: ";
+        case Failure::tooDeep: return "Maximum nesting depth exceeded.";
     }
     return "";
 }
@@ -353,7 +315,7 @@ const char* failureMessage(Failure failure) noexcept
 /** Bytes that can stand inside a quoted text without ending it or starting an escape. */
 struct QuotedTextBytes
 {
-    bool plain[256] {};
+    bool plain[256]{};
 
     constexpr QuotedTextBytes()
     {
@@ -367,7 +329,7 @@ constexpr QuotedTextBytes quotedTextBytes;
 /** Bytes that end a number token (looking from its second character on). */
 struct NumberEndBytes
 {
-    bool ends[256] {};
+    bool ends[256]{};
 
     constexpr NumberEndBytes()
     {
@@ -413,30 +375,14 @@ int decodeEscape(const char* p, std::string& out)
 {
     switch (p[1])
     {
-        case '"':
-            out += '"';
-            return 2;
-        case '\\':
-            out += '\\';
-            return 2;
-        case '/':
-            out += '/';
-            return 2;
-        case 'b':
-            out += '\b';
-            return 2;
-        case 'f':
-            out += '\f';
-            return 2;
-        case 'n':
-            out += '\n';
-            return 2;
-        case 'r':
-            out += '\r';
-            return 2;
-        case 't':
-            out += '\t';
-            return 2;
+        case '"': out += '"'; return 2;
+        case '\\': out += '\\'; return 2;
+        case '/': out += '/'; return 2;
+        case 'b': out += '\b'; return 2;
+        case 'f': out += '\f'; return 2;
+        case 'n': out += '\n'; return 2;
+        case 'r': out += '\r'; return 2;
+        case 't': out += '\t'; return 2;
         case 'u':
         {
             const int32_t unit = readHexQuad(p + 1);
@@ -454,8 +400,7 @@ int decodeEscape(const char* p, std::string& out)
             appendCodePoint(out, static_cast<uint32_t>(unit));
             return 6;
         }
-        default:
-            return 0;
+        default: return 0;
     }
 }
 
@@ -801,15 +746,9 @@ private:
         const char c = *p;
         switch (c)
         {
-            case '"':
-                ++p;
-                return readString(target);
-            case '[':
-                ++p;
-                return readContainer(target, false);
-            case '{':
-                ++p;
-                return readContainer(target, true);
+            case '"': ++p; return readString(target);
+            case '[': ++p; return readContainer(target, false);
+            case '{': ++p; return readContainer(target, true);
             case 'f':
                 if (startsWith("false"))
                     p += 5;
@@ -1027,7 +966,7 @@ private:
             const bool negative = *start == '-';
             int64_t magnitude = 0;
             const char* d = digits;
-            while (d < end && magnitude <= int64_t { 1 } << 32)
+            while (d < end && magnitude <= int64_t{ 1 } << 32)
                 magnitude = magnitude * 10 + (*d++ - '0');
             const int64_t value = negative ? -magnitude : magnitude;
             if (d == end && value >= INT32_MIN && value <= INT32_MAX)

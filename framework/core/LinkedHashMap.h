@@ -31,8 +31,7 @@ public:
     }
 
     /** The same entries in the same order, with the same settings. */
-    LinkedHashMap(const LinkedHashMap& other)
-        : Base(other.getBucketCount(), other.getLoadFactor()), accessOrder(other.accessOrder)
+    LinkedHashMap(const LinkedHashMap& other) : Base(other.getBucketCount(), other.getLoadFactor()), accessOrder(other.accessOrder)
     {
         other.setCopiesInto(*this);
     }

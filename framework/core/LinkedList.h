@@ -36,7 +36,7 @@ public:
     /** A copy of value in a new node at the head (index count). */
     void add(const T& value)
     {
-        Node* node = new Node { value, nullptr, head };
+        Node* node = new Node{ value, nullptr, head };
         if (head != nullptr)
             head->prev = node;
         head = node;
@@ -52,7 +52,7 @@ public:
             add(value);
             return;
         }
-        Node* node = new Node { value, last, last->next };
+        Node* node = new Node{ value, last, last->next };
         last->next = node;
         ++count;
     }

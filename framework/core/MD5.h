@@ -32,4 +32,4 @@ void md5Digest(uint8_t out[16], const void* data, uint64_t length);
 // The digest of a NUL-terminated text without its NUL; a missing text counts as zero bytes.
 void md5DigestOfText(uint8_t out[16], const char* text);
 
-}
+} // namespace Ostrum

@@ -6,9 +6,7 @@
 namespace Ostrum
 {
 
-MemoryInputStream::MemoryInputStream(const HeapBlock<unsigned char>& source_) : source(&source_)
-{
-}
+MemoryInputStream::MemoryInputStream(const HeapBlock<unsigned char>& source_) : source(&source_) {}
 
 int64_t MemoryInputStream::read(void* buffer, int64_t count)
 {
@@ -26,9 +24,7 @@ bool MemoryInputStream::setPosition(int64_t newPosition)
     return true;
 }
 
-MemoryOutputStream::MemoryOutputStream(HeapBlock<unsigned char>& target_) : target(&target_)
-{
-}
+MemoryOutputStream::MemoryOutputStream(HeapBlock<unsigned char>& target_) : target(&target_) {}
 
 bool MemoryOutputStream::write(const void* data, int64_t n)
 {
@@ -49,4 +45,4 @@ bool MemoryOutputStream::setPosition(int64_t newPosition)
     return true;
 }
 
-}
+} // namespace Ostrum

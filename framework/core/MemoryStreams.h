@@ -47,4 +47,4 @@ private:
     int64_t position = 0;
 };
 
-}
+} // namespace Ostrum

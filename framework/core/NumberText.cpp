@@ -40,8 +40,8 @@ private:
 struct Conversion
 {
     bool found = false;
-    char type = 0;       // the conversion character
-    int longCount = 0;   // number of 'l' (also 1 for j, z, t; 2 for "ll" and q)
+    char type = 0;     // the conversion character
+    int longCount = 0; // number of 'l' (also 1 for j, z, t; 2 for "ll" and q)
     bool longDouble = false;
 };
 
@@ -122,7 +122,7 @@ public:
 struct ClassicReader
 {
     MemoryBuffer buffer;
-    std::istream stream { &buffer };
+    std::istream stream{ &buffer };
 
     ClassicReader() { stream.imbue(std::locale::classic()); }
 
@@ -140,15 +140,12 @@ ClassicReader& reader()
     return instance;
 }
 
-inline size_t lengthOf(const char* text)
-{
-    return text != nullptr ? std::strlen(text) : 0;
-}
+inline size_t lengthOf(const char* text) { return text != nullptr ? std::strlen(text) : 0; }
 } // namespace
 
 CharPointer* CharPointer::createFormattedInteger(int64_t value, const char* format)
 {
-    const Conversion c = format != nullptr ? findConversion(format) : Conversion {};
+    const Conversion c = format != nullptr ? findConversion(format) : Conversion{};
     if (!c.found || std::strchr("diouxXc", c.type) == nullptr)
         return formatted("%lld", static_cast<long long>(value));
 
@@ -156,8 +153,7 @@ CharPointer* CharPointer::createFormattedInteger(int64_t value, const char* form
     if (c.type == 'c')
         return formatted(format, static_cast<int>(value));
     if (c.longCount >= 1)
-        return isSigned ? formatted(format, static_cast<long long>(value))
-                        : formatted(format, static_cast<unsigned long long>(value));
+        return isSigned ? formatted(format, static_cast<long long>(value)) : formatted(format, static_cast<unsigned long long>(value));
     return isSigned ? formatted(format, static_cast<int>(value)) : formatted(format, static_cast<unsigned int>(value));
 }
 
@@ -165,7 +161,7 @@ CharPointer* CharPointer::createFormattedDouble(double value, const char* format
 {
     if (value == 0.0)
         return createFromBytes("0", 1);
-    const Conversion c = format != nullptr ? findConversion(format) : Conversion {};
+    const Conversion c = format != nullptr ? findConversion(format) : Conversion{};
     if (!c.found || std::strchr("fFeEgGaA", c.type) == nullptr)
         return formatted("%f", value);
     if (c.longDouble)

@@ -9,23 +9,21 @@ namespace Ostrum
 {
 namespace
 {
-    template <typename T>
-    bool writeLittleEndian(OutputStream& out, T value)
-    {
-        unsigned char bytes[sizeof(T)];
-        std::memcpy(bytes, &value, sizeof(T)); // this platform is little-endian
-        return out.write(bytes, sizeof(T));
-    }
-
-    String formattedInteger(int64_t value, const char* format)
-    {
-        return String::fromCharPointer(CharPointer::createFormattedInteger(value, format));
-    }
-}
-
-OutputStream::OutputStream() : status(true, String::fromUTF8("OK"))
+template <typename T>
+bool writeLittleEndian(OutputStream& out, T value)
 {
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T)); // this platform is little-endian
+    return out.write(bytes, sizeof(T));
 }
+
+String formattedInteger(int64_t value, const char* format)
+{
+    return String::fromCharPointer(CharPointer::createFormattedInteger(value, format));
+}
+} // namespace
+
+OutputStream::OutputStream() : status(true, String::fromUTF8("OK")) {}
 
 bool OutputStream::writeUTF8(const char* text)
 {
@@ -52,10 +50,7 @@ bool OutputStream::writeBool(bool value)
     return write(&byte, 1);
 }
 
-bool OutputStream::writeText(const String& text)
-{
-    return writeText(text, false, false);
-}
+bool OutputStream::writeText(const String& text) { return writeText(text, false, false); }
 
 bool OutputStream::writeText(const String& text, bool asUTF16, bool writeByteOrderMark)
 {
@@ -102,10 +97,7 @@ bool OutputStream::writeText(const String& text, bool asUTF16, bool writeByteOrd
     return true;
 }
 
-bool OutputStream::close()
-{
-    return flush();
-}
+bool OutputStream::close() { return flush(); }
 
 OutputStream& OutputStream::operator<<(const String& text)
 {
@@ -143,10 +135,7 @@ OutputStream& OutputStream::operator<<(double value)
     return *this;
 }
 
-OutputStream& OutputStream::operator<<(float value)
-{
-    return *this << static_cast<double>(value);
-}
+OutputStream& OutputStream::operator<<(float value) { return *this << static_cast<double>(value); }
 
 OutputStream& OutputStream::operator<<(uint64_t value)
 {
@@ -190,4 +179,4 @@ OutputStream& OutputStream::operator<<(bool value)
     return *this;
 }
 
-}
+} // namespace Ostrum

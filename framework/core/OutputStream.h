@@ -74,4 +74,4 @@ protected:
     Result status;
 };
 
-}
+} // namespace Ostrum

@@ -46,7 +46,7 @@ protected:
     ReferenceCountedObject() = default;
 
 private:
-    std::atomic<int32_t> referenceCount { 0 };
+    std::atomic<int32_t> referenceCount{ 0 };
 };
 
 } // namespace Ostrum

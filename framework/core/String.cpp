@@ -14,14 +14,9 @@ String::String(CharPointer* adopted, int64_t codePoints) noexcept : text(adopted
         text->incReferenceCount();
 }
 
-String String::adopt(CharPointer* created)
-{
-    return String(created, created != nullptr ? countCodePointsUTF8(created->getText()) : 0);
-}
+String String::adopt(CharPointer* created) { return String(created, created != nullptr ? countCodePointsUTF8(created->getText()) : 0); }
 
-String::String(const String& other) noexcept : String(other.text, other.length)
-{
-}
+String::String(const String& other) noexcept : String(other.text, other.length) {}
 
 String::String(String&& other) noexcept : text(other.text), length(other.length)
 {
@@ -72,10 +67,7 @@ String String::fromUTF8(const char* utf8)
     return String(created, codePoints);
 }
 
-String String::fromUTF8Bytes(const char* data, int64_t n)
-{
-    return adopt(CharPointer::createFromBytes(data, n));
-}
+String String::fromUTF8Bytes(const char* data, int64_t n) { return adopt(CharPointer::createFromBytes(data, n)); }
 
 String String::fromUTF16(const char16_t* utf16)
 {
@@ -107,10 +99,7 @@ String String::fromUTF16(const char16_t* utf16)
     return String(created, codePoints);
 }
 
-String String::fromCharacter(char c)
-{
-    return String(CharPointer::createFromCharacter(c), c == 0 ? 0 : 1);
-}
+String String::fromCharacter(char c) { return String(CharPointer::createFromCharacter(c), c == 0 ? 0 : 1); }
 
 String String::fromOwnedBuffer(char* bytes)
 {
@@ -126,10 +115,7 @@ String String::fromCharPointer(CharPointer* shared)
     return String(shared, countCodePointsUTF8(shared->getText()));
 }
 
-String String::fromInt(int32_t value, const char* format)
-{
-    return adopt(CharPointer::createFormattedInteger(value, format));
-}
+String String::fromInt(int32_t value, const char* format) { return adopt(CharPointer::createFormattedInteger(value, format)); }
 
 String String::fromFloat(float value, const char* format)
 {
@@ -143,20 +129,11 @@ void String::assignUTF8(const char* utf8)
     *this = fromUTF8(utf8);
 }
 
-int64_t String::getSizeInBytes() const noexcept
-{
-    return text != nullptr ? text->sizeInBytes(false) : 0;
-}
+int64_t String::getSizeInBytes() const noexcept { return text != nullptr ? text->sizeInBytes(false) : 0; }
 
-const char* String::toUTF8() const noexcept
-{
-    return text != nullptr ? text->getText() : nullptr;
-}
+const char* String::toUTF8() const noexcept { return text != nullptr ? text->getText() : nullptr; }
 
-int64_t String::countCodePoints() const noexcept
-{
-    return text != nullptr ? countCodePointsUTF8(text->getText()) : 0;
-}
+int64_t String::countCodePoints() const noexcept { return text != nullptr ? countCodePointsUTF8(text->getText()) : 0; }
 
 std::string String::toStdString() const
 {
@@ -179,10 +156,7 @@ std::u16string String::toUTF16() const
     return out;
 }
 
-uint32_t String::codePointAt(int64_t index) const noexcept
-{
-    return text != nullptr ? text->codePointAt(index) : 0;
-}
+uint32_t String::codePointAt(int64_t index) const noexcept { return text != nullptr ? text->codePointAt(index) : 0; }
 
 bool String::operator==(const String& other) const noexcept
 {
@@ -199,9 +173,6 @@ int32_t String::getIntValue() const
     return parseInt(bytes != nullptr ? bytes : "");
 }
 
-String String::concatenateInt(int32_t value) const
-{
-    return concatenate(fromInt(value, "%i"));
-}
+String String::concatenateInt(int32_t value) const { return concatenate(fromInt(value, "%i")); }
 
 } // namespace Ostrum

@@ -5,9 +5,7 @@
 namespace Ostrum
 {
 
-StringBuilder::StringBuilder() : buffer(128)
-{
-}
+StringBuilder::StringBuilder() : buffer(128) {}
 
 void StringBuilder::ensureSize(int64_t n)
 {
@@ -26,10 +24,7 @@ void StringBuilder::append(const char* bytes)
         appendBytes(bytes, static_cast<int64_t>(std::strlen(bytes)));
 }
 
-String StringBuilder::toString() const
-{
-    return String::fromUTF8(buffer.getData());
-}
+String StringBuilder::toString() const { return String::fromUTF8(buffer.getData()); }
 
 String StringBuilder::takeString()
 {

@@ -233,10 +233,7 @@ String String::substring(int64_t start, int64_t end) const
     return String(text->createSubstring(start, end), end - start);
 }
 
-String String::substringFrom(int64_t start) const
-{
-    return substring(start, length);
-}
+String String::substringFrom(int64_t start) const { return substring(start, length); }
 
 String String::concatenate(const String& other) const
 {
@@ -257,15 +254,9 @@ String String::concatenate(const String& other) const
     return String(created, codePoints);
 }
 
-String String::operator+(const String& other) const
-{
-    return concatenate(other.text != nullptr ? other : nullMarker());
-}
+String String::operator+(const String& other) const { return concatenate(other.text != nullptr ? other : nullMarker()); }
 
-String String::concatenateUTF8(const char* utf8) const
-{
-    return concatenate(fromUTF8(utf8));
-}
+String String::concatenateUTF8(const char* utf8) const { return concatenate(fromUTF8(utf8)); }
 
 String String::replace(const String& what, const String& with) const
 {

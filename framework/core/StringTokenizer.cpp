@@ -16,8 +16,7 @@ StringTokenizer StringTokenizer::withCharacterDelimiter(const String& text, char
 }
 
 StringTokenizer::StringTokenizer(const String& source, const String& delimiterText)
-    : text(source.isNull() || delimiterText.isNull() ? source : source.trimDelimiter(delimiterText)),
-      delimiter(delimiterText)
+    : text(source.isNull() || delimiterText.isNull() ? source : source.trimDelimiter(delimiterText)), delimiter(delimiterText)
 {
 }
 

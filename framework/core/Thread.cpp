@@ -9,17 +9,12 @@ namespace Ostrum
 {
 namespace
 {
-    thread_local Thread* currentThread = nullptr;
+thread_local Thread* currentThread = nullptr;
 }
 
-Thread::Thread(const String& name_, Runnable* task_) : name(name_), task(task_)
-{
-}
+Thread::Thread(const String& name_, Runnable* task_) : name(name_), task(task_) {}
 
-Thread::~Thread()
-{
-    stop(-1);
-}
+Thread::~Thread() { stop(-1); }
 
 void Thread::run()
 {
@@ -73,10 +68,7 @@ bool Thread::isRunning() const
     return running;
 }
 
-bool Thread::currentThreadShouldStop()
-{
-    return currentThread != nullptr && currentThread->isStopRequested();
-}
+bool Thread::currentThreadShouldStop() { return currentThread != nullptr && currentThread->isStopRequested(); }
 
 void Thread::threadRoutine()
 {
@@ -91,4 +83,4 @@ void Thread::threadRoutine()
     finished.notify_all();
 }
 
-}
+} // namespace Ostrum

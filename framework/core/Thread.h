@@ -66,11 +66,11 @@ public:
 private:
     void threadRoutine();
 
-    std::atomic<uint32_t> id { 0 };
+    std::atomic<uint32_t> id{ 0 };
     String name;
     std::thread handle;
     std::mutex lock; // serialises start and stop
-    std::atomic<bool> stopRequested { false };
+    std::atomic<bool> stopRequested{ false };
     Runnable* task;
 
     mutable std::mutex stateLock;
@@ -92,4 +92,4 @@ private:
     std::recursive_mutex mutex;
 };
 
-}
+} // namespace Ostrum

@@ -21,10 +21,7 @@ const int8_t utf8TrailingBytes[256] = {
 
 namespace
 {
-inline uint8_t byteAt(const char* p) noexcept
-{
-    return static_cast<uint8_t>(*p);
-}
+inline uint8_t byteAt(const char* p) noexcept { return static_cast<uint8_t>(*p); }
 
 // Eight bytes that are all below 0x80 (the caller knows none of them is the terminator).
 inline bool isPlainAsciiWord(const char* p) noexcept
@@ -34,10 +31,7 @@ inline bool isPlainAsciiWord(const char* p) noexcept
     return (w & 0x8080808080808080ull) == 0;
 }
 
-inline uint32_t representable(uint32_t codePoint) noexcept
-{
-    return codePoint < 0x110000 ? codePoint : replacementCodePoint;
-}
+inline uint32_t representable(uint32_t codePoint) noexcept { return codePoint < 0x110000 ? codePoint : replacementCodePoint; }
 } // namespace
 
 const char* advanceCodePoints(const char* p, int64_t count, int64_t* steps) noexcept

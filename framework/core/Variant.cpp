@@ -25,15 +25,9 @@ Variant Variant::makeEmpty(int32_t kind)
     Variant v;
     switch (kind)
     {
-        case boolKind:
-            v.setBool(false);
-            break;
-        case intKind:
-            v.setInt(0);
-            break;
-        case doubleKind:
-            v.setDouble(0.0);
-            break;
+        case boolKind: v.setBool(false); break;
+        case intKind: v.setInt(0); break;
+        case doubleKind: v.setDouble(0.0); break;
         case stringKind:
             v.value_.string = new String();
             v.kind = stringKind;
@@ -46,9 +40,7 @@ Variant Variant::makeEmpty(int32_t kind)
             v.value_.array = new VariantArray();
             v.kind = arrayKind;
             break;
-        default:
-            v.kind = kind;
-            break;
+        default: v.kind = kind; break;
     }
     return v;
 }
@@ -83,10 +75,7 @@ Variant Variant::fromDouble(double value) noexcept
     return v;
 }
 
-Variant Variant::fromUTF8(const char* utf8)
-{
-    return fromString(String::fromUTF8(utf8));
-}
+Variant Variant::fromUTF8(const char* utf8) { return fromString(String::fromUTF8(utf8)); }
 
 Variant Variant::fromString(const String& s)
 {
@@ -96,10 +85,7 @@ Variant Variant::fromString(const String& s)
     return v;
 }
 
-Variant::Variant(const Variant& other)
-{
-    copyValueFrom(other);
-}
+Variant::Variant(const Variant& other) { copyValueFrom(other); }
 
 void Variant::copyValueFrom(const Variant& other)
 {
@@ -107,18 +93,10 @@ void Variant::copyValueFrom(const Variant& other)
     // allocation leaves this Variant null.
     switch (other.kind)
     {
-        case stringKind:
-            value_.string = new String(*other.value_.string);
-            break;
-        case objectKind:
-            value_.object = new NamedVariantArray(*other.value_.object);
-            break;
-        case arrayKind:
-            value_.array = new VariantArray(*other.value_.array);
-            break;
-        default:
-            value_.bits = other.value_.bits;
-            break;
+        case stringKind: value_.string = new String(*other.value_.string); break;
+        case objectKind: value_.object = new NamedVariantArray(*other.value_.object); break;
+        case arrayKind: value_.array = new VariantArray(*other.value_.array); break;
+        default: value_.bits = other.value_.bits; break;
     }
     kind = other.kind;
 }
@@ -164,17 +142,10 @@ void Variant::destroyValue() noexcept
 
     switch (oldKind)
     {
-        case stringKind:
-            delete oldValue.string;
-            break;
-        case objectKind:
-            delete oldValue.object;
-            break;
-        case arrayKind:
-            delete oldValue.array;
-            break;
-        default:
-            break;
+        case stringKind: delete oldValue.string; break;
+        case objectKind: delete oldValue.object; break;
+        case arrayKind: delete oldValue.array; break;
+        default: break;
     }
 }
 
@@ -229,31 +200,20 @@ void Variant::setString(String s)
 //==================================================================================================
 // Reading
 
-const String& Variant::getString() const noexcept
-{
-    return kind == stringKind ? *value_.string : nullString();
-}
+const String& Variant::getString() const noexcept { return kind == stringKind ? *value_.string : nullString(); }
 
 String Variant::toString() const
 {
     switch (kind)
     {
-        case nullKind:
-            return String::fromUTF8("<var::null>");
-        case boolKind:
-            return String::fromUTF8(value_.boolValue != 0 ? "true" : "false");
-        case intKind:
-            return String::fromInt(value_.intValue, "%i");
-        case doubleKind:
-            return String::fromCharPointer(CharPointer::createFormattedDouble(value_.doubleValue, "%f"));
-        case stringKind:
-            return *value_.string;
-        case objectKind:
-            return String::fromUTF8("<var::Object>");
-        case arrayKind:
-            return String::fromUTF8("<var::Array>");
-        default:
-            return String::fromUTF8("<Unsupported Variant type>");
+        case nullKind: return String::fromUTF8("<var::null>");
+        case boolKind: return String::fromUTF8(value_.boolValue != 0 ? "true" : "false");
+        case intKind: return String::fromInt(value_.intValue, "%i");
+        case doubleKind: return String::fromCharPointer(CharPointer::createFormattedDouble(value_.doubleValue, "%f"));
+        case stringKind: return *value_.string;
+        case objectKind: return String::fromUTF8("<var::Object>");
+        case arrayKind: return String::fromUTF8("<var::Array>");
+        default: return String::fromUTF8("<Unsupported Variant type>");
     }
 }
 
@@ -264,14 +224,10 @@ bool Variant::operator==(const Variant& other) const
 
     switch (kind)
     {
-        case boolKind:
-            return value_.boolValue == other.value_.boolValue;
-        case intKind:
-            return value_.intValue == other.value_.intValue;
-        case doubleKind:
-            return value_.doubleValue == other.value_.doubleValue;
-        case stringKind:
-            return *value_.string == *other.value_.string;
+        case boolKind: return value_.boolValue == other.value_.boolValue;
+        case intKind: return value_.intValue == other.value_.intValue;
+        case doubleKind: return value_.doubleValue == other.value_.doubleValue;
+        case stringKind: return *value_.string == *other.value_.string;
         case objectKind:
         {
             const NamedVariantArray& a = *value_.object;
@@ -296,8 +252,7 @@ bool Variant::operator==(const Variant& other) const
                     return false;
             return true;
         }
-        default:
-            return false; // null, and kind numbers outside 1 to 6
+        default: return false; // null, and kind numbers outside 1 to 6
     }
 }
 

@@ -27,7 +27,6 @@ struct IsBitwiseRelocatable<NamedVariant> : std::true_type
 {
 };
 
-
 /** The framework's dynamic value and the in-memory form of every JSON document: a small tagged
     value of seven kinds.
 
@@ -184,7 +183,7 @@ private:
     void copyValueFrom(const Variant& other);
 
     int32_t kind = nullKind;
-    Value value_ { 0 };
+    Value value_{ 0 };
 };
 
 /** A member of a JSON object: a name and the Variant it owns. */
@@ -243,10 +242,7 @@ public:
     explicit NamedVariantArray(int capacity) : Array<NamedVariant>(capacity) {}
 
     /** The same count and room: names shared, values copied. */
-    NamedVariantArray(const NamedVariantArray& other) : Array<NamedVariant>(static_cast<int>(other.getAllocatedSize()))
-    {
-        addArray(other);
-    }
+    NamedVariantArray(const NamedVariantArray& other) : Array<NamedVariant>(static_cast<int>(other.getAllocatedSize())) { addArray(other); }
 
     NamedVariantArray& operator=(const NamedVariantArray&) = default;
 

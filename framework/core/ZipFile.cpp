@@ -10,89 +10,81 @@ namespace Ostrum
 {
 namespace
 {
-    constexpr uint32_t endOfDirectorySignature = 0x06054b50;
-    constexpr uint32_t directoryEntrySignature = 0x02014b50;
-    constexpr uint32_t localHeaderSignature = 0x04034b50;
-    constexpr uint32_t zip64LocatorSignature = 0x07064b50;
-    constexpr size_t endOfDirectorySize = 22;
-    constexpr size_t directoryEntrySize = 46;
-    constexpr size_t localHeaderSize = 30;
+constexpr uint32_t endOfDirectorySignature = 0x06054b50;
+constexpr uint32_t directoryEntrySignature = 0x02014b50;
+constexpr uint32_t localHeaderSignature = 0x04034b50;
+constexpr uint32_t zip64LocatorSignature = 0x07064b50;
+constexpr size_t endOfDirectorySize = 22;
+constexpr size_t directoryEntrySize = 46;
+constexpr size_t localHeaderSize = 30;
 
-    // Deflate cannot expand a byte of input into more than about 1032 bytes of output.
-    constexpr uint64_t maximumDeflateRatio = 1032;
+// Deflate cannot expand a byte of input into more than about 1032 bytes of output.
+constexpr uint64_t maximumDeflateRatio = 1032;
 
-    uint16_t read16(const unsigned char* p)
-    {
-        return static_cast<uint16_t>(p[0] | (p[1] << 8));
-    }
+uint16_t read16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-    uint32_t read32(const unsigned char* p)
-    {
-        return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16)
-               | (static_cast<uint32_t>(p[3]) << 24);
-    }
-
-    // The DOS date and time of an entry (local time, 2-second steps) as seconds since 1970.
-    int64_t dosToTime(uint16_t date, uint16_t time)
-    {
-        std::tm t {};
-        t.tm_year = ((date >> 9) & 0x7f) + 80;
-        t.tm_mon = ((date >> 5) & 0x0f) - 1;
-        t.tm_mday = date & 0x1f;
-        t.tm_hour = (time >> 11) & 0x1f;
-        t.tm_min = (time >> 5) & 0x3f;
-        t.tm_sec = (time << 1) & 0x3e;
-        t.tm_isdst = -1;
-        return static_cast<int64_t>(std::mktime(&t));
-    }
-
-    String textOf(const unsigned char* p, size_t n)
-    {
-        const std::string bytes(reinterpret_cast<const char*>(p), n);
-        return String::fromUTF8(bytes.c_str());
-    }
-
-    Result ko()
-    {
-        return Result(false, String::fromUTF8("KO"));
-    }
-
-    bool inflateRaw(const unsigned char* in, uint64_t inSize, unsigned char* out, uint64_t outSize)
-    {
-        z_stream stream {};
-        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
-            return false;
-        bool ok = false;
-        uint64_t inLeft = inSize, outLeft = outSize;
-        stream.next_in = const_cast<unsigned char*>(in);
-        stream.next_out = out;
-        for (;;)
-        {
-            const uInt inChunk = static_cast<uInt>(inLeft > 0x40000000u ? 0x40000000u : inLeft);
-            const uInt outChunk = static_cast<uInt>(outLeft > 0x40000000u ? 0x40000000u : outLeft);
-            stream.avail_in = inChunk;
-            stream.avail_out = outChunk;
-            const int status = inflate(&stream, Z_NO_FLUSH);
-            inLeft -= inChunk - stream.avail_in;
-            outLeft -= outChunk - stream.avail_out;
-            if (status == Z_STREAM_END)
-            {
-                ok = outLeft == 0; // exactly the stated size
-                break;
-            }
-            if (status != Z_OK)
-                break; // damaged data, or more output than the entry states (Z_BUF_ERROR)
-            if (stream.avail_in == inChunk && stream.avail_out == outChunk)
-                break; // no progress: the data ended early
-        }
-        inflateEnd(&stream);
-        return ok;
-    }
-}
-
-ZipFile::ZipFile(const String& name_) : name(name_)
+uint32_t read32(const unsigned char* p)
 {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16)
+           | (static_cast<uint32_t>(p[3]) << 24);
 }
+
+// The DOS date and time of an entry (local time, 2-second steps) as seconds since 1970.
+int64_t dosToTime(uint16_t date, uint16_t time)
+{
+    std::tm t{};
+    t.tm_year = ((date >> 9) & 0x7f) + 80;
+    t.tm_mon = ((date >> 5) & 0x0f) - 1;
+    t.tm_mday = date & 0x1f;
+    t.tm_hour = (time >> 11) & 0x1f;
+    t.tm_min = (time >> 5) & 0x3f;
+    t.tm_sec = (time << 1) & 0x3e;
+    t.tm_isdst = -1;
+    return static_cast<int64_t>(std::mktime(&t));
+}
+
+String textOf(const unsigned char* p, size_t n)
+{
+    const std::string bytes(reinterpret_cast<const char*>(p), n);
+    return String::fromUTF8(bytes.c_str());
+}
+
+Result ko() { return Result(false, String::fromUTF8("KO")); }
+
+bool inflateRaw(const unsigned char* in, uint64_t inSize, unsigned char* out, uint64_t outSize)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return false;
+    bool ok = false;
+    uint64_t inLeft = inSize, outLeft = outSize;
+    stream.next_in = const_cast<unsigned char*>(in);
+    stream.next_out = out;
+    for (;;)
+    {
+        const uInt inChunk = static_cast<uInt>(inLeft > 0x40000000u ? 0x40000000u : inLeft);
+        const uInt outChunk = static_cast<uInt>(outLeft > 0x40000000u ? 0x40000000u : outLeft);
+        stream.avail_in = inChunk;
+        stream.avail_out = outChunk;
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        inLeft -= inChunk - stream.avail_in;
+        outLeft -= outChunk - stream.avail_out;
+        if (status == Z_STREAM_END)
+        {
+            ok = outLeft == 0; // exactly the stated size
+            break;
+        }
+        if (status != Z_OK)
+            break; // damaged data, or more output than the entry states (Z_BUF_ERROR)
+        if (stream.avail_in == inChunk && stream.avail_out == outChunk)
+            break; // no progress: the data ended early
+    }
+    inflateEnd(&stream);
+    return ok;
+}
+} // namespace
+
+ZipFile::ZipFile(const String& name_) : name(name_) {}
 
 ZipFile::~ZipFile() = default;
 
@@ -230,4 +222,4 @@ Result ZipFile::extractEntry(uint32_t index, OutputStream& stream)
     return stream.getStatus();
 }
 
-}
+} // namespace Ostrum

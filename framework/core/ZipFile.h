@@ -30,13 +30,13 @@ public:
     struct Entry
     {
         ZipFile* owner = nullptr;
-        uint32_t index = 0;          // index in the central directory
-        String name;                 // stored name, paths inside the archive keep their '/'
+        uint32_t index = 0; // index in the central directory
+        String name;        // stored name, paths inside the archive keep their '/'
         String comment;
         uint64_t uncompressedSize = 0;
         uint64_t compressedSize = 0;
         uint32_t crc32 = 0;
-        uint16_t method = 0;         // 0 stored, 8 deflated
+        uint16_t method = 0;          // 0 stored, 8 deflated
         int64_t modificationTime = 0; // seconds since 1970 of the stored DOS local date and time
     };
 
@@ -74,4 +74,4 @@ private:
     bool opened = false;
 };
 
-}
+} // namespace Ostrum

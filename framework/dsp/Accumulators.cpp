@@ -96,10 +96,12 @@ void BufferedAccumulator<T, R>::push(const T* samples, int n)
 
 template <typename T>
 SpectrumAccumulator<T>::SpectrumAccumulator(int frameLength_, int windowType, double windowParameter)
-    : BufferedAccumulator<T, T*>(frameLength_, defaultHop), frameLength(frameLength_),
-      magnitudeSum(static_cast<std::size_t>(frameLength_ + 2), T(0)),
-      work(static_cast<std::size_t>(frameLength_ + 2), T(0)),
-      window(static_cast<std::size_t>(frameLength_), T(0)), windowGain(T(0))
+    : BufferedAccumulator<T, T*>(frameLength_, defaultHop)
+    , frameLength(frameLength_)
+    , magnitudeSum(static_cast<std::size_t>(frameLength_ + 2), T(0))
+    , work(static_cast<std::size_t>(frameLength_ + 2), T(0))
+    , window(static_cast<std::size_t>(frameLength_), T(0))
+    , windowGain(T(0))
 {
     fft.setSize(static_cast<std::uint64_t>(frameLength));
     fillWindow(window.data(), frameLength, windowType, windowParameter);

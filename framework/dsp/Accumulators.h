@@ -140,7 +140,7 @@ protected:
 private:
     PitchDetector<T> detector;
     int method;
-    std::atomic<T> lastFrequency { T(0) };
+    std::atomic<T> lastFrequency{ T(0) };
 };
 
 extern template class CircularBuffer<double>;

@@ -155,8 +155,8 @@ namespace
 
 enum class Encoding
 {
-    unsigned8,   // WAV 8-bit: (byte - 128) / 128
-    signed8,     // AIFF 1 to 8 bits
+    unsigned8, // WAV 8-bit: (byte - 128) / 128
+    signed8,   // AIFF 1 to 8 bits
     int16LE,
     int16BE,
     int24LE,
@@ -202,15 +202,9 @@ bool readU32(ByteSource& s, bool bigEndian, uint32_t& value)
     return true;
 }
 
-bool readTag(ByteSource& s, char tag[4])
-{
-    return s.read(tag, 4);
-}
+bool readTag(ByteSource& s, char tag[4]) { return s.read(tag, 4); }
 
-bool tagIs(const char tag[4], const char* expected)
-{
-    return std::memcmp(tag, expected, 4) == 0;
-}
+bool tagIs(const char tag[4], const char* expected) { return std::memcmp(tag, expected, 4) == 0; }
 
 /** From the current position, reads tags and skips the chunks they head (their size rounded up
     to an even number of bytes) until the tag is found; the position is then just after the tag.
@@ -255,10 +249,7 @@ bool decodeExtendedRate(const uint8_t b[10], uint32_t& rate)
     return true;
 }
 
-inline int32_t signExtend24(uint32_t v)
-{
-    return static_cast<int32_t>(v << 8) >> 8;
-}
+inline int32_t signExtend24(uint32_t v) { return static_cast<int32_t>(v << 8) >> 8; }
 
 /** Converts `frames` interleaved frames of `channels` samples at src into the planar block:
     sample i of channel c goes to dst[c * stride + i]. */
@@ -268,7 +259,7 @@ void convertFrames(const uint8_t* src, uint64_t frames, unsigned channels, float
     constexpr int B = E == Encoding::unsigned8 || E == Encoding::signed8 ? 1
                       : E == Encoding::int16LE || E == Encoding::int16BE ? 2
                       : E == Encoding::int24LE || E == Encoding::int24BE ? 3
-                                                                          : 4;
+                                                                         : 4;
     const uint64_t frameBytes = uint64_t(B) * channels;
     for (unsigned c = 0; c < channels; ++c)
     {
@@ -352,10 +343,7 @@ const char* AudioFile::getResultText(int code) noexcept
     }
 }
 
-AudioFile::~AudioFile()
-{
-    std::free(samples);
-}
+AudioFile::~AudioFile() { std::free(samples); }
 
 int AudioFile::loadFromFile(const String& path, uint32_t maxFrames, bool headerOnly)
 {
@@ -435,9 +423,9 @@ int AudioFile::readWav(ByteSource& source, uint32_t maxFrames, bool headerOnly)
 
     uint32_t chunkSize = 0, rate = 0, byteRate = 0, mask = 0;
     uint16_t format = 0, channelCount = 0, blockAlign = 0, bits = 0;
-    if (!readU32(source, false, chunkSize) || chunkSize < 16 || !readU16(source, false, format)
-        || !readU16(source, false, channelCount) || !readU32(source, false, rate) || !readU32(source, false, byteRate)
-        || !readU16(source, false, blockAlign) || !readU16(source, false, bits))
+    if (!readU32(source, false, chunkSize) || chunkSize < 16 || !readU16(source, false, format) || !readU16(source, false, channelCount)
+        || !readU32(source, false, rate) || !readU32(source, false, byteRate) || !readU16(source, false, blockAlign)
+        || !readU16(source, false, bits))
         return damagedFile;
 
     if (format == 0xFFFE)
@@ -557,8 +545,8 @@ int AudioFile::readAiff(ByteSource& source, uint32_t maxFrames, bool headerOnly)
     if (frames > 0)
     {
         uint32_t soundSize = 0, offset = 0, blockSize = 0;
-        if (!source.seek(12) || !findChunk(source, "SSND", true) || !readU32(source, true, soundSize)
-            || !readU32(source, true, offset) || !readU32(source, true, blockSize) || !source.skip(offset))
+        if (!source.seek(12) || !findChunk(source, "SSND", true) || !readU32(source, true, soundSize) || !readU32(source, true, offset)
+            || !readU32(source, true, blockSize) || !source.skip(offset))
             return damagedFile;
         // The frames of the COMM chunk must be in the sound data chunk and in the file.
         if (uint64_t(soundSize) < 8u + uint64_t(offset))

@@ -98,8 +98,8 @@ private:
     void handOver(float* newSamples) noexcept;
 
     float* samples = nullptr;
-    std::atomic<bool> ready { false };
-    std::atomic<bool> readerBusy { false };
+    std::atomic<bool> ready{ false };
+    std::atomic<bool> readerBusy{ false };
     uint32_t frameCount = 0;
     uint32_t sampleRate = 0;
     uint32_t channelMask = 0;

@@ -108,8 +108,7 @@ void SamplePlayer<T>::advance(int n) noexcept
 
 //==============================================================================
 template <typename T>
-AudioPlayerMono<T>::AudioPlayerMono(float playerRate, bool loop)
-    : AudioComponent(playerRate), rate(playerRate), looping(loop)
+AudioPlayerMono<T>::AudioPlayerMono(float playerRate, bool loop) : AudioComponent(playerRate), rate(playerRate), looping(loop)
 {
     for (auto& slot : slots)
     {

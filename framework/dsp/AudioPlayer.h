@@ -131,17 +131,14 @@ private:
     {
         SamplePlayer<T> player;
         // Start (low half) and end (high half) the setting side asks for.
-        std::atomic<uint64_t> range { 0 };
+        std::atomic<uint64_t> range{ 0 };
         uint64_t audioId = 0;
         Carry carry = Carry::always;
     };
 
     static constexpr uint32_t freshBit = 4u;
 
-    static uint64_t packRange(int32_t s, int32_t e) noexcept
-    {
-        return uint64_t(uint32_t(s)) | (uint64_t(uint32_t(e)) << 32);
-    }
+    static uint64_t packRange(int32_t s, int32_t e) noexcept { return uint64_t(uint32_t(s)) | (uint64_t(uint32_t(e)) << 32); }
 
     void takeOver() noexcept;
     bool prepareSamples();
@@ -154,8 +151,8 @@ private:
     // Audio thread only.
     int current = 0;
     // Index of the waiting buffer, with freshBit while the audio thread has not taken it.
-    std::atomic<uint32_t> pending { 1 };
-    std::atomic<bool> resetRequested { false };
+    std::atomic<uint32_t> pending{ 1 };
+    std::atomic<bool> resetRequested{ false };
 
     // Setting side only (under settingLock).
     std::mutex settingLock;

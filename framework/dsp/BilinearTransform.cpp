@@ -20,18 +20,18 @@ struct ExpansionTable
 {
     static constexpr std::array<std::array<int, n + 1>, n + 1> make()
     {
-        std::array<std::array<int, n + 1>, n + 1> table {};
+        std::array<std::array<int, n + 1>, n + 1> table{};
         for (int k = 0; k <= n; ++k)
         {
-            std::array<int, n + 1> poly {};
+            std::array<int, n + 1> poly{};
             poly[0] = 1;
             for (int f = 0; f < n; ++f)
             {
                 const int sign = f < k ? -1 : 1; // k factors (1 - x), then n - k factors (1 + x)
                 for (int i = f + 1; i >= 1; --i)
-                    poly[(std::size_t) i] += sign * poly[(std::size_t) i - 1];
+                    poly[(std::size_t)i] += sign * poly[(std::size_t)i - 1];
             }
-            table[(std::size_t) k] = poly;
+            table[(std::size_t)k] = poly;
         }
         return table;
     }
@@ -40,7 +40,7 @@ struct ExpansionTable
 };
 
 template <int n>
-inline void designClosedForm (double K, const double* A, const double* B, double* a, double* b, int order) noexcept
+inline void designClosedForm(double K, const double* A, const double* B, double* a, double* b, int order) noexcept
 {
     constexpr auto& c = ExpansionTable<n>::c;
     double tA[n + 1], tB[n + 1];
@@ -57,8 +57,8 @@ inline void designClosedForm (double K, const double* A, const double* B, double
         double sumA = 0.0, sumB = 0.0;
         for (int k = 0; k <= n; ++k)
         {
-            sumA += (double) c[(std::size_t) k][(std::size_t) i] * tA[k];
-            sumB += (double) c[(std::size_t) k][(std::size_t) i] * tB[k];
+            sumA += (double)c[(std::size_t)k][(std::size_t)i] * tA[k];
+            sumB += (double)c[(std::size_t)k][(std::size_t)i] * tB[k];
         }
         p[i] = sumA;
         q[i] = sumB;
@@ -80,25 +80,25 @@ inline void designClosedForm (double K, const double* A, const double* B, double
 
 // Runs the closed form of order n (0 <= n <= N).
 template <int N>
-inline void dispatch (int n, double K, const double* A, const double* B, double* a, double* b, int order) noexcept
+inline void dispatch(int n, double K, const double* A, const double* B, double* a, double* b, int order) noexcept
 {
     if constexpr (N > 0)
     {
         if (n < N)
         {
-            dispatch<N - 1> (n, K, A, B, a, b, order);
+            dispatch<N - 1>(n, K, A, B, a, b, order);
             return;
         }
     }
-    designClosedForm<N> (K, A, B, a, b, order);
+    designClosedForm<N>(K, A, B, a, b, order);
 }
 
 // Designs at the effective order n (top coefficients zero in both polynomials dropped), for
 // orders up to N.
 template <int N>
-inline void design (float sampleRate, const double* A, const double* B, double* a, double* b, int order) noexcept
+inline void design(float sampleRate, const double* A, const double* B, double* a, double* b, int order) noexcept
 {
-    const double K = (double) (sampleRate * 2.0f);
+    const double K = (double)(sampleRate * 2.0f);
     int n = order;
     while (n > 0 && A[n] == 0.0 && B[n] == 0.0)
         --n;
@@ -108,29 +108,29 @@ inline void design (float sampleRate, const double* A, const double* B, double* 
             a[i] = b[i] = 0.0;
         return;
     }
-    dispatch<N> (n, K, A, B, a, b, order);
+    dispatch<N>(n, K, A, B, a, b, order);
 }
 
 } // namespace
 
 template <int N>
-void bilinearTransform (float sampleRate, const double* A, const double* B, double* a, double* b) noexcept
+void bilinearTransform(float sampleRate, const double* A, const double* B, double* a, double* b) noexcept
 {
-    static_assert (N >= 1 && N <= 5, "fixed bilinear forms exist for orders 1 to 5");
-    design<N> (sampleRate, A, B, a, b, N);
+    static_assert(N >= 1 && N <= 5, "fixed bilinear forms exist for orders 1 to 5");
+    design<N>(sampleRate, A, B, a, b, N);
 }
 
-template void bilinearTransform<1> (float, const double*, const double*, double*, double*) noexcept;
-template void bilinearTransform<2> (float, const double*, const double*, double*, double*) noexcept;
-template void bilinearTransform<3> (float, const double*, const double*, double*, double*) noexcept;
-template void bilinearTransform<4> (float, const double*, const double*, double*, double*) noexcept;
-template void bilinearTransform<5> (float, const double*, const double*, double*, double*) noexcept;
+template void bilinearTransform<1>(float, const double*, const double*, double*, double*) noexcept;
+template void bilinearTransform<2>(float, const double*, const double*, double*, double*) noexcept;
+template void bilinearTransform<3>(float, const double*, const double*, double*, double*) noexcept;
+template void bilinearTransform<4>(float, const double*, const double*, double*, double*) noexcept;
+template void bilinearTransform<5>(float, const double*, const double*, double*, double*) noexcept;
 
-void bilinearTransform (float sampleRate, const double* A, const double* B, double* a, double* b, int order) noexcept
+void bilinearTransform(float sampleRate, const double* A, const double* B, double* a, double* b, int order) noexcept
 {
     if (order < 0 || order > maximumBilinearOrder)
         return;
-    design<maximumBilinearOrder> (sampleRate, A, B, a, b, order);
+    design<maximumBilinearOrder>(sampleRate, A, B, a, b, order);
 }
 
 } // namespace Ostrum

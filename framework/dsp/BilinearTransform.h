@@ -22,9 +22,9 @@ constexpr int maximumBilinearOrder = 15;
 
 // Fixed-order forms, N = 1 .. 5.
 template <int N>
-void bilinearTransform (float sampleRate, const double* A, const double* B, double* a, double* b) noexcept;
+void bilinearTransform(float sampleRate, const double* A, const double* B, double* a, double* b) noexcept;
 
 // General form for orders 0 .. 15; an order outside that range writes nothing.
-void bilinearTransform (float sampleRate, const double* A, const double* B, double* a, double* b, int order) noexcept;
+void bilinearTransform(float sampleRate, const double* A, const double* B, double* a, double* b, int order) noexcept;
 
 } // namespace Ostrum

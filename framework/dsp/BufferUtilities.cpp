@@ -97,10 +97,7 @@ bool sanitiseBuffer(float* samples, int n) noexcept
     return true;
 }
 
-double* allocateAlignedZeroed(int n)
-{
-    return n > 0 ? allocateAlignedBlock<double>(static_cast<std::size_t>(n), true) : nullptr;
-}
+double* allocateAlignedZeroed(int n) { return n > 0 ? allocateAlignedBlock<double>(static_cast<std::size_t>(n), true) : nullptr; }
 
 void reallocateAlignedBuffer(double*& buffer, int oldCount, int newCount)
 {

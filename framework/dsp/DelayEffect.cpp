@@ -25,9 +25,9 @@ alignas(16) const float BaseMultichannelDelayEffect<T, Channels>::tempoDivisions
 template <typename T, int Channels>
 BaseMultichannelDelayEffect<T, Channels>::BaseMultichannelDelayEffect(const String& name, int parameterCount, float minDelayMs,
                                                                       float maxDelayMs, float rate)
-    : ProgrammableSpecializedAudioProcessor<T>(name, parameterCount, Channels, Channels, rate),
-      maximumDelayMs(maxDelayMs),
-      delayTimeMs(0.5f * (minDelayMs + maxDelayMs))
+    : ProgrammableSpecializedAudioProcessor<T>(name, parameterCount, Channels, Channels, rate)
+    , maximumDelayMs(maxDelayMs)
+    , delayTimeMs(0.5f * (minDelayMs + maxDelayMs))
 {
     const int maxSamples = lengthToSamples(maxDelayMs, delayInMilliseconds, rate);
     for (auto& line : lines)
@@ -121,9 +121,10 @@ void BaseMultichannelDelayEffect<T, Channels>::applySettings() noexcept
     wet = wetValue.load(std::memory_order_relaxed);
     dry = dryValue.load(std::memory_order_relaxed);
     const float rate = this->sampleRate;
-    const int samples = tempoSync.load(std::memory_order_relaxed)
-                            ? tempoDelaySamples(delayTempo.load(std::memory_order_relaxed), validTempo.load(std::memory_order_relaxed), rate)
-                            : lengthToSamples(delayTimeMs.load(std::memory_order_relaxed), delayInMilliseconds, rate);
+    const int samples =
+        tempoSync.load(std::memory_order_relaxed)
+            ? tempoDelaySamples(delayTempo.load(std::memory_order_relaxed), validTempo.load(std::memory_order_relaxed), rate)
+            : lengthToSamples(delayTimeMs.load(std::memory_order_relaxed), delayInMilliseconds, rate);
     setLineDelays(samples);
 }
 

@@ -41,8 +41,8 @@ DelayLine<T>::DelayLine(int maxDelaySamples, float rate) : sampleRate(rate)
         readIndex = 0;
         return;
     }
-    replaceBuffer(static_cast<int>(std::min<std::int64_t>(2 * static_cast<std::int64_t>(maxDelaySamples),
-                                                          std::numeric_limits<int>::max())));
+    replaceBuffer(
+        static_cast<int>(std::min<std::int64_t>(2 * static_cast<std::int64_t>(maxDelaySamples), std::numeric_limits<int>::max())));
     readIndex = 0;
     writeIndex = std::min(maxDelaySamples, capacity - 1);
     delay = writeIndex;
@@ -138,8 +138,8 @@ DelayLine<float>::DelayLine(int maxDelaySamples, float rate) : sampleRate(rate)
     }
     else
     {
-        capacity = static_cast<int>(std::min<std::int64_t>(2 * static_cast<std::int64_t>(maxDelaySamples),
-                                                           std::numeric_limits<int>::max()));
+        capacity =
+            static_cast<int>(std::min<std::int64_t>(2 * static_cast<std::int64_t>(maxDelaySamples), std::numeric_limits<int>::max()));
         buffer.allocate(capacity);
         delay = std::min(maxDelaySamples, capacity - 1);
     }

@@ -193,10 +193,7 @@ public:
     float getParameter(int id) const noexcept;
 
     /** The interpolating read instead of the integer read, or back. */
-    void setInterpolatingRead(bool interpolating) noexcept
-    {
-        operation = interpolating ? &interpolatingRead : &integerRead;
-    }
+    void setInterpolatingRead(bool interpolating) noexcept { operation = interpolating ? &interpolatingRead : &integerRead; }
 
     /** The integer read: buffer[write] = x; d = buffer[read]; both indices advance; returns
         (1 - mix) x + mix d. */
@@ -292,14 +289,14 @@ struct LowFrequencyOscillator
         triangle = 4
     };
 
-    int waveform = sine;        // 0..4; any other value gives 0
-    double frequency = 1.0;     // Hz
+    int waveform = sine;    // 0..4; any other value gives 0
+    double frequency = 1.0; // Hz
     float sampleRate = 44100.0f;
     double depth = 1.0;
     double offset = 0.0;
-    double startPhase = 0.0;    // 0..1; reset copies it into the phase
-    int period = 44100;         // samples per cycle, sample rate / frequency truncated
-    double phase = 0.0;         // 0..1
+    double startPhase = 0.0; // 0..1; reset copies it into the phase
+    int period = 44100;      // samples per cycle, sample rate / frequency truncated
+    double phase = 0.0;      // 0..1
     double increment = 1.0 / 44100.0;
 
     /** The waveform's value at the current phase (before it advances), times depth plus
@@ -335,8 +332,8 @@ struct LowFrequencyOscillator
     /** Same waveform, phase, increment, depth and offset: the next values are equal. */
     bool isInStepWith(const LowFrequencyOscillator& other) const noexcept
     {
-        return waveform == other.waveform && phase == other.phase && increment == other.increment
-            && depth == other.depth && offset == other.offset;
+        return waveform == other.waveform && phase == other.phase && increment == other.increment && depth == other.depth
+               && offset == other.offset;
     }
 
     /** Stores the frequency and recomputes period and increment from the stored rate. */
@@ -365,8 +362,7 @@ struct LowFrequencyOscillator
             return;
         }
         const double whole = std::trunc(samplesPerCycle);
-        period = whole > static_cast<double>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
-                                                                              : static_cast<int>(whole);
+        period = whole > static_cast<double>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : static_cast<int>(whole);
         increment = 1.0 / samplesPerCycle;
     }
 

@@ -23,82 +23,74 @@ template <typename T>
 class EnvelopeDetector
 {
 public:
-    EnvelopeDetector (T timeMs, float rate)
-        : sampleRate (rate), time (timeMs), coefficient (computeCoefficient (timeMs, rate)), envelope (T (0))
+    EnvelopeDetector(T timeMs, float rate) : sampleRate(rate), time(timeMs), coefficient(computeCoefficient(timeMs, rate)), envelope(T(0))
     {
     }
 
-    EnvelopeDetector (const EnvelopeDetector&) = delete;
-    EnvelopeDetector& operator= (const EnvelopeDetector&) = delete;
+    EnvelopeDetector(const EnvelopeDetector&) = delete;
+    EnvelopeDetector& operator=(const EnvelopeDetector&) = delete;
 
     virtual ~EnvelopeDetector() = default;
 
-    virtual void setSampleRate (float rate)
+    virtual void setSampleRate(float rate)
     {
-        sampleRate.store (rate, std::memory_order_relaxed);
+        sampleRate.store(rate, std::memory_order_relaxed);
         updateCoefficient();
     }
 
-    virtual void process (const T* in, T* out, int n)
+    virtual void process(const T* in, T* out, int n)
     {
         for (int i = 0; i < n; ++i)
-            out[i] = processSample (in[i]);
+            out[i] = processSample(in[i]);
     }
 
     // Moves an envelope held by the caller one step towards x.
-    virtual void followInto (T x, T& value)
-    {
-        value = value + (x - value) * coefficient.load (std::memory_order_relaxed);
-    }
+    virtual void followInto(T x, T& value) { value = value + (x - value) * coefficient.load(std::memory_order_relaxed); }
 
-    virtual T processSample (T x)
+    virtual T processSample(T x)
     {
-        T value = envelope.load (std::memory_order_relaxed);
-        value = value + (x - value) * coefficient.load (std::memory_order_relaxed);
-        envelope.store (value, std::memory_order_relaxed);
+        T value = envelope.load(std::memory_order_relaxed);
+        value = value + (x - value) * coefficient.load(std::memory_order_relaxed);
+        envelope.store(value, std::memory_order_relaxed);
         return value;
     }
 
-    virtual T processMagnitude (T x) { return processSample (std::abs (x)); }
+    virtual T processMagnitude(T x) { return processSample(std::abs(x)); }
 
-    virtual void analyse (const T* in, int n)
+    virtual void analyse(const T* in, int n)
     {
         for (int i = 0; i < n; ++i)
-            processSample (std::abs (in[i]));
+            processSample(std::abs(in[i]));
     }
 
-    virtual void processMagnitudes (const T* in, T* out, int n)
+    virtual void processMagnitudes(const T* in, T* out, int n)
     {
         for (int i = 0; i < n; ++i)
-            out[i] = processSample (std::abs (in[i]));
+            out[i] = processSample(std::abs(in[i]));
     }
 
-    virtual void reset() { envelope.store (T (0), std::memory_order_relaxed); }
+    virtual void reset() { envelope.store(T(0), std::memory_order_relaxed); }
 
-    virtual void setEnvelope (T value) { envelope.store (value, std::memory_order_relaxed); }
+    virtual void setEnvelope(T value) { envelope.store(value, std::memory_order_relaxed); }
 
-    void setTime (T timeMs)
+    void setTime(T timeMs)
     {
-        time.store (timeMs, std::memory_order_relaxed);
+        time.store(timeMs, std::memory_order_relaxed);
         updateCoefficient();
     }
 
-    T getTime() const { return time.load (std::memory_order_relaxed); }
-    T getCoefficient() const { return coefficient.load (std::memory_order_relaxed); }
-    T getEnvelope() const { return envelope.load (std::memory_order_relaxed); }
-    float getSampleRate() const { return sampleRate.load (std::memory_order_relaxed); }
+    T getTime() const { return time.load(std::memory_order_relaxed); }
+    T getCoefficient() const { return coefficient.load(std::memory_order_relaxed); }
+    T getEnvelope() const { return envelope.load(std::memory_order_relaxed); }
+    float getSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
 
-    static T computeCoefficient (T timeMs, float rate)
-    {
-        return T (1) - std::exp (T (-1000) / (timeMs * T (rate)));
-    }
+    static T computeCoefficient(T timeMs, float rate) { return T(1) - std::exp(T(-1000) / (timeMs * T(rate))); }
 
 protected:
     void updateCoefficient()
     {
-        coefficient.store (computeCoefficient (time.load (std::memory_order_relaxed),
-                                               sampleRate.load (std::memory_order_relaxed)),
-                           std::memory_order_relaxed);
+        coefficient.store(computeCoefficient(time.load(std::memory_order_relaxed), sampleRate.load(std::memory_order_relaxed)),
+                          std::memory_order_relaxed);
     }
 
     std::atomic<float> sampleRate;
@@ -119,21 +111,21 @@ template <>
 class PeakDetector<float> : public EnvelopeDetector<float>
 {
 public:
-    PeakDetector (float timeMs, float rate) : EnvelopeDetector<float> (timeMs, rate) {}
+    PeakDetector(float timeMs, float rate) : EnvelopeDetector<float>(timeMs, rate) {}
 
-    void followInto (float x, float& value) override
+    void followInto(float x, float& value) override
     {
         if (x > value)
             value = x;
         else
-            value = value + (x - value) * coefficient.load (std::memory_order_relaxed);
+            value = value + (x - value) * coefficient.load(std::memory_order_relaxed);
     }
 
-    float processSample (float x) override
+    float processSample(float x) override
     {
-        float value = envelope.load (std::memory_order_relaxed);
-        followInto (x, value);
-        envelope.store (value, std::memory_order_relaxed);
+        float value = envelope.load(std::memory_order_relaxed);
+        followInto(x, value);
+        envelope.store(value, std::memory_order_relaxed);
         return value;
     }
 };
@@ -148,32 +140,32 @@ class PeakHolder<float>
 {
 public:
     PeakHolder() = default;
-    PeakHolder (const PeakHolder&) = delete;
-    PeakHolder& operator= (const PeakHolder&) = delete;
+    PeakHolder(const PeakHolder&) = delete;
+    PeakHolder& operator=(const PeakHolder&) = delete;
     virtual ~PeakHolder() = default;
 
-    void process (const float* in, int n)
+    void process(const float* in, int n)
     {
-        float held = value.load (std::memory_order_relaxed);
+        float held = value.load(std::memory_order_relaxed);
         float peak = held;
         for (int i = 0; i < n; ++i)
         {
-            const float magnitude = std::abs (in[i]);
+            const float magnitude = std::abs(in[i]);
             if (magnitude > peak)
                 peak = magnitude;
         }
         // A clear from another thread between the load and this store must not be undone by a
         // smaller block peak, so only a larger value is ever written.
-        while (peak > held && ! value.compare_exchange_weak (held, peak, std::memory_order_relaxed))
+        while (peak > held && !value.compare_exchange_weak(held, peak, std::memory_order_relaxed))
         {
         }
     }
 
-    float getValue() const { return value.load (std::memory_order_relaxed); }
-    void clear() { value.store (0.0f, std::memory_order_relaxed); }
+    float getValue() const { return value.load(std::memory_order_relaxed); }
+    void clear() { value.store(0.0f, std::memory_order_relaxed); }
 
 private:
-    std::atomic<float> value { 0.0f };
+    std::atomic<float> value{ 0.0f };
 };
 
 //==============================================================================
@@ -186,88 +178,88 @@ template <>
 class BaseDynamicProcessor<double>
 {
 public:
-    BaseDynamicProcessor (double thresholdDb, double attackMs, double releaseMs, float sampleRate)
-        : thresholdLinear (decibelsToGain (thresholdDb)),
-          thresholdDecibels (thresholdDb),
-          attack (attackMs, sampleRate),
-          release (releaseMs, sampleRate)
+    BaseDynamicProcessor(double thresholdDb, double attackMs, double releaseMs, float sampleRate)
+        : thresholdLinear(decibelsToGain(thresholdDb))
+        , thresholdDecibels(thresholdDb)
+        , attack(attackMs, sampleRate)
+        , release(releaseMs, sampleRate)
     {
     }
 
-    BaseDynamicProcessor (const BaseDynamicProcessor&) = delete;
-    BaseDynamicProcessor& operator= (const BaseDynamicProcessor&) = delete;
+    BaseDynamicProcessor(const BaseDynamicProcessor&) = delete;
+    BaseDynamicProcessor& operator=(const BaseDynamicProcessor&) = delete;
 
-    virtual void setAttackTime (double ms) { attack.setTime (ms); }
+    virtual void setAttackTime(double ms) { attack.setTime(ms); }
     virtual double getAttackTime() { return attack.getTime(); }
-    virtual void setReleaseTime (double ms) { release.setTime (ms); }
+    virtual void setReleaseTime(double ms) { release.setTime(ms); }
     virtual double getReleaseTime() { return release.getTime(); }
 
-    virtual void setTimes (double attackMs, double releaseMs)
+    virtual void setTimes(double attackMs, double releaseMs)
     {
-        setAttackTime (attackMs);
-        setReleaseTime (releaseMs);
+        setAttackTime(attackMs);
+        setReleaseTime(releaseMs);
     }
 
-    virtual void setThresholdDecibels (double dB)
+    virtual void setThresholdDecibels(double dB)
     {
-        thresholdDecibels.store (dB, std::memory_order_relaxed);
-        thresholdLinear.store (decibelsToGain (dB), std::memory_order_relaxed);
+        thresholdDecibels.store(dB, std::memory_order_relaxed);
+        thresholdLinear.store(decibelsToGain(dB), std::memory_order_relaxed);
     }
 
-    virtual double getThresholdDecibels() { return thresholdDecibels.load (std::memory_order_relaxed); }
+    virtual double getThresholdDecibels() { return thresholdDecibels.load(std::memory_order_relaxed); }
 
-    virtual void setSampleRate (float rate)
+    virtual void setSampleRate(float rate)
     {
-        attack.setSampleRate (rate);
-        release.setSampleRate (rate);
+        attack.setSampleRate(rate);
+        release.setSampleRate(rate);
     }
 
     virtual void reset()
     {
-        gainState.store (0.0, std::memory_order_relaxed);
+        gainState.store(0.0, std::memory_order_relaxed);
         attack.reset();
         release.reset();
     }
 
     virtual ~BaseDynamicProcessor() = default;
 
-    virtual void process (const double* in, double* out, int n)
+    virtual void process(const double* in, double* out, int n)
     {
         for (int i = 0; i < n; ++i)
-            out[i] = processSample (in[i]);
+            out[i] = processSample(in[i]);
     }
 
     // x is the detector value (callers pass magnitudes); returns the smoothed state.
-    virtual double processSample (double x)
+    virtual double processSample(double x)
     {
-        double state = gainState.load (std::memory_order_relaxed);
-        follow (x, state);
-        gainState.store (state, std::memory_order_relaxed);
+        double state = gainState.load(std::memory_order_relaxed);
+        follow(x, state);
+        gainState.store(state, std::memory_order_relaxed);
         return state;
     }
 
-    double getThresholdLinear() const { return thresholdLinear.load (std::memory_order_relaxed); }
-    double getGainState() const { return gainState.load (std::memory_order_relaxed); }
+    double getThresholdLinear() const { return thresholdLinear.load(std::memory_order_relaxed); }
+    double getGainState() const { return gainState.load(std::memory_order_relaxed); }
     const EnvelopeDetector<double>& getAttackFollower() const { return attack; }
     const EnvelopeDetector<double>& getReleaseFollower() const { return release; }
 
-    static double decibelsToGain (double dB) { return std::pow (10.0, dB / 20.0); }
+    static double decibelsToGain(double dB) { return std::pow(10.0, dB / 20.0); }
 
 protected:
     // One step of the state towards target: attack when the target lies above it.
-    void follow (double target, double& state)
+    void follow(double target, double& state)
     {
         if (target > state)
-            attack.followInto (target, state);
+            attack.followInto(target, state);
         else
-            release.followInto (target, state);
+            release.followInto(target, state);
     }
 
     std::atomic<double> thresholdLinear;
     std::atomic<double> thresholdDecibels;
     EnvelopeDetector<double> attack;
     EnvelopeDetector<double> release;
-    std::atomic<double> gainState { 0.0 };
+    std::atomic<double> gainState{ 0.0 };
 };
 
 //==============================================================================
@@ -284,21 +276,21 @@ public:
 
     ~Gate() override = default;
 
-    double processSample (double x) override
+    double processSample(double x) override
     {
-        const double open = (std::abs (x) - thresholdLinear.load (std::memory_order_relaxed) > 0.0) ? 1.0 : 0.0;
-        double state = gainState.load (std::memory_order_relaxed);
-        follow (open, state);
-        gainState.store (state, std::memory_order_relaxed);
-        lastGain.store (state, std::memory_order_relaxed);
+        const double open = (std::abs(x) - thresholdLinear.load(std::memory_order_relaxed) > 0.0) ? 1.0 : 0.0;
+        double state = gainState.load(std::memory_order_relaxed);
+        follow(open, state);
+        gainState.store(state, std::memory_order_relaxed);
+        lastGain.store(state, std::memory_order_relaxed);
         return state * x;
     }
 
-    double getLastGain() const { return lastGain.load (std::memory_order_relaxed); }
-    void setLastGain (double gain) { lastGain.store (gain, std::memory_order_relaxed); }
+    double getLastGain() const { return lastGain.load(std::memory_order_relaxed); }
+    void setLastGain(double gain) { lastGain.store(gain, std::memory_order_relaxed); }
 
 protected:
-    std::atomic<double> lastGain { 0.0 };
+    std::atomic<double> lastGain{ 0.0 };
 };
 
 //==============================================================================
@@ -316,78 +308,74 @@ public:
     void reset() override
     {
         BaseDynamicProcessor<double>::reset();
-        lastGain.store (1.0, std::memory_order_relaxed);
+        lastGain.store(1.0, std::memory_order_relaxed);
     }
 
     ~Compressor() override = default;
 
-    void process (const double* in, double* out, int n) override
+    void process(const double* in, double* out, int n) override
     {
         for (int i = 0; i < n; ++i)
-            out[i] = processSidechainSample (in[i], in[i]);
+            out[i] = processSidechainSample(in[i], in[i]);
     }
 
-    double processSample (double x) override { return processSidechainSample (x, x); }
+    double processSample(double x) override { return processSidechainSample(x, x); }
 
-    virtual void setSlope (double newSlope) { slope.store (newSlope, std::memory_order_relaxed); }
+    virtual void setSlope(double newSlope) { slope.store(newSlope, std::memory_order_relaxed); }
 
-    virtual double getLastGain() { return lastGain.load (std::memory_order_relaxed); }
+    virtual double getLastGain() { return lastGain.load(std::memory_order_relaxed); }
 
-    virtual void processSidechain (const double* detector, const double* in, double* out, int n)
+    virtual void processSidechain(const double* detector, const double* in, double* out, int n)
     {
         for (int i = 0; i < n; ++i)
-            out[i] = processSidechainSample (detector[i], in[i]);
+            out[i] = processSidechainSample(detector[i], in[i]);
     }
 
-    virtual double processSidechainSample (double detector, double x)
+    virtual double processSidechainSample(double detector, double x)
     {
         double gain = 1.0;
-        const double y = computeGain (detector, x, gain);
-        lastGain.store (gain, std::memory_order_relaxed);
+        const double y = computeGain(detector, x, gain);
+        lastGain.store(gain, std::memory_order_relaxed);
         return y;
     }
 
-    virtual void processSidechainWithGains (const double* detector, const double* in, double* out,
-                                            double* gains, int n)
+    virtual void processSidechainWithGains(const double* detector, const double* in, double* out, double* gains, int n)
     {
         for (int i = 0; i < n; ++i)
-            out[i] = processSidechainSampleWithGain (detector[i], in[i], gains[i]);
+            out[i] = processSidechainSampleWithGain(detector[i], in[i], gains[i]);
     }
 
-    virtual void processWithGains (const double* in, double* out, double* gains, int n)
+    virtual void processWithGains(const double* in, double* out, double* gains, int n)
     {
         for (int i = 0; i < n; ++i)
-            out[i] = processSampleWithGain (in[i], gains[i]);
+            out[i] = processSampleWithGain(in[i], gains[i]);
     }
 
-    virtual double processSidechainSampleWithGain (double detector, double x, double& gain)
+    virtual double processSidechainSampleWithGain(double detector, double x, double& gain)
     {
-        const double y = computeGain (detector, x, gain);
-        lastGain.store (gain, std::memory_order_relaxed);
+        const double y = computeGain(detector, x, gain);
+        lastGain.store(gain, std::memory_order_relaxed);
         return y;
     }
 
-    virtual double processSampleWithGain (double x, double& gain)
-    {
-        return processSidechainSampleWithGain (x, x, gain);
-    }
+    virtual double processSampleWithGain(double x, double& gain) { return processSidechainSampleWithGain(x, x, gain); }
 
     // Writes the gain for this sample and returns gain * x. A detector of 0 (-inf dB) or NaN
     // counts as no excess.
-    virtual double computeGain (double detector, double x, double& gain)
+    virtual double computeGain(double detector, double x, double& gain)
     {
-        const double threshold = thresholdDecibels.load (std::memory_order_relaxed);
-        const double level = 20.0 * std::log10 (std::abs (detector)) - threshold;
+        const double threshold = thresholdDecibels.load(std::memory_order_relaxed);
+        const double level = 20.0 * std::log10(std::abs(detector)) - threshold;
         const double over = level > 0.0 ? level : 0.0;
 
-        double state = gainState.load (std::memory_order_relaxed);
-        follow (over, state);
-        gainState.store (state, std::memory_order_relaxed);
+        double state = gainState.load(std::memory_order_relaxed);
+        follow(over, state);
+        gainState.store(state, std::memory_order_relaxed);
 
         if (state > 0.0)
         {
-            const double k = slope.load (std::memory_order_relaxed);
-            gain = std::pow (10.0, ((threshold + k * state) - (threshold + state)) * 0.05);
+            const double k = slope.load(std::memory_order_relaxed);
+            gain = std::pow(10.0, ((threshold + k * state) - (threshold + state)) * 0.05);
         }
         else
         {
@@ -396,11 +384,11 @@ public:
         return gain * x;
     }
 
-    double getSlope() const { return slope.load (std::memory_order_relaxed); }
+    double getSlope() const { return slope.load(std::memory_order_relaxed); }
 
 protected:
-    std::atomic<double> slope { 1.0 };
-    std::atomic<double> lastGain { 1.0 };
+    std::atomic<double> slope{ 1.0 };
+    std::atomic<double> lastGain{ 1.0 };
 };
 
 } // namespace Ostrum

@@ -211,10 +211,7 @@ void FFTConvolver<float, 1>::partition()
     zeroFloats(inputBuffer.get(), b);
 }
 
-void FFTConvolver<float, 1>::clearOverlap() noexcept
-{
-    zeroFloats(overlap.get(), blockSize);
-}
+void FFTConvolver<float, 1>::clearOverlap() noexcept { zeroFloats(overlap.get(), blockSize); }
 
 void FFTConvolver<float, 1>::process(const float* in, float* out, int n) noexcept
 {
@@ -254,16 +251,15 @@ void FFTConvolver<float, 1>::processPiece(const float* in, float* out, int k) no
                 index -= segmentCount;
             const SplitComplexBuffer& x = inputSpectra[index];
             const SplitComplexBuffer& h = irSpectra[i];
-            multiplyAccumulateComplex(preMultiplied.re.get(), preMultiplied.im.get(), h.re.get(), h.im.get(),
-                                      x.re.get(), x.im.get(), bins);
+            multiplyAccumulateComplex(preMultiplied.re.get(), preMultiplied.im.get(), h.re.get(), h.im.get(), x.re.get(), x.im.get(), bins);
         }
     }
 
     // 4. The current block times the first partition, plus the older ones.
     copyFloats(convolved.re.get(), preMultiplied.re.get(), bins);
     copyFloats(convolved.im.get(), preMultiplied.im.get(), bins);
-    multiplyAccumulateComplex(convolved.re.get(), convolved.im.get(), current.re.get(), current.im.get(),
-                              irSpectra[0].re.get(), irSpectra[0].im.get(), bins);
+    multiplyAccumulateComplex(convolved.re.get(), convolved.im.get(), current.re.get(), current.im.get(), irSpectra[0].re.get(),
+                              irSpectra[0].im.get(), bins);
 
     // 5. Back to 2B samples.
     fft.inverseSplit(fftBuffer.get(), convolved.re.get(), convolved.im.get());

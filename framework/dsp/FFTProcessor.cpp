@@ -26,11 +26,11 @@ namespace Ostrum
 */
 struct OouraFFTProcessor::Plans
 {
-    fftw_plan r2cInPlace = nullptr;  // n reals -> n/2 + 1 interleaved complex, in place (n + 2 doubles)
+    fftw_plan r2cInPlace = nullptr;    // n reals -> n/2 + 1 interleaved complex, in place (n + 2 doubles)
     fftw_plan r2cOutOfPlace = nullptr; // the same from a separate input array (kept intact)
     fftw_plan c2rOutOfPlace = nullptr; // the inverse from an interleaved spectrum (overwritten) into n reals
-    fftw_plan r2cSplit = nullptr;    // n reals -> separate re and im arrays
-    fftw_plan c2rSplit = nullptr;    // separate re and im -> n reals (overwrites its input)
+    fftw_plan r2cSplit = nullptr;      // n reals -> separate re and im arrays
+    fftw_plan c2rSplit = nullptr;      // separate re and im -> n reals (overwrites its input)
 };
 
 namespace
@@ -74,7 +74,7 @@ public:
         // allocates at every execution, which the audio thread must never do.
         set->c2rOutOfPlace = fftw_plan_dft_c2r_1d(len, reinterpret_cast<fftw_complex*>(a), out, flags);
         set->r2cOutOfPlace = fftw_plan_dft_r2c_1d(len, out, reinterpret_cast<fftw_complex*>(a), flags);
-        fftw_iodim dim { len, 1, 1 };
+        fftw_iodim dim{ len, 1, 1 };
         set->r2cSplit = fftw_plan_guru_split_dft_r2c(1, &dim, 0, nullptr, out, re, im, flags);
         set->c2rSplit = fftw_plan_guru_split_dft_c2r(1, &dim, 0, nullptr, re, im, out, flags);
         fftw_free(a);
@@ -82,8 +82,7 @@ public:
         fftw_free(im);
         fftw_free(out);
 
-        if (set->r2cInPlace == nullptr || set->c2rOutOfPlace == nullptr || set->r2cOutOfPlace == nullptr
-            || set->r2cSplit == nullptr
+        if (set->r2cInPlace == nullptr || set->c2rOutOfPlace == nullptr || set->r2cOutOfPlace == nullptr || set->r2cSplit == nullptr
             || set->c2rSplit == nullptr)
         {
             destroy(*set);
@@ -116,15 +115,9 @@ private:
 };
 
 // FFTW's new-array execution requires the alignment the plans were made with (fftw_malloc).
-inline bool isAligned(const double* p) noexcept
-{
-    return fftw_alignment_of(const_cast<double*>(p)) == 0;
-}
+inline bool isAligned(const double* p) noexcept { return fftw_alignment_of(const_cast<double*>(p)) == 0; }
 
-inline fftw_complex* asComplex(double* p) noexcept
-{
-    return reinterpret_cast<fftw_complex*>(p);
-}
+inline fftw_complex* asComplex(double* p) noexcept { return reinterpret_cast<fftw_complex*>(p); }
 
 // Usual-sign interleaved spectrum -> packed layout, in place: every imaginary part negated
 // (pairs of doubles; the arrays are 16-byte aligned here), the two end slots cleared.
@@ -151,8 +144,7 @@ inline void conjugateAndScale(double* out, const double* in, std::size_t n, doub
 // The packed spectrum of n samples through the aligned work area, for arrays that are not
 // aligned (input may be packed): the spectrum of the reversed signal is the packed ("+sin")
 // spectrum of the signal.
-void forwardThroughWorkArea(const double* input, double* packed, double* workArea, std::size_t n,
-                            fftw_plan inPlacePlan) noexcept
+void forwardThroughWorkArea(const double* input, double* packed, double* workArea, std::size_t n, fftw_plan inPlacePlan) noexcept
 {
     const std::size_t mask = n - 1;
     for (std::size_t j = 0; j < n; ++j)
@@ -166,18 +158,15 @@ void forwardThroughWorkArea(const double* input, double* packed, double* workAre
 
 } // namespace
 
-OouraFFTProcessor::~OouraFFTProcessor()
-{
-    release();
-}
+OouraFFTProcessor::~OouraFFTProcessor() { release(); }
 
 OouraFFTProcessor::OouraFFTProcessor(OouraFFTProcessor&& other) noexcept
-    : size(std::exchange(other.size, 0)),
-      plans(std::exchange(other.plans, nullptr)),
-      workArea(std::exchange(other.workArea, nullptr)),
-      workRe(std::exchange(other.workRe, nullptr)),
-      workIm(std::exchange(other.workIm, nullptr)),
-      inverseScale(std::exchange(other.inverseScale, 0.0f))
+    : size(std::exchange(other.size, 0))
+    , plans(std::exchange(other.plans, nullptr))
+    , workArea(std::exchange(other.workArea, nullptr))
+    , workRe(std::exchange(other.workRe, nullptr))
+    , workIm(std::exchange(other.workIm, nullptr))
+    , inverseScale(std::exchange(other.inverseScale, 0.0f))
 {
 }
 
@@ -371,10 +360,7 @@ void OouraFFTProcessor::forward(const float* input, float* packed)
     packed[n + 1] = 0.0f;
 }
 
-void OouraFFTProcessor::forwardInPlace(float* data)
-{
-    forward(data, data);
-}
+void OouraFFTProcessor::forwardInPlace(float* data) { forward(data, data); }
 
 void OouraFFTProcessor::inverseSplit(float* output, const float* re, const float* im)
 {
@@ -393,10 +379,7 @@ void OouraFFTProcessor::inverseSplit(float* output, const float* re, const float
         output[j] = static_cast<float>(workArea[j]);
 }
 
-void OouraFFTProcessor::inverseInPlace(float* data)
-{
-    inverse(data, data);
-}
+void OouraFFTProcessor::inverseInPlace(float* data) { inverse(data, data); }
 
 void OouraFFTProcessor::inverse(float* output, const float* packed)
 {

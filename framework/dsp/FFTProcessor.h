@@ -94,11 +94,11 @@ private:
     double* inverseOutputArea() const noexcept { return workRe; }
 
     std::uint64_t size = 0;
-    const Plans* plans = nullptr;  // shared, built once per size for the whole process
-    double* workArea = nullptr;    // n + 2 doubles
-    double* workRe = nullptr;      // n/2 + 1 doubles
-    double* workIm = nullptr;      // n/2 + 1 doubles
-    float inverseScale = 0.0f;     // 2/n
+    const Plans* plans = nullptr; // shared, built once per size for the whole process
+    double* workArea = nullptr;   // n + 2 doubles
+    double* workRe = nullptr;     // n/2 + 1 doubles
+    double* workIm = nullptr;     // n/2 + 1 doubles
+    float inverseScale = 0.0f;    // 2/n
 };
 
 } // namespace Ostrum

@@ -18,40 +18,40 @@ namespace Ostrum
 namespace detail
 {
 template <typename T>
-T* allocateZeroedArray (int count)
+T* allocateZeroedArray(int count)
 {
     if (count < 1)
         return nullptr;
-    T* values = new T[(size_t) count];
-    std::fill (values, values + count, T (0));
+    T* values = new T[(size_t)count];
+    std::fill(values, values + count, T(0));
     return values;
 }
 
 template <typename T>
-T* copyArray (const T* source, int count)
+T* copyArray(const T* source, int count)
 {
     if (source == nullptr || count < 1)
         return nullptr;
-    T* values = new T[(size_t) count];
-    std::copy (source, source + count, values);
+    T* values = new T[(size_t)count];
+    std::copy(source, source + count, values);
     return values;
 }
 
 // Runs kernel (std::integral_constant<int, N>) for the orders 1 to 8 that have a block kernel
 // with the state in locals, and returns false for any other order.
 template <typename Kernel>
-inline bool runBlockKernelForOrder (int order, Kernel&& kernel) noexcept
+inline bool runBlockKernelForOrder(int order, Kernel&& kernel) noexcept
 {
     switch (order)
     {
-        case 1: kernel (std::integral_constant<int, 1>{}); return true;
-        case 2: kernel (std::integral_constant<int, 2>{}); return true;
-        case 3: kernel (std::integral_constant<int, 3>{}); return true;
-        case 4: kernel (std::integral_constant<int, 4>{}); return true;
-        case 5: kernel (std::integral_constant<int, 5>{}); return true;
-        case 6: kernel (std::integral_constant<int, 6>{}); return true;
-        case 7: kernel (std::integral_constant<int, 7>{}); return true;
-        case 8: kernel (std::integral_constant<int, 8>{}); return true;
+        case 1: kernel(std::integral_constant<int, 1>{}); return true;
+        case 2: kernel(std::integral_constant<int, 2>{}); return true;
+        case 3: kernel(std::integral_constant<int, 3>{}); return true;
+        case 4: kernel(std::integral_constant<int, 4>{}); return true;
+        case 5: kernel(std::integral_constant<int, 5>{}); return true;
+        case 6: kernel(std::integral_constant<int, 6>{}); return true;
+        case 7: kernel(std::integral_constant<int, 7>{}); return true;
+        case 8: kernel(std::integral_constant<int, 8>{}); return true;
         default: return false;
     }
 }
@@ -63,28 +63,26 @@ template <typename T>
 class TDFII
 {
 public:
-    explicit TDFII (int filterOrder)
-        : order (filterOrder),
-          state (detail::allocateZeroedArray<T> (filterOrder)),
-          resetState (detail::allocateZeroedArray<T> (filterOrder))
+    explicit TDFII(int filterOrder)
+        : order(filterOrder), state(detail::allocateZeroedArray<T>(filterOrder)), resetState(detail::allocateZeroedArray<T>(filterOrder))
     {
     }
 
-    TDFII (const TDFII& other)
-        : order (other.order),
-          state (detail::copyArray (other.state, other.order)),
-          resetState (detail::copyArray (other.resetState, other.order))
+    TDFII(const TDFII& other)
+        : order(other.order)
+        , state(detail::copyArray(other.state, other.order))
+        , resetState(detail::copyArray(other.resetState, other.order))
     {
     }
 
-    TDFII& operator= (const TDFII& other)
+    TDFII& operator=(const TDFII& other)
     {
         if (this != &other)
         {
-            TDFII copy (other);
-            std::swap (order, copy.order);
-            std::swap (state, copy.state);
-            std::swap (resetState, copy.resetState);
+            TDFII copy(other);
+            std::swap(order, copy.order);
+            std::swap(state, copy.state);
+            std::swap(resetState, copy.resetState);
         }
         return *this;
     }
@@ -103,10 +101,10 @@ public:
     void reset() noexcept
     {
         if (order > 0)
-            std::copy (resetState, resetState + order, state);
+            std::copy(resetState, resetState + order, state);
     }
 
-    T processSample (T x, const T* a, const T* b) noexcept
+    T processSample(T x, const T* a, const T* b) noexcept
     {
         if (order < 1)
             return b[0] * x;
@@ -118,20 +116,20 @@ public:
     }
 
     // in and out may be the same buffer; n of 0 or less processes nothing.
-    void process (const T* in, T* out, int n, const T* a, const T* b) noexcept
+    void process(const T* in, T* out, int n, const T* a, const T* b) noexcept
     {
         if (n < 1)
             return;
-        if (detail::runBlockKernelForOrder (order, [&] (auto N) { run<decltype (N)::value> (in, out, n, a, b); }))
+        if (detail::runBlockKernelForOrder(order, [&](auto N) { run<decltype(N)::value>(in, out, n, a, b); }))
             return;
         for (int i = 0; i < n; ++i)
-            out[i] = processSample (in[i], a, b);
+            out[i] = processSample(in[i], a, b);
     }
 
 private:
     // The state and the coefficients live in locals for the whole block.
     template <int N>
-    void run (const T* in, T* out, int n, const T* a, const T* b) noexcept
+    void run(const T* in, T* out, int n, const T* a, const T* b) noexcept
     {
         T s[N];
         T ac[N + 1];
@@ -167,28 +165,28 @@ template <typename T>
 class DFI
 {
 public:
-    explicit DFI (int filterOrder)
-        : order (filterOrder),
-          inputHistory (detail::allocateZeroedArray<T> (filterOrder + 1)),
-          outputHistory (detail::allocateZeroedArray<T> (filterOrder + 1))
+    explicit DFI(int filterOrder)
+        : order(filterOrder)
+        , inputHistory(detail::allocateZeroedArray<T>(filterOrder + 1))
+        , outputHistory(detail::allocateZeroedArray<T>(filterOrder + 1))
     {
     }
 
-    DFI (const DFI& other)
-        : order (other.order),
-          inputHistory (detail::copyArray (other.inputHistory, other.order + 1)),
-          outputHistory (detail::copyArray (other.outputHistory, other.order + 1))
+    DFI(const DFI& other)
+        : order(other.order)
+        , inputHistory(detail::copyArray(other.inputHistory, other.order + 1))
+        , outputHistory(detail::copyArray(other.outputHistory, other.order + 1))
     {
     }
 
-    DFI& operator= (const DFI& other)
+    DFI& operator=(const DFI& other)
     {
         if (this != &other)
         {
-            DFI copy (other);
-            std::swap (order, copy.order);
-            std::swap (inputHistory, copy.inputHistory);
-            std::swap (outputHistory, copy.outputHistory);
+            DFI copy(other);
+            std::swap(order, copy.order);
+            std::swap(inputHistory, copy.inputHistory);
+            std::swap(outputHistory, copy.outputHistory);
         }
         return *this;
     }
@@ -210,15 +208,15 @@ public:
     {
         if (order >= 0)
         {
-            std::fill (inputHistory, inputHistory + order + 1, T (0));
-            std::fill (outputHistory, outputHistory + order + 1, T (0));
+            std::fill(inputHistory, inputHistory + order + 1, T(0));
+            std::fill(outputHistory, outputHistory + order + 1, T(0));
         }
     }
 
-    T processSample (T v, const T* a, const T* b) noexcept
+    T processSample(T v, const T* a, const T* b) noexcept
     {
         if (order < 0)
-            return T (0);
+            return T(0);
         T* x = inputHistory;
         T* y = outputHistory;
         x[0] = v;
@@ -233,19 +231,19 @@ public:
         return y[0];
     }
 
-    void process (const T* in, T* out, int n, const T* a, const T* b) noexcept
+    void process(const T* in, T* out, int n, const T* a, const T* b) noexcept
     {
         if (n < 1)
             return;
-        if (detail::runBlockKernelForOrder (order, [&] (auto N) { run<decltype (N)::value> (in, out, n, a, b); }))
+        if (detail::runBlockKernelForOrder(order, [&](auto N) { run<decltype(N)::value>(in, out, n, a, b); }))
             return;
         for (int i = 0; i < n; ++i)
-            out[i] = processSample (in[i], a, b);
+            out[i] = processSample(in[i], a, b);
     }
 
 private:
     template <int N>
-    void run (const T* in, T* out, int n, const T* a, const T* b) noexcept
+    void run(const T* in, T* out, int n, const T* a, const T* b) noexcept
     {
         T x[N + 1];
         T y[N + 1];

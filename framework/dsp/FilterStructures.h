@@ -18,17 +18,17 @@ template <typename T>
 class TFilterCoefficients
 {
 public:
-    explicit TFilterCoefficients (int filterOrder)
-        : order (filterOrder),
-          analogDenominator (detail::allocateZeroedArray<T> (filterOrder + 1)),
-          analogNumerator (detail::allocateZeroedArray<T> (filterOrder + 1)),
-          digitalDenominator (detail::allocateZeroedArray<T> (filterOrder + 1)),
-          digitalNumerator (detail::allocateZeroedArray<T> (filterOrder + 1))
+    explicit TFilterCoefficients(int filterOrder)
+        : order(filterOrder)
+        , analogDenominator(detail::allocateZeroedArray<T>(filterOrder + 1))
+        , analogNumerator(detail::allocateZeroedArray<T>(filterOrder + 1))
+        , digitalDenominator(detail::allocateZeroedArray<T>(filterOrder + 1))
+        , digitalNumerator(detail::allocateZeroedArray<T>(filterOrder + 1))
     {
     }
 
-    TFilterCoefficients (const TFilterCoefficients&) = delete;
-    TFilterCoefficients& operator= (const TFilterCoefficients&) = delete;
+    TFilterCoefficients(const TFilterCoefficients&) = delete;
+    TFilterCoefficients& operator=(const TFilterCoefficients&) = delete;
 
     // Sets all 4 (N + 1) coefficients to 0.
     virtual void reset();
@@ -45,7 +45,7 @@ public:
 
     // The analog form ("Analog Filter TF = ", terms c, c*s, c*s^2, ...); a non-empty gain text is
     // shown after the fraction line as " Gain = " and the text.
-    virtual String getAnalogTransferFunctionText (const String& gainText) const;
+    virtual String getAnalogTransferFunctionText(const String& gainText) const;
     virtual String getAnalogTransferFunctionText() const;
 
     virtual ~TFilterCoefficients()
@@ -70,7 +70,7 @@ template <typename T, int N, template <typename> class S>
 class TStructuredFilter : public TFilterCoefficients<T>
 {
 public:
-    TStructuredFilter() : TFilterCoefficients<T> (N), state (N) {}
+    TStructuredFilter() : TFilterCoefficients<T>(N), state(N) {}
 
     S<T> state;
 };
@@ -82,19 +82,19 @@ template <typename T, int N, int P>
 class FilterWrapper
 {
 public:
-    explicit FilterWrapper (float rate) : sampleRate (rate)
+    explicit FilterWrapper(float rate) : sampleRate(rate)
     {
         for (int i = 0; i < P; ++i)
-            parameters.add (0.5f);
+            parameters.add(0.5f);
     }
 
-    FilterWrapper (const FilterWrapper&) = delete;
-    FilterWrapper& operator= (const FilterWrapper&) = delete;
+    FilterWrapper(const FilterWrapper&) = delete;
+    FilterWrapper& operator=(const FilterWrapper&) = delete;
 
     virtual ~FilterWrapper() = default;
 
     // Stores the rate and recomputes.
-    virtual void setSampleRate (float rate)
+    virtual void setSampleRate(float rate)
     {
         sampleRate = rate;
         computeCoefficients();
@@ -118,9 +118,9 @@ template <typename T, int N, template <typename> class S, int P>
 class FilterProcessor : public FilterWrapper<T, N, P>
 {
 public:
-    explicit FilterProcessor (float rate) : FilterWrapper<T, N, P> (rate), state (N) {}
+    explicit FilterProcessor(float rate) : FilterWrapper<T, N, P>(rate), state(N) {}
 
-    void setSampleRate (float rate) override
+    void setSampleRate(float rate) override
     {
         this->sampleRate = rate;
         this->computeCoefficients();
@@ -129,15 +129,15 @@ public:
 
     void reset() noexcept { state.reset(); }
 
-    T processSample (T x) noexcept
+    T processSample(T x) noexcept
     {
-        return state.processSample (x, this->coefficients.digitalDenominator, this->coefficients.digitalNumerator);
+        return state.processSample(x, this->coefficients.digitalDenominator, this->coefficients.digitalNumerator);
     }
 
     // in and out may be the same buffer.
-    void process (const T* in, T* out, int n) noexcept
+    void process(const T* in, T* out, int n) noexcept
     {
-        state.process (in, out, n, this->coefficients.digitalDenominator, this->coefficients.digitalNumerator);
+        state.process(in, out, n, this->coefficients.digitalDenominator, this->coefficients.digitalNumerator);
     }
 
     S<T> state;

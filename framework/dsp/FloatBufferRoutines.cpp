@@ -11,8 +11,8 @@
 namespace Ostrum
 {
 
-void multiplyAccumulateComplex(float* outRe, float* outIm, const float* aRe, const float* aIm,
-                               const float* bRe, const float* bIm, int n) noexcept
+void multiplyAccumulateComplex(float* outRe, float* outIm, const float* aRe, const float* aIm, const float* bRe, const float* bIm,
+                               int n) noexcept
 {
     int k = 0;
     const int whole = n & ~3;
@@ -69,14 +69,8 @@ int lengthToSamplesIn(T length, int unit, float sampleRate) noexcept
 }
 } // namespace
 
-int lengthToSamples(float length, int unit, float sampleRate) noexcept
-{
-    return lengthToSamplesIn<float>(length, unit, sampleRate);
-}
+int lengthToSamples(float length, int unit, float sampleRate) noexcept { return lengthToSamplesIn<float>(length, unit, sampleRate); }
 
-int lengthToSamples(double length, int unit, float sampleRate) noexcept
-{
-    return lengthToSamplesIn<double>(length, unit, sampleRate);
-}
+int lengthToSamples(double length, int unit, float sampleRate) noexcept { return lengthToSamplesIn<double>(length, unit, sampleRate); }
 
 } // namespace Ostrum

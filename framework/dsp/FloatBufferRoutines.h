@@ -14,8 +14,8 @@ namespace Ostrum
     outRe += aRe * bRe - aIm * bIm; outIm += aRe * bIm + aIm * bRe.
     Four bins per step (vector instructions), then the rest. The output arrays must not overlap
     the inputs. */
-void multiplyAccumulateComplex(float* outRe, float* outIm, const float* aRe, const float* aIm,
-                               const float* bRe, const float* bIm, int n) noexcept;
+void multiplyAccumulateComplex(float* outRe, float* outIm, const float* aRe, const float* aIm, const float* bRe, const float* bIm,
+                               int n) noexcept;
 
 /** A zeroed 16-byte-aligned array of n floats whose byte size is rounded up to a multiple of 16;
     null for n <= 0. Throws std::bad_alloc when the memory cannot be had. Release it with

@@ -79,8 +79,7 @@ void OverlapAddBuffer<T, Allocator>::clear()
 // ---- FrequencySpectrumProcessor --------------------------------------------------------------
 
 template <typename T>
-FrequencySpectrumProcessor<T>::FrequencySpectrumProcessor(int frameSize_, int hop_, int zeroPaddingFactor_,
-                                                          float sampleRate_)
+FrequencySpectrumProcessor<T>::FrequencySpectrumProcessor(int frameSize_, int hop_, int zeroPaddingFactor_, float sampleRate_)
     : inputCopy(512), chunker(64), overlapAdd(1024, 512, 1), sampleRate(sampleRate_)
 {
     rateMultiplier = std::max(1, static_cast<int>(sampleRate / 44100.0f));

@@ -25,51 +25,47 @@ public:
     {
     public:
         virtual ~CoefficentsChangeListener() = default;
-        virtual void coefficientsChanged (BaseIIRFilter* filter, const T* analogDenominator, const T* analogNumerator,
-                                          const T* digitalDenominator, const T* digitalNumerator, int order) = 0;
+        virtual void coefficientsChanged(BaseIIRFilter* filter, const T* analogDenominator, const T* analogNumerator,
+                                         const T* digitalDenominator, const T* digitalNumerator, int order) = 0;
     };
 
     // The listener list starts with storage for 16 pointers.
-    explicit BaseIIRFilter (float rate) : sampleRate (rate) {}
-    BaseIIRFilter (const BaseIIRFilter&) = delete;
-    BaseIIRFilter& operator= (const BaseIIRFilter&) = delete;
+    explicit BaseIIRFilter(float rate) : sampleRate(rate) {}
+    BaseIIRFilter(const BaseIIRFilter&) = delete;
+    BaseIIRFilter& operator=(const BaseIIRFilter&) = delete;
 
     // Frees the list storage, never the listeners.
     virtual ~BaseIIRFilter() = default;
 
     virtual float getSampleRate() const { return sampleRate; }
-    virtual void setSampleRate (float rate) { sampleRate = rate; }
+    virtual void setSampleRate(float rate) { sampleRate = rate; }
     // Nothing in the base; owners pass their block size through it.
-    virtual void setBlockSize (int /*blockSize*/) {}
+    virtual void setBlockSize(int /*blockSize*/) {}
     virtual void reset() = 0;
-    virtual void process (const T* in, T* out, int n)
+    virtual void process(const T* in, T* out, int n)
     {
         for (int i = 0; i < n; ++i)
-            out[i] = processSample (in[i]);
+            out[i] = processSample(in[i]);
     }
-    virtual T processSample (T x) = 0;
+    virtual T processSample(T x) = 0;
     // n samples of the impulse response at the given rate; the running state is untouched.
-    virtual void getImpulseResponse (T* out, int n, float rate) = 0;
+    virtual void getImpulseResponse(T* out, int n, float rate) = 0;
 
     // Listeners are told in the order they were added. Adding one twice adds it once.
-    void addCoefficientsChangeListener (CoefficentsChangeListener* listener)
+    void addCoefficientsChangeListener(CoefficentsChangeListener* listener)
     {
         if (listener != nullptr)
-            listeners.addIfNotAlreadyThere (listener);
+            listeners.addIfNotAlreadyThere(listener);
     }
 
-    void removeCoefficientsChangeListener (CoefficentsChangeListener* listener)
-    {
-        listeners.removeFirstMatchingValue (listener);
-    }
+    void removeCoefficientsChangeListener(CoefficentsChangeListener* listener) { listeners.removeFirstMatchingValue(listener); }
 
 protected:
-    void notifyCoefficientsChanged (const T* analogDenominator, const T* analogNumerator, const T* digitalDenominator,
-                                    const T* digitalNumerator, int order)
+    void notifyCoefficientsChanged(const T* analogDenominator, const T* analogNumerator, const T* digitalDenominator,
+                                   const T* digitalNumerator, int order)
     {
         for (int i = 0; i < listeners.getCount(); ++i)
-            listeners[i]->coefficientsChanged (this, analogDenominator, analogNumerator, digitalDenominator,
-                                           digitalNumerator, order);
+            listeners[i]->coefficientsChanged(this, analogDenominator, analogNumerator, digitalDenominator, digitalNumerator, order);
     }
 
     PointersArray<CoefficentsChangeListener> listeners;
@@ -79,29 +75,29 @@ protected:
 namespace detail
 {
 template <int N>
-inline void designDigital (float rate, const double* A, const double* B, double* a, double* b) noexcept
+inline void designDigital(float rate, const double* A, const double* B, double* a, double* b) noexcept
 {
     if constexpr (N >= 1 && N <= 5)
-        bilinearTransform<N> (rate, A, B, a, b);
+        bilinearTransform<N>(rate, A, B, a, b);
     else
-        bilinearTransform (rate, A, B, a, b, N);
+        bilinearTransform(rate, A, B, a, b, N);
 }
 } // namespace detail
 
 template <typename T, int N, template <typename> class S, int Variant = 0>
 class IIRFilter : public BaseIIRFilter<T>
 {
-    static_assert (N >= 1 && N <= maximumBilinearOrder, "unsupported filter order");
+    static_assert(N >= 1 && N <= maximumBilinearOrder, "unsupported filter order");
 
 public:
     static constexpr int order = N;
     using State = S<T>;
 
     // Zero coefficients (the filter outputs silence until designed) and a zero state.
-    explicit IIRFilter (float rate) : BaseIIRFilter<T> (rate), state (N) {}
+    explicit IIRFilter(float rate) : BaseIIRFilter<T>(rate), state(N) {}
 
     // Stores a different rate and redesigns; the running state is kept.
-    void setSampleRate (float rate) override
+    void setSampleRate(float rate) override
     {
         if (rate == this->getSampleRate())
             return;
@@ -111,39 +107,35 @@ public:
 
     void reset() override { state.reset(); }
 
-    void process (const T* in, T* out, int n) override
-    {
-        state.process (in, out, n, digitalDenominator, digitalNumerator);
-    }
+    void process(const T* in, T* out, int n) override { state.process(in, out, n, digitalDenominator, digitalNumerator); }
 
-    T processSample (T x) override { return state.processSample (x, digitalDenominator, digitalNumerator); }
+    T processSample(T x) override { return state.processSample(x, digitalDenominator, digitalNumerator); }
 
-    void getImpulseResponse (T* out, int n, float rate) override
+    void getImpulseResponse(T* out, int n, float rate) override
     {
         if (n < 1)
             return;
-        State temporaryState (N);
+        State temporaryState(N);
         T a[N + 1];
         T b[N + 1];
         const T* denominator = digitalDenominator;
         const T* numerator = digitalNumerator;
-        if (! (rate == this->getSampleRate()))
+        if (!(rate == this->getSampleRate()))
         {
-            detail::designDigital<N> (rate, analogDenominator, analogNumerator, a, b);
+            detail::designDigital<N>(rate, analogDenominator, analogNumerator, a, b);
             denominator = a;
             numerator = b;
         }
-        out[0] = temporaryState.processSample (T (1), denominator, numerator);
+        out[0] = temporaryState.processSample(T(1), denominator, numerator);
         for (int i = 1; i < n; ++i)
-            out[i] = temporaryState.processSample (T (0), denominator, numerator);
+            out[i] = temporaryState.processSample(T(0), denominator, numerator);
     }
 
     // Bilinear design of the analog arrays at the current rate, then every listener is told.
     void updateDigitalCoefficients()
     {
-        detail::designDigital<N> (this->getSampleRate(), analogDenominator, analogNumerator, digitalDenominator,
-                                  digitalNumerator);
-        this->notifyCoefficientsChanged (analogDenominator, analogNumerator, digitalDenominator, digitalNumerator, N);
+        detail::designDigital<N>(this->getSampleRate(), analogDenominator, analogNumerator, digitalDenominator, digitalNumerator);
+        this->notifyCoefficientsChanged(analogDenominator, analogNumerator, digitalDenominator, digitalNumerator, N);
     }
 
     State& getState() noexcept { return state; }
@@ -169,15 +161,15 @@ struct OnePoleLowPassFilter
     float sampleRate = 44100.0f;
 
     // w = 2 pi fc / fs, a = w / (1 + w), b = 1 - a.
-    void setCutoff (double cutoff, float rate) noexcept;
-    double processSample (double x) noexcept
+    void setCutoff(double cutoff, float rate) noexcept;
+    double processSample(double x) noexcept
     {
         const double y = a * x + b * state;
         state = y;
         return y;
     }
     void reset() noexcept { state = 0.0; }
-    void setSampleRate (float rate) noexcept;
+    void setSampleRate(float rate) noexcept;
 };
 
 struct OnePoleHighPassFilter
@@ -188,8 +180,8 @@ struct OnePoleHighPassFilter
     float sampleRate = 44100.0f;
 
     // a = 1 / ((2 pi / fs) fc + 1).
-    void setCutoff (double cutoff, float rate) noexcept;
-    double processSample (double x) noexcept
+    void setCutoff(double cutoff, float rate) noexcept;
+    double processSample(double x) noexcept
     {
         const double y = (x + previousOutput - previousInput) * a;
         previousInput = x;
@@ -201,7 +193,7 @@ struct OnePoleHighPassFilter
         previousInput = 0.0;
         previousOutput = 0.0;
     }
-    void setSampleRate (float rate) noexcept;
+    void setSampleRate(float rate) noexcept;
 };
 
 } // namespace Ostrum

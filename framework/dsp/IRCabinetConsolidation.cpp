@@ -129,8 +129,8 @@ void IRCabinetConsolidation::processMonoToStereo(const float* in, float* outL, f
     multiplyInPlace(unitGain, outR, n);
 }
 
-void IRCabinetConsolidation::processStereoPanned(const float* inL, const float* inR, float* outL, float* outR, int n,
-                                                 float leftGain, float rightGain) noexcept
+void IRCabinetConsolidation::processStereoPanned(const float* inL, const float* inR, float* outL, float* outR, int n, float leftGain,
+                                                 float rightGain) noexcept
 {
     runStereo(sets[2], sets[3], inL, inR, outL, outR, n, leftGain, rightGain);
 }
@@ -141,9 +141,8 @@ void IRCabinetConsolidation::processStereoPlain(const float* inL, const float* i
     runStereo(sets[0], sets[1], inL, inR, outL, outR, n, unitGain, unitGain);
 }
 
-void IRCabinetConsolidation::runStereo(ConvolverExchange& leftSet, ConvolverExchange& rightSet, const float* inL,
-                                       const float* inR, float* outL, float* outR, int n, float leftGain,
-                                       float rightGain) noexcept
+void IRCabinetConsolidation::runStereo(ConvolverExchange& leftSet, ConvolverExchange& rightSet, const float* inL, const float* inR,
+                                       float* outL, float* outR, int n, float leftGain, float rightGain) noexcept
 {
     ConvolverExchange::Convolver& left = leftSet.acquire();
     ConvolverExchange::Convolver& right = rightSet.acquire();

@@ -60,14 +60,13 @@ public:
     // Process routines of the consolidated mode (audio thread). in and out may be the same.
     void processMono(const float* in, float* out, int n, float unitGain) noexcept;
     void processMonoToStereo(const float* in, float* outL, float* outR, int n, float unitGain) noexcept;
-    void processStereoPanned(const float* inL, const float* inR, float* outL, float* outR, int n, float leftGain,
-                             float rightGain) noexcept;
+    void processStereoPanned(const float* inL, const float* inR, float* outL, float* outR, int n, float leftGain, float rightGain) noexcept;
     void processStereoPlain(const float* inL, const float* inR, float* outL, float* outR, int n, float unitGain) noexcept;
 
 private:
     void install(ConvolverExchange& set, const float* response);
-    void runStereo(ConvolverExchange& leftSet, ConvolverExchange& rightSet, const float* inL, const float* inR,
-                   float* outL, float* outR, int n, float leftGain, float rightGain) noexcept;
+    void runStereo(ConvolverExchange& leftSet, ConvolverExchange& rightSet, const float* inL, const float* inR, float* outL, float* outR,
+                   int n, float leftGain, float rightGain) noexcept;
 
     IRCabinetDualChannelProcessor<float, 1> chain;
     ConvolverExchange sets[4];

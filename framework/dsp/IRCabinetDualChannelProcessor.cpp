@@ -75,10 +75,7 @@ void IRCabinetDualChannelProcessor<float, 1>::onReset()
     right.reset();
 }
 
-void IRCabinetDualChannelProcessor<float, 1>::runMono(const float* in, float* out, int n)
-{
-    left.processMono(in, out, n);
-}
+void IRCabinetDualChannelProcessor<float, 1>::runMono(const float* in, float* out, int n) { left.processMono(in, out, n); }
 
 void IRCabinetDualChannelProcessor<float, 1>::runMonoToStereo(const float* in, float* outL, float* outR, int n)
 {

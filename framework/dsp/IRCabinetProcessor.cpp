@@ -12,10 +12,10 @@ namespace Ostrum
 
 SpeakerResonanceFilter<double>::SpeakerResonanceFilter(float rate) : IIRFilter<double, 4, TDFII, 0>(rate)
 {
-    static constexpr double numerator[5] = { -380933.882858662, -3345.4420106879443, -8.127164004165037,
-                                             -0.008201245504436263, -6.546327052622022e-07 };
-    static constexpr double denominator[5] = { -450228.51684929966, -2426.259410312306, -5.113368535823665,
-                                               -0.008161523760950525, -3.2965550730270195e-07 };
+    static constexpr double numerator[5] = { -380933.882858662, -3345.4420106879443, -8.127164004165037, -0.008201245504436263,
+                                             -6.546327052622022e-07 };
+    static constexpr double denominator[5] = { -450228.51684929966, -2426.259410312306, -5.113368535823665, -0.008161523760950525,
+                                               -3.2965550730270195e-07 };
     for (int i = 0; i < 5; ++i)
     {
         analogNumerator[i] = numerator[i];
@@ -49,10 +49,10 @@ void copyFloats(float* to, const float* from, int n) noexcept
 } // namespace
 
 IRCabinetProcessor<float, 1>::IRCabinetProcessor(float rate)
-    : SpecializedAudioProcessor<float>(1, 1, rate),
-      speakerResonance(rate),
-      delay(new DelayMixer<float>(initialDelaySamples(rate), rate), new DelayMixer<float>(initialDelaySamples(rate), rate),
-            rate, delayFadeMs)
+    : SpecializedAudioProcessor<float>(1, 1, rate)
+    , speakerResonance(rate)
+    , delay(new DelayMixer<float>(initialDelaySamples(rate), rate), new DelayMixer<float>(initialDelaySamples(rate), rate), rate,
+            delayFadeMs)
 {
     init(highPass, VicanekFilter<double>::highPass, 10.0f, sectionQ, rate);
     init(lowPass, VicanekFilter<double>::lowPass, 22000.0f, sectionQ, rate);
@@ -73,10 +73,7 @@ void IRCabinetProcessor<float, 1>::installResponse(const float* samples, int cou
     convolvers.publish(samples, count, threshold);
 }
 
-void IRCabinetProcessor<float, 1>::setImpulseResponse(const float* samples, int count)
-{
-    installResponse(samples, count, trimThreshold);
-}
+void IRCabinetProcessor<float, 1>::setImpulseResponse(const float* samples, int count) { installResponse(samples, count, trimThreshold); }
 
 void IRCabinetProcessor<float, 1>::clearImpulseResponse()
 {
@@ -203,8 +200,7 @@ void IRCabinetProcessor<float, 1>::runMono(const float* in, float* out, int n)
         processPiece(convolver, in + k, out + k, std::min(piece, n - k));
 }
 
-void IRCabinetProcessor<float, 1>::processPiece(ConvolverExchange::Convolver& convolver, const float* in, float* out,
-                                                int n) noexcept
+void IRCabinetProcessor<float, 1>::processPiece(ConvolverExchange::Convolver& convolver, const float* in, float* out, int n) noexcept
 {
     float* filtered = scratch.getChannel(0);
     for (int i = 0; i < n; ++i)

@@ -38,13 +38,11 @@ struct Lanes16
     }
     Lanes16 operator*(const Lanes16& o) const noexcept
     {
-        return { { _mm_mul_ps(v[0], o.v[0]), _mm_mul_ps(v[1], o.v[1]), _mm_mul_ps(v[2], o.v[2]),
-                   _mm_mul_ps(v[3], o.v[3]) } };
+        return { { _mm_mul_ps(v[0], o.v[0]), _mm_mul_ps(v[1], o.v[1]), _mm_mul_ps(v[2], o.v[2]), _mm_mul_ps(v[3], o.v[3]) } };
     }
     Lanes16 operator+(const Lanes16& o) const noexcept
     {
-        return { { _mm_add_ps(v[0], o.v[0]), _mm_add_ps(v[1], o.v[1]), _mm_add_ps(v[2], o.v[2]),
-                   _mm_add_ps(v[3], o.v[3]) } };
+        return { { _mm_add_ps(v[0], o.v[0]), _mm_add_ps(v[1], o.v[1]), _mm_add_ps(v[2], o.v[2]), _mm_add_ps(v[3], o.v[3]) } };
     }
 };
 
@@ -230,8 +228,8 @@ void prepareMatrixProduct()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (std::getenv("BLIS_ARCH_TYPE") == nullptr && bli_cpuid_query_id() == BLIS_ARCH_GENERIC
-            && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+        if (std::getenv("BLIS_ARCH_TYPE") == nullptr && bli_cpuid_query_id() == BLIS_ARCH_GENERIC && __builtin_cpu_supports("avx2")
+            && __builtin_cpu_supports("fma"))
         {
             const std::string id = std::to_string(static_cast<int>(BLIS_ARCH_HASWELL));
             setenv("BLIS_ARCH_TYPE", id.c_str(), 0);
@@ -244,8 +242,8 @@ void prepareMatrixProduct()
     });
 }
 
-void sgemm(std::uint64_t M, std::uint64_t N, std::uint64_t K, float alpha, const float* A, int lda,
-           const float* B, int ldb, float beta, float* C, int ldc)
+void sgemm(std::uint64_t M, std::uint64_t N, std::uint64_t K, float alpha, const float* A, int lda, const float* B, int ldb, float beta,
+           float* C, int ldc)
 {
     const bool betaZero = beta == 0.0f;
     if (Kernel kernel = findKernel(M, K, betaZero))
@@ -256,8 +254,8 @@ void sgemm(std::uint64_t M, std::uint64_t N, std::uint64_t K, float alpha, const
     if (N == 0)
         return;
     prepareMatrixProduct();
-    cblas_sgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, static_cast<int>(M), static_cast<int>(N),
-                static_cast<int>(K), alpha, A, lda, B, ldb, beta, C, ldc);
+    cblas_sgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, static_cast<int>(M), static_cast<int>(N), static_cast<int>(K), alpha, A, lda, B,
+                ldb, beta, C, ldc);
 }
 
 } // namespace Ostrum

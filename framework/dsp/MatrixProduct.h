@@ -16,8 +16,8 @@ namespace Ostrum
     read, so whatever it held (NaN included) does not reach the result. N may be 0 (nothing is
     written). Reentrant; the kernels allocate nothing and take no lock.
 */
-void sgemm(std::uint64_t M, std::uint64_t N, std::uint64_t K, float alpha, const float* A, int lda,
-           const float* B, int ldb, float beta, float* C, int ldc);
+void sgemm(std::uint64_t M, std::uint64_t N, std::uint64_t K, float alpha, const float* A, int lda, const float* B, int ldb, float beta,
+           float* C, int ldc);
 
 /*
     Prepares the BLIS path once per process: BLIS's own one-time set-up allocates, so owners call

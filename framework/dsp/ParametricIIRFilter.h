@@ -29,24 +29,24 @@ public:
     static constexpr int numParameters = M;
 
     // Every position 0.5; no design yet.
-    explicit ParametricIIRFilter (float rate) : IIRFilter<T, N, S, Variant> (rate) { parameters.fill (0.5f); }
+    explicit ParametricIIRFilter(float rate) : IIRFilter<T, N, S, Variant>(rate) { parameters.fill(0.5f); }
 
     // Stores the position; with update true the hook runs first and the filter is redesigned.
-    virtual void setParameter (int index, float value, bool update)
+    virtual void setParameter(int index, float value, bool update)
     {
         if (update)
         {
-            parameterWillChange (index, value);
-            parameters[(size_t) index] = value;
+            parameterWillChange(index, value);
+            parameters[(size_t)index] = value;
             updateCoefficients();
         }
         else
         {
-            parameters[(size_t) index] = value;
+            parameters[(size_t)index] = value;
         }
     }
 
-    virtual void parameterWillChange (int /*index*/, float /*value*/) {}
+    virtual void parameterWillChange(int /*index*/, float /*value*/) {}
 
     // Circuit subclasses compute the analog arrays from the positions, then the digital ones.
     virtual void updateCoefficients() {}
@@ -55,25 +55,25 @@ public:
     void applyStoredParameters()
     {
         for (int i = 0; i < M; ++i)
-            parameterWillChange (i, parameters[(size_t) i]);
+            parameterWillChange(i, parameters[(size_t)i]);
         updateCoefficients();
     }
 
-    float getParameter (int index) const noexcept { return parameters[(size_t) index]; }
+    float getParameter(int index) const noexcept { return parameters[(size_t)index]; }
 
-    std::array<float, (size_t) M> parameters;
+    std::array<float, (size_t)M> parameters;
 };
 
 // max(1, trunc(rate / 44100)), the division in single precision: 1 at 44.1 and 48 kHz, 2 at 88.2
 // and 96 kHz, 4 at 176.4 and 192 kHz.
-inline int smootherUpdateInterval (float rate) noexcept
+inline int smootherUpdateInterval(float rate) noexcept
 {
     const float ratio = rate / 44100.0f;
-    if (! (ratio >= 2.0f))
+    if (!(ratio >= 2.0f))
         return 1;
     if (ratio >= 1.0e9f)
         return 1000000000;
-    return (int) ratio;
+    return (int)ratio;
 }
 
 template <typename T, typename F>
@@ -83,25 +83,25 @@ public:
     static constexpr int numParameters = F::numParameters;
 
     // Takes ownership of the filter. Every owner passes threshold 0.001 and coefficient 0.01.
-    FilterParameterChangeSmoother (std::unique_ptr<F> wrappedFilter, float stopThreshold, float glideCoefficient)
-        : BaseIIRFilter<T> (44100.0f),
-          filter (std::move (wrappedFilter)),
-          updateInterval (smootherUpdateInterval (filter->getSampleRate())),
-          threshold (stopThreshold),
-          coefficient (glideCoefficient)
+    FilterParameterChangeSmoother(std::unique_ptr<F> wrappedFilter, float stopThreshold, float glideCoefficient)
+        : BaseIIRFilter<T>(44100.0f)
+        , filter(std::move(wrappedFilter))
+        , updateInterval(smootherUpdateInterval(filter->getSampleRate()))
+        , threshold(stopThreshold)
+        , coefficient(glideCoefficient)
     {
         for (int i = 0; i < numParameters; ++i)
-            targets[(size_t) i].store (filter->parameters[(size_t) i], std::memory_order_relaxed);
+            targets[(size_t)i].store(filter->parameters[(size_t)i], std::memory_order_relaxed);
     }
 
     float getSampleRate() const override { return filter->getSampleRate(); }
 
     // The filter redesigns on a real change; a glide in progress carries on at the new interval.
-    void setSampleRate (float rate) override
+    void setSampleRate(float rate) override
     {
-        filter->setSampleRate (rate);
-        updateInterval = smootherUpdateInterval (filter->getSampleRate());
-        counterPhase = (int) (sampleCounter % (std::uint64_t) updateInterval);
+        filter->setSampleRate(rate);
+        updateInterval = smootherUpdateInterval(filter->getSampleRate());
+        counterPhase = (int)(sampleCounter % (std::uint64_t)updateInterval);
     }
 
     // Clears the filter's signal state only; a glide in progress carries on.
@@ -109,22 +109,22 @@ public:
 
     // Sample by sample while a glide runs; an idle smoother runs the filter's block kernel,
     // which gives the same samples.
-    void process (const T* in, T* out, int n) override
+    void process(const T* in, T* out, int n) override
     {
         for (int i = 0; i < n; ++i)
         {
-            if (! active && ! targetsChanged.load (std::memory_order_relaxed))
+            if (!active && !targetsChanged.load(std::memory_order_relaxed))
             {
-                filter->process (in + i, out + i, n - i);
+                filter->process(in + i, out + i, n - i);
                 return;
             }
-            out[i] = FilterParameterChangeSmoother::processSample (in[i]);
+            out[i] = FilterParameterChangeSmoother::processSample(in[i]);
         }
     }
 
-    T processSample (T x) override
+    T processSample(T x) override
     {
-        if (targetsChanged.load (std::memory_order_relaxed) && targetsChanged.exchange (false, std::memory_order_acquire))
+        if (targetsChanged.load(std::memory_order_relaxed) && targetsChanged.exchange(false, std::memory_order_acquire))
             active = true;
 
         if (active)
@@ -137,24 +137,24 @@ public:
             if (++counterPhase == updateInterval)
                 counterPhase = 0;
         }
-        return filter->processSample (x);
+        return filter->processSample(x);
     }
 
     // Reflects the positions reached so far.
-    void getImpulseResponse (T* out, int n, float rate) override { filter->getImpulseResponse (out, n, rate); }
+    void getImpulseResponse(T* out, int n, float rate) override { filter->getImpulseResponse(out, n, rate); }
 
     // Sets the target of one position and starts (or redirects) the glide; the sample counter
     // keeps running. Safe to call from a thread other than the processing one.
-    void setParameter (int index, float value)
+    void setParameter(int index, float value)
     {
-        targets[(size_t) index].store (value, std::memory_order_relaxed);
-        targetsChanged.store (true, std::memory_order_release);
+        targets[(size_t)index].store(value, std::memory_order_relaxed);
+        targetsChanged.store(true, std::memory_order_release);
     }
 
-    float getTarget (int index) const { return targets[(size_t) index].load (std::memory_order_relaxed); }
+    float getTarget(int index) const { return targets[(size_t)index].load(std::memory_order_relaxed); }
 
     // True while a glide runs or a new target waits for the next sample.
-    bool isActive() const { return active || targetsChanged.load (std::memory_order_relaxed); }
+    bool isActive() const { return active || targetsChanged.load(std::memory_order_relaxed); }
 
     int getUpdateInterval() const noexcept { return updateInterval; }
     std::uint64_t getSampleCounter() const noexcept { return sampleCounter; }
@@ -172,11 +172,11 @@ private:
         bool converged = true;
         for (int i = 0; i < numParameters; ++i)
         {
-            const float target = targets[(size_t) i].load (std::memory_order_relaxed);
-            const float current = filter->parameters[(size_t) i];
+            const float target = targets[(size_t)i].load(std::memory_order_relaxed);
+            const float current = filter->parameters[(size_t)i];
             const float value = (1.0f - coefficient) * current + coefficient * target;
-            filter->setParameter (i, value, false);
-            if (converged && std::fabs (value - target) > threshold)
+            filter->setParameter(i, value, false);
+            if (converged && std::fabs(value - target) > threshold)
                 converged = false;
         }
         filter->updateCoefficients();
@@ -191,8 +191,8 @@ private:
     int counterPhase = 0;
     float threshold;
     float coefficient;
-    alignas (16) std::array<std::atomic<float>, (size_t) numParameters> targets {};
-    std::atomic<bool> targetsChanged { false };
+    alignas(16) std::array<std::atomic<float>, (size_t)numParameters> targets{};
+    std::atomic<bool> targetsChanged{ false };
 };
 
 } // namespace Ostrum

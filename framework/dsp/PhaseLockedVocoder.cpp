@@ -139,8 +139,8 @@ void PhaseLockedVocoder<T>::allocateBuffers()
     phasorCount = B;
     std::fill(phasorsReal.getData(), phasorsReal.getData() + B, T(1));
 
-    phaseStep = twoPi * static_cast<double>(this->hopSize)
-                / (static_cast<double>(this->frameSize) * static_cast<double>(this->zeroPadding));
+    phaseStep =
+        twoPi * static_cast<double>(this->hopSize) / (static_cast<double>(this->frameSize) * static_cast<double>(this->zeroPadding));
 }
 
 template <typename T>
@@ -283,9 +283,9 @@ int PhaseLockedVocoder<T>::findPeakRegions(int bins) noexcept
             pk[count++] = k;
 
     // Strongest first: a Shell sort over Sedgewick's gaps that are smaller than the count.
-    static constexpr int gaps[] = { 1, 5, 19, 41, 109, 209, 505, 929, 2161, 3905, 8929, 16001, 36289, 64769, 146305,
-                                    260609, 587521, 1045505, 2354689, 4188161, 9427969, 16764929, 37730305,
-                                    67084289, 150958081, 268386305, 603906049, 1073643521 };
+    static constexpr int gaps[] = { 1,       5,        19,       41,       109,       209,       505,       929,       2161,    3905,
+                                    8929,    16001,    36289,    64769,    146305,    260609,    587521,    1045505,   2354689, 4188161,
+                                    9427969, 16764929, 37730305, 67084289, 150958081, 268386305, 603906049, 1073643521 };
     int g = 0;
     while (g + 1 < static_cast<int>(sizeof(gaps) / sizeof(gaps[0])) && gaps[g + 1] < count)
         ++g;

@@ -64,22 +64,22 @@ public:
         thread that processes, so another thread may change it at any time. */
     std::atomic<double> pitchRatio{ 0.5 };
 
-    double phaseStep = 0.0;       // phase advance per hop of a one-bin shift, 2 pi H / (N P)
-    int regionMode = 1;           // 1 regions from the band table, 0 from the detected peaks
+    double phaseStep = 0.0; // phase advance per hop of a one-bin shift, 2 pi H / (N P)
+    int regionMode = 1;     // 1 regions from the band table, 0 from the detected peaks
     bool mergeRegionsEnabled = true;
-    int regionLimit = 500;        // after the band table: the number of band edges
-    int regionCount = 0;          // regions of the current frame
-    int frameCounter = 0;         // frames modulo 20; phasors are renormalised at 0
+    int regionLimit = 500; // after the band table: the number of band edges
+    int regionCount = 0;   // regions of the current frame
+    int frameCounter = 0;  // frames modulo 20; phasors are renormalised at 0
 
     // The arrays (sized by allocateBuffers).
-    T* power = nullptr;           // entries -2 .. bins + 1; the four outside entries stay 0
-    HeapBlock<int> peaks;         // peak bin of each region (bins entries)
-    HeapBlock<int> bandEdges;     // regionLimit - 1 entries
-    HeapBlock<int> boundaries;    // region i spans [boundaries[i - 1], boundaries[i]), 0 first
-    HeapBlock<T> peakPositions;   // interpolated peak position of each region
-    T rotationReal = T(1);        // rotation of the region being synthesised
+    T* power = nullptr;         // entries -2 .. bins + 1; the four outside entries stay 0
+    HeapBlock<int> peaks;       // peak bin of each region (bins entries)
+    HeapBlock<int> bandEdges;   // regionLimit - 1 entries
+    HeapBlock<int> boundaries;  // region i spans [boundaries[i - 1], boundaries[i]), 0 first
+    HeapBlock<T> peakPositions; // interpolated peak position of each region
+    T rotationReal = T(1);      // rotation of the region being synthesised
     T rotationImaginary = T(0);
-    HeapBlock<T> phasorsReal;     // running phasor of every bin
+    HeapBlock<T> phasorsReal; // running phasor of every bin
     HeapBlock<T> phasorsImaginary;
     int phasorCount = 0;
 
@@ -101,13 +101,13 @@ private:
     int regionEnd(int i, int regions, int bins) const noexcept { return i == regions - 1 ? bins : boundaries[i]; }
 
     HeapBlock<T> powerStore;
-    HeapBlock<T> magnitudeStore;  // square roots of power, entries -2 .. bins + 1
+    HeapBlock<T> magnitudeStore; // square roots of power, entries -2 .. bins + 1
     T* magnitudes = nullptr;
     HeapBlock<T> inverseMagnitudes; // 1 / magnitude, 0 for a silent bin
-    HeapBlock<int> climbEnds;     // per bin, where a climb through it ends (-1: not known yet)
-    HeapBlock<int> climbPath;     // the bins of the climb under way
-    int edgeCapacity = 0;         // entries of bandEdges and boundaries
-    int positionCapacity = 0;     // entries of peakPositions
+    HeapBlock<int> climbEnds;       // per bin, where a climb through it ends (-1: not known yet)
+    HeapBlock<int> climbPath;       // the bins of the climb under way
+    int edgeCapacity = 0;           // entries of bandEdges and boundaries
+    int positionCapacity = 0;       // entries of peakPositions
 };
 
 /*

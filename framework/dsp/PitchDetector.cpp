@@ -8,12 +8,13 @@ namespace Ostrum
 
 template <typename T>
 PitchDetector<T>::PitchDetector(int frameLength_, float sampleRate_)
-    : sampleRate(sampleRate_), frameLength(frameLength_),
-      buffer(static_cast<std::size_t>(2 * frameLength_ + 2), T(0)),
-      energyHead(static_cast<std::size_t>(frameLength_ / 2 + 1), T(0)),
-      energyTail(static_cast<std::size_t>(frameLength_ / 2 + 1), T(0)),
-      weighted(static_cast<std::size_t>(frameLength_ / 2 + 1), T(0)),
-      normalised(static_cast<std::size_t>(frameLength_ / 2 + 1), T(0))
+    : sampleRate(sampleRate_)
+    , frameLength(frameLength_)
+    , buffer(static_cast<std::size_t>(2 * frameLength_ + 2), T(0))
+    , energyHead(static_cast<std::size_t>(frameLength_ / 2 + 1), T(0))
+    , energyTail(static_cast<std::size_t>(frameLength_ / 2 + 1), T(0))
+    , weighted(static_cast<std::size_t>(frameLength_ / 2 + 1), T(0))
+    , normalised(static_cast<std::size_t>(frameLength_ / 2 + 1), T(0))
 {
     fft.setSize(static_cast<std::uint64_t>(2 * frameLength_));
 }

@@ -14,24 +14,24 @@ namespace
 constexpr double pi = 3.141592653589793;
 
 // Working and state arrays are 16-byte aligned so the two-lane kernels load them directly.
-double* allocateDoubles (int n)
+double* allocateDoubles(int n)
 {
-    const size_t bytes = ((size_t) n * sizeof (double) + 15) & ~(size_t) 15;
-    auto* p = static_cast<double*> (std::aligned_alloc (16, bytes == 0 ? 16 : bytes));
+    const size_t bytes = ((size_t)n * sizeof(double) + 15) & ~(size_t)15;
+    auto* p = static_cast<double*>(std::aligned_alloc(16, bytes == 0 ? 16 : bytes));
     if (p == nullptr)
         throw std::bad_alloc();
-    std::memset (p, 0, bytes == 0 ? 16 : bytes);
+    std::memset(p, 0, bytes == 0 ? 16 : bytes);
     return p;
 }
 
-void freeDoubles (double*& p)
+void freeDoubles(double*& p)
 {
-    std::free (p);
+    std::free(p);
     p = nullptr;
 }
 
 // q^e for a non-negative integer e, by repeated squaring.
-double integerPower (double q, long long e)
+double integerPower(double q, long long e)
 {
     double result = 1.0;
     double base = q;
@@ -46,11 +46,11 @@ double integerPower (double q, long long e)
 }
 
 // Nome of the elliptic design for transition bandwidth t, and the selectivity k.
-void computeTransitionParameters (double t, double& k, double& q)
+void computeTransitionParameters(double t, double& k, double& q)
 {
-    const double kk = std::tan ((1.0 - 2.0 * t) * pi / 4.0);
+    const double kk = std::tan((1.0 - 2.0 * t) * pi / 4.0);
     k = kk * kk;
-    const double r = std::pow (1.0 - k * k, 0.25);
+    const double r = std::pow(1.0 - k * k, 0.25);
     const double e = 0.5 * (1.0 - r) / (1.0 + r);
     const double e4 = e * e * e * e;
     q = (((150.0 * e4 + 15.0) * e4 + 2.0) * e4 + 1.0) * e;
@@ -67,30 +67,30 @@ constexpr int maximumSeriesTerms = 1000;
 template <int N>
 struct Kernel
 {
-    static void load (const double* coefficients, const double* x, const double* y, __m128d* c, __m128d* s)
+    static void load(const double* coefficients, const double* x, const double* y, __m128d* c, __m128d* s)
     {
         for (int j = 0; j < N; ++j)
-            c[j] = _mm_load_pd (coefficients + 2 * j);
-        s[0] = _mm_load_pd (x);
+            c[j] = _mm_load_pd(coefficients + 2 * j);
+        s[0] = _mm_load_pd(x);
         for (int j = 0; j < N; ++j)
-            s[j + 1] = _mm_load_pd (y + 2 * j);
+            s[j + 1] = _mm_load_pd(y + 2 * j);
     }
 
-    static void store (double* x, double* y, const __m128d* s)
+    static void store(double* x, double* y, const __m128d* s)
     {
         for (int j = 0; j < N; ++j)
         {
-            _mm_store_pd (x + 2 * j, s[j]);
-            _mm_store_pd (y + 2 * j, s[j + 1]);
+            _mm_store_pd(x + 2 * j, s[j]);
+            _mm_store_pd(y + 2 * j, s[j + 1]);
         }
     }
 
-    static inline __m128d sections (const __m128d* c, __m128d* s, __m128d v)
+    static inline __m128d sections(const __m128d* c, __m128d* s, __m128d v)
     {
 #pragma GCC unroll 32
         for (int j = 0; j < N; ++j)
         {
-            const __m128d y = _mm_add_pd (_mm_mul_pd (c[j], _mm_sub_pd (v, s[j + 1])), s[j]);
+            const __m128d y = _mm_add_pd(_mm_mul_pd(c[j], _mm_sub_pd(v, s[j + 1])), s[j]);
             s[j] = v;
             v = y;
         }
@@ -98,112 +98,112 @@ struct Kernel
         return v;
     }
 
-    static void upsample (const double* coefficients, double* x, double* y, const double* in, double* out, int n)
+    static void upsample(const double* coefficients, double* x, double* y, const double* in, double* out, int n)
     {
         __m128d c[N];
         __m128d s[N + 1];
-        load (coefficients, x, y, c, s);
+        load(coefficients, x, y, c, s);
         for (int i = 0; i < n; ++i)
-            _mm_storeu_pd (out + 2 * i, sections (c, s, _mm_set1_pd (in[i])));
-        store (x, y, s);
+            _mm_storeu_pd(out + 2 * i, sections(c, s, _mm_set1_pd(in[i])));
+        store(x, y, s);
     }
 
     // Two channels in one pass: their chains are independent, so one hides the other's latency.
-    static void upsampleStereo (const double* coefficients, double* xL, double* yL, double* xR, double* yR,
-                                const double* inL, const double* inR, double* outL, double* outR, int n)
+    static void upsampleStereo(const double* coefficients, double* xL, double* yL, double* xR, double* yR, const double* inL,
+                               const double* inR, double* outL, double* outR, int n)
     {
         __m128d c[N];
         __m128d s[N + 1], t[N + 1];
-        load (coefficients, xL, yL, c, s);
-        load (coefficients, xR, yR, c, t);
+        load(coefficients, xL, yL, c, s);
+        load(coefficients, xR, yR, c, t);
         for (int i = 0; i < n; ++i)
         {
-            _mm_storeu_pd (outL + 2 * i, sections (c, s, _mm_set1_pd (inL[i])));
-            _mm_storeu_pd (outR + 2 * i, sections (c, t, _mm_set1_pd (inR[i])));
+            _mm_storeu_pd(outL + 2 * i, sections(c, s, _mm_set1_pd(inL[i])));
+            _mm_storeu_pd(outR + 2 * i, sections(c, t, _mm_set1_pd(inR[i])));
         }
-        store (xL, yL, s);
-        store (xR, yR, t);
+        store(xL, yL, s);
+        store(xR, yR, t);
     }
 
-    static void downsampleStereo (const double* coefficients, double* xL, double* yL, double* xR, double* yR,
-                                  const double* inL, const double* inR, double* outL, double* outR, int n)
+    static void downsampleStereo(const double* coefficients, double* xL, double* yL, double* xR, double* yR, const double* inL,
+                                 const double* inR, double* outL, double* outR, int n)
     {
         __m128d c[N];
         __m128d s[N + 1], t[N + 1];
-        load (coefficients, xL, yL, c, s);
-        load (coefficients, xR, yR, c, t);
-        const __m128d half = _mm_set1_pd (0.5);
+        load(coefficients, xL, yL, c, s);
+        load(coefficients, xR, yR, c, t);
+        const __m128d half = _mm_set1_pd(0.5);
         for (int k = 0; k < n / 2; ++k)
         {
-            const __m128d previousL = _mm_unpackhi_pd (s[N], s[N]);
-            const __m128d previousR = _mm_unpackhi_pd (t[N], t[N]);
-            const __m128d l = sections (c, s, _mm_loadu_pd (inL + 2 * k));
-            const __m128d r = sections (c, t, _mm_loadu_pd (inR + 2 * k));
-            outL[k] = _mm_cvtsd_f64 (_mm_mul_sd (_mm_add_sd (l, previousL), half));
-            outR[k] = _mm_cvtsd_f64 (_mm_mul_sd (_mm_add_sd (r, previousR), half));
+            const __m128d previousL = _mm_unpackhi_pd(s[N], s[N]);
+            const __m128d previousR = _mm_unpackhi_pd(t[N], t[N]);
+            const __m128d l = sections(c, s, _mm_loadu_pd(inL + 2 * k));
+            const __m128d r = sections(c, t, _mm_loadu_pd(inR + 2 * k));
+            outL[k] = _mm_cvtsd_f64(_mm_mul_sd(_mm_add_sd(l, previousL), half));
+            outR[k] = _mm_cvtsd_f64(_mm_mul_sd(_mm_add_sd(r, previousR), half));
         }
-        store (xL, yL, s);
-        store (xR, yR, t);
+        store(xL, yL, s);
+        store(xR, yR, t);
     }
 
-    static void downsample (const double* coefficients, double* x, double* y, const double* in, double* out, int n)
+    static void downsample(const double* coefficients, double* x, double* y, const double* in, double* out, int n)
     {
         __m128d c[N];
         __m128d s[N + 1];
-        load (coefficients, x, y, c, s);
-        const __m128d half = _mm_set1_pd (0.5);
+        load(coefficients, x, y, c, s);
+        const __m128d half = _mm_set1_pd(0.5);
         for (int k = 0; k < n / 2; ++k)
         {
             // Path B of the previous pair, carried in the state across blocks.
-            const __m128d previousB = _mm_unpackhi_pd (s[N], s[N]);
-            const __m128d v = sections (c, s, _mm_loadu_pd (in + 2 * k));
-            out[k] = _mm_cvtsd_f64 (_mm_mul_sd (_mm_add_sd (v, previousB), half));
+            const __m128d previousB = _mm_unpackhi_pd(s[N], s[N]);
+            const __m128d v = sections(c, s, _mm_loadu_pd(in + 2 * k));
+            out[k] = _mm_cvtsd_f64(_mm_mul_sd(_mm_add_sd(v, previousB), half));
         }
-        store (x, y, s);
+        store(x, y, s);
     }
 };
 
 // Any other count: the same arithmetic with the state in memory.
-void upsampleGeneric (int count, const double* coefficients, double* x, double* y, const double* in, double* out, int n)
+void upsampleGeneric(int count, const double* coefficients, double* x, double* y, const double* in, double* out, int n)
 {
     for (int i = 0; i < n; ++i)
     {
-        __m128d v = _mm_set1_pd (in[i]);
+        __m128d v = _mm_set1_pd(in[i]);
         for (int j = 0; j < count; ++j)
         {
-            const __m128d c = _mm_load_pd (coefficients + 2 * j);
-            const __m128d out1 = _mm_add_pd (_mm_mul_pd (c, _mm_sub_pd (v, _mm_load_pd (y + 2 * j))), _mm_load_pd (x + 2 * j));
-            _mm_store_pd (x + 2 * j, v);
-            _mm_store_pd (y + 2 * j, out1);
+            const __m128d c = _mm_load_pd(coefficients + 2 * j);
+            const __m128d out1 = _mm_add_pd(_mm_mul_pd(c, _mm_sub_pd(v, _mm_load_pd(y + 2 * j))), _mm_load_pd(x + 2 * j));
+            _mm_store_pd(x + 2 * j, v);
+            _mm_store_pd(y + 2 * j, out1);
             v = out1;
         }
-        _mm_storeu_pd (out + 2 * i, v);
+        _mm_storeu_pd(out + 2 * i, v);
     }
 }
 
-void downsampleGeneric (int count, const double* coefficients, double* x, double* y, const double* in, double* out, int n)
+void downsampleGeneric(int count, const double* coefficients, double* x, double* y, const double* in, double* out, int n)
 {
-    const __m128d half = _mm_set1_pd (0.5);
+    const __m128d half = _mm_set1_pd(0.5);
     double* last = y + 2 * (count - 1);
     for (int k = 0; k < n / 2; ++k)
     {
-        const __m128d previousB = _mm_set_sd (last[1]);
-        __m128d v = _mm_loadu_pd (in + 2 * k);
+        const __m128d previousB = _mm_set_sd(last[1]);
+        __m128d v = _mm_loadu_pd(in + 2 * k);
         for (int j = 0; j < count; ++j)
         {
-            const __m128d c = _mm_load_pd (coefficients + 2 * j);
-            const __m128d out1 = _mm_add_pd (_mm_mul_pd (c, _mm_sub_pd (v, _mm_load_pd (y + 2 * j))), _mm_load_pd (x + 2 * j));
-            _mm_store_pd (x + 2 * j, v);
-            _mm_store_pd (y + 2 * j, out1);
+            const __m128d c = _mm_load_pd(coefficients + 2 * j);
+            const __m128d out1 = _mm_add_pd(_mm_mul_pd(c, _mm_sub_pd(v, _mm_load_pd(y + 2 * j))), _mm_load_pd(x + 2 * j));
+            _mm_store_pd(x + 2 * j, v);
+            _mm_store_pd(y + 2 * j, out1);
             v = out1;
         }
-        out[k] = _mm_cvtsd_f64 (_mm_mul_sd (_mm_add_sd (v, previousB), half));
+        out[k] = _mm_cvtsd_f64(_mm_mul_sd(_mm_add_sd(v, previousB), half));
     }
 }
 
-using KernelFunction = void (*) (const double*, double*, double*, const double*, double*, int);
-using StereoKernelFunction = void (*) (const double*, double*, double*, double*, double*,
-                                       const double*, const double*, double*, double*, int);
+using KernelFunction = void (*)(const double*, double*, double*, const double*, double*, int);
+using StereoKernelFunction = void (*)(const double*, double*, double*, double*, double*, const double*, const double*, double*, double*,
+                                      int);
 
 struct KernelSet
 {
@@ -212,25 +212,22 @@ struct KernelSet
 };
 
 template <int... Ns>
-const KernelSet* pickKernels (int count, std::integer_sequence<int, Ns...>)
+const KernelSet* pickKernels(int count, std::integer_sequence<int, Ns...>)
 {
-    static constexpr KernelSet sets[] = { { &Kernel<Ns>::upsample, &Kernel<Ns>::downsample,
-                                            &Kernel<Ns>::upsampleStereo, &Kernel<Ns>::downsampleStereo }... };
+    static constexpr KernelSet sets[] = { { &Kernel<Ns>::upsample, &Kernel<Ns>::downsample, &Kernel<Ns>::upsampleStereo,
+                                            &Kernel<Ns>::downsampleStereo }... };
     const KernelSet* found = nullptr;
     int i = 0;
-    ((count == Ns ? (void) (found = &sets[i]) : (void) 0, ++i), ...);
+    ((count == Ns ? (void)(found = &sets[i]) : (void)0, ++i), ...);
     return found;
 }
 
 // Counts with a register kernel: 1 to 12 (the system's stages use 8, 4 and 2).
 using RegisterCounts = std::integer_sequence<int, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12>;
 
-const KernelSet* kernelsFor (int count)
-{
-    return pickKernels (count, RegisterCounts {});
-}
+const KernelSet* kernelsFor(int count) { return pickKernels(count, RegisterCounts{}); }
 
-void runUpsample (int count, const double* coefficients, double* x, double* y, const double* in, double* out, int n)
+void runUpsample(int count, const double* coefficients, double* x, double* y, const double* in, double* out, int n)
 {
     if (count <= 0)
     {
@@ -238,13 +235,13 @@ void runUpsample (int count, const double* coefficients, double* x, double* y, c
             out[2 * i] = out[2 * i + 1] = in[i];
         return;
     }
-    if (const auto* k = kernelsFor (count))
-        k->upsample (coefficients, x, y, in, out, n);
+    if (const auto* k = kernelsFor(count))
+        k->upsample(coefficients, x, y, in, out, n);
     else
-        upsampleGeneric (count, coefficients, x, y, in, out, n);
+        upsampleGeneric(count, coefficients, x, y, in, out, n);
 }
 
-void runDownsample (int count, const double* coefficients, double* x, double* y, const double* in, double* out, int n)
+void runDownsample(int count, const double* coefficients, double* x, double* y, const double* in, double* out, int n)
 {
     if (count <= 0)
     {
@@ -256,10 +253,10 @@ void runDownsample (int count, const double* coefficients, double* x, double* y,
         }
         return;
     }
-    if (const auto* k = kernelsFor (count))
-        k->downsample (coefficients, x, y, in, out, n);
+    if (const auto* k = kernelsFor(count))
+        k->downsample(coefficients, x, y, in, out, n);
     else
-        downsampleGeneric (count, coefficients, x, y, in, out, n);
+        downsampleGeneric(count, coefficients, x, y, in, out, n);
 }
 } // namespace
 
@@ -267,65 +264,60 @@ void runDownsample (int count, const double* coefficients, double* x, double* y,
 Array<PolyphaseIIRPrototype<double>> makeDefaultPolyphasePrototypes()
 {
     Array<PolyphaseIIRPrototype<double>> prototypes;
-    prototypes.add ({ 0.01, 0.0, 8 });
-    prototypes.add ({ 0.025, 0.0, 4 });
-    prototypes.add ({ 0.05, 0.0, 2 });
+    prototypes.add({ 0.01, 0.0, 8 });
+    prototypes.add({ 0.025, 0.0, 4 });
+    prototypes.add({ 0.05, 0.0, 2 });
     return prototypes;
 }
 
 //==============================================================================
-Polynomial<double>::Polynomial (int degreeToUse)
-    : coefficients (new double[(size_t) degreeToUse + 1]()), degree (degreeToUse)
-{
-}
+Polynomial<double>::Polynomial(int degreeToUse) : coefficients(new double[(size_t)degreeToUse + 1]()), degree(degreeToUse) {}
 
-Polynomial<double>::Polynomial (std::initializer_list<double> values)
-    : coefficients (new double[values.size() == 0 ? 1 : values.size()]()),
-      degree (values.size() == 0 ? 0 : (int) values.size() - 1)
+Polynomial<double>::Polynomial(std::initializer_list<double> values)
+    : coefficients(new double[values.size() == 0 ? 1 : values.size()]()), degree(values.size() == 0 ? 0 : (int)values.size() - 1)
 {
     int i = 0;
     for (double v : values)
-        coefficients[(size_t) i++] = v;
+        coefficients[(size_t)i++] = v;
 }
 
-Polynomial<double>::Polynomial (const Polynomial& other)
-    : coefficients (new double[(size_t) other.degree + 1]), degree (other.degree)
+Polynomial<double>::Polynomial(const Polynomial& other) : coefficients(new double[(size_t)other.degree + 1]), degree(other.degree)
 {
-    std::memcpy (coefficients.get(), other.coefficients.get(), ((size_t) degree + 1) * sizeof (double));
+    std::memcpy(coefficients.get(), other.coefficients.get(), ((size_t)degree + 1) * sizeof(double));
 }
 
 const Polynomial<double>& Polynomial<double>::one()
 {
-    static const Polynomial<double> unit { 1.0 };
+    static const Polynomial<double> unit{ 1.0 };
     return unit;
 }
 
-Polynomial<double> Polynomial<double>::multiply (const Polynomial& a, const Polynomial& b)
+Polynomial<double> Polynomial<double>::multiply(const Polynomial& a, const Polynomial& b)
 {
-    Polynomial<double> result (a.degree + b.degree);
+    Polynomial<double> result(a.degree + b.degree);
     for (int i = 0; i <= a.degree; ++i)
         for (int j = 0; j <= b.degree; ++j)
-            result.coefficients[(size_t) (i + j)] += a.coefficients[(size_t) i] * b.coefficients[(size_t) j];
+            result.coefficients[(size_t)(i + j)] += a.coefficients[(size_t)i] * b.coefficients[(size_t)j];
     return result;
 }
 
-void assignDoubles (double*& buffer, const double* values, int n)
+void assignDoubles(double*& buffer, const double* values, int n)
 {
-    freeDoubles (buffer);
+    freeDoubles(buffer);
     if (n <= 0)
         return;
-    buffer = allocateDoubles (n);
-    std::memcpy (buffer, values, (size_t) n * sizeof (double));
+    buffer = allocateDoubles(n);
+    std::memcpy(buffer, values, (size_t)n * sizeof(double));
 }
 
-std::complex<double> evaluateTransferFunction (const double* numerator, const double* denominator,
-                                               int degree, double frequency, double sampleRate)
+std::complex<double> evaluateTransferFunction(const double* numerator, const double* denominator, int degree, double frequency,
+                                              double sampleRate)
 {
     const double w = -2.0 * pi * frequency / sampleRate;
-    const std::complex<double> step (std::cos (w), std::sin (w));
-    std::complex<double> power (1.0, 0.0);
-    std::complex<double> num (numerator[0], 0.0);
-    std::complex<double> den (1.0, 0.0);
+    const std::complex<double> step(std::cos(w), std::sin(w));
+    std::complex<double> power(1.0, 0.0);
+    std::complex<double> num(numerator[0], 0.0);
+    std::complex<double> den(1.0, 0.0);
     for (int i = 1; i <= degree; ++i)
     {
         power *= step;
@@ -335,7 +327,7 @@ std::complex<double> evaluateTransferFunction (const double* numerator, const do
     return num / den;
 }
 
-double computeHalfBandCoefficient (int index, double k, double q, int order)
+double computeHalfBandCoefficient(int index, double k, double q, int order)
 {
     const double c = index + 1;
 
@@ -343,42 +335,42 @@ double computeHalfBandCoefficient (int index, double k, double q, int order)
     for (int i = 0; i < maximumSeriesTerms; ++i)
     {
         const double sign = (i % 2 == 0) ? 1.0 : -1.0;
-        const double term = sign * integerPower (q, (long long) i * (i + 1)) * std::sin ((2 * i + 1) * c * pi / order);
+        const double term = sign * integerPower(q, (long long)i * (i + 1)) * std::sin((2 * i + 1) * c * pi / order);
         num += term;
-        if (std::abs (term) <= 1e-100)
+        if (std::abs(term) <= 1e-100)
             break;
     }
-    num *= std::pow (q, 0.25);
+    num *= std::pow(q, 0.25);
 
     double den = 0.5;
     for (int i = 1; i < maximumSeriesTerms; ++i)
     {
         const double sign = (i % 2 == 0) ? 1.0 : -1.0;
-        const double term = sign * integerPower (q, (long long) i * i) * std::cos (2 * i * c * pi / order);
+        const double term = sign * integerPower(q, (long long)i * i) * std::cos(2 * i * c * pi / order);
         den += term;
-        if (std::abs (term) <= 1e-100)
+        if (std::abs(term) <= 1e-100)
             break;
     }
 
     const double ratio = num / den;
     const double w = ratio * ratio;
-    const double x = std::sqrt ((1.0 - w / k) * (1.0 - w * k)) / (1.0 + w);
+    const double x = std::sqrt((1.0 - w / k) * (1.0 - w * k)) / (1.0 + w);
     return (1.0 - x) / (1.0 + x);
 }
 
-int computeHalfBandCoefficientCount (const PolyphaseIIRPrototype<double>& prototype)
+int computeHalfBandCoefficientCount(const PolyphaseIIRPrototype<double>& prototype)
 {
     if (prototype.coefficientCount > 0)
         return prototype.coefficientCount;
 
     double k = 0.0, q = 0.0;
-    computeTransitionParameters (prototype.transitionBandwidth, k, q);
-    double a = std::pow (10.0, -prototype.attenuation / 10.0);
+    computeTransitionParameters(prototype.transitionBandwidth, k, q);
+    double a = std::pow(10.0, -prototype.attenuation / 10.0);
     a = a / (1.0 - a);
-    const double orderValue = std::log (a * a / 16.0) / std::log (q);
+    const double orderValue = std::log(a * a / 16.0) / std::log(q);
     // A malformed record (attenuation 0, transition outside 0 .. 0.5) gives no finite order;
     // it is held to a range the design can carry instead of an undefined conversion.
-    int order = std::isfinite (orderValue) ? (int) std::fmin (std::fmax (orderValue, 1.0), 201.0) : 1;
+    int order = std::isfinite(orderValue) ? (int)std::fmin(std::fmax(orderValue, 1.0), 201.0) : 1;
     if (order % 2 == 0)
         ++order;
     if (order == 1)
@@ -390,94 +382,92 @@ int computeHalfBandCoefficientCount (const PolyphaseIIRPrototype<double>& protot
     return n;
 }
 
-void designHalfBand (const PolyphaseIIRPrototype<double>& prototype, std::vector<double>& a, std::vector<double>& b)
+void designHalfBand(const PolyphaseIIRPrototype<double>& prototype, std::vector<double>& a, std::vector<double>& b)
 {
-    const int n = computeHalfBandCoefficientCount (prototype);
+    const int n = computeHalfBandCoefficientCount(prototype);
     double k = 0.0, q = 0.0;
-    computeTransitionParameters (prototype.transitionBandwidth, k, q);
+    computeTransitionParameters(prototype.transitionBandwidth, k, q);
     const int order = 4 * n + 1;
-    a.assign ((size_t) n, 0.0);
-    b.assign ((size_t) n, 0.0);
+    a.assign((size_t)n, 0.0);
+    b.assign((size_t)n, 0.0);
     for (int j = 0; j < n; ++j)
     {
-        a[(size_t) j] = computeHalfBandCoefficient (2 * j, k, q, order);
-        b[(size_t) j] = computeHalfBandCoefficient (2 * j + 1, k, q, order);
+        a[(size_t)j] = computeHalfBandCoefficient(2 * j, k, q, order);
+        b[(size_t)j] = computeHalfBandCoefficient(2 * j + 1, k, q, order);
     }
 }
 
 //==============================================================================
-PolyphaseIIR2XResampler<double, 1>::PolyphaseIIR2XResampler (const double* coefficientsA,
-                                                            const double* coefficientsB, int n)
-    : count (n > 0 ? n : 0)
+PolyphaseIIR2XResampler<double, 1>::PolyphaseIIR2XResampler(const double* coefficientsA, const double* coefficientsB, int n)
+    : count(n > 0 ? n : 0)
 {
     const int pairs = count > 0 ? count : 1;
-    std::vector<double> interleaved ((size_t) 2 * (size_t) pairs, 0.0);
+    std::vector<double> interleaved((size_t)2 * (size_t)pairs, 0.0);
     for (int i = 0; i < count; ++i)
     {
-        interleaved[(size_t) (2 * i)] = coefficientsA[i];
-        interleaved[(size_t) (2 * i + 1)] = coefficientsB[i];
+        interleaved[(size_t)(2 * i)] = coefficientsA[i];
+        interleaved[(size_t)(2 * i + 1)] = coefficientsB[i];
     }
-    assignDoubles (coefficients, interleaved.data(), 2 * pairs);
-    x0 = allocateDoubles (2 * pairs);
-    y0 = allocateDoubles (2 * pairs);
-    x1 = allocateDoubles (2 * pairs);
-    y1 = allocateDoubles (2 * pairs);
+    assignDoubles(coefficients, interleaved.data(), 2 * pairs);
+    x0 = allocateDoubles(2 * pairs);
+    y0 = allocateDoubles(2 * pairs);
+    x1 = allocateDoubles(2 * pairs);
+    y1 = allocateDoubles(2 * pairs);
 
     if (count > 0)
     {
-        std::vector<double> numerator ((size_t) (4 * count + 2), 0.0);
-        std::vector<double> denominator ((size_t) (4 * count + 2), 0.0);
-        expandToDirectForm (count, coefficientsA, coefficientsB, denominator.data(), numerator.data());
+        std::vector<double> numerator((size_t)(4 * count + 2), 0.0);
+        std::vector<double> denominator((size_t)(4 * count + 2), 0.0);
+        expandToDirectForm(count, coefficientsA, coefficientsB, denominator.data(), numerator.data());
         const double f = 0.0001;
-        const auto h = evaluateTransferFunction (numerator.data(), denominator.data(), 4 * count + 1, f, 1.0);
-        latency = (float) (std::atan2 (h.imag(), h.real()) / (-2.0 * pi * f));
+        const auto h = evaluateTransferFunction(numerator.data(), denominator.data(), 4 * count + 1, f, 1.0);
+        latency = (float)(std::atan2(h.imag(), h.real()) / (-2.0 * pi * f));
     }
 }
 
 PolyphaseIIR2XResampler<double, 1>::~PolyphaseIIR2XResampler()
 {
-    freeDoubles (coefficients);
-    freeDoubles (x0);
-    freeDoubles (y0);
-    freeDoubles (x1);
-    freeDoubles (y1);
+    freeDoubles(coefficients);
+    freeDoubles(x0);
+    freeDoubles(y0);
+    freeDoubles(x1);
+    freeDoubles(y1);
 }
 
 void PolyphaseIIR2XResampler<double, 1>::reset()
 {
-    const size_t bytes = (size_t) 2 * (size_t) (count > 0 ? count : 1) * sizeof (double);
-    std::memset (x0, 0, bytes);
-    std::memset (y0, 0, bytes);
-    std::memset (x1, 0, bytes);
-    std::memset (y1, 0, bytes);
+    const size_t bytes = (size_t)2 * (size_t)(count > 0 ? count : 1) * sizeof(double);
+    std::memset(x0, 0, bytes);
+    std::memset(y0, 0, bytes);
+    std::memset(x1, 0, bytes);
+    std::memset(y1, 0, bytes);
 }
 
 void PolyphaseIIR2XResampler<double, 1>::clearCoefficients()
 {
-    std::memset (coefficients, 0, (size_t) 2 * (size_t) (count > 0 ? count : 1) * sizeof (double));
+    std::memset(coefficients, 0, (size_t)2 * (size_t)(count > 0 ? count : 1) * sizeof(double));
 }
 
-void PolyphaseIIR2XResampler<double, 1>::setBlockSize (int) {}
+void PolyphaseIIR2XResampler<double, 1>::setBlockSize(int) {}
 
-void PolyphaseIIR2XResampler<double, 1>::expandToDirectForm (int n, const double* coefficientsA,
-                                                            const double* coefficientsB,
+void PolyphaseIIR2XResampler<double, 1>::expandToDirectForm(int n, const double* coefficientsA, const double* coefficientsB,
                                                             double* denominator, double* numerator)
 {
     const Polynomial<double>& one = Polynomial<double>::one();
-    Polynomial<double> numeratorA (one), denominatorA (one);
-    Polynomial<double> numeratorB = Polynomial<double>::multiply (one, Polynomial<double> { 0.0, 1.0 });
-    Polynomial<double> denominatorB = Polynomial<double>::multiply (one, Polynomial<double> { 1.0, 0.0 });
+    Polynomial<double> numeratorA(one), denominatorA(one);
+    Polynomial<double> numeratorB = Polynomial<double>::multiply(one, Polynomial<double>{ 0.0, 1.0 });
+    Polynomial<double> denominatorB = Polynomial<double>::multiply(one, Polynomial<double>{ 1.0, 0.0 });
     for (int j = 0; j < n; ++j)
     {
-        numeratorA = Polynomial<double>::multiply (numeratorA, Polynomial<double> { coefficientsA[j], 0.0, 1.0 });
-        denominatorA = Polynomial<double>::multiply (denominatorA, Polynomial<double> { 1.0, 0.0, coefficientsA[j] });
-        numeratorB = Polynomial<double>::multiply (numeratorB, Polynomial<double> { coefficientsB[j], 0.0, 1.0 });
-        denominatorB = Polynomial<double>::multiply (denominatorB, Polynomial<double> { 1.0, 0.0, coefficientsB[j] });
+        numeratorA = Polynomial<double>::multiply(numeratorA, Polynomial<double>{ coefficientsA[j], 0.0, 1.0 });
+        denominatorA = Polynomial<double>::multiply(denominatorA, Polynomial<double>{ 1.0, 0.0, coefficientsA[j] });
+        numeratorB = Polynomial<double>::multiply(numeratorB, Polynomial<double>{ coefficientsB[j], 0.0, 1.0 });
+        denominatorB = Polynomial<double>::multiply(denominatorB, Polynomial<double>{ 1.0, 0.0, coefficientsB[j] });
     }
 
-    const Polynomial<double> termA = Polynomial<double>::multiply (numeratorA, denominatorB);
-    const Polynomial<double> termB = Polynomial<double>::multiply (numeratorB, denominatorA);
-    const Polynomial<double> denominatorAB = Polynomial<double>::multiply (denominatorA, denominatorB);
+    const Polynomial<double> termA = Polynomial<double>::multiply(numeratorA, denominatorB);
+    const Polynomial<double> termB = Polynomial<double>::multiply(numeratorB, denominatorA);
+    const Polynomial<double> denominatorAB = Polynomial<double>::multiply(denominatorA, denominatorB);
 
     // Both terms have degree 4n + 1; the shorter would be added into the longer.
     const Polynomial<double>& longer = termA.getDegree() >= termB.getDegree() ? termA : termB;
@@ -489,52 +479,44 @@ void PolyphaseIIR2XResampler<double, 1>::expandToDirectForm (int n, const double
         denominator[i - 1] = denominatorAB[i] / scale;
 }
 
-void PolyphaseIIR2XUpsampler<double, 1>::upsample (const double* in, double* out, int n)
+void PolyphaseIIR2XUpsampler<double, 1>::upsample(const double* in, double* out, int n)
 {
-    runUpsample (count, coefficients, x0, y0, in, out, n);
+    runUpsample(count, coefficients, x0, y0, in, out, n);
 }
 
-void PolyphaseIIR2XUpsampler<double, 1>::upsampleStereo (const double* inL, const double* inR,
-                                                        double* outL, double* outR, int n)
+void PolyphaseIIR2XUpsampler<double, 1>::upsampleStereo(const double* inL, const double* inR, double* outL, double* outR, int n)
 {
-    if (const auto* k = kernelsFor (count))
+    if (const auto* k = kernelsFor(count))
     {
-        k->upsampleStereo (coefficients, x0, y0, x1, y1, inL, inR, outL, outR, n);
+        k->upsampleStereo(coefficients, x0, y0, x1, y1, inL, inR, outL, outR, n);
         return;
     }
-    runUpsample (count, coefficients, x0, y0, inL, outL, n);
-    runUpsample (count, coefficients, x1, y1, inR, outR, n);
+    runUpsample(count, coefficients, x0, y0, inL, outL, n);
+    runUpsample(count, coefficients, x1, y1, inR, outR, n);
 }
 
-void PolyphaseIIR2XDownsampler<double, 1>::downsample (const double* in, double* out, int n)
+void PolyphaseIIR2XDownsampler<double, 1>::downsample(const double* in, double* out, int n)
 {
-    runDownsample (count, coefficients, x0, y0, in, out, n);
+    runDownsample(count, coefficients, x0, y0, in, out, n);
 }
 
-void PolyphaseIIR2XDownsampler<double, 1>::downsampleStereo (const double* inL, const double* inR,
-                                                            double* outL, double* outR, int n)
+void PolyphaseIIR2XDownsampler<double, 1>::downsampleStereo(const double* inL, const double* inR, double* outL, double* outR, int n)
 {
-    if (const auto* k = kernelsFor (count))
+    if (const auto* k = kernelsFor(count))
     {
-        k->downsampleStereo (coefficients, x0, y0, x1, y1, inL, inR, outL, outR, n);
+        k->downsampleStereo(coefficients, x0, y0, x1, y1, inL, inR, outL, outR, n);
         return;
     }
-    runDownsample (count, coefficients, x0, y0, inL, outL, n);
-    runDownsample (count, coefficients, x1, y1, inR, outR, n);
+    runDownsample(count, coefficients, x0, y0, inL, outL, n);
+    runDownsample(count, coefficients, x1, y1, inR, outR, n);
 }
 
 //==============================================================================
-PolyphaseIIRStageCascade::PolyphaseIIRStageCascade (const Array<PolyphaseIIRPrototype<double>>& prototypes)
-{
-    buildStages (prototypes);
-}
+PolyphaseIIRStageCascade::PolyphaseIIRStageCascade(const Array<PolyphaseIIRPrototype<double>>& prototypes) { buildStages(prototypes); }
 
-PolyphaseIIRStageCascade::~PolyphaseIIRStageCascade()
-{
-    freeBuffers();
-}
+PolyphaseIIRStageCascade::~PolyphaseIIRStageCascade() { freeBuffers(); }
 
-void PolyphaseIIRStageCascade::buildStages (const Array<PolyphaseIIRPrototype<double>>& prototypes)
+void PolyphaseIIRStageCascade::buildStages(const Array<PolyphaseIIRPrototype<double>>& prototypes)
 {
     stageCount = prototypes.getCount();
     bufferSetCount = stageCount;
@@ -545,25 +527,25 @@ void PolyphaseIIRStageCascade::buildStages (const Array<PolyphaseIIRPrototype<do
     std::vector<double> a, b;
     for (int i = 0; i < stageCount; ++i)
     {
-        designHalfBand (prototypes[i], a, b);
-        const int n = (int) a.size();
-        upsamplers.add (new PolyphaseIIR2XUpsampler<double, 1> (a.data(), b.data(), n));
-        downsamplers.add (new PolyphaseIIR2XDownsampler<double, 1> (a.data(), b.data(), n));
+        designHalfBand(prototypes[i], a, b);
+        const int n = (int)a.size();
+        upsamplers.add(new PolyphaseIIR2XUpsampler<double, 1>(a.data(), b.data(), n));
+        downsamplers.add(new PolyphaseIIR2XDownsampler<double, 1>(a.data(), b.data(), n));
     }
-    upsampledLeft.assign ((size_t) bufferSetCount, nullptr);
-    upsampledRight.assign ((size_t) bufferSetCount, nullptr);
-    processedLeft.assign ((size_t) bufferSetCount, nullptr);
-    processedRight.assign ((size_t) bufferSetCount, nullptr);
+    upsampledLeft.assign((size_t)bufferSetCount, nullptr);
+    upsampledRight.assign((size_t)bufferSetCount, nullptr);
+    processedLeft.assign((size_t)bufferSetCount, nullptr);
+    processedRight.assign((size_t)bufferSetCount, nullptr);
 }
 
 void PolyphaseIIRStageCascade::freeBuffers()
 {
     for (auto* set : { &upsampledLeft, &upsampledRight, &processedLeft, &processedRight })
         for (auto& p : *set)
-            freeDoubles (p);
+            freeDoubles(p);
 }
 
-int PolyphaseIIRStageCascade::roundFactor (int requested) const
+int PolyphaseIIRStageCascade::roundFactor(int requested) const
 {
     int rounded = 1;
     while (rounded * 2 <= requested && rounded * 2 <= maxFactor)
@@ -571,9 +553,9 @@ int PolyphaseIIRStageCascade::roundFactor (int requested) const
     return rounded;
 }
 
-bool PolyphaseIIRStageCascade::setFactor (int requested)
+bool PolyphaseIIRStageCascade::setFactor(int requested)
 {
-    const int f = roundFactor (requested);
+    const int f = roundFactor(requested);
     if (f == factor)
         return false;
     factor = f;
@@ -584,38 +566,38 @@ bool PolyphaseIIRStageCascade::setFactor (int requested)
     return true;
 }
 
-void PolyphaseIIRStageCascade::setBlockSize (int n)
+void PolyphaseIIRStageCascade::setBlockSize(int n)
 {
     if (n > allocatedBlockSize)
     {
         // Allocate every new buffer before freeing an old one, so a failure leaves the old set.
         std::vector<double*> fresh[4];
         for (auto& set : fresh)
-            set.assign ((size_t) bufferSetCount, nullptr);
+            set.assign((size_t)bufferSetCount, nullptr);
         try
         {
             for (int i = 0; i < bufferSetCount; ++i)
                 for (auto& set : fresh)
-                    set[(size_t) i] = allocateDoubles (n << (i + 1));
+                    set[(size_t)i] = allocateDoubles(n << (i + 1));
         }
         catch (...)
         {
             for (auto& set : fresh)
                 for (auto& p : set)
-                    freeDoubles (p);
+                    freeDoubles(p);
             throw;
         }
         freeBuffers();
-        upsampledLeft = std::move (fresh[0]);
-        upsampledRight = std::move (fresh[1]);
-        processedLeft = std::move (fresh[2]);
-        processedRight = std::move (fresh[3]);
+        upsampledLeft = std::move(fresh[0]);
+        upsampledRight = std::move(fresh[1]);
+        processedLeft = std::move(fresh[2]);
+        processedRight = std::move(fresh[3]);
         allocatedBlockSize = n;
     }
     for (int i = 0; i < stageCount; ++i)
     {
-        upsamplers[i]->setBlockSize (n << i);
-        downsamplers[i]->setBlockSize (n << i);
+        upsamplers[i]->setBlockSize(n << i);
+        downsamplers[i]->setBlockSize(n << i);
     }
 }
 
@@ -632,16 +614,16 @@ float PolyphaseIIRStageCascade::getLatency() const
     float latency = 0.0f;
     for (int i = 0; i < depth; ++i)
     {
-        const float scale = (float) (2 << i);
+        const float scale = (float)(2 << i);
         latency += upsamplers[i]->getLatency() / scale + downsamplers[i]->getLatency() / scale;
     }
     return latency;
 }
 
-void PolyphaseIIRStageCascade::clear (double* out, int n)
+void PolyphaseIIRStageCascade::clear(double* out, int n)
 {
     if (n > 0)
-        std::memset (out, 0, (size_t) n * sizeof (double));
+        std::memset(out, 0, (size_t)n * sizeof(double));
 }
 
 } // namespace Ostrum

@@ -26,11 +26,11 @@ namespace Ostrum
 template <typename T>
 struct PolyphaseIIRPrototype
 {
-    T transitionBandwidth = T (0);
-    T attenuation = T (0);
+    T transitionBandwidth = T(0);
+    T attenuation = T(0);
     int coefficientCount = 0;
 
-    bool operator== (const PolyphaseIIRPrototype&) const = default;
+    bool operator==(const PolyphaseIIRPrototype&) const = default;
 };
 
 // The system's three stages, sharpest first: {0.01, 0, 8}, {0.025, 0, 4}, {0.05, 0, 2}.
@@ -45,19 +45,19 @@ template <>
 class Polynomial<double>
 {
 public:
-    explicit Polynomial (int degree);
-    Polynomial (std::initializer_list<double> coefficients);
-    Polynomial (const Polynomial& other);
-    Polynomial (Polynomial&&) noexcept = default;
-    Polynomial& operator= (Polynomial&&) noexcept = default;
+    explicit Polynomial(int degree);
+    Polynomial(std::initializer_list<double> coefficients);
+    Polynomial(const Polynomial& other);
+    Polynomial(Polynomial&&) noexcept = default;
+    Polynomial& operator=(Polynomial&&) noexcept = default;
     virtual ~Polynomial() = default;
 
     static const Polynomial& one();
-    static Polynomial multiply (const Polynomial& a, const Polynomial& b);
+    static Polynomial multiply(const Polynomial& a, const Polynomial& b);
 
     int getDegree() const { return degree; }
-    double operator[] (int i) const { return coefficients[(size_t) i]; }
-    double& operator[] (int i) { return coefficients[(size_t) i]; }
+    double operator[](int i) const { return coefficients[(size_t)i]; }
+    double& operator[](int i) { return coefficients[(size_t)i]; }
 
 private:
     std::unique_ptr<double[]> coefficients;
@@ -65,23 +65,22 @@ private:
 };
 
 // Reallocates an aligned double buffer to n values and copies them; n = 0 frees it (null).
-void assignDoubles (double*& buffer, const double* values, int n);
+void assignDoubles(double*& buffer, const double* values, int n);
 
 // H(z) = numerator(z) / (1 + sum of denominator[i - 1] z^-i), numerator with degree + 1 and
 // denominator with degree values, at z^-1 = exp(-j 2 pi frequency / sampleRate).
-std::complex<double> evaluateTransferFunction (const double* numerator, const double* denominator,
-                                               int degree, double frequency, double sampleRate);
+std::complex<double> evaluateTransferFunction(const double* numerator, const double* denominator, int degree, double frequency,
+                                              double sampleRate);
 
 // Coefficient number index (0-based) of the half-band design with selectivity k, nome q and
 // filter order N.
-double computeHalfBandCoefficient (int index, double k, double q, int order);
+double computeHalfBandCoefficient(int index, double k, double q, int order);
 
 // Coefficients per path of a prototype: its count, or (count 0) the count its attenuation needs.
-int computeHalfBandCoefficientCount (const PolyphaseIIRPrototype<double>& prototype);
+int computeHalfBandCoefficientCount(const PolyphaseIIRPrototype<double>& prototype);
 
 // The 2 * count coefficients of a prototype: even-numbered to a, odd-numbered to b.
-void designHalfBand (const PolyphaseIIRPrototype<double>& prototype, std::vector<double>& a,
-                     std::vector<double>& b);
+void designHalfBand(const PolyphaseIIRPrototype<double>& prototype, std::vector<double>& a, std::vector<double>& b);
 
 //==============================================================================
 // The second template argument selects the kernel form; 1 is the two-lane vector kernel (both
@@ -93,25 +92,24 @@ template <>
 class PolyphaseIIR2XResampler<double, 1>
 {
 public:
-    PolyphaseIIR2XResampler (const double* coefficientsA, const double* coefficientsB, int count);
-    PolyphaseIIR2XResampler (const PolyphaseIIR2XResampler&) = delete;
-    PolyphaseIIR2XResampler& operator= (const PolyphaseIIR2XResampler&) = delete;
+    PolyphaseIIR2XResampler(const double* coefficientsA, const double* coefficientsB, int count);
+    PolyphaseIIR2XResampler(const PolyphaseIIR2XResampler&) = delete;
+    PolyphaseIIR2XResampler& operator=(const PolyphaseIIR2XResampler&) = delete;
 
     virtual void reset();
     virtual void clearCoefficients();
-    virtual void setBlockSize (int n);
+    virtual void setBlockSize(int n);
     virtual ~PolyphaseIIR2XResampler();
 
     // Phase delay at very low frequency, in samples of the stage's higher rate.
     float getLatency() const { return latency; }
     int getCoefficientCount() const { return count; }
-    double getCoefficientA (int i) const { return coefficients[2 * i]; }
-    double getCoefficientB (int i) const { return coefficients[2 * i + 1]; }
+    double getCoefficientA(int i) const { return coefficients[2 * i]; }
+    double getCoefficientB(int i) const { return coefficients[2 * i + 1]; }
 
     // The stage's response as one direct form in powers of z^-1: numerator of 4n + 2 values and
     // denominator of 4n + 1 values (its leading 1 left out).
-    static void expandToDirectForm (int n, const double* coefficientsA, const double* coefficientsB,
-                                    double* denominator, double* numerator);
+    static void expandToDirectForm(int n, const double* coefficientsA, const double* coefficientsB, double* denominator, double* numerator);
 
 protected:
     float latency = 0.0f;
@@ -135,8 +133,8 @@ public:
     using PolyphaseIIR2XResampler<double, 1>::PolyphaseIIR2XResampler;
 
     // n input samples, 2n output samples. out may not overlap in.
-    void upsample (const double* in, double* out, int n);
-    void upsampleStereo (const double* inL, const double* inR, double* outL, double* outR, int n);
+    void upsample(const double* in, double* out, int n);
+    void upsampleStereo(const double* inL, const double* inR, double* outL, double* outR, int n);
 };
 
 template <typename T, int Vectorised>
@@ -149,8 +147,8 @@ public:
     using PolyphaseIIR2XResampler<double, 1>::PolyphaseIIR2XResampler;
 
     // n input samples (n even) at the higher rate, n / 2 output samples. out may be in.
-    void downsample (const double* in, double* out, int n);
-    void downsampleStereo (const double* inL, const double* inR, double* outL, double* outR, int n);
+    void downsample(const double* in, double* out, int n);
+    void downsampleStereo(const double* inL, const double* inR, double* outL, double* outR, int n);
 };
 
 //==============================================================================
@@ -161,9 +159,9 @@ class PolyphaseIIRStageCascade
 {
 public:
     // One stage per record, in order; the records are only read.
-    explicit PolyphaseIIRStageCascade (const Array<PolyphaseIIRPrototype<double>>& prototypes);
-    PolyphaseIIRStageCascade (const PolyphaseIIRStageCascade&) = delete;
-    PolyphaseIIRStageCascade& operator= (const PolyphaseIIRStageCascade&) = delete;
+    explicit PolyphaseIIRStageCascade(const Array<PolyphaseIIRPrototype<double>>& prototypes);
+    PolyphaseIIRStageCascade(const PolyphaseIIRStageCascade&) = delete;
+    PolyphaseIIRStageCascade& operator=(const PolyphaseIIRStageCascade&) = delete;
     ~PolyphaseIIRStageCascade();
 
     int getMaxFactor() const { return maxFactor; }
@@ -174,96 +172,96 @@ public:
 
     // The supported factor a request runs at: the largest power of two not above it, within
     // 1 .. maxFactor (a request of 6 runs at 4, of 3 at 2).
-    int roundFactor (int requested) const;
+    int roundFactor(int requested) const;
 
     // Sets the factor (rounded as above). Returns false, and resets nothing, when the rounded
     // factor is the current one; otherwise stores it and resets every stage.
-    bool setFactor (int requested);
+    bool setFactor(int requested);
 
     // Sizes the buffers for host blocks of up to n samples (they only grow) and tells stage i
     // its block size n * 2^i.
-    void setBlockSize (int n);
+    void setBlockSize(int n);
 
     void reset();
 
     // Sum over the active stages i of (up latency + down latency) / 2^(i + 1), in host samples.
     float getLatency() const;
 
-    PolyphaseIIR2XUpsampler<double, 1>& getUpsampler (int stage) { return *upsamplers[stage]; }
-    PolyphaseIIR2XDownsampler<double, 1>& getDownsampler (int stage) { return *downsamplers[stage]; }
+    PolyphaseIIR2XUpsampler<double, 1>& getUpsampler(int stage) { return *upsamplers[stage]; }
+    PolyphaseIIR2XDownsampler<double, 1>& getDownsampler(int stage) { return *downsamplers[stage]; }
 
     // run (const double* in, double* out, int m) processes m samples at the full rate. A block
     // longer than the sized one is processed in slices of that size (the output is the same);
     // with no buffers sized yet and a factor above 1 the output is silence.
     template <typename Run>
-    void processMono (const double* in, double* out, int n, Run&& run)
+    void processMono(const double* in, double* out, int n, Run&& run)
     {
         if (factor == 1)
         {
-            run (in, out, n);
+            run(in, out, n);
             return;
         }
         if (allocatedBlockSize <= 0)
         {
-            clear (out, n);
+            clear(out, n);
             return;
         }
         for (int start = 0; start < n; start += allocatedBlockSize)
         {
             const int m = n - start < allocatedBlockSize ? n - start : allocatedBlockSize;
-            processMonoAt (0, in + start, out + start, m, run);
+            processMonoAt(0, in + start, out + start, m, run);
         }
     }
 
     // run (inL, inR, outL, outR, int m) processes both channels at the full rate.
     template <typename Run>
-    void processStereo (const double* inL, const double* inR, double* outL, double* outR, int n, Run&& run)
+    void processStereo(const double* inL, const double* inR, double* outL, double* outR, int n, Run&& run)
     {
         if (factor == 1)
         {
-            run (inL, inR, outL, outR, n);
+            run(inL, inR, outL, outR, n);
             return;
         }
         if (allocatedBlockSize <= 0)
         {
-            clear (outL, n);
-            clear (outR, n);
+            clear(outL, n);
+            clear(outR, n);
             return;
         }
         for (int start = 0; start < n; start += allocatedBlockSize)
         {
             const int m = n - start < allocatedBlockSize ? n - start : allocatedBlockSize;
-            processStereoAt (0, inL + start, inR + start, outL + start, outR + start, m, run);
+            processStereoAt(0, inL + start, inR + start, outL + start, outR + start, m, run);
         }
     }
 
 private:
     template <typename Run>
-    void processMonoAt (int d, const double* in, double* out, int n, Run& run)
+    void processMonoAt(int d, const double* in, double* out, int n, Run& run)
     {
-        upsamplers[d]->upsample (in, upsampledLeft[(size_t) d], n);
+        upsamplers[d]->upsample(in, upsampledLeft[(size_t)d], n);
         if (d + 1 == depth)
-            run (static_cast<const double*> (upsampledLeft[(size_t) d]), processedLeft[(size_t) d], 2 * n);
+            run(static_cast<const double*>(upsampledLeft[(size_t)d]), processedLeft[(size_t)d], 2 * n);
         else
-            processMonoAt (d + 1, upsampledLeft[(size_t) d], processedLeft[(size_t) d], 2 * n, run);
-        downsamplers[d]->downsample (processedLeft[(size_t) d], out, 2 * n);
+            processMonoAt(d + 1, upsampledLeft[(size_t)d], processedLeft[(size_t)d], 2 * n, run);
+        downsamplers[d]->downsample(processedLeft[(size_t)d], out, 2 * n);
     }
 
     template <typename Run>
-    void processStereoAt (int d, const double* inL, const double* inR, double* outL, double* outR, int n, Run& run)
+    void processStereoAt(int d, const double* inL, const double* inR, double* outL, double* outR, int n, Run& run)
     {
-        const size_t s = (size_t) d;
-        upsamplers[d]->upsampleStereo (inL, inR, upsampledLeft[s], upsampledRight[s], n);
+        const size_t s = (size_t)d;
+        upsamplers[d]->upsampleStereo(inL, inR, upsampledLeft[s], upsampledRight[s], n);
         if (d + 1 == depth)
-            run (static_cast<const double*> (upsampledLeft[s]), static_cast<const double*> (upsampledRight[s]),
-                 processedLeft[s], processedRight[s], 2 * n);
+            run(static_cast<const double*>(upsampledLeft[s]), static_cast<const double*>(upsampledRight[s]), processedLeft[s],
+                processedRight[s], 2 * n);
         else
-            processStereoAt (d + 1, upsampledLeft[s], upsampledRight[s], processedLeft[s], processedRight[s], 2 * n, run);
-        downsamplers[d]->downsampleStereo (processedLeft[s], processedRight[s], outL, outR, 2 * n);
+            processStereoAt(d + 1, upsampledLeft[s], upsampledRight[s], processedLeft[s], processedRight[s], 2 * n, run);
+        downsamplers[d]->downsampleStereo(processedLeft[s], processedRight[s], outL, outR, 2 * n);
     }
 
-    static void clear (double* out, int n);
-    void buildStages (const Array<PolyphaseIIRPrototype<double>>& prototypes);
+    static void clear(double* out, int n);
+    void buildStages(const Array<PolyphaseIIRPrototype<double>>& prototypes);
     void freeBuffers();
 
     OwnedPointersArray<PolyphaseIIR2XUpsampler<double, 1>> upsamplers;

@@ -21,7 +21,7 @@ class PolyphaseIIROversamplerWrapper<double, 1> : public SpecializedAudioProcess
 public:
     /** Two inputs and two outputs at the given rate; one stage per prototype record (the records
         are only read), the factor at its maximum, 2^records. No units yet. */
-    PolyphaseIIROversamplerWrapper (const Array<PolyphaseIIRPrototype<double>>& prototypes, float sampleRate);
+    PolyphaseIIROversamplerWrapper(const Array<PolyphaseIIRPrototype<double>>& prototypes, float sampleRate);
     ~PolyphaseIIROversamplerWrapper() override;
 
     /** The stages run only at powers of two from 1 to the maximum factor: a request that is not
@@ -29,7 +29,7 @@ public:
         When that differs from the current factor, every owned unit is re-rated to factor * rate
         (and given the block size factor * block size once there is one) and every stage is
         reset; otherwise nothing happens. */
-    void setOversamplingFactor (int factor);
+    void setOversamplingFactor(int factor);
 
     int getOversamplingFactor() const noexcept { return stages.getFactor(); }
     int getMaxFactor() const noexcept { return stages.getMaxFactor(); }
@@ -37,7 +37,7 @@ public:
     /** Takes ownership of the unit and rates it at factor * rate; it gets its block size with
         the wrapper's next block-size change. The first unit processes the mono or left channel,
         the second the right channel. A null pointer is ignored. */
-    void addProcessor (SpecializedAudioProcessor<double>* processor);
+    void addProcessor(SpecializedAudioProcessor<double>* processor);
 
     OwnedPointersArray<SpecializedAudioProcessor<double>>& getProcessors() noexcept { return processors; }
     const PolyphaseIIRStageCascade& getStages() const noexcept { return stages; }
@@ -50,12 +50,12 @@ protected:
     using SpecializedAudioProcessor<double>::runMono;
     using SpecializedAudioProcessor<double>::runStereo;
 
-    void onSampleRate (float newRate) override;
-    void onBlockSize (int newSize) override;
+    void onSampleRate(float newRate) override;
+    void onBlockSize(int newSize) override;
     void onReset() override;
-    void onTempo (float bpm) override;
-    void runMono (const double* in, double* out, int n) override;
-    void runStereo (const double* inL, const double* inR, double* outL, double* outR, int n) override;
+    void onTempo(float bpm) override;
+    void runMono(const double* in, double* out, int n) override;
+    void runStereo(const double* inL, const double* inR, double* outL, double* outR, int n) override;
 
 private:
     PolyphaseIIRStageCascade stages;

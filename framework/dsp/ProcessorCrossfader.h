@@ -247,10 +247,7 @@ public:
     static constexpr int directSlotCount = 16;
 
     /** Takes ownership of both instances. fadeLength = ceil(rate * fadeMs / 1000), at least 1. */
-    ProcessorCrossfader(T* first, T* second, float sampleRate, float fadeMs)
-        : a(first), b(second), fade(sampleRate, fadeMs)
-    {
-    }
+    ProcessorCrossfader(T* first, T* second, float sampleRate, float fadeMs) : a(first), b(second), fade(sampleRate, fadeMs) {}
 
     virtual ~ProcessorCrossfader()
     {

@@ -32,13 +32,12 @@ ResampleResult convert(const In* in, int64_t inCount, Out* out, int64_t outCount
     ResampleResult result;
     if (out == nullptr || outCount <= 0)
     {
-        result.ok = outCount == 0 && std::isfinite(fromRate) && std::isfinite(toRate) && fromRate > 0 && toRate > 0
-                    && inCount >= 0 && (in != nullptr || inCount == 0);
+        result.ok = outCount == 0 && std::isfinite(fromRate) && std::isfinite(toRate) && fromRate > 0 && toRate > 0 && inCount >= 0
+                    && (in != nullptr || inCount == 0);
         return result;
     }
     std::fill(out, out + outCount, Out(0));
-    if (!std::isfinite(fromRate) || !std::isfinite(toRate) || fromRate <= 0 || toRate <= 0 || inCount < 0
-        || (in == nullptr && inCount > 0))
+    if (!std::isfinite(fromRate) || !std::isfinite(toRate) || fromRate <= 0 || toRate <= 0 || inCount < 0 || (in == nullptr && inCount > 0))
         return result;
     if (inCount == 0)
     {
@@ -72,8 +71,7 @@ ResampleResult convert(const In* in, int64_t inCount, Out* out, int64_t outCount
             const In* feed = left > 0 ? next : zeros.data();
             const size_t feedCount = left > 0 ? static_cast<size_t>(std::min<uint64_t>(left, 1u << 20)) : zeros.size();
             size_t used = 0, made = 0;
-            error = soxr_process(converter.get(), feed, feedCount, &used, out + produced,
-                                 static_cast<size_t>(outCount - produced), &made);
+            error = soxr_process(converter.get(), feed, feedCount, &used, out + produced, static_cast<size_t>(outCount - produced), &made);
             if (error != nullptr)
             {
                 std::fill(out, out + outCount, Out(0));
@@ -108,20 +106,17 @@ ResampleResult convert(const In* in, int64_t inCount, Out* out, int64_t outCount
 
 } // namespace
 
-ResampleResult resampleBuffer(const float* in, int64_t inCount, float* out, int64_t outCount, double fromRate,
-                              double toRate)
+ResampleResult resampleBuffer(const float* in, int64_t inCount, float* out, int64_t outCount, double fromRate, double toRate)
 {
     return convert(in, inCount, out, outCount, fromRate, toRate);
 }
 
-ResampleResult resampleBuffer(const float* in, int64_t inCount, double* out, int64_t outCount, double fromRate,
-                              double toRate)
+ResampleResult resampleBuffer(const float* in, int64_t inCount, double* out, int64_t outCount, double fromRate, double toRate)
 {
     return convert(in, inCount, out, outCount, fromRate, toRate);
 }
 
-ResampleResult resampleBuffer(const double* in, int64_t inCount, double* out, int64_t outCount, double fromRate,
-                              double toRate)
+ResampleResult resampleBuffer(const double* in, int64_t inCount, double* out, int64_t outCount, double fromRate, double toRate)
 {
     return convert(in, inCount, out, outCount, fromRate, toRate);
 }

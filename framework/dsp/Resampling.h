@@ -30,15 +30,12 @@ struct ResampleResult
     ResampleResult::latency). The rates may be equal (the samples then pass unchanged).
 
     Runs on the calling thread, allocates, and is not for the audio thread. */
-ResampleResult resampleBuffer(const float* in, int64_t inCount, float* out, int64_t outCount, double fromRate,
-                              double toRate);
+ResampleResult resampleBuffer(const float* in, int64_t inCount, float* out, int64_t outCount, double fromRate, double toRate);
 
 /** The same conversion with double-precision output. */
-ResampleResult resampleBuffer(const float* in, int64_t inCount, double* out, int64_t outCount, double fromRate,
-                              double toRate);
+ResampleResult resampleBuffer(const float* in, int64_t inCount, double* out, int64_t outCount, double fromRate, double toRate);
 
 /** The same conversion in double precision. */
-ResampleResult resampleBuffer(const double* in, int64_t inCount, double* out, int64_t outCount, double fromRate,
-                              double toRate);
+ResampleResult resampleBuffer(const double* in, int64_t inCount, double* out, int64_t outCount, double fromRate, double toRate);
 
 } // namespace Ostrum

@@ -41,10 +41,7 @@ public:
     int getOutputStep() const noexcept { return outputStep; }
     int getDivisor() const noexcept { return divisor; }
     /** Phase units between the read position and the write head (32-bit wrap-around difference). */
-    std::int32_t getDistance() const noexcept
-    {
-        return static_cast<std::int32_t>(inputPhase - outputPhase);
-    }
+    std::int32_t getDistance() const noexcept { return static_cast<std::int32_t>(inputPhase - outputPhase); }
 
 private:
     std::unique_ptr<double[]> ring; // 2 * ringSize

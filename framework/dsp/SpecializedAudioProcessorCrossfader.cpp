@@ -10,11 +10,11 @@ namespace Ostrum
 
 template <typename T>
 SpecializedAudioProcessorCrossfader<T>::SpecializedAudioProcessorCrossfader(Unit* first, Unit* second, float fadeMs)
-    : Unit(first->getName(), first->getParameterCount(), first->getInputCount(), first->getOutputCount(),
-           first->getSampleRate()),
-      a(first), b(second), fade(first->getSampleRate(), fadeMs)
+    : Unit(first->getName(), first->getParameterCount(), first->getInputCount(), first->getOutputCount(), first->getSampleRate())
+    , a(first)
+    , b(second)
+    , fade(first->getSampleRate(), fadeMs)
 {
-
     // The instances' state word, status and channel mode (each setter does nothing when equal).
     this->setGroupStatus(first->getGroupStatus(), false);
     this->setStatus(first->getStatus());
@@ -219,8 +219,7 @@ void SpecializedAudioProcessorCrossfader<T>::finishStep()
 }
 
 template <typename T>
-void SpecializedAudioProcessorCrossfader<T>::runInstance(Unit& unit, Layout layout, const T* inL, const T* inR, T* outL,
-                                                         T* outR, int n)
+void SpecializedAudioProcessorCrossfader<T>::runInstance(Unit& unit, Layout layout, const T* inL, const T* inR, T* outL, T* outR, int n)
 {
     switch (layout)
     {

@@ -11,28 +11,22 @@ constexpr double pi = 3.141592653589793;
 constexpr double shelfConstant = 0.20264236728467555; // 2 / pi^2
 
 // Square root that treats a negative (rounding) argument as 0.
-inline double rootOf (double value) noexcept
-{
-    return value > 0.0 ? std::sqrt (value) : 0.0;
-}
+inline double rootOf(double value) noexcept { return value > 0.0 ? std::sqrt(value) : 0.0; }
 
 // The one-pole coefficient that matches a first-order analog factor at DC and Nyquist.
-inline double onePoleCoefficient (double v) noexcept
-{
-    return -v / (v + 1.0 + rootOf (2.0 * v + 1.0));
-}
+inline double onePoleCoefficient(double v) noexcept { return -v / (v + 1.0 + rootOf(2.0 * v + 1.0)); }
 } // namespace
 
 template <typename T>
-VicanekFilter<T>::VicanekFilter (int sectionType, float sectionFrequency, float sectionQ, float gainDecibels,
-                                 float outputGainDecibels, float rate)
-    : sampleRate (rate),
-      frequency (sectionFrequency),
-      Q (sectionQ),
-      gain (std::pow (10.0f, 0.05f * gainDecibels)),
-      outputGain (std::pow (10.0f, 0.05f * outputGainDecibels)),
-      mix (1.0f),
-      type (sectionType)
+VicanekFilter<T>::VicanekFilter(int sectionType, float sectionFrequency, float sectionQ, float gainDecibels, float outputGainDecibels,
+                                float rate)
+    : sampleRate(rate)
+    , frequency(sectionFrequency)
+    , Q(sectionQ)
+    , gain(std::pow(10.0f, 0.05f * gainDecibels))
+    , outputGain(std::pow(10.0f, 0.05f * outputGainDecibels))
+    , mix(1.0f)
+    , type(sectionType)
 {
     updateCoefficients();
 }
@@ -43,29 +37,29 @@ void VicanekFilter<T>::updateCoefficients() noexcept
     // Normalised frequency in single precision, held below Nyquist (at or above it the matched
     // numerator has no real solution) and above 0 (where the matching divides by zero).
     float r = frequency / sampleRate;
-    if (! (r >= minimumNormalisedFrequency))
+    if (!(r >= minimumNormalisedFrequency))
         r = minimumNormalisedFrequency;
     if (r > maximumNormalisedFrequency)
         r = maximumNormalisedFrequency;
-    const double w = 2.0 * pi * (double) r;
+    const double w = 2.0 * pi * (double)r;
 
-    const double G = (double) gain;
-    double qEffective = (double) Q;
+    const double G = (double)gain;
+    double qEffective = (double)Q;
     double z;
     if (type == proportionalPeak)
     {
-        const float g = std::sqrt (gain);
+        const float g = std::sqrt(gain);
         const float q = gain >= 1.0f ? Q / g : Q * g;
-        qEffective = (double) q;
-        z = 1.0 / (2.0 * qEffective * std::sqrt (G));
+        qEffective = (double)q;
+        z = 1.0 / (2.0 * qEffective * std::sqrt(G));
     }
     else if (type == peak)
     {
-        z = 1.0 / (2.0 * (double) Q * std::sqrt (G));
+        z = 1.0 / (2.0 * (double)Q * std::sqrt(G));
     }
     else
     {
-        z = 1.0 / (2.0 * (double) Q);
+        z = 1.0 / (2.0 * (double)Q);
     }
 
     // Poles by the matched z-transform: a1 = -2 e^(-z w) cos(w sqrt(1 - z^2)), or cosh(w sqrt(z^2 - 1))
@@ -74,25 +68,25 @@ void VicanekFilter<T>::updateCoefficients() noexcept
     T newA1;
     if (z <= 1.0)
     {
-        newA1 = (T) (-2.0 * std::exp (-z * w) * std::cos (std::sqrt (1.0 - z * z) * w));
+        newA1 = (T)(-2.0 * std::exp(-z * w) * std::cos(std::sqrt(1.0 - z * z) * w));
     }
     else if (z * w < 300.0)
     {
-        newA1 = (T) (-2.0 * std::exp (-z * w) * std::cosh (std::sqrt (z * z - 1.0) * w));
+        newA1 = (T)(-2.0 * std::exp(-z * w) * std::cosh(std::sqrt(z * z - 1.0) * w));
     }
     else
     {
-        const double k = std::sqrt (z * z - 1.0);
-        newA1 = (T) (-(std::exp (-w / (z + k)) + std::exp (-(z + k) * w)));
+        const double k = std::sqrt(z * z - 1.0);
+        newA1 = (T)(-(std::exp(-w / (z + k)) + std::exp(-(z + k) * w)));
     }
-    T newA2 = (T) std::exp (-2.0 * z * w);
+    T newA2 = (T)std::exp(-2.0 * z * w);
 
-    const double A1d = (double) newA1;
-    const double A2d = (double) newA2;
+    const double A1d = (double)newA1;
+    const double A2d = (double)newA2;
     const double A0 = (1.0 + A1d + A2d) * (1.0 + A1d + A2d);
     const double A1 = (1.0 - A1d + A2d) * (1.0 - A1d + A2d);
     const double A2 = -4.0 * A2d;
-    const double s = std::sin (w / 2.0);
+    const double s = std::sin(w / 2.0);
     const double p1 = s * s;
     const double p0 = 1.0 - p1;
     const double p2 = 4.0 * p0 * p1;
@@ -104,34 +98,34 @@ void VicanekFilter<T>::updateCoefficients() noexcept
     // |H_bp| = (f0 / Q) / D(Q) there.
     const double f0 = w / pi;
     const double m = f0 * f0;
-    const auto D = [m] (double q) { return std::sqrt (m / (q * q) + (1.0 - m) * (1.0 - m)); };
+    const auto D = [m](double q) { return std::sqrt(m / (q * q) + (1.0 - m) * (1.0 - m)); };
 
-    double nb0 = (double) b0;
-    double nb1 = (double) b1;
-    double nb2 = (double) b2;
+    double nb0 = (double)b0;
+    double nb1 = (double)b1;
+    double nb2 = (double)b2;
 
     switch (type)
     {
         case lowPass:
             if (alternativeNumerator)
             {
-                nb0 = (Tsum + Usum * m / D (qEffective)) / 2.0;
+                nb0 = (Tsum + Usum * m / D(qEffective)) / 2.0;
                 nb1 = Tsum - nb0;
             }
             else
             {
                 const double B1 = (R * qEffective * qEffective - A0 * p0) / p1;
-                nb0 = (rootOf (A0) + rootOf (B1)) / 2.0;
-                nb1 = rootOf (A0) - nb0;
+                nb0 = (rootOf(A0) + rootOf(B1)) / 2.0;
+                nb1 = rootOf(A0) - nb0;
             }
             nb2 = 0.0;
             break;
 
         case highPass:
             if (alternativeNumerator)
-                nb0 = Usum / (4.0 * D (qEffective));
+                nb0 = Usum / (4.0 * D(qEffective));
             else
-                nb0 = rootOf (R) * qEffective / (4.0 * p1);
+                nb0 = rootOf(R) * qEffective / (4.0 * p1);
             nb1 = -2.0 * nb0;
             nb2 = nb0;
             break;
@@ -139,7 +133,7 @@ void VicanekFilter<T>::updateCoefficients() noexcept
         case bandPass:
             if (alternativeNumerator)
             {
-                nb1 = -Usum * (f0 / qEffective) / (2.0 * D (qEffective));
+                nb1 = -Usum * (f0 / qEffective) / (2.0 * D(qEffective));
                 nb0 = (Tsum / (pi * f0 * qEffective) - nb1) / 2.0;
             }
             else
@@ -147,8 +141,8 @@ void VicanekFilter<T>::updateCoefficients() noexcept
                 const double R2 = -A0 + A1 + 4.0 * (p0 - p1) * A2;
                 const double B2 = (R - R2 * p1) / (4.0 * p1 * p1);
                 const double B1 = R2 + 4.0 * (p1 - p0) * B2;
-                nb1 = -rootOf (B1) / 2.0;
-                nb0 = (rootOf (B2 + nb1 * nb1) - nb1) / 2.0;
+                nb1 = -rootOf(B1) / 2.0;
+                nb0 = (rootOf(B2 + nb1 * nb1) - nb1) / 2.0;
             }
             nb2 = -nb0 - nb1;
             break;
@@ -161,9 +155,9 @@ void VicanekFilter<T>::updateCoefficients() noexcept
             const double B0 = A0;
             const double B2 = (R1 - R2 * p1 - B0) / (4.0 * p1 * p1);
             const double B1 = R2 + B0 + 4.0 * (p1 - p0) * B2;
-            const double W = (rootOf (B0) + rootOf (B1)) / 2.0;
-            nb0 = (W + rootOf (W * W + B2)) / 2.0;
-            nb1 = (rootOf (B0) - rootOf (B1)) / 2.0;
+            const double W = (rootOf(B0) + rootOf(B1)) / 2.0;
+            nb0 = (W + rootOf(W * W + B2)) / 2.0;
+            nb1 = (rootOf(B0) - rootOf(B1)) / 2.0;
             nb2 = -B2 / (4.0 * nb0);
             break;
         }
@@ -172,15 +166,13 @@ void VicanekFilter<T>::updateCoefficients() noexcept
         case lowShelf:
         {
             // First order: the pole of step 3 is replaced.
-            const double P = type == highShelf ? (1.0 / (G * m) + 1.0) * shelfConstant - 0.5
-                                               : (G / m + 1.0) * shelfConstant - 0.5;
-            const double Z = type == highShelf ? (G / m + 1.0) * shelfConstant - 0.5
-                                               : (1.0 / (G * m) + 1.0) * shelfConstant - 0.5;
-            newA1 = (T) onePoleCoefficient (P);
-            newA2 = T (0);
-            const double zero = onePoleCoefficient (Z);
+            const double P = type == highShelf ? (1.0 / (G * m) + 1.0) * shelfConstant - 0.5 : (G / m + 1.0) * shelfConstant - 0.5;
+            const double Z = type == highShelf ? (G / m + 1.0) * shelfConstant - 0.5 : (1.0 / (G * m) + 1.0) * shelfConstant - 0.5;
+            newA1 = (T)onePoleCoefficient(P);
+            newA2 = T(0);
+            const double zero = onePoleCoefficient(Z);
             const double scale = type == highShelf ? 1.0 : G;
-            nb0 = scale * (1.0 + (double) newA1) / (1.0 + zero);
+            nb0 = scale * (1.0 + (double)newA1) / (1.0 + zero);
             nb1 = nb0 * zero;
             nb2 = 0.0;
             break;
@@ -193,22 +185,22 @@ void VicanekFilter<T>::updateCoefficients() noexcept
 
     a1 = newA1;
     a2 = newA2;
-    const double g = (double) outputGain;
-    b0 = (T) (nb0 * g);
-    b1 = (T) (nb1 * g);
-    b2 = (T) (nb2 * g);
+    const double g = (double)outputGain;
+    b0 = (T)(nb0 * g);
+    b1 = (T)(nb1 * g);
+    b2 = (T)(nb2 * g);
 }
 
 template <typename T>
-void VicanekFilter<T>::initUnityPeak (float sectionFrequency, float sectionQ, float rate) noexcept
+void VicanekFilter<T>::initUnityPeak(float sectionFrequency, float sectionQ, float rate) noexcept
 {
-    init (*this, peak, sectionFrequency, sectionQ, rate);
+    init(*this, peak, sectionFrequency, sectionQ, rate);
 }
 
 template <typename T>
-void VicanekFilter<T>::setGainDecibels (float decibels) noexcept
+void VicanekFilter<T>::setGainDecibels(float decibels) noexcept
 {
-    gain = std::pow (10.0f, 0.05f * decibels);
+    gain = std::pow(10.0f, 0.05f * decibels);
     updateCoefficients();
 }
 
@@ -217,33 +209,33 @@ namespace
 // Four samples a pass with the state in locals; the same arithmetic as processSample, in T
 // whatever the sample type of the buffers.
 template <typename T, typename Sample>
-void runSectionBlock (VicanekFilter<T>& section, const Sample* in, Sample* out, int n) noexcept
+void runSectionBlock(VicanekFilter<T>& section, const Sample* in, Sample* out, int n) noexcept
 {
     T sx1 = section.x1, sx2 = section.x2, sy1 = section.y1, sy2 = section.y2;
     const T cb0 = section.b0, cb1 = section.b1, cb2 = section.b2, ca1 = section.a1, ca2 = section.a2;
-    const T wet = (T) section.mix;
-    const T dry = T (1) - wet;
+    const T wet = (T)section.mix;
+    const T dry = T(1) - wet;
 
-    const auto step = [&] (Sample input) noexcept {
-        const T x = (T) input;
+    const auto step = [&](Sample input) noexcept {
+        const T x = (T)input;
         const T y = cb0 * x + cb1 * sx1 + cb2 * sx2 - ca1 * sy1 - ca2 * sy2;
         sx2 = sx1;
         sx1 = x;
         sy2 = sy1;
         sy1 = y;
-        return (Sample) (dry * x + wet * y);
+        return (Sample)(dry * x + wet * y);
     };
 
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
-        out[i] = step (in[i]);
-        out[i + 1] = step (in[i + 1]);
-        out[i + 2] = step (in[i + 2]);
-        out[i + 3] = step (in[i + 3]);
+        out[i] = step(in[i]);
+        out[i + 1] = step(in[i + 1]);
+        out[i + 2] = step(in[i + 2]);
+        out[i + 3] = step(in[i + 3]);
     }
     for (; i < n; ++i)
-        out[i] = step (in[i]);
+        out[i] = step(in[i]);
 
     section.x1 = sx1;
     section.x2 = sx2;
@@ -253,19 +245,19 @@ void runSectionBlock (VicanekFilter<T>& section, const Sample* in, Sample* out, 
 } // namespace
 
 template <typename T>
-void VicanekFilter<T>::process (const T* in, T* out, int n) noexcept
+void VicanekFilter<T>::process(const T* in, T* out, int n) noexcept
 {
-    runSectionBlock<T, T> (*this, in, out, n);
+    runSectionBlock<T, T>(*this, in, out, n);
 }
 
 template <typename T>
-void VicanekFilter<T>::processFloat (const float* in, float* out, int n) noexcept
+void VicanekFilter<T>::processFloat(const float* in, float* out, int n) noexcept
 {
-    runSectionBlock<T, float> (*this, in, out, n);
+    runSectionBlock<T, float>(*this, in, out, n);
 }
 
 template <typename T>
-void init (VicanekFilter<T>& section, int type, float frequency, float Q, float sampleRate) noexcept
+void init(VicanekFilter<T>& section, int type, float frequency, float Q, float sampleRate) noexcept
 {
     section.type = type;
     section.frequency = frequency;
@@ -275,20 +267,20 @@ void init (VicanekFilter<T>& section, int type, float frequency, float Q, float 
     section.outputGain = 1.0f;
     section.mix = 1.0f;
     section.alternativeNumerator = false;
-    section.a0 = T (1);
-    section.a1 = section.a2 = section.b0 = section.b1 = section.b2 = T (0);
+    section.a0 = T(1);
+    section.a1 = section.a2 = section.b0 = section.b1 = section.b2 = T(0);
     section.reset();
     section.updateCoefficients();
 }
 
 template <typename T>
-void initDefaultPeak (VicanekFilter<T>& section, float sampleRate) noexcept
+void initDefaultPeak(VicanekFilter<T>& section, float sampleRate) noexcept
 {
-    init (section, VicanekFilter<T>::proportionalPeak, 1000.0f, 0.70710677f, sampleRate);
+    init(section, VicanekFilter<T>::proportionalPeak, 1000.0f, 0.70710677f, sampleRate);
 }
 
 template struct VicanekFilter<double>;
-template void init<double> (VicanekFilter<double>&, int, float, float, float) noexcept;
-template void initDefaultPeak<double> (VicanekFilter<double>&, float) noexcept;
+template void init<double>(VicanekFilter<double>&, int, float, float, float) noexcept;
+template void initDefaultPeak<double>(VicanekFilter<double>&, float) noexcept;
 
 } // namespace Ostrum

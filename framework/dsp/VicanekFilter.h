@@ -45,88 +45,87 @@ struct VicanekFilter
     float gain = 1.0f;       // linear peak and shelf gain
     float outputGain = 1.0f; // linear factor folded into the numerator
     float mix = 1.0f;        // 0 dry (the section is bypassed), 1 fully filtered
-    T a0 = T (1);
-    T a1 = T (0);
-    T a2 = T (0);
-    T b0 = T (0);
-    T b1 = T (0);
-    T b2 = T (0);
+    T a0 = T(1);
+    T a1 = T(0);
+    T a2 = T(0);
+    T b0 = T(0);
+    T b1 = T(0);
+    T b2 = T(0);
     int type = lowPass;
     bool alternativeNumerator = false; // the Nyquist-matched forms of types 0 to 2
-    T x1 = T (0);
-    T x2 = T (0);
-    T y1 = T (0);
-    T y2 = T (0);
+    T x1 = T(0);
+    T x2 = T(0);
+    T y1 = T(0);
+    T y2 = T(0);
 
     // Zero coefficients: outputs silence until designed.
     VicanekFilter() = default;
 
     // Gains in dB; mix 1, zero state; designs.
-    VicanekFilter (int sectionType, float sectionFrequency, float sectionQ, float gainDecibels,
-                   float outputGainDecibels, float rate);
+    VicanekFilter(int sectionType, float sectionFrequency, float sectionQ, float gainDecibels, float outputGainDecibels, float rate);
 
     // Recomputes a1, a2, b0, b1, b2 from the rate, frequency, Q, gains, type and flag; the state
     // is left as it is.
     void updateCoefficients() noexcept;
 
     // Type 3 with gain 1, output gain 1, mix 1, zero coefficients and state, flag clear; designs.
-    void initUnityPeak (float sectionFrequency, float sectionQ, float rate) noexcept;
+    void initUnityPeak(float sectionFrequency, float sectionQ, float rate) noexcept;
 
     // gain = 10^(0.05 dB), then the design.
-    void setGainDecibels (float decibels) noexcept;
+    void setGainDecibels(float decibels) noexcept;
 
     // Zeroes x1, x2, y1, y2; the coefficients stay.
-    void reset() noexcept { x1 = x2 = y1 = y2 = T (0); }
+    void reset() noexcept { x1 = x2 = y1 = y2 = T(0); }
 
     // One direct-form-I step; returns (1 - mix) x + mix y. The state keeps the filtered signal y,
     // so a mix change never disturbs the filter's memory.
-    T processSample (T x) noexcept
+    T processSample(T x) noexcept
     {
         const T y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
         x2 = x1;
         x1 = x;
         y2 = y1;
         y1 = y;
-        return (T (1) - (T) mix) * x + (T) mix * y;
+        return (T(1) - (T)mix) * x + (T)mix * y;
     }
 
     // in and out may be the same buffer. The float form keeps its state and arithmetic in T.
-    void process (const T* in, T* out, int n) noexcept;
-    void processFloat (const float* in, float* out, int n) noexcept;
+    void process(const T* in, T* out, int n) noexcept;
+    void processFloat(const float* in, float* out, int n) noexcept;
 
     // Every field equal, the state included.
-    bool operator== (const VicanekFilter&) const = default;
+    bool operator==(const VicanekFilter&) const = default;
 };
 
 // Gain 1, output gain 1, mix 1, flag clear, zero coefficients and state; designs.
 template <typename T>
-void init (VicanekFilter<T>& section, int type, float frequency, float Q, float sampleRate) noexcept;
+void init(VicanekFilter<T>& section, int type, float frequency, float Q, float sampleRate) noexcept;
 
 // Type 4 at 1000 Hz, Q 0.70710677, gains 1, mix 1; designs.
 template <typename T>
-void initDefaultPeak (VicanekFilter<T>& section, float sampleRate) noexcept;
+void initDefaultPeak(VicanekFilter<T>& section, float sampleRate) noexcept;
 
 template <typename T>
-inline void setGainDecibels (VicanekFilter<T>& section, float decibels) noexcept
+inline void setGainDecibels(VicanekFilter<T>& section, float decibels) noexcept
 {
-    section.setGainDecibels (decibels);
+    section.setGainDecibels(decibels);
 }
 
 template <typename T>
-inline void process (VicanekFilter<T>& section, const T* in, T* out, int n) noexcept
+inline void process(VicanekFilter<T>& section, const T* in, T* out, int n) noexcept
 {
-    section.process (in, out, n);
+    section.process(in, out, n);
 }
 
 template <typename T>
-inline void processFloat (VicanekFilter<T>& section, const float* in, float* out, int n) noexcept
+inline void processFloat(VicanekFilter<T>& section, const float* in, float* out, int n) noexcept
 {
-    section.processFloat (in, out, n);
+    section.processFloat(in, out, n);
 }
 
 // Every section takes the rate and is redesigned.
 template <typename T>
-void setVicanekFiltersSampleRate (VicanekFilter<T>* sections, int count, float sampleRate) noexcept
+void setVicanekFiltersSampleRate(VicanekFilter<T>* sections, int count, float sampleRate) noexcept
 {
     for (int i = 0; i < count; ++i)
     {
@@ -137,23 +136,23 @@ void setVicanekFiltersSampleRate (VicanekFilter<T>* sections, int count, float s
 
 // The sample after every section in order, each applying its own mix to its own input.
 template <typename T>
-T processVicanekFilterCascade (VicanekFilter<T>* sections, int count, T x) noexcept
+T processVicanekFilterCascade(VicanekFilter<T>* sections, int count, T x) noexcept
 {
     for (int i = 0; i < count; ++i)
-        x = sections[i].processSample (x);
+        x = sections[i].processSample(x);
     return x;
 }
 
 template <typename T>
-void setVicanekFiltersSampleRate (Array<VicanekFilter<T>>& sections, float sampleRate) noexcept
+void setVicanekFiltersSampleRate(Array<VicanekFilter<T>>& sections, float sampleRate) noexcept
 {
-    setVicanekFiltersSampleRate (sections.begin(), sections.getCount(), sampleRate);
+    setVicanekFiltersSampleRate(sections.begin(), sections.getCount(), sampleRate);
 }
 
 template <typename T>
-T processVicanekFilterCascade (Array<VicanekFilter<T>>& sections, T x) noexcept
+T processVicanekFilterCascade(Array<VicanekFilter<T>>& sections, T x) noexcept
 {
-    return processVicanekFilterCascade (sections.begin(), sections.getCount(), x);
+    return processVicanekFilterCascade(sections.begin(), sections.getCount(), x);
 }
 
 extern template struct VicanekFilter<double>;

@@ -69,7 +69,7 @@ inline Program defaultProgram()
 /** A fresh folder for one test below the temporary Documents root. */
 inline std::string freshFolder(const char* stem)
 {
-    static std::atomic<int> counter { 0 };
+    static std::atomic<int> counter{ 0 };
     const std::string path = testing_roots::documentsRoot() + "/" + stem + "-" + std::to_string(counter++);
     std::filesystem::create_directories(path);
     return path;
@@ -84,8 +84,8 @@ inline void writeFile(const std::string& path, const std::string& content)
 
 /** The JSON text of a program named name in bank bank with the given values (Gain, Drive, Mix,
     Switch). */
-inline std::string programJson(const std::string& name, const std::string& bank, float gain = 0.5f,
-                               float drive = 0.25f, float mix = 1.0f, float sw = 0.0f)
+inline std::string programJson(const std::string& name, const std::string& bank, float gain = 0.5f, float drive = 0.25f, float mix = 1.0f,
+                               float sw = 0.0f)
 {
     Program p = defaultProgram();
     p.setName(str(name));
@@ -210,9 +210,9 @@ public:
     std::vector<std::atomic<float>> host;
     /** Off in the concurrency tests, where the audio thread applies parameters too. */
     bool recordCalls = true;
-    std::atomic<float> lastApplied[16] {};
-    std::atomic<int> silentSets { 0 };
-    std::atomic<int> notifiedSets { 0 };
+    std::atomic<float> lastApplied[16]{};
+    std::atomic<int> silentSets{ 0 };
+    std::atomic<int> notifiedSets{ 0 };
     std::vector<std::pair<int, float>> applied;
     std::vector<std::pair<std::string, std::string>> metadataChanges;
     std::vector<std::pair<std::string, std::string>> sessionChanges;

@@ -32,8 +32,8 @@ TEST(AudioApplicationConcurrency, AudioHostAndMessageThreadsTogether)
                     .ok);
     const std::vector<char> chunk = app.createStateChunk();
 
-    std::atomic<bool> stop { false };
-    std::atomic<int> audioPasses { 0 };
+    std::atomic<bool> stop{ false };
+    std::atomic<int> audioPasses{ 0 };
     std::thread audio([&] {
         int i = 0;
         while (!stop.load())

@@ -36,9 +36,9 @@ TEST(ParameterTextToValueMapper, ShowsValuesWithTheirUnit)
     EXPECT_EQ(text(static_cast<const NumericParameterRangeSlice<float>&>(mapper.getSlice(0)).format), "%.1f");
 
     EXPECT_EQ(text(mapper.textWithUnitOf(0.75f)), "12.0 dB");
-    EXPECT_EQ(text(mapper.textWithUnitOf(0.5f)), "0 dB");  // exactly 0 is a bare 0
+    EXPECT_EQ(text(mapper.textWithUnitOf(0.5f)), "0 dB"); // exactly 0 is a bare 0
     EXPECT_EQ(text(mapper.textOf(0.0f)), "-24.0");
-    EXPECT_EQ(text(mapper.textWithUnitOf(1.0f)), "24.0 dB");  // the last slice is closed
+    EXPECT_EQ(text(mapper.textWithUnitOf(1.0f)), "24.0 dB"); // the last slice is closed
     EXPECT_EQ(mapper.realValueOf(0.25f), -12.0f);
 
     mapper.setValue(0.75f);
@@ -62,19 +62,12 @@ TEST(ParameterTextToValueMapper, ParsesTypedText)
         float normalised;
     };
     const Case cases[] = {
-        { "+12 db", true, 0.75f },   // the unit matches in any letter case
-        { "12", true, 0.75f },
-        { "  12dB  ", true, 0.75f },
-        { "12 dB 5 dB", true, 0.75f }, // cut before the first unit
-        { "-24", true, 0.0f },
-        { "24 DB", true, 1.0f },
-        { "30 dB", true, 1.0f },     // above the range: the top
-        { "-40", true, 0.0f },       // below it: the bottom
-        { "twelve", false, 0.0f },
-        { "", false, 0.0f },
-        { "dB", false, 0.0f },
-        { "12 d", false, 0.0f },
-        { "1e999", false, 0.0f },
+        { "+12 db", true, 0.75f },                                                             // the unit matches in any letter case
+        { "12", true, 0.75f },     { "  12dB  ", true, 0.75f }, { "12 dB 5 dB", true, 0.75f }, // cut before the first unit
+        { "-24", true, 0.0f },     { "24 DB", true, 1.0f },     { "30 dB", true, 1.0f },       // above the range: the top
+        { "-40", true, 0.0f },                                                                 // below it: the bottom
+        { "twelve", false, 0.0f }, { "", false, 0.0f },         { "dB", false, 0.0f },
+        { "12 d", false, 0.0f },   { "1e999", false, 0.0f },
     };
     for (const auto& c : cases)
     {
@@ -87,7 +80,7 @@ TEST(ParameterTextToValueMapper, ParsesTypedText)
     float real = -7.0f;
     EXPECT_FALSE(mapper.parseRealValue(str("30"), real));
     EXPECT_EQ(real, -7.0f);
-    EXPECT_TRUE(mapper.parseRealValue(str("24"), real));  // the range includes its maximum
+    EXPECT_TRUE(mapper.parseRealValue(str("24"), real)); // the range includes its maximum
     EXPECT_EQ(real, 24.0f);
     EXPECT_TRUE(mapper.parseRealValue(str("-3.5 dB"), real));
     EXPECT_EQ(real, -3.5f);
@@ -126,13 +119,13 @@ TEST(GenericParameter, GainKnobWithAnOffLabel)
         float normalised;
     };
     const Case cases[] = {
-        { "-92", true, 1e-9f },      // the bottom of the numeric slice
+        { "-92", true, 1e-9f }, // the bottom of the numeric slice
         { "-46 dB", true, 1e-9f + (1.0f - 1e-9f) * 0.5f },
-        { "0 dB", true, 1.0f },      // the top, not the label below it
+        { "0 dB", true, 1.0f }, // the top, not the label below it
         { "0", true, 1.0f },
-        { "0.5", true, 1.0f },       // above every range
-        { "-100", true, 0.0f },      // below every range: OFF
-        { "OFF", false, 0.0f },      // labels are not read while matchLabels is off
+        { "0.5", true, 1.0f },  // above every range
+        { "-100", true, 0.0f }, // below every range: OFF
+        { "OFF", false, 0.0f }, // labels are not read while matchLabels is off
     };
     for (const auto& c : cases)
     {
@@ -152,7 +145,7 @@ TEST(GenericParameter, GainKnobWithAnOffLabel)
     knob.matchLabels = true;
     float out = -7.0f;
     EXPECT_TRUE(knob.parseNormalisedValue(str("  off "), out));
-    EXPECT_FLOAT_EQ(out, 0.5e-9f);  // the middle of the label's slice
+    EXPECT_FLOAT_EQ(out, 0.5e-9f); // the middle of the label's slice
     out = -7.0f;
     EXPECT_FALSE(knob.parseNormalisedValue(str("-46"), out));
     EXPECT_EQ(out, -7.0f);
@@ -189,14 +182,11 @@ TEST(GenericParameter, RangeSliceParsingTable)
         bool realOk;
     };
     const Case cases[] = {
-        { "5", true, 0.25f, true },
-        { "10", true, 0.5f, true },    // the low slice includes its maximum
-        { "20", true, 0.5f, true },
-        { "25", true, 0.75f, true },
-        { "15", false, 0.0f, false },  // in the gap: refused, nothing stale applied
-        { "0", false, 0.0f, false },   // the excluded minimum lies in no slice and not below the first
-        { "-1", true, 0.0f, false },
-        { "31", true, 1.0f, false },
+        { "5", true, 0.25f, true },   { "10", true, 0.5f, true }, // the low slice includes its maximum
+        { "20", true, 0.5f, true },   { "25", true, 0.75f, true },
+        { "15", false, 0.0f, false }, // in the gap: refused, nothing stale applied
+        { "0", false, 0.0f, false },  // the excluded minimum lies in no slice and not below the first
+        { "-1", true, 0.0f, false },  { "31", true, 1.0f, false },
     };
     for (const auto& c : cases)
     {
@@ -214,7 +204,7 @@ TEST(GenericParameter, NormalisedValueSlices)
     const GappedParameter parameter;
     EXPECT_EQ(text(parameter.textOf(0.0f)), "0");
     EXPECT_EQ(text(parameter.textOf(0.25f)), "5");
-    EXPECT_EQ(text(parameter.textOf(0.5f)), "20");  // the end of the low slice is not included
+    EXPECT_EQ(text(parameter.textOf(0.5f)), "20"); // the end of the low slice is not included
     EXPECT_EQ(text(parameter.textOf(1.0f)), "30");
     // Outside every slice: an empty text and the value itself.
     EXPECT_EQ(text(parameter.textOf(1.5f)), "");
@@ -226,7 +216,7 @@ TEST(ParameterRangeSlice, EqualityComparesEveryField)
 {
     const LabeledParameterRangeSlice<float> a(0.0f, 0.5f, str("OFF"));
     LabeledParameterRangeSlice<float> b(0.0f, 0.5f, str("ON"));
-    EXPECT_TRUE(a.equals(b));  // labels are not slice fields
+    EXPECT_TRUE(a.equals(b)); // labels are not slice fields
     b.endIncluded = true;
     EXPECT_TRUE(a.differs(b));
     b.endIncluded = false;

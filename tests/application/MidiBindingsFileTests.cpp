@@ -32,10 +32,11 @@ TEST(MidiBindingsFile, WrittenForm)
 {
     MidiLearnHandler handler(parameterProgram(), str(freshPath("form")), str("MIDI Bindings"));
     EXPECT_EQ(programScopeText(handler), "{  }");
-    ASSERT_TRUE(handler.fromJson(parse("{ \"CC\" : [ { \"7\" : \"Gain\", \"Min\" : 0.2, \"Max\" : 0.8 } ], "
-                                       "\"PC\" : [ { \"3\" : \"Tap Tempo\", \"Min\" : 300, \"Max\" : 900, \"Tap\" : true, "
-                                       "\"Data\" : { \"k\" : 1 } } ] }"),
-                                 true)
+    ASSERT_TRUE(handler
+                    .fromJson(parse("{ \"CC\" : [ { \"7\" : \"Gain\", \"Min\" : 0.2, \"Max\" : 0.8 } ], "
+                                    "\"PC\" : [ { \"3\" : \"Tap Tempo\", \"Min\" : 300, \"Max\" : 900, \"Tap\" : true, "
+                                    "\"Data\" : { \"k\" : 1 } } ] }"),
+                              true)
                     .ok);
     EXPECT_EQ(programScopeText(handler),
               "{ \"CC\" : [ { \"7\" : \"Gain\", \"Min\" : 0.20000000298023224, \"Max\" : 0.800000011920929, \"Data\" : null, "
@@ -59,7 +60,7 @@ TEST(MidiBindingsFile, ReadRuleTable)
     struct Case
     {
         const char* element;
-        const char* expected;  // the binding read, as dump() shows it, or "" when skipped
+        const char* expected; // the binding read, as dump() shows it, or "" when skipped
     };
     const Case cases[] = {
         { "{ \"7\" : \"Gain\", \"Min\" : 0.25, \"Max\" : 0.75 }", "G CC 7 Gain 0.25 0.75" },
@@ -94,7 +95,7 @@ TEST(MidiBindingsFile, ReadRuleTable)
         if (*c.expected == 0)
             EXPECT_TRUE(tables.empty()) << (tables.empty() ? "" : tables[0]);
         else
-            EXPECT_EQ(tables, std::vector<std::string> { c.expected });
+            EXPECT_EQ(tables, std::vector<std::string>{ c.expected });
     }
 
     // Two elements for the same number and target keep only the first; the kind follows the array.
@@ -102,7 +103,7 @@ TEST(MidiBindingsFile, ReadRuleTable)
                                          "{ \"7\" : \"Gain\", \"Min\" : 0.9, \"Max\" : 1 }, "
                                          "{ \"7\" : \"Bass\", \"Min\" : 0, \"Max\" : 1 } ], "
                                          "\"PC\" : [ { \"7\" : \"Gain\", \"Min\" : 0.3, \"Max\" : 1 } ] }");
-    EXPECT_EQ(dump(*handler), (std::vector<std::string> { "G CC 7 Bass 0 1", "G CC 7 Gain 0.1 1", "G PC 7 Gain 0.3 1" }));
+    EXPECT_EQ(dump(*handler), (std::vector<std::string>{ "G CC 7 Bass 0 1", "G CC 7 Gain 0.1 1", "G PC 7 Gain 0.3 1" }));
     const std::optional<MidiBinding> pcBinding = handler->getBinding(MidiBinding::ScopeGlobal, 1, 0, 7);
     ASSERT_TRUE(pcBinding.has_value());
     EXPECT_EQ(pcBinding->scope, MidiBinding::ScopeGlobal);
@@ -135,7 +136,7 @@ TEST(MidiBindingsFile, FromJsonFailuresChangeNothing)
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(text(r.message), c.message);
-        EXPECT_EQ(dump(handler), (std::vector<std::string> { "P CC 1 Gain 0 1" }));
+        EXPECT_EQ(dump(handler), (std::vector<std::string>{ "P CC 1 Gain 0 1" }));
     }
 
     // Only "PC": the scope's CC table ends up empty. The other scope is untouched.
@@ -143,11 +144,11 @@ TEST(MidiBindingsFile, FromJsonFailuresChangeNothing)
     const Result onlyPC = handler.fromJson(parse("{ \"PC\" : [ { \"4\" : \"Gain\", \"Min\" : 0, \"Max\" : 1 } ] }"), true);
     EXPECT_TRUE(onlyPC.ok);
     EXPECT_EQ(text(onlyPC.message), "OK");
-    EXPECT_EQ(dump(handler), (std::vector<std::string> { "G CC 5 Bass 0 1", "P PC 4 Gain 0 1" }));
+    EXPECT_EQ(dump(handler), (std::vector<std::string>{ "G CC 5 Bass 0 1", "P PC 4 Gain 0 1" }));
 
     // Arrays with nothing usable read as success with empty tables.
     EXPECT_TRUE(handler.fromJson(parse("{ \"CC\" : [ 1, \"x\" ], \"PC\" : null }"), true).ok);
-    EXPECT_EQ(dump(handler), (std::vector<std::string> { "G CC 5 Bass 0 1" }));
+    EXPECT_EQ(dump(handler), (std::vector<std::string>{ "G CC 5 Bass 0 1" }));
 }
 
 TEST(MidiBindingsFile, GlobalFileRoundTrip)
@@ -155,7 +156,7 @@ TEST(MidiBindingsFile, GlobalFileRoundTrip)
     std::string path;
     {
         auto handler = handlerWithGlobalFile("not used", &path);
-        EXPECT_TRUE(dump(*handler).empty());  // a bad file leaves the tables empty
+        EXPECT_TRUE(dump(*handler).empty()); // a bad file leaves the tables empty
         MidiBinding learn;
         learn.scope = MidiBinding::ScopeGlobal;
         const std::pair<int, MidiBindingMessage> learned[] = {
@@ -174,14 +175,14 @@ TEST(MidiBindingsFile, GlobalFileRoundTrip)
 
     // A new handler reads the file it saved.
     MidiLearnHandler reread(parameterProgram(), str(path), str("MIDI Bindings"));
-    EXPECT_EQ(dump(reread), (std::vector<std::string> {
+    EXPECT_EQ(dump(reread), (std::vector<std::string>{
                                 "G CC 100 Treble 0.25 0.5",
                                 "G CC 7 Bass 0.25 0.5",
                                 "G CC 7 Gain 0.25 0.5",
                                 "G PC 3 Preset - User selected 0.25 0.5 { \"Bank\" : \"B\", \"Preset\" : \"P\" }",
                                 "G PC 64 Tap Tempo 200 2000 tap",
                             }));
-    EXPECT_EQ(readFile(path).find('\xEF'), std::string::npos);  // no byte-order mark
+    EXPECT_EQ(readFile(path).find('\xEF'), std::string::npos); // no byte-order mark
     EXPECT_EQ(readFile(path)[0], '{');
 }
 
@@ -245,8 +246,8 @@ TEST(MidiBindingsFile, ImportAndExportMessages)
     const std::string blocked = exported + "/inside-a-file.rvmb";
     const Result refused = handler.exportToFile(str(blocked));
     EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(text(refused.message), "Error writing file: " + blocked
-                                         + "\nCheck your user permission for the selected folder and the available drive space.");
+    EXPECT_EQ(text(refused.message),
+              "Error writing file: " + blocked + "\nCheck your user permission for the selected folder and the available drive space.");
     EXPECT_EQ(dump(handler), before);
 
     // A file too large to be a bindings file is refused before it is read.
@@ -271,7 +272,7 @@ TEST(MidiBindingsFile, AFailedSaveIsReported)
     learn.target = 0;
     handler.armLearn(learn, MidiBinding());
     handler.handleLearnMessage({ 0, 3 });
-    EXPECT_TRUE(listener.saveFailures.empty());  // program scope: no save
+    EXPECT_TRUE(listener.saveFailures.empty()); // program scope: no save
 
     learn.scope = MidiBinding::ScopeGlobal;
     handler.armLearn(learn, MidiBinding());
@@ -287,8 +288,11 @@ TEST(MidiBindingsFile, AFailedSaveIsReported)
 TEST(MidiBindingsFile, ActionNames)
 {
     const std::pair<const char*, int> names[] = {
-        { "Preset - Next", PresetNext },     { "Preset - Previous", PresetPrevious }, { "Preset - User selected", PresetUserSelected },
-        { "Tuner - Show/Hide", TunerShowHide }, { "Tap Tempo", TapTempo },
+        { "Preset - Next", PresetNext },
+        { "Preset - Previous", PresetPrevious },
+        { "Preset - User selected", PresetUserSelected },
+        { "Tuner - Show/Hide", TunerShowHide },
+        { "Tap Tempo", TapTempo },
     };
     for (const auto& [name, code] : names)
     {

@@ -21,12 +21,12 @@ protected:
         app.selectProgramByName(str("Clean"), true);
     }
 
-    void bind(const std::string& bindings, bool programScope = true)
-    {
-        ASSERT_TRUE(handler->fromJson(json(bindings), programScope).ok);
-    }
+    void bind(const std::string& bindings, bool programScope = true) { ASSERT_TRUE(handler->fromJson(json(bindings), programScope).ok); }
 
-    void cc(int number, int value, int channel = 0) { app.dispatchMidiMessage(static_cast<uint8_t>(0xB0 | channel), static_cast<uint8_t>(number), static_cast<uint8_t>(value)); }
+    void cc(int number, int value, int channel = 0)
+    {
+        app.dispatchMidiMessage(static_cast<uint8_t>(0xB0 | channel), static_cast<uint8_t>(number), static_cast<uint8_t>(value));
+    }
     void pc(int number, int channel = 0) { app.dispatchMidiMessage(static_cast<uint8_t>(0xC0 | channel), static_cast<uint8_t>(number), 0); }
 
     TestApplication app;
@@ -97,7 +97,7 @@ TEST_F(MidiDispatch, GlobalActionsRunAsJobsOnEveryMessage)
     EXPECT_EQ(app.dispatchPendingJobs(), 2);
     // Clean -> Lead -> (Default skipped) Clean.
     EXPECT_EQ(app.currentName(), "Clean");
-    EXPECT_EQ(app.actionJobs, (std::vector<int32_t> { PresetNext, PresetNext }));
+    EXPECT_EQ(app.actionJobs, (std::vector<int32_t>{ PresetNext, PresetNext }));
 
     pc(5);
     app.dispatchPendingJobs();
@@ -131,8 +131,7 @@ TEST_F(MidiDispatch, UserSelectedPresetTakesTheDefaultNames)
     };
     for (const Case& c : cases)
     {
-        bind(std::string(R"({ "PC" : [ { "9" : "Preset - User selected", "Min" : 0, "Max" : 1, "Data" : )") + c.data + " } ] }",
-             false);
+        bind(std::string(R"({ "PC" : [ { "9" : "Preset - User selected", "Min" : 0, "Max" : 1, "Data" : )") + c.data + " } ] }", false);
         pc(9);
         app.dispatchPendingJobs();
         EXPECT_EQ(app.currentBankName(), c.bank) << c.data;

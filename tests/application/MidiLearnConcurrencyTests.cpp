@@ -40,15 +40,16 @@ TEST(MidiLearnConcurrency, LookupsWhileLearningRemovingAndImporting)
     MidiLearnHandler handler(parameterProgram(), str(freshPath("stress-global")), str("MIDI Bindings"));
 
     const std::string importPath = freshPath("stress-import");
-    writeFile(importPath, "{ \"CC\" : [ { \"1\" : \"Gain\", \"Min\" : 0, \"Max\" : 1 }, { \"4\" : \"Preset - Next\", \"Min\" : 0, \"Max\" : 1 }, "
-                          "{ \"10\" : \"Preset - User selected\", \"Min\" : 0, \"Max\" : 1, \"Data\" : { \"Preset\" : \"A\" } } ], "
-                          "\"PC\" : [ { \"5\" : \"Bass\", \"Min\" : 0.2, \"Max\" : 0.4 } ] }");
+    writeFile(importPath,
+              "{ \"CC\" : [ { \"1\" : \"Gain\", \"Min\" : 0, \"Max\" : 1 }, { \"4\" : \"Preset - Next\", \"Min\" : 0, \"Max\" : 1 }, "
+              "{ \"10\" : \"Preset - User selected\", \"Min\" : 0, \"Max\" : 1, \"Data\" : { \"Preset\" : \"A\" } } ], "
+              "\"PC\" : [ { \"5\" : \"Bass\", \"Min\" : 0.2, \"Max\" : 0.4 } ] }");
     const Variant programBindings = parse("{ \"CC\" : [ { \"1\" : \"Treble\", \"Min\" : 1, \"Max\" : 0 }, "
                                           "{ \"13\" : \"Gain\", \"Min\" : 0, \"Max\" : 1 } ] }");
 
-    std::atomic<bool> stop { false };
-    std::atomic<long> blocks { 0 };
-    std::atomic<double> checksum { 0.0 };
+    std::atomic<bool> stop{ false };
+    std::atomic<long> blocks{ 0 };
+    std::atomic<double> checksum{ 0.0 };
     const auto audio = [&] {
         for (int block = 0; !stop.load(); ++block)
         {
@@ -131,8 +132,8 @@ TEST(MidiLearnConcurrency, ManyReadersAtOnce)
     MidiLearnHandler handler(parameterProgram(), str(freshPath("readers")), str("MIDI Bindings"));
     ASSERT_TRUE(handler.fromJson(parse("{ \"CC\" : [ { \"7\" : \"Gain\", \"Min\" : 0, \"Max\" : 1 } ] }"), false).ok);
 
-    std::atomic<bool> stop { false };
-    std::atomic<long> misses { 0 };
+    std::atomic<bool> stop{ false };
+    std::atomic<long> misses{ 0 };
     std::vector<std::thread> readers;
     for (int t = 0; t < MidiLearnHandler::maximumReaders; ++t)
         readers.emplace_back([&] {

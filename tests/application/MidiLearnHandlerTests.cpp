@@ -15,7 +15,7 @@ constexpr int Bass = 1;
 
 struct Step
 {
-    char op = 'm';  // 'a' arm learn, 'm' a MIDI message, 'x' a message of another kind
+    char op = 'm'; // 'a' arm learn, 'm' a MIDI message, 'x' a message of another kind
     int scope = P;
     int target = -1;
     float min = 0.0f;
@@ -150,7 +150,9 @@ TEST(MidiLearn, ScenarioTable)
           { arm(G, PresetUserSelected, 0, 1, presetA), pc(1), arm(G, PresetUserSelected, 0, 1, presetB), pc(2),
             arm(G, PresetUserSelected, 0, 1, presetA), pc(3) },
           { std::string("G PC 2 Preset - User selected 0 1 ") + presetB, std::string("G PC 3 Preset - User selected 0 1 ") + presetA } },
-        { "tap tempo is always learned as a tap", { arm(G, TapTempo, 250, 1500, nullptr, false), cc(64) }, { "G CC 64 Tap Tempo 250 1500 tap" } },
+        { "tap tempo is always learned as a tap",
+          { arm(G, TapTempo, 250, 1500, nullptr, false), cc(64) },
+          { "G CC 64 Tap Tempo 250 1500 tap" } },
     };
 
     for (const Scenario& s : scenarios)
@@ -172,7 +174,7 @@ TEST(MidiLearn, ListenersHearWhatTheTableHolds)
     handler.addListener(&listener);
 
     play(handler, { arm(P, Gain, 0.2f, 0.8f), cc(7), arm(P, Gain, 0.1f, 0.9f), cc(7), arm(G, Bass), pc(4) });
-    EXPECT_EQ(listener.heard, (std::vector<std::string> { "added P CC 7 0 0.2 0.8", "added P CC 7 0 0.1 0.9", "added G PC 4 1 0 1" }));
+    EXPECT_EQ(listener.heard, (std::vector<std::string>{ "added P CC 7 0 0.2 0.8", "added P CC 7 0 0.1 0.9", "added G PC 4 1 0 1" }));
     const std::optional<MidiBinding> stored = handler.getBinding(P, 0, Gain, 7);
     ASSERT_TRUE(stored.has_value());
     EXPECT_FLOAT_EQ(stored->min, 0.1f);
@@ -210,7 +212,7 @@ TEST(MidiLearn, DirectLearnAndAnUnarmedHandler)
     EXPECT_EQ(learned->kind, 1);
     EXPECT_EQ(learned->number, 12);
     EXPECT_FALSE(handler.isLearning());
-    EXPECT_EQ(dump(handler), (std::vector<std::string> { "P PC 12 Gain 0 1" }));
+    EXPECT_EQ(dump(handler), (std::vector<std::string>{ "P PC 12 Gain 0 1" }));
 }
 
 TEST(MidiLearn, ProgramBindingsHideGlobalOnes)
@@ -265,9 +267,9 @@ TEST(MidiLearn, TakeRemoveAndLimits)
     // Limits: the first binding met, CC before PC; only that one changes.
     handler.setBindingLimit(Gain, 0.3f, true, 0);
     handler.setBindingLimit(Bass, 0.6f, false, 1);
-    handler.setBindingLimit(2, 0.5f, false, 0);  // Treble has no binding
-    EXPECT_EQ(dump(handler), (std::vector<std::string> { "G CC 9 Bass 0 0.6", "G PC 9 Bass 0 1", "P CC 7 Gain 0.3 1", "P PC 2 Gain 0 1" }));
-    EXPECT_EQ(listener.heard, (std::vector<std::string> { "min P CC 7 0 0.3 1", "max G CC 9 1 0 0.6" }));
+    handler.setBindingLimit(2, 0.5f, false, 0); // Treble has no binding
+    EXPECT_EQ(dump(handler), (std::vector<std::string>{ "G CC 9 Bass 0 0.6", "G PC 9 Bass 0 1", "P CC 7 Gain 0.3 1", "P PC 2 Gain 0 1" }));
+    EXPECT_EQ(listener.heard, (std::vector<std::string>{ "min P CC 7 0 0.3 1", "max G CC 9 1 0 0.6" }));
     EXPECT_NE(readFile(file).find("\"Max\" : 0.6"), std::string::npos);
 
     // Removal acts on the global tables only, and tells listeners only when it removed something.
@@ -275,7 +277,7 @@ TEST(MidiLearn, TakeRemoveAndLimits)
     handler.removeBinding(Gain, { 0, 7 });
     EXPECT_TRUE(listener.heard.empty());
     handler.removeBinding(Bass, { 1, 9 });
-    EXPECT_EQ(listener.heard, (std::vector<std::string> { "removed G PC 9 1 0 1" }));
-    EXPECT_EQ(dump(handler), (std::vector<std::string> { "G CC 9 Bass 0 0.6", "P CC 7 Gain 0.3 1", "P PC 2 Gain 0 1" }));
+    EXPECT_EQ(listener.heard, (std::vector<std::string>{ "removed G PC 9 1 0 1" }));
+    EXPECT_EQ(dump(handler), (std::vector<std::string>{ "G CC 9 Bass 0 0.6", "P CC 7 Gain 0.3 1", "P PC 2 Gain 0 1" }));
     EXPECT_EQ(readFile(file).find("\"PC\" : [ {"), std::string::npos);
 }

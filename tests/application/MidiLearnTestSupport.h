@@ -36,7 +36,7 @@ inline Program parameterProgram()
 /** A fresh path in the temporary Documents folder (nothing is created). */
 inline std::string freshPath(const char* stem)
 {
-    static std::atomic<int> counter { 0 };
+    static std::atomic<int> counter{ 0 };
     return testing_roots::documentsRoot() + "/" + stem + "-" + std::to_string(counter++) + ".rvmb";
 }
 

@@ -39,7 +39,7 @@ TEST(ParameterBinder, RebindingKeepsTheDirectionsApart)
     {
         bool forward;
         int key;
-        int expected;  // -100: not bound
+        int expected; // -100: not bound
     };
     struct Case
     {
@@ -61,10 +61,7 @@ TEST(ParameterBinder, RebindingKeepsTheDirectionsApart)
           { { true, 3, 1 }, { false, 3, 9 } },
           { { true, 3, -100 }, { false, 1, 3 }, { false, 9, -100 } },
           0 },
-        { "unbind of a pair never bound is no error",
-          { { true, 2, 4 }, { false, 8, 8 } },
-          { { true, 2, 4 }, { false, 4, 2 } },
-          1 },
+        { "unbind of a pair never bound is no error", { { true, 2, 4 }, { false, 8, 8 } }, { { true, 2, 4 }, { false, 4, 2 } }, 1 },
         { "negative indices are ordinary keys",
           { { true, -1, -5 }, { true, 0, -1 } },
           { { true, -1, -5 }, { false, -5, -1 }, { true, 0, -1 }, { false, -1, 0 } },

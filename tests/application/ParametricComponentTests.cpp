@@ -58,7 +58,7 @@ TEST(ParametricComponent, InsertReplacesOnlyInsideTheRecords)
     ASSERT_EQ(component.getParameterCount(), 3);
     const auto& gain = component.getParameter(1);
     EXPECT_EQ(text(gain.name), "Gain");
-    EXPECT_EQ(text(gain.info.displayName), "Gain");  // an empty display name gives the name
+    EXPECT_EQ(text(gain.info.displayName), "Gain"); // an empty display name gives the name
     EXPECT_EQ(gain.value, 0.25f);
     EXPECT_EQ(gain.defaultValue, 0.25f);
     EXPECT_EQ(gain.info.owner, &gain);
@@ -98,7 +98,7 @@ TEST(ParametricComponent, CopiedInfoOwnsItsFunction)
     });
     ParametricComponent component(1, 0.0f);
     component.insertParameter(0, str("Time"), 0.5f, info, String(), false, 1);
-    info.valueToText = nullptr;  // the record holds a copy
+    info.valueToText = nullptr; // the record holds a copy
 
     const auto& record = component.getParameter(0);
     ASSERT_TRUE(record.info.valueToText);
@@ -116,7 +116,7 @@ TEST(ParametricComponent, SettersActByIndexAndByName)
     ParametricComponent component(2, 0.5f);
     component.addParameter(0, str("Gain"), 0.5f, ParameterRange(-24.0f, 24.0f), String(), false, 1);
 
-    component.setValue(0, 1.7f);  // not clamped
+    component.setValue(0, 1.7f); // not clamped
     EXPECT_EQ(component.getParameter(0).value, 1.7f);
     component.setValueByName(str("Gain"), 0.2f);
     EXPECT_EQ(component.getParameter(0).value, 0.2f);

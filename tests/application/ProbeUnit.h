@@ -20,10 +20,7 @@ template <typename T>
 class ProbeUnit : public SpecializedAudioProcessor<T>
 {
 public:
-    ProbeUnit(int inputs = 2, int outputs = 2, float rate = 44100.0f)
-        : SpecializedAudioProcessor<T>(inputs, outputs, rate)
-    {
-    }
+    ProbeUnit(int inputs = 2, int outputs = 2, float rate = 44100.0f) : SpecializedAudioProcessor<T>(inputs, outputs, rate) {}
 
     std::vector<int> runLengths;
     std::vector<std::string> events;

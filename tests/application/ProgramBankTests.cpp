@@ -34,10 +34,7 @@ const TestDescriptor& descriptor()
     return instance;
 }
 
-Program program(const char* name)
-{
-    return Program(str(name), 2, str("Test App"));
-}
+Program program(const char* name) { return Program(str(name), 2, str("Test App")); }
 
 Variant parse(const char* json)
 {
@@ -81,7 +78,7 @@ TEST(ProgramBank, NewBankHoldsOneStampedCopyOfItsTemplate)
     EXPECT_EQ(first.getParameterCount(), 2);
     EXPECT_EQ(text(first.bank), "Factory");
     EXPECT_EQ(first.version, 20001);
-    EXPECT_TRUE(bank.templateProgram.bank.isEmpty());  // the template itself is not stamped
+    EXPECT_TRUE(bank.templateProgram.bank.isEmpty()); // the template itself is not stamped
 
     Program lead = program("Lead");
     lead.setValue(1, 0.75f);
@@ -112,7 +109,7 @@ TEST(ProgramBank, AddingReplacesNamesIgnoringCase)
     Program replacement = program("CRUNCH");
     replacement.setValue(0, 0.1f);
     bank.addProgram(replacement, true);
-    EXPECT_EQ(programNames(bank), (std::vector<std::string> { "Clean", "CRUNCH", "Lead" }));
+    EXPECT_EQ(programNames(bank), (std::vector<std::string>{ "Clean", "CRUNCH", "Lead" }));
     EXPECT_EQ(bank.currentIndex, 1);
     EXPECT_FLOAT_EQ(bank.getProgram(1)->getParameter(0).value, 0.1f);
     EXPECT_EQ(text(bank.getProgram(1)->bank), "B");
@@ -136,11 +133,11 @@ TEST(ProgramBank, RemovingMovesTheCurrentIndex)
         int expectedCount;
     };
     const Case cases[] = {
-        { 0, 0, 0, 2 },  // the current program at 0: the index stays 0
-        { 2, 0, 1, 2 },  // a program before the current one
-        { 1, 1, 0, 2 },  // the current program elsewhere: back by one
-        { 0, 2, 0, 2 },  // a program after the current one
-        { 1, 5, 1, 3 },  // outside the list: nothing
+        { 0, 0, 0, 2 }, // the current program at 0: the index stays 0
+        { 2, 0, 1, 2 }, // a program before the current one
+        { 1, 1, 0, 2 }, // the current program elsewhere: back by one
+        { 0, 2, 0, 2 }, // a program after the current one
+        { 1, 5, 1, 3 }, // outside the list: nothing
     };
     for (const Case& c : cases)
     {
@@ -151,11 +148,11 @@ TEST(ProgramBank, RemovingMovesTheCurrentIndex)
 
     ProgramBank bank = bankOf({ "A", "B", "C" }, 2);
     bank.removeCurrentProgram();
-    EXPECT_EQ(programNames(bank), (std::vector<std::string> { "A", "B" }));
+    EXPECT_EQ(programNames(bank), (std::vector<std::string>{ "A", "B" }));
     EXPECT_EQ(bank.currentIndex, 1);
     bank.currentIndex = 0;
     bank.removeCurrentProgram();
-    EXPECT_EQ(programNames(bank), (std::vector<std::string> { "B" }));
+    EXPECT_EQ(programNames(bank), (std::vector<std::string>{ "B" }));
     EXPECT_EQ(bank.currentIndex, 0);
 }
 
@@ -163,7 +160,7 @@ TEST(ProgramBank, SortingKeepsTheCurrentProgram)
 {
     ProgramBank bank = bankOf({ "delta", "Alpha", "charlie", "Bravo", "echo" }, 2);
     bank.sortPrograms();
-    EXPECT_EQ(programNames(bank), (std::vector<std::string> { "Alpha", "Bravo", "charlie", "delta", "echo" }));
+    EXPECT_EQ(programNames(bank), (std::vector<std::string>{ "Alpha", "Bravo", "charlie", "delta", "echo" }));
     EXPECT_EQ(text(bank.getProgram(bank.currentIndex)->name), "charlie");
 
     ProgramBank outside = bankOf({ "b", "a" }, 7);
@@ -204,7 +201,7 @@ TEST(ProgramBank, JsonRoundTrip)
     EXPECT_TRUE(read.readOnly);
     EXPECT_EQ(read.version, 20001);
     EXPECT_EQ(read.currentIndex, 1);
-    EXPECT_EQ(programNames(read), (std::vector<std::string> { "Clean", "Lead" }));
+    EXPECT_EQ(programNames(read), (std::vector<std::string>{ "Clean", "Lead" }));
     EXPECT_FLOAT_EQ(read.getProgram(1)->getParameter(0).value, 0.25f);
     EXPECT_EQ(text(read.getProgram(1)->bank), "B");
     EXPECT_EQ(text(read.metadata.get(str("Pack"))->getString()), "Core");
@@ -244,7 +241,7 @@ TEST(ProgramBank, ReadFailuresLeaveTheBankAsItWas)
         EXPECT_EQ(text(r.message), c.message);
         EXPECT_EQ(text(bank.name), "B");
         EXPECT_EQ(bank.version, 20001);
-        EXPECT_EQ(programNames(bank), (std::vector<std::string> { "Keep" }));
+        EXPECT_EQ(programNames(bank), (std::vector<std::string>{ "Keep" }));
     }
 
     // A failure at "Programs" keeps the "Read Only" and the metadata read before it.
@@ -286,7 +283,7 @@ TEST(ProgramBank, ReadRules)
                            "{ \"Name\" : \"Two\", \"Parameters\" : [ ] } ], "
                            "\"Default Program\" : 9 }";
         ASSERT_TRUE(bank.fromJson(parse(json), nullptr).ok);
-        EXPECT_EQ(programNames(bank), (std::vector<std::string> { "One", "Two" }));
+        EXPECT_EQ(programNames(bank), (std::vector<std::string>{ "One", "Two" }));
         EXPECT_EQ(bank.currentIndex, 1);
         EXPECT_EQ(bank.version, 0);
         EXPECT_EQ(bank.metadata.get(str("Kept"))->getInt(), 1);
@@ -329,7 +326,7 @@ TEST(ProgramBankAggregator, SetBankReplacesByNameIgnoringCase)
     EXPECT_EQ(set.defaultBankIndex, -1);
 
     set.setBank(bankOf({ "a" }, 0), false);
-    EXPECT_EQ(set.defaultBankIndex, 0);  // the first bank becomes the default
+    EXPECT_EQ(set.defaultBankIndex, 0); // the first bank becomes the default
 
     ProgramBank second(str("Second"), &descriptor());
     set.setBank(second, false);

@@ -60,7 +60,7 @@ TEST(ProgramFileExtension, MatchesTheTextAfterTheLastDot)
         bool matches;
     };
     const Case cases[] = {
-        { "/a/Lead.rvup", "rvup", true },     { "/a/Lead.rvup", ".rvup", true }, { "/a/Lead.RVUP", "rvup", false },
+        { "/a/Lead.rvup", "rvup", true },      { "/a/Lead.rvup", ".rvup", true }, { "/a/Lead.RVUP", "rvup", false },
         { "/a/Lead.rvup.bak", "rvup", false }, { "/a.rvup/Lead", "rvup", false }, { "/a/Lead", "", false },
         { "/a/.rvup", "rvup", true },
     };
@@ -93,34 +93,34 @@ TEST(ProgramFiles, FolderPerBankWithNameAndBankCorrections)
     app.loadProgramFiles(str(root), str("rvup"), str("User Presets 1"), defaultProgram());
     const std::vector<std::string> printed = lines(testing::internal::GetCapturedStdout());
 
-    EXPECT_EQ(printed, (std::vector<std::string> {
+    EXPECT_EQ(printed, (std::vector<std::string>{
                            "Loaded program file 'Lead' with mismatched name 'Solo'. Correcting... ",
                            "Loaded program file from folder 'Clean' with mismatched bank name 'Elsewhere'. Correcting... ",
                        }));
-    EXPECT_EQ(bankNames(app), (std::vector<std::string> { "Clean", "User Presets 1" }));
+    EXPECT_EQ(bankNames(app), (std::vector<std::string>{ "Clean", "User Presets 1" }));
     EXPECT_EQ(app.currentBankName(), "User Presets 1");
 
     const ProgramBank& clean = app.getBankAggregator().banks[0];
-    EXPECT_EQ(programNames(clean), (std::vector<std::string> { "Default", "Lead", "Old", "Rhythm" }));
+    EXPECT_EQ(programNames(clean), (std::vector<std::string>{ "Default", "Lead", "Old", "Rhythm" }));
     EXPECT_FLOAT_EQ(clean.getProgram(1)->getParameter(0).value, 0.9f);
     EXPECT_EQ(text(clean.getProgram(3)->bank), "Clean");
     EXPECT_EQ(clean.getProgram(2)->version, 19000);
     EXPECT_EQ(clean.getProgram(1)->version, 0);
-    EXPECT_EQ(programNames(app.getBankAggregator().banks[1]), (std::vector<std::string> { "A", "Default" }));
+    EXPECT_EQ(programNames(app.getBankAggregator().banks[1]), (std::vector<std::string>{ "A", "Default" }));
 }
 
 TEST(ProgramFiles, MissingFolderOrNoDefaultBankGivesADefaultBank)
 {
     TestApplication app;
     app.loadProgramFiles(str(freshFolder("none") + "/missing"), str("rvup"), str("User Presets 1"), defaultProgram());
-    EXPECT_EQ(bankNames(app), (std::vector<std::string> { "Default" }));
+    EXPECT_EQ(bankNames(app), (std::vector<std::string>{ "Default" }));
     EXPECT_EQ(app.currentName(), "Default");
 
     const std::string root = freshFolder("presets");
     writeFile(root + "/Clean/Lead.rvup", programJson("Lead", "Clean"));
     TestApplication other;
     other.loadProgramFiles(str(root), str("rvup"), str("User Presets 1"), defaultProgram());
-    EXPECT_EQ(bankNames(other), (std::vector<std::string> { "Clean", "Default" }));
+    EXPECT_EQ(bankNames(other), (std::vector<std::string>{ "Clean", "Default" }));
     EXPECT_EQ(other.currentBankName(), "Default");
 }
 
@@ -133,8 +133,8 @@ TEST(BankFiles, EachFileIsOneSortedBank)
 
     TestApplication app;
     app.loadBankFiles(str(root), str(".bank"), str("Factory"), defaultProgram());
-    EXPECT_EQ(bankNames(app), (std::vector<std::string> { "Factory" }));
-    EXPECT_EQ(programNames(app.getBankAggregator().banks[0]), (std::vector<std::string> { "Alpha", "Zed" }));
+    EXPECT_EQ(bankNames(app), (std::vector<std::string>{ "Factory" }));
+    EXPECT_EQ(programNames(app.getBankAggregator().banks[0]), (std::vector<std::string>{ "Alpha", "Zed" }));
     EXPECT_EQ(app.currentBankName(), "Factory");
 }
 
@@ -152,12 +152,12 @@ TEST(LegacyBankConversion, NamesAreCleanedAndNeverShareAFile)
 
     TestApplication app;
     testing::internal::CaptureStdout();
-    const Result result = app.convertBankFilesToProgramFiles(str(root + "/Banks"), str(".bank"), str(root + "/Presets"),
-                                                             str("rvup"), defaultProgram());
+    const Result result =
+        app.convertBankFilesToProgramFiles(str(root + "/Banks"), str(".bank"), str(root + "/Presets"), str("rvup"), defaultProgram());
     const std::vector<std::string> printed = lines(testing::internal::GetCapturedStdout());
     ASSERT_TRUE(result.ok) << text(result.message);
 
-    EXPECT_EQ(filesIn(root + "/Presets"), (std::vector<std::string> {
+    EXPECT_EQ(filesIn(root + "/Presets"), (std::vector<std::string>{
                                               "MyBank/Lead1 2.rvup",
                                               "MyBank/Lead1.rvup",
                                               "MyBank/User Preset 1 2.rvup",
@@ -174,13 +174,12 @@ TEST(LegacyBankConversion, NamesAreCleanedAndNeverShareAFile)
     testing::internal::CaptureStdout();
     reader.loadProgramFiles(str(root + "/Presets"), str("rvup"), str("User Presets 1"), defaultProgram());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(bankNames(reader), (std::vector<std::string> { "MyBank", "User Presets 1" }));
+    EXPECT_EQ(bankNames(reader), (std::vector<std::string>{ "MyBank", "User Presets 1" }));
 
     // Converting again writes the same files again and makes no copies.
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(app.convertBankFilesToProgramFiles(str(root + "/Banks"), str(".bank"), str(root + "/Presets"), str("rvup"),
-                                                   defaultProgram())
-                    .ok);
+    EXPECT_TRUE(
+        app.convertBankFilesToProgramFiles(str(root + "/Banks"), str(".bank"), str(root + "/Presets"), str("rvup"), defaultProgram()).ok);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(filesIn(root + "/Presets").size(), 6u);
 }
@@ -193,17 +192,16 @@ TEST(LegacyBankConversion, AFailedWriteStopsAndIsReported)
 
     TestApplication app;
     testing::internal::CaptureStdout();
-    const Result result = app.convertBankFilesToProgramFiles(str(root + "/Banks"), str("bank"), str(root + "/NotAFolder"),
-                                                             str("rvup"), defaultProgram());
+    const Result result =
+        app.convertBankFilesToProgramFiles(str(root + "/Banks"), str("bank"), str(root + "/NotAFolder"), str("rvup"), defaultProgram());
     const std::vector<std::string> printed = lines(testing::internal::GetCapturedStdout());
     EXPECT_FALSE(result.ok);
     ASSERT_EQ(printed.size(), 1u);
     EXPECT_EQ(printed[0], "Error creating program file '" + root + "/NotAFolder/Mine/A.rvup' - quitting process.");
 
     // A missing legacy folder is nothing to do.
-    EXPECT_TRUE(app.convertBankFilesToProgramFiles(str(root + "/Nothing"), str("bank"), str(root + "/P"), str("rvup"),
-                                                   defaultProgram())
-                    .ok);
+    EXPECT_TRUE(
+        app.convertBankFilesToProgramFiles(str(root + "/Nothing"), str("bank"), str(root + "/P"), str("rvup"), defaultProgram()).ok);
 }
 
 } // namespace

@@ -18,25 +18,13 @@ using Ostrum::test::written;
 namespace
 {
 
-String text(const char* utf8)
-{
-    return String::fromUTF8(utf8);
-}
+String text(const char* utf8) { return String::fromUTF8(utf8); }
 
-std::string str(const String& s)
-{
-    return s.toStdString();
-}
+std::string str(const String& s) { return s.toStdString(); }
 
-Variant boolean(bool b)
-{
-    return Variant::fromBool(b);
-}
+Variant boolean(bool b) { return Variant::fromBool(b); }
 
-Variant str(const char* utf8)
-{
-    return Variant::fromUTF8(utf8);
-}
+Variant str(const char* utf8) { return Variant::fromUTF8(utf8); }
 
 /** The template a preset is read into: "Drive", "Tone", "Level" and the key "Cabinet". */
 Program makeTemplate()
@@ -55,7 +43,10 @@ Variant preset(std::initializer_list<std::pair<const char*, Variant>> changes = 
     Variant json = object({
         { "Model", str("Overdrive") },
         { "Name", str("Crunch") },
-        { "Attributes", object({ { "Read Only", boolean(true) }, { "Copyable", boolean(false) }, { "Bank", str("Factory") }, { "Version", Variant(20001) } }) },
+        { "Attributes", object({ { "Read Only", boolean(true) },
+                                 { "Copyable", boolean(false) },
+                                 { "Bank", str("Factory") },
+                                 { "Version", Variant(20001) } }) },
         { "Parameters", array({ object({ { "Drive", dbl(0.75) } }), object({ { "Level", dbl(0.25) } }) }) },
         { "Metadata", object({ { "Cabinet", str("Closed Back") } }) },
     });
@@ -74,11 +65,10 @@ TEST(ProgramJson, WritesTheMembersInOrder)
 
     Variant json;
     p.toJson(json);
-    EXPECT_EQ(written(json),
-              "{ \"Model\" : \"Overdrive\", \"Name\" : \"Crunch\", "
-              "\"Attributes\" : { \"Read Only\" : true, \"Copyable\" : true, \"Bank\" : null, \"Version\" : 20001 }, "
-              "\"Parameters\" : [ { \"Drive\" : 0.750000 }, { \"Tone\" : 0.500000 }, { \"Level\" : 0.500000 } ], "
-              "\"Metadata\" : { \"Cabinet\" : \"Open Back\" } }");
+    EXPECT_EQ(written(json), "{ \"Model\" : \"Overdrive\", \"Name\" : \"Crunch\", "
+                             "\"Attributes\" : { \"Read Only\" : true, \"Copyable\" : true, \"Bank\" : null, \"Version\" : 20001 }, "
+                             "\"Parameters\" : [ { \"Drive\" : 0.750000 }, { \"Tone\" : 0.500000 }, { \"Level\" : 0.500000 } ], "
+                             "\"Metadata\" : { \"Cabinet\" : \"Open Back\" } }");
     // Writing does not change the program.
     EXPECT_TRUE(p.modified);
     EXPECT_EQ(p.getParameter(0).value, 0.75f);
@@ -163,26 +153,25 @@ TEST(ProgramJson, MemberKindsWhenReading)
     start.bank = text("Before");
     const Case cases[] = {
         { "a two-member element is read by its first member",
-          preset({ { "Parameters", array({ object({ { "Drive", dbl(0.1) }, { "Tone", dbl(0.9) } }) }) } }),
-          true, false, "Factory", 20001, 0.1f, 0.5f },
+          preset({ { "Parameters", array({ object({ { "Drive", dbl(0.1) }, { "Tone", dbl(0.9) } }) }) } }), true, false, "Factory", 20001,
+          0.1f, 0.5f },
         { "an integer value reads as a float, a string value is skipped",
-          preset({ { "Parameters", array({ object({ { "Drive", Variant(1) } }), object({ { "Tone", str("0.3") } }) }) } }),
-          true, false, "Factory", 20001, 1.0f, 0.5f },
+          preset({ { "Parameters", array({ object({ { "Drive", Variant(1) } }), object({ { "Tone", str("0.3") } }) }) } }), true, false,
+          "Factory", 20001, 1.0f, 0.5f },
         { "elements that are not objects, or empty objects, are skipped",
-          preset({ { "Parameters", array({ dbl(0.2), object({}), Variant(), object({ { "Tone", dbl(0.3) } }) }) } }),
-          true, false, "Factory", 20001, 0.5f, 0.3f },
+          preset({ { "Parameters", array({ dbl(0.2), object({}), Variant(), object({ { "Tone", dbl(0.3) } }) }) } }), true, false,
+          "Factory", 20001, 0.5f, 0.3f },
         { "attributes of other kinds: false, true, bank unchanged, version 0",
-          preset({ { "Attributes", object({ { "Read Only", str("yes") }, { "Bank", Variant() }, { "Version", dbl(2.0) } }) } }),
-          false, true, "Before", 0, 0.75f, 0.5f },
-        { "attributes that are not an object leave the four fields",
-          preset({ { "Attributes", str("none") } }),
-          false, true, "Before", 0, 0.75f, 0.5f },
+          preset({ { "Attributes", object({ { "Read Only", str("yes") }, { "Bank", Variant() }, { "Version", dbl(2.0) } }) } }), false,
+          true, "Before", 0, 0.75f, 0.5f },
+        { "attributes that are not an object leave the four fields", preset({ { "Attributes", str("none") } }), false, true, "Before", 0,
+          0.75f, 0.5f },
         { "values from outside are clamped to 0..1",
-          preset({ { "Parameters", array({ object({ { "Drive", dbl(1.5) } }), object({ { "Tone", Variant(-3) } }) }) } }),
-          true, false, "Factory", 20001, 1.0f, 0.0f },
+          preset({ { "Parameters", array({ object({ { "Drive", dbl(1.5) } }), object({ { "Tone", Variant(-3) } }) }) } }), true, false,
+          "Factory", 20001, 1.0f, 0.0f },
         { "non-finite values are dropped",
           preset({ { "Parameters", array({ object({ { "Drive", dbl(std::numeric_limits<double>::infinity()) } }),
-                                            object({ { "Tone", dbl(std::numeric_limits<double>::quiet_NaN()) } }) }) } }),
+                                           object({ { "Tone", dbl(std::numeric_limits<double>::quiet_NaN()) } }) }) } }),
           true, false, "Factory", 20001, 0.5f, 0.5f },
     };
     for (const auto& c : cases)
@@ -206,7 +195,7 @@ TEST(ProgramJson, FailuresAndWhatTheyLeaveApplied)
         const char* what;
         Variant json;
         const char* message;
-        const char* name;     // the program's name afterwards
+        const char* name; // the program's name afterwards
         const char* model;
         bool readOnly;
         float drive;
@@ -223,14 +212,14 @@ TEST(ProgramJson, FailuresAndWhatTheyLeaveApplied)
         { "parameters not an array", preset({ { "Model", str("Fuzz") }, { "Parameters", object({}) } }), "Parameters array not valid.",
           "Default", "Fuzz", true, 0.5f, "Open Back", true },
         // Everything before the metadata stays applied and modified keeps its value.
-        { "metadata not an object", preset({ { "Metadata", array({}) } }), "Metadata object not valid.", "Crunch", "Overdrive", true,
-          0.75f, "Open Back", true },
+        { "metadata not an object", preset({ { "Metadata", array({}) } }), "Metadata object not valid.", "Crunch", "Overdrive", true, 0.75f,
+          "Open Back", true },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         Program p = makeTemplate();
-        p.setValue(2, 0.9f);  // modified before the read
+        p.setValue(2, 0.9f); // modified before the read
         const Result r = p.fromJson(c.json, nullptr);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.code, 0);
@@ -254,14 +243,14 @@ class CollectingHandler : public Program::UnmatchedHandler
 public:
     void unmatchedParameter(Program& program, const ParametricComponent::Parameter& parameter) override
     {
-        seen.push_back(str(program.name) + " parameter " + str(parameter.name) + " " + std::to_string(parameter.value) + " " +
-                       std::to_string(parameter.defaultValue) + " " + std::to_string(parameter.info.range.max));
+        seen.push_back(str(program.name) + " parameter " + str(parameter.name) + " " + std::to_string(parameter.value) + " "
+                       + std::to_string(parameter.defaultValue) + " " + std::to_string(parameter.info.range.max));
     }
 
     void unmatchedMetadata(Program& program, const ParametricComponent::Metadata& entry) override
     {
-        seen.push_back(str(program.name) + " metadata " + str(entry.key) + " " + str(entry.value.toString()) + " " +
-                       std::to_string(entry.flags));
+        seen.push_back(str(program.name) + " metadata " + str(entry.key) + " " + str(entry.value.toString()) + " "
+                       + std::to_string(entry.flags));
     }
 
     std::vector<std::string> seen;
@@ -275,7 +264,7 @@ TEST(ProgramJson, UnmatchedEntriesGoToTheHandler)
     Program p = makeTemplate();
     ASSERT_TRUE(p.fromJson(json, &handler).ok);
     EXPECT_EQ(handler.seen,
-              (std::vector<std::string> { "Crunch parameter Presence 0.500000 0.500000 1.000000", "Crunch metadata Reverb 1 0" }));
+              (std::vector<std::string>{ "Crunch parameter Presence 0.500000 0.500000 1.000000", "Crunch metadata Reverb 1 0" }));
     EXPECT_EQ(p.indexOfParameter(text("Presence")), -1);
     EXPECT_EQ(p.findMetadata(text("Reverb")), nullptr);
     EXPECT_EQ(p.getParameter(0).value, 0.2f);

@@ -72,7 +72,7 @@ TEST_F(ProgramSelection, ApplyingSetsHostParametersAndRunsCheckedMetadataHooks)
         keys.push_back(change.first);
     std::sort(keys.begin(), keys.end());
     // The refused tempo never reaches the product.
-    EXPECT_EQ(keys, (std::vector<std::string> { "MIDI Bindings", "Routing" }));
+    EXPECT_EQ(keys, (std::vector<std::string>{ "MIDI Bindings", "Routing" }));
 }
 
 TEST_F(ProgramSelection, HostChangesReachTheProductAtOnceAndTheProgramOnTheNextOperation)

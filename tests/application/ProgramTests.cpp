@@ -48,13 +48,13 @@ TEST(Program, ModifiedFollowsRealChanges)
     Program p = makeProgram();
     EXPECT_FALSE(p.modified);
 
-    p.setValue(0, 0.25f);  // the value it already holds
+    p.setValue(0, 0.25f); // the value it already holds
     EXPECT_FALSE(p.modified);
     p.setValueByName(str("Missing"), 0.1f);
     EXPECT_FALSE(p.modified);
     p.setMetadataValue(str("Cabinet"), Variant::fromUTF8("Open Back"));
     EXPECT_FALSE(p.modified);
-    p.setDefault(0, 0.9f);  // defaults never mark the program
+    p.setDefault(0, 0.9f); // defaults never mark the program
     EXPECT_FALSE(p.modified);
 
     p.setValueByName(str("Level"), 0.5f);
@@ -84,7 +84,7 @@ TEST(Program, NaNAndNullAlwaysCountAsChanges)
     p.setMetadataValue(str("Cabinet"), Variant());
     EXPECT_TRUE(p.modified);
     p.modified = false;
-    p.setMetadataValue(str("Cabinet"), Variant());  // already null, still a change
+    p.setMetadataValue(str("Cabinet"), Variant()); // already null, still a change
     EXPECT_TRUE(p.modified);
 }
 
@@ -106,7 +106,7 @@ TEST(Program, ReadOnlyKeepsDefaultsAndNameButNotValues)
     EXPECT_EQ(p.getParameter(1).defaultValue, 0.75f);
     EXPECT_EQ(text(p.findMetadata(str("Cabinet"))->defaultValue.getString()), "Open Back");
     EXPECT_EQ(text(p.name), "Crunch");
-    EXPECT_TRUE(p.modified);  // storeAsDefaults did nothing at all
+    EXPECT_TRUE(p.modified); // storeAsDefaults did nothing at all
 
     // Metadata values still change.
     p.setMetadataValue(str("Cabinet"), Variant(7));
@@ -160,7 +160,7 @@ TEST(Program, CopiesAreNotModifiedAndKeepTheirAttributes)
     Program& self = assigned;
     assigned.modified = true;
     assigned = self;
-    EXPECT_TRUE(assigned.modified);  // assigning to itself changes nothing
+    EXPECT_TRUE(assigned.modified); // assigning to itself changes nothing
     EXPECT_EQ(assigned.getParameterCount(), 2);
 }
 
@@ -199,7 +199,7 @@ TEST(Program, CopyValuesFromTakesOnlyTheNamesAndKeysBothHold)
     source.addMetadata(str("Microphone"), Variant(2));
 
     target.copyValuesFrom(source);
-    EXPECT_EQ(target.getParameter(0).value, 0.25f);  // "gain" is not "Gain"
+    EXPECT_EQ(target.getParameter(0).value, 0.25f); // "gain" is not "Gain"
     EXPECT_EQ(target.getParameter(1).value, 0.1f);
     EXPECT_EQ(target.indexOfParameter(str("Bass")), -1);
     EXPECT_EQ(text(target.metadataValue(str("Cabinet")).getString()), "Closed Back");

@@ -14,10 +14,7 @@ namespace
 using app_text::str;
 using app_text::text;
 
-std::string num(float v)
-{
-    return std::to_string(static_cast<int>(v * 100.0f + 0.5f));
-}
+std::string num(float v) { return std::to_string(static_cast<int>(v * 100.0f + 0.5f)); }
 
 /** A unit with three parameters and two metadata keys that writes every hook it sees, with what
     the current program holds at that moment, into one shared log. */
@@ -36,7 +33,7 @@ public:
     bool validateParameter(int index, float value) override
     {
         log.push_back("validate " + std::to_string(index) + " " + num(value));
-        return value <= 1.0f;  // values above 1 are refused
+        return value <= 1.0f; // values above 1 are refused
     }
 
     Result validateMetadata(const String& key, const Variant& value) override
@@ -62,10 +59,7 @@ public:
         log.push_back("metadata " + text(key) + " " + text(value.toString()));
     }
 
-    void parameterDefaultChanged(int index, float value) override
-    {
-        log.push_back("default " + std::to_string(index) + " " + num(value));
-    }
+    void parameterDefaultChanged(int index, float value) override { log.push_back("default " + std::to_string(index) + " " + num(value)); }
 
     void parameterInfoChanged(int index, const ParameterRange& range) override
     {
@@ -87,10 +81,7 @@ public:
         log.push_back(name + " " + text(component.getName()) + " " + std::to_string(index) + " " + num(value));
     }
 
-    void metadataChanged(ProgrammableComponent&, const String& key, const Variant&) override
-    {
-        log.push_back(name + " " + text(key));
-    }
+    void metadataChanged(ProgrammableComponent&, const String& key, const Variant&) override { log.push_back(name + " " + text(key)); }
 
     std::vector<std::string>& log;
     std::string name;
@@ -100,9 +91,9 @@ class ProgrammableComponentTest : public testing::Test
 {
 protected:
     std::vector<std::string> log;
-    RecordingUnit unit { log };
-    RecordingListener first { log, "first" };
-    RecordingListener second { log, "second" };
+    RecordingUnit unit{ log };
+    RecordingListener first{ log, "first" };
+    RecordingListener second{ log, "second" };
 };
 
 TEST_F(ProgrammableComponentTest, DeclarationsGoToBothPrograms)
@@ -132,15 +123,14 @@ TEST_F(ProgrammableComponentTest, SetParameterRunsThePipelineInOrder)
 {
     unit.addListener(&first);
     unit.addListener(&second);
-    unit.addListener(&first);  // once only
+    unit.addListener(&first); // once only
 
     EXPECT_TRUE(unit.setParameter(0, 0.75f));
-    const std::vector<std::string> expected {
+    const std::vector<std::string> expected{
         "validate 0 75",
-        "changing 0 75 holds 50",  // before the store
-        "changed 0 75 holds 75",   // after it
-        "first Recorder 0 75",
-        "second Recorder 0 75",
+        "changing 0 75 holds 50", // before the store
+        "changed 0 75 holds 75",  // after it
+        "first Recorder 0 75",    "second Recorder 0 75",
     };
     EXPECT_EQ(log, expected);
     EXPECT_EQ(unit.getParameterValue(0), 0.75f);
@@ -150,7 +140,7 @@ TEST_F(ProgrammableComponentTest, SetParameterRunsThePipelineInOrder)
     // A refused validation stops before any hook.
     log.clear();
     EXPECT_FALSE(unit.setParameter(0, 1.5f));
-    EXPECT_EQ(log, std::vector<std::string> { "validate 0 150" });
+    EXPECT_EQ(log, std::vector<std::string>{ "validate 0 150" });
     EXPECT_EQ(unit.getParameterValue(0), 0.75f);
 
     // A removed listener hears nothing more.
@@ -190,7 +180,7 @@ TEST_F(ProgrammableComponentTest, SetMetadataRefusalsAndOrder)
     Result r = unit.setMetadata(str("Cabinet"), Variant::fromUTF8("Closed Back"));
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(text(r.message), "OK");
-    EXPECT_EQ(log, (std::vector<std::string> { "validate Cabinet", "metadata Cabinet Closed Back", "first Cabinet" }));
+    EXPECT_EQ(log, (std::vector<std::string>{ "validate Cabinet", "metadata Cabinet Closed Back", "first Cabinet" }));
     EXPECT_EQ(text(unit.getMetadata(str("Cabinet")).getString()), "Closed Back");
 
     // A failed validation keeps the old value and tells nobody.
@@ -198,7 +188,7 @@ TEST_F(ProgrammableComponentTest, SetMetadataRefusalsAndOrder)
     r = unit.setMetadata(str("Model File"), Variant::fromUTF8("missing.json"));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(text(r.message), "Error loading the file");
-    EXPECT_EQ(log, std::vector<std::string> { "validate Model File" });
+    EXPECT_EQ(log, std::vector<std::string>{ "validate Model File" });
     EXPECT_EQ(text(unit.getMetadata(str("Model File")).getString()), "clean.json");
 
     // A locked key is refused before validation.
@@ -225,7 +215,7 @@ TEST_F(ProgrammableComponentTest, RealValuesGoThroughTheDeclaredRange)
     EXPECT_EQ(unit.getParameterValue(0), 0.75f);
     EXPECT_EQ(unit.getParameterRealValue(0), 12.0f);
 
-    EXPECT_TRUE(unit.setParameterReal(0, 99.0f));  // above max: normalised 1
+    EXPECT_TRUE(unit.setParameterReal(0, 99.0f)); // above max: normalised 1
     EXPECT_EQ(unit.getParameterValue(0), 1.0f);
 
     // The curved "Tone" reports its value through the forward curve: 0.5 -> 0.1.
@@ -238,20 +228,20 @@ TEST_F(ProgrammableComponentTest, RealValuesGoThroughTheDeclaredRange)
 TEST_F(ProgrammableComponentTest, DefaultsAndInfoChanges)
 {
     EXPECT_TRUE(unit.setParameterDefault(2, 0.4f));
-    EXPECT_EQ(log, (std::vector<std::string> { "validate 2 40", "default 2 40" }));
+    EXPECT_EQ(log, (std::vector<std::string>{ "validate 2 40", "default 2 40" }));
     EXPECT_EQ(unit.getParameterDefault(2), 0.4f);
     EXPECT_EQ(unit.getDefaultProgram().getParameter(2).value, 0.4f);
     EXPECT_EQ(unit.getCurrentProgram().getParameter(2).defaultValue, 0.4f);
-    EXPECT_EQ(unit.getParameterValue(2), 1.0f);  // the current value stays
+    EXPECT_EQ(unit.getParameterValue(2), 1.0f); // the current value stays
 
     log.clear();
     EXPECT_FALSE(unit.setParameterDefault(2, 3.0f));
-    EXPECT_EQ(log, std::vector<std::string> { "validate 2 300" });
+    EXPECT_EQ(log, std::vector<std::string>{ "validate 2 300" });
     EXPECT_EQ(unit.getParameterDefault(2), 0.4f);
 
     log.clear();
     unit.setParameterInfo(0, ParameterRange(-12.0f, 12.0f));
-    EXPECT_EQ(log, std::vector<std::string> { "info 0 1200" });
+    EXPECT_EQ(log, std::vector<std::string>{ "info 0 1200" });
     EXPECT_EQ(unit.getParameterInfo(0), ParameterRange(-12.0f, 12.0f));
     EXPECT_EQ(unit.getCurrentProgram().getParameter(0).info.range, ParameterRange(-12.0f, 12.0f));
 }
@@ -288,8 +278,8 @@ TEST_F(ProgrammableComponentTest, LoadProgramThroughTheSetters)
     unit.loadProgram(makePreset(), true);
 
     // The preset's order; "Level" is locked and stays; "Presence" and "Reverb" are skipped.
-    const std::vector<std::string> expected {
-        "validate 0 90", "changing 0 90 holds 50", "changed 0 90 holds 90", "first Recorder 0 90",
+    const std::vector<std::string> expected{
+        "validate 0 90",    "changing 0 90 holds 50",       "changed 0 90 holds 90", "first Recorder 0 90",
         "validate Cabinet", "metadata Cabinet Closed Back", "first Cabinet",
     };
     EXPECT_EQ(log, expected);

@@ -18,8 +18,7 @@ template <typename T>
 class GainPedal : public ProgrammableSpecializedAudioProcessor<T>
 {
 public:
-    explicit GainPedal(float rate = 44100.0f)
-        : ProgrammableSpecializedAudioProcessor<T>(String::fromUTF8("Gain Pedal"), 3, 1, 1, rate)
+    explicit GainPedal(float rate = 44100.0f) : ProgrammableSpecializedAudioProcessor<T>(String::fromUTF8("Gain Pedal"), 3, 1, 1, rate)
     {
         ++liveUnits;
         this->declareParameter(0, String::fromUTF8("Status"), 1.0f, ParameterRange());
@@ -37,7 +36,7 @@ public:
             gain.store(static_cast<T>(this->getParameterRealValue(1)));
     }
 
-    std::atomic<T> gain{1};
+    std::atomic<T> gain{ 1 };
 
 protected:
     void runMono(const T* in, T* out, int n) override

@@ -34,9 +34,9 @@ const CurveCase singlePrecisionCases[] = {
     { 4, 0.3, 0.0, 0.0, 0.0 },
     { 4, 0.3, 0.0, 0.5, 0.5 },
     { 4, 0.3, 0.0, 1.0, 1.0 },
-    { 3, 9.0, 0.0, 0.25, 0.05 },  // 0.5 * R1(0.5, 9)
-    { 4, 9.0, 0.0, 0.25, 0.45 },  // 0.5 * R2(0.5, 9)
-    { 3, 9.0, 0.0, 0.75, 0.95 },  // 0.5 * (R2(0.5, 9) + 1)
+    { 3, 9.0, 0.0, 0.25, 0.05 }, // 0.5 * R1(0.5, 9)
+    { 4, 9.0, 0.0, 0.25, 0.45 }, // 0.5 * R2(0.5, 9)
+    { 3, 9.0, 0.0, 0.75, 0.95 }, // 0.5 * (R2(0.5, 9) + 1)
     // Kind 5 takes the pivot (0.5, c) for a shape of 1 or more, (shape, c) below.
     { 5, 3.0, 0.2, 0.25, 0.1 },
     { 5, 3.0, 0.2, 0.75, 0.6 },
@@ -67,7 +67,8 @@ TEST(ResponseCurve, SinglePrecisionTable)
     for (const auto& c : singlePrecisionCases)
     {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " shape " << c.shape << " pivot " << c.pivot << " x " << c.x);
-        const float y = applyResponseCurve<float>(static_cast<float>(c.x), c.kind, static_cast<float>(c.shape), static_cast<float>(c.pivot));
+        const float y =
+            applyResponseCurve<float>(static_cast<float>(c.x), c.kind, static_cast<float>(c.shape), static_cast<float>(c.pivot));
         EXPECT_NEAR(y, c.expected, 1e-6);
     }
 }
@@ -133,7 +134,7 @@ const CurveCase doublePrecisionCases[] = {
     { 1, 5.5, 0.0, 1.0, 1.0 },
     { 2, 5.5, 0.0, 0.0, 0.0 },
     { 2, 5.5, 0.0, 1.0, 1.0 },
-    { 1, 5.5, 0.0, 0.5, 0.5 / 3.25 },  // the audio-pot law, about 0.1538
+    { 1, 5.5, 0.0, 0.5, 0.5 / 3.25 }, // the audio-pot law, about 0.1538
     { 1, 1.0, 0.0, 0.3, 0.3 },
     { 2, 1.0, 0.0, 0.3, 0.3 },
     { 3, 7.0, 0.0, 0.5, 0.5 },
@@ -197,12 +198,12 @@ TEST(ResponseCurve, ClampedVariant)
 
 TEST(PotTaper, MapsThroughTheCurveOntoTheRange)
 {
-    const PotTaper level { -36.0, 36.0, 0, 0.0f, 0.0f, true, true };
+    const PotTaper level{ -36.0, 36.0, 0, 0.0f, 0.0f, true, true };
     EXPECT_EQ(level.map(0.5), 0.0);
     EXPECT_EQ(level.map(0.0), -36.0);
     EXPECT_EQ(level.map(1.0), 36.0);
 
-    const PotTaper audio { 0.0, 250000.0, 1, 5.5f, 0.0f, true, true };
+    const PotTaper audio{ 0.0, 250000.0, 1, 5.5f, 0.0f, true, true };
     EXPECT_NEAR(audio.map(0.5), 250000.0 * 0.5 / 3.25, 1e-6);
 }
 
@@ -218,7 +219,7 @@ TEST(ParameterCurve, KindGivesItsUsualShapeAndPivot)
         float pivot;
     };
     const Case cases[] = {
-        { 0, 0.0f, 0.0f }, { 1, 9.0f, 0.0f }, { 2, 9.0f, 0.0f }, { 3, 9.0f, 0.0f }, { 4, 9.0f, 0.0f },
+        { 0, 0.0f, 0.0f }, { 1, 9.0f, 0.0f }, { 2, 9.0f, 0.0f }, { 3, 9.0f, 0.0f },  { 4, 9.0f, 0.0f },
         { 5, 0.5f, 0.1f }, { 6, 0.5f, 0.1f }, { 7, 0.0f, 0.0f }, { 12, 0.0f, 0.0f }, { -3, 0.0f, 0.0f },
     };
     for (const auto& c : cases)

@@ -40,9 +40,16 @@ bool sameBits(const std::vector<T>& a, const std::vector<T>& b)
 
 std::vector<float> awkwardFloats(int n)
 {
-    std::vector<float> v = {0.0f, -0.0f, 1.0f, -1.0f, 0.1f, std::numeric_limits<float>::denorm_min(),
-                            -std::numeric_limits<float>::min(), std::numeric_limits<float>::max(),
-                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    std::vector<float> v = { 0.0f,
+                             -0.0f,
+                             1.0f,
+                             -1.0f,
+                             0.1f,
+                             std::numeric_limits<float>::denorm_min(),
+                             -std::numeric_limits<float>::min(),
+                             std::numeric_limits<float>::max(),
+                             std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity() };
     std::mt19937 random(7);
     std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
     while (static_cast<int>(v.size()) < n)
@@ -59,7 +66,7 @@ TEST(SpecializedProcessor, ScratchCapacityIsThePowerOfTwoAtOrAboveTheBlockSize)
     {
         int n, capacity;
     };
-    for (const Case& c : {Case{1, 1}, Case{3, 4}, Case{512, 512}, Case{513, 1024}, Case{300, 512}})
+    for (const Case& c : { Case{ 1, 1 }, Case{ 3, 4 }, Case{ 512, 512 }, Case{ 513, 1024 }, Case{ 300, 512 } })
     {
         ProbeUnit<double> unit(1, 2);
         unit.setBlockSize(c.n);
@@ -76,7 +83,7 @@ TEST(SpecializedProcessor, ScratchGrowsButNeverShrinksAndTheHooksStillRun)
 
     unit.setBlockSize(300);
     EXPECT_EQ(unit.getScratchCapacity(), 512);
-    const float* before[4] = {unit.getInputScratch(0), unit.getInputScratch(1), unit.getOutputScratch(0), unit.getOutputScratch(1)};
+    const float* before[4] = { unit.getInputScratch(0), unit.getInputScratch(1), unit.getOutputScratch(0), unit.getOutputScratch(1) };
     for (const float* buffer : before)
     {
         ASSERT_NE(buffer, nullptr);
@@ -91,7 +98,7 @@ TEST(SpecializedProcessor, ScratchGrowsButNeverShrinksAndTheHooksStillRun)
     EXPECT_EQ(unit.getBlockSize(), 200);
     EXPECT_EQ(unit.getInputScratch(0), before[0]) << "no reallocation";
     EXPECT_EQ(unit.getOutputScratch(1), before[3]);
-    EXPECT_EQ(unit.events, (std::vector<std::string>{"blockSize 200", "blockSizeChange 300 200"}));
+    EXPECT_EQ(unit.events, (std::vector<std::string>{ "blockSize 200", "blockSizeChange 300 200" }));
 
     unit.setBlockSize(4096);
     EXPECT_EQ(unit.getScratchCapacity(), 4096);
@@ -200,8 +207,8 @@ TEST(SpecializedProcessor, ConversionEntriesFollowTheUnitStatus)
 
     // And the multichannel float entry dispatches to the conversion entries.
     unit.setChannelMode(ChannelMode::MonoToDual);
-    const float* inputs[1] = {in.data()};
-    float* outputs[2] = {out.data(), outR.data()};
+    const float* inputs[1] = { in.data() };
+    float* outputs[2] = { out.data(), outR.data() };
     unit.process(inputs, outputs, 1, 2, 64);
     EXPECT_EQ(out[0], 4.0f + 192.0f);
     EXPECT_EQ(outR[0], 5.0f + 192.0f);
@@ -215,7 +222,7 @@ TEST(SpecializedProcessor, ConversionEntriesSliceBlocksLongerThanTheScratch)
     for (int i = 0; i < 300; ++i)
         in[static_cast<std::size_t>(i)] = static_cast<float>(i);
     unit.processMono(in.data(), out.data(), 300);
-    EXPECT_EQ(unit.runLengths, (std::vector<int>{100, 100, 100}));
+    EXPECT_EQ(unit.runLengths, (std::vector<int>{ 100, 100, 100 }));
     for (int i = 0; i < 300; ++i)
         ASSERT_EQ(out[static_cast<std::size_t>(i)], 3.0f * static_cast<float>(i)) << i;
 }
@@ -236,7 +243,7 @@ TEST(SpecializedProcessor, ConversionEntriesWithoutScratchClearTheirOutputs)
 
 TEST(ConvertBuffer, RoundsToNearestAndWidensExactly)
 {
-    for (int n : {0, 1, 7, 8, 13, 64})
+    for (int n : { 0, 1, 7, 8, 13, 64 })
     {
         std::vector<double> wide(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i)

@@ -6,10 +6,7 @@ namespace
 {
 using namespace app_test;
 
-std::string chunkText(const std::vector<char>& chunk)
-{
-    return std::string(chunk.begin(), chunk.end());
-}
+std::string chunkText(const std::vector<char>& chunk) { return std::string(chunk.begin(), chunk.end()); }
 
 class StateChunk : public ::testing::Test
 {
@@ -56,13 +53,13 @@ TEST_F(StateChunk, RefusedChunksChangeNothing)
         "",
         std::string("\0", 1),
         std::string("}\0", 2),
-        valid,                                          // no NUL
-        valid + std::string("\0\0", 2),                 // two NULs
-        " " + valid + std::string("\0", 1),             // not starting with '{'
-        std::string("{ \"Name\" : \"\xC3\" }\0", 16),   // not UTF-8
-        std::string("{ \"Name\" : \0 }\0", 15),         // a NUL inside
-        std::string("{ \"Name\" : }\0", 13),            // not JSON
-        std::string("{ \"Parameters\" : [] }\0", 22),   // no program name
+        valid,                                        // no NUL
+        valid + std::string("\0\0", 2),               // two NULs
+        " " + valid + std::string("\0", 1),           // not starting with '{'
+        std::string("{ \"Name\" : \"\xC3\" }\0", 16), // not UTF-8
+        std::string("{ \"Name\" : \0 }\0", 15),       // a NUL inside
+        std::string("{ \"Name\" : }\0", 13),          // not JSON
+        std::string("{ \"Parameters\" : [] }\0", 22), // no program name
         // A valid program of a version the product refuses, with session entries that must not
         // go in either.
         std::string("{ \"Name\" : \"Old\", \"Attributes\" : { \"Version\" : -1 }, \"Parameters\" : [ ], "

@@ -45,13 +45,7 @@ const Roots& madeAtStart = roots();
 
 namespace testing_roots
 {
-const std::string& documentsRoot()
-{
-    return roots().documents;
-}
+const std::string& documentsRoot() { return roots().documents; }
 
-const std::string& dataRoot()
-{
-    return roots().data;
-}
+const std::string& dataRoot() { return roots().data; }
 } // namespace testing_roots

@@ -38,7 +38,7 @@ TEST(UndoHistory, PushAfterUndoDropsTheUndoneActions)
     h.push(named("B"));
     EXPECT_TRUE(h.undo());
     h.push(named("C"));
-    EXPECT_EQ(subjects(h), (std::vector<std::string> { "A", "C" }));
+    EXPECT_EQ(subjects(h), (std::vector<std::string>{ "A", "C" }));
     EXPECT_EQ(h.getPosition(), 1);
     EXPECT_FALSE(h.canRedo());
     EXPECT_TRUE(h.canUndo());
@@ -66,7 +66,7 @@ TEST(UndoHistory, UndoTwiceThenRedoReappliesTheFirstAction)
     EXPECT_EQ(h.getPosition(), -1);
     EXPECT_TRUE(h.redo());
     EXPECT_EQ(h.getPosition(), 0);
-    EXPECT_EQ(h.replayed, (std::vector<std::string> { "undo B", "undo A", "redo A" }));
+    EXPECT_EQ(h.replayed, (std::vector<std::string>{ "undo B", "undo A", "redo A" }));
     h.clear();
     EXPECT_EQ(h.getActionCount(), 0);
     EXPECT_EQ(h.getPosition(), -1);

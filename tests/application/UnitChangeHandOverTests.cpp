@@ -26,7 +26,7 @@ TEST(UnitChangeHandOver, BeforeTheFirstBlockAChangeAppliesAtOnce)
     ProbeUnit<double> unit;
     unit.setStatus(UnitStatus::Silent);
     EXPECT_EQ(unit.getStatus(), UnitStatus::Silent);
-    EXPECT_EQ(unit.events, (std::vector<std::string>{"statusChanging 12", "statusChanged 12"}));
+    EXPECT_EQ(unit.events, (std::vector<std::string>{ "statusChanging 12", "statusChanged 12" }));
 }
 
 TEST(UnitChangeHandOver, OnceProcessedAChangeWaitsForTheNextBlock)
@@ -41,7 +41,7 @@ TEST(UnitChangeHandOver, OnceProcessedAChangeWaitsForTheNextBlock)
 
     processOneBlock(unit, out, 7.0);
     EXPECT_EQ(unit.getStatus(), UnitStatus::Bypassed);
-    EXPECT_EQ(unit.events, (std::vector<std::string>{"statusChanging 11", "statusChanged 11"}));
+    EXPECT_EQ(unit.events, (std::vector<std::string>{ "statusChanging 11", "statusChanged 11" }));
     EXPECT_EQ(out, std::vector<double>(4, 7.0)) << "the whole block after the change is bypassed";
 }
 
@@ -59,9 +59,9 @@ TEST(UnitChangeHandOver, QueuedChangesApplyInTheOrderTheyWereMade)
     unit.setStatus(UnitStatus::On); // unchanged by then: no hook
 
     processOneBlock(unit, out);
-    EXPECT_EQ(unit.events, (std::vector<std::string>{"statusChanging 11", "statusChanged 11", "statusChanging 10", "mode 0",
-                                                     "statusChanged 10", "groupChanging 12 immediate", "groupChanged 12",
-                                                     "mode 3", "groupChanging 10", "mode 3", "groupChanged 10"}));
+    EXPECT_EQ(unit.events, (std::vector<std::string>{ "statusChanging 11", "statusChanged 11", "statusChanging 10", "mode 0",
+                                                      "statusChanged 10", "groupChanging 12 immediate", "groupChanged 12", "mode 3",
+                                                      "groupChanging 10", "mode 3", "groupChanged 10" }));
     EXPECT_EQ(unit.getChannelMode(), ChannelMode::Stereo);
 }
 
@@ -94,7 +94,7 @@ TEST(UnitChangeHandOver, ManyChangesBetweenTwoBlocksEndInTheLastOneAsked)
     unit.events.clear();
     unit.setStatus(UnitStatus::Bypassed);
     processOneBlock(unit, out, 3.0);
-    EXPECT_EQ(unit.events, (std::vector<std::string>{"statusChanging 11", "statusChanged 11"}));
+    EXPECT_EQ(unit.events, (std::vector<std::string>{ "statusChanging 11", "statusChanged 11" }));
     EXPECT_EQ(out, std::vector<double>(4, 3.0));
 }
 
@@ -110,9 +110,9 @@ TEST(UnitChangeHandOver, AHookThatChangesTheOwnStatusAppliesItAtOnce)
 
     unit.setGroupStatusAfterTransition(UnitStatus::Bypassed, false);
     processOneBlock(unit, out, 0.0);
-    EXPECT_EQ(unit.events, (std::vector<std::string>{"groupChanging 11", "statusChanging 14", "mode 0", "statusChanged 14",
-                                                     "groupChanged 11"}));
-    EXPECT_EQ(out, (std::vector<double>{4, 5, 6, 7})) << "the tail rings in the same block";
+    EXPECT_EQ(unit.events,
+              (std::vector<std::string>{ "groupChanging 11", "statusChanging 14", "mode 0", "statusChanged 14", "groupChanged 11" }));
+    EXPECT_EQ(out, (std::vector<double>{ 4, 5, 6, 7 })) << "the tail rings in the same block";
     processOneBlock(unit, out, 0.0);
     EXPECT_EQ(unit.getStatus(), UnitStatus::Bypassed);
 }

@@ -73,10 +73,7 @@ protected:
         }
     }
 
-    void runDual(const double* inL, const double* inR, double* outL, double* outR, int n) override
-    {
-        runStereo(inL, inR, outL, outR, n);
-    }
+    void runDual(const double* inL, const double* inR, double* outL, double* outR, int n) override { runStereo(inL, inR, outL, outR, n); }
 
     void onStatusChanging(UnitStatus) override { ++hookCalls; }
     void onStatusChanged(UnitStatus) override { ++hookCalls; }
@@ -110,11 +107,11 @@ TEST(UnitConcurrency, StatusTogglesAndPublishedValuesFromOtherThreadsAreNeverLos
     constexpr long minimumChanges = 20000;
     constexpr long minimumSecondChanges = 2000;
 
-    std::atomic<bool> stopSetting{false};
-    std::atomic<bool> settingDone{false};
-    std::atomic<std::int64_t> lastPublished{0};
-    std::atomic<long> changesMade{0};
-    std::atomic<long> secondChangesMade{0};
+    std::atomic<bool> stopSetting{ false };
+    std::atomic<bool> settingDone{ false };
+    std::atomic<std::int64_t> lastPublished{ 0 };
+    std::atomic<long> changesMade{ 0 };
+    std::atomic<long> secondChangesMade{ 0 };
 
     std::thread setter([&] {
         std::mt19937 random(12345);
@@ -125,25 +122,15 @@ TEST(UnitConcurrency, StatusTogglesAndPublishedValuesFromOtherThreadsAreNeverLos
             {
                 switch (random() % 6)
                 {
-                    case 0:
-                        unit.setStatus(static_cast<UnitStatus>(10 + static_cast<int>(random() % 5)));
-                        break;
-                    case 1:
-                        unit.setGroupStatus(static_cast<UnitStatus>(10 + static_cast<int>(random() % 3)), (random() & 1) != 0);
-                        break;
-                    case 2:
-                        unit.setGroupStatusAfterTransition(static_cast<UnitStatus>(10 + static_cast<int>(random() % 2)), false);
-                        break;
-                    case 3:
-                        unit.setChannelMode(static_cast<ChannelMode>(random() % 5));
-                        break;
+                    case 0: unit.setStatus(static_cast<UnitStatus>(10 + static_cast<int>(random() % 5))); break;
+                    case 1: unit.setGroupStatus(static_cast<UnitStatus>(10 + static_cast<int>(random() % 3)), (random() & 1) != 0); break;
+                    case 2: unit.setGroupStatusAfterTransition(static_cast<UnitStatus>(10 + static_cast<int>(random() % 2)), false); break;
+                    case 3: unit.setChannelMode(static_cast<ChannelMode>(random() % 5)); break;
                     case 4:
                         unit.settleLength = 32 + static_cast<int>(random() % 256);
                         unit.targetStatus = static_cast<UnitStatus>(10 + static_cast<int>(random() % 3));
                         break;
-                    default:
-                        unit.cell.publish(recordFor(++sequence));
-                        break;
+                    default: unit.cell.publish(recordFor(++sequence)); break;
                 }
                 changesMade.fetch_add(1, std::memory_order_relaxed);
             }
@@ -192,17 +179,13 @@ TEST(UnitConcurrency, StatusTogglesAndPublishedValuesFromOtherThreadsAreNeverLos
         {
             case 0:
             {
-                const float* inputs[2] = {inL.data(), inR.data()};
-                float* outputs[2] = {outL.data(), outR.data()};
+                const float* inputs[2] = { inL.data(), inR.data() };
+                float* outputs[2] = { outL.data(), outR.data() };
                 unit.process(inputs, outputs, 2, 2, 64);
                 break;
             }
-            case 1:
-                unit.processStereo(dInL.data(), dInR.data(), dOutL.data(), dOutR.data(), 64);
-                break;
-            default:
-                unit.processMono(inL.data(), outL.data(), 64);
-                break;
+            case 1: unit.processStereo(dInL.data(), dInR.data(), dOutL.data(), dOutR.data(), 64); break;
+            default: unit.processMono(inL.data(), outL.data(), 64); break;
         }
     };
     const auto started = std::chrono::steady_clock::now();

@@ -60,7 +60,7 @@ TYPED_TEST(UnitStatusTest, StartsOnInMonoWithTheSettleLengthOfAQuarterSecond)
     auto in = ramp<TypeParam>(4, 1, 1);
     auto out = filled<TypeParam>(4, -1);
     unit.processMono(in.data(), out.data(), 4);
-    EXPECT_EQ(out, (std::vector<TypeParam>{2, 5, 8, 11}));
+    EXPECT_EQ(out, (std::vector<TypeParam>{ 2, 5, 8, 11 }));
 }
 
 TYPED_TEST(UnitStatusTest, EachStatusActsOnEveryLayout)
@@ -72,9 +72,9 @@ TYPED_TEST(UnitStatusTest, EachStatusActsOnEveryLayout)
         std::vector<double> mono, monoToDualL, monoToDualR, monoToStereoL, monoToStereoR, stereoL, stereoR, dualL, dualR;
     };
     const std::vector<Case> cases = {
-        {UnitStatus::On, {2, 5}, {4, 9}, {5, 11}, {2, 5}, {2, 5}, {2, 5}, {20, 41}, {3, 7}, {30, 61}},
-        {UnitStatus::Bypassed, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {10, 20}, {1, 2}, {10, 20}},
-        {UnitStatus::Silent, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
+        { UnitStatus::On, { 2, 5 }, { 4, 9 }, { 5, 11 }, { 2, 5 }, { 2, 5 }, { 2, 5 }, { 20, 41 }, { 3, 7 }, { 30, 61 } },
+        { UnitStatus::Bypassed, { 1, 2 }, { 1, 2 }, { 1, 2 }, { 1, 2 }, { 1, 2 }, { 1, 2 }, { 10, 20 }, { 1, 2 }, { 10, 20 } },
+        { UnitStatus::Silent, { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 } },
     };
     for (const Case& c : cases)
     {
@@ -84,7 +84,7 @@ TYPED_TEST(UnitStatusTest, EachStatusActsOnEveryLayout)
             unit->setStatus(c.status);
             return unit;
         };
-        const std::vector<TypeParam> left{1, 2}, right{10, 20};
+        const std::vector<TypeParam> left{ 1, 2 }, right{ 10, 20 };
         auto expect = [](const std::vector<TypeParam>& got, const std::vector<double>& want) {
             ASSERT_EQ(got.size(), want.size());
             for (std::size_t i = 0; i < got.size(); ++i)
@@ -135,7 +135,7 @@ TYPED_TEST(UnitStatusTest, ASameStatusRunsNoHookAndAChangeRunsBothAroundTheInsta
     EXPECT_TRUE(unit.events.empty());
 
     unit.setStatus(UnitStatus::Settling);
-    EXPECT_EQ(unit.events, (std::vector<std::string>{"statusChanging 13", "mode 0", "statusChanged 13"}));
+    EXPECT_EQ(unit.events, (std::vector<std::string>{ "statusChanging 13", "mode 0", "statusChanged 13" }));
     unit.events.clear();
     unit.setStatus(UnitStatus::Settling);
     EXPECT_TRUE(unit.events.empty());
@@ -143,13 +143,13 @@ TYPED_TEST(UnitStatusTest, ASameStatusRunsNoHookAndAChangeRunsBothAroundTheInsta
 
 TYPED_TEST(UnitStatusTest, ZeroSamplesLeaveOutputsAloneAndCountNothing)
 {
-    for (UnitStatus s : {UnitStatus::On, UnitStatus::Bypassed, UnitStatus::Silent, UnitStatus::Settling, UnitStatus::TailSpillOver})
+    for (UnitStatus s : { UnitStatus::On, UnitStatus::Bypassed, UnitStatus::Silent, UnitStatus::Settling, UnitStatus::TailSpillOver })
     {
         SCOPED_TRACE(static_cast<int>(s));
         ProbeUnit<TypeParam> unit;
         unit.setStatus(s);
-        const TypeParam in[1] = {3};
-        TypeParam out[1] = {-4};
+        const TypeParam in[1] = { 3 };
+        TypeParam out[1] = { -4 };
         unit.processMono(in, out, 0);
         EXPECT_EQ(out[0], static_cast<TypeParam>(-4));
         EXPECT_EQ(unit.getSettleCounter(), 0);
@@ -177,11 +177,11 @@ TYPED_TEST(UnitStatusTest, SettlingIsSilentUntilTheBlockThatReachesTheLengthThen
     unit.processMono(in.data(), out.data(), 64);
     EXPECT_EQ(out, filled<TypeParam>(64, 0)) << "the block that reaches the length is still silent";
     EXPECT_EQ(unit.getStatus(), UnitStatus::On);
-    EXPECT_EQ(unit.events, (std::vector<std::string>{"statusChanging 10", "mode 0", "statusChanged 10"}));
+    EXPECT_EQ(unit.events, (std::vector<std::string>{ "statusChanging 10", "mode 0", "statusChanged 10" }));
 
     unit.processMono(in.data(), out.data(), 64);
     EXPECT_EQ(out, ramp<TypeParam>(64, 2 + 128, 1)) << "the unit kept running while silent";
-    EXPECT_EQ(unit.runLengths, (std::vector<int>{64, 64, 64}));
+    EXPECT_EQ(unit.runLengths, (std::vector<int>{ 64, 64, 64 }));
 }
 
 TYPED_TEST(UnitStatusTest, ATargetEqualToTheSettlingStatusKeepsTheUnitSettling)
@@ -206,7 +206,7 @@ TYPED_TEST(UnitStatusTest, TailAddsTheResponseToSilenceInChunksOf32)
         int n;
         std::vector<int> chunks;
     };
-    for (const Case& c : {Case{70, {32, 32, 6}}, Case{20, {20}}, Case{64, {32, 32}}})
+    for (const Case& c : { Case{ 70, { 32, 32, 6 } }, Case{ 20, { 20 } }, Case{ 64, { 32, 32 } } })
     {
         SCOPED_TRACE(c.n);
         ProbeUnit<TypeParam> unit;
@@ -236,7 +236,7 @@ TYPED_TEST(UnitStatusTest, TailOfEveryLayoutFeedsSilenceThroughTheSameLayout)
         unit.processMonoToDual(left.data(), l.data(), r.data(), n);
         expectSum(l, left);
         expectSum(r, left);
-        EXPECT_EQ(unit.runLengths, (std::vector<int>{32, 8}));
+        EXPECT_EQ(unit.runLengths, (std::vector<int>{ 32, 8 }));
     }
     {
         ProbeUnit<TypeParam> unit;
@@ -280,7 +280,7 @@ TYPED_TEST(UnitStatusTest, GroupStatusOverridesTheUnitStatusWhileItIsNotOn)
     EXPECT_EQ(unit.getStatus(), UnitStatus::On);
     EXPECT_EQ(unit.getEffectiveStatus(), UnitStatus::Bypassed);
 
-    const std::vector<TypeParam> a{1, 2}, b{3, 4};
+    const std::vector<TypeParam> a{ 1, 2 }, b{ 3, 4 };
     auto l = filled<TypeParam>(2, 0), r = filled<TypeParam>(2, 0);
     unit.processMono(a.data(), l.data(), 2);
     EXPECT_EQ(l, a);
@@ -302,15 +302,15 @@ TYPED_TEST(UnitStatusTest, GroupStatusOverridesTheUnitStatusWhileItIsNotOn)
     unit.events.clear();
     unit.setGroupStatus(UnitStatus::On, true);
     applyChanges(unit);
-    EXPECT_EQ(unit.events, (std::vector<std::string>{"groupChanging 10 immediate", "mode 0", "groupChanged 10"}));
+    EXPECT_EQ(unit.events, (std::vector<std::string>{ "groupChanging 10 immediate", "mode 0", "groupChanged 10" }));
     unit.processMono(a.data(), l.data(), 2);
-    EXPECT_EQ(l, (std::vector<TypeParam>{2, 5}));
+    EXPECT_EQ(l, (std::vector<TypeParam>{ 2, 5 }));
 }
 
 TYPED_TEST(UnitStatusTest, AGroupBypassLetsATailFinishOnlyWhenTheOperationsAreKept)
 {
     // A delay-like unit: switching its group off enters the tail from its hook.
-    for (bool keep : {false, true})
+    for (bool keep : { false, true })
     {
         SCOPED_TRACE(keep);
         ProbeUnit<TypeParam> unit;
@@ -344,7 +344,7 @@ TYPED_TEST(UnitStatusTest, AGroupBypassLetsATailFinishOnlyWhenTheOperationsAreKe
     unit.tailOnGroupBypass = true;
     unit.setGroupStatusAfterTransition(UnitStatus::Bypassed, true);
     EXPECT_EQ(unit.getStatus(), UnitStatus::On);
-    EXPECT_EQ(unit.events, (std::vector<std::string>{"groupChanging 11 immediate", "reset", "groupChanged 11"}));
+    EXPECT_EQ(unit.events, (std::vector<std::string>{ "groupChanging 11 immediate", "reset", "groupChanged 11" }));
 }
 
 TYPED_TEST(UnitStatusTest, AStatusOutsideTheTableInstallsNothing)
@@ -353,8 +353,8 @@ TYPED_TEST(UnitStatusTest, AStatusOutsideTheTableInstallsNothing)
     unit.setStatus(UnitStatus::Silent);
     unit.setStatus(static_cast<UnitStatus>(20));
     EXPECT_EQ(static_cast<int>(unit.getStatus()), 20);
-    const TypeParam in[2] = {1, 2};
-    TypeParam out[2] = {5, 5};
+    const TypeParam in[2] = { 1, 2 };
+    TypeParam out[2] = { 5, 5 };
     unit.processMono(in, out, 2);
     EXPECT_EQ(out[0], static_cast<TypeParam>(0));
     EXPECT_EQ(out[1], static_cast<TypeParam>(0));
@@ -368,11 +368,9 @@ TYPED_TEST(UnitStatusTest, AcceptedChannelModesFollowTheChannelCounts)
         std::vector<bool> accepted; // modes 0..5
     };
     const std::vector<Case> cases = {
-        {1, 2, {true, true, true, false, false, false}},
-        {1, 1, {true, false, false, false, false, false}},
-        {2, 2, {true, true, true, true, true, false}},
-        {2, 1, {true, false, false, false, false, false}},
-        {0, 2, {false, false, false, false, false, false}},
+        { 1, 2, { true, true, true, false, false, false } },    { 1, 1, { true, false, false, false, false, false } },
+        { 2, 2, { true, true, true, true, true, false } },      { 2, 1, { true, false, false, false, false, false } },
+        { 0, 2, { false, false, false, false, false, false } },
     };
     for (const Case& c : cases)
     {
@@ -385,19 +383,16 @@ TYPED_TEST(UnitStatusTest, AcceptedChannelModesFollowTheChannelCounts)
 
 TYPED_TEST(UnitStatusTest, TheMultichannelEntryDispatchesByChannelMode)
 {
-    const std::vector<TypeParam> a{1, 2}, b{10, 20};
+    const std::vector<TypeParam> a{ 1, 2 }, b{ 10, 20 };
     struct Case
     {
         int mode;
         std::vector<double> left, right;
     };
     const std::vector<Case> cases = {
-        {0, {2, 5}, {-1, -1}},   // mono: input 0 to output 0
-        {1, {4, 9}, {5, 11}},
-        {2, {2, 5}, {2, 5}},
-        {3, {2, 5}, {20, 41}},
-        {4, {3, 7}, {30, 61}},
-        {9, {0, 0}, {0, 0}},     // unknown mode: outputs cleared
+        { 0, { 2, 5 }, { -1, -1 } }, // mono: input 0 to output 0
+        { 1, { 4, 9 }, { 5, 11 } },  { 2, { 2, 5 }, { 2, 5 } }, { 3, { 2, 5 }, { 20, 41 } },
+        { 4, { 3, 7 }, { 30, 61 } }, { 9, { 0, 0 }, { 0, 0 } }, // unknown mode: outputs cleared
     };
     for (const Case& c : cases)
     {
@@ -405,8 +400,8 @@ TYPED_TEST(UnitStatusTest, TheMultichannelEntryDispatchesByChannelMode)
         ProbeUnit<TypeParam> unit;
         unit.setChannelMode(static_cast<ChannelMode>(c.mode));
         auto l = filled<TypeParam>(2, -1), r = filled<TypeParam>(2, -1);
-        const TypeParam* inputs[2] = {a.data(), b.data()};
-        TypeParam* outputs[2] = {l.data(), r.data()};
+        const TypeParam* inputs[2] = { a.data(), b.data() };
+        TypeParam* outputs[2] = { l.data(), r.data() };
         unit.process(inputs, outputs, 2, 2, 2);
         for (int i = 0; i < 2; ++i)
         {
@@ -420,21 +415,21 @@ TYPED_TEST(UnitStatusTest, TheMultichannelEntryDispatchesByChannelMode)
     unit.inputChannel = 1;
     unit.outputChannel = 1;
     auto l = filled<TypeParam>(2, -1), r = filled<TypeParam>(2, -1);
-    const TypeParam* inputs[2] = {a.data(), b.data()};
-    TypeParam* outputs[2] = {l.data(), r.data()};
+    const TypeParam* inputs[2] = { a.data(), b.data() };
+    TypeParam* outputs[2] = { l.data(), r.data() };
     unit.process(inputs, outputs, 2, 2, 2);
     EXPECT_EQ(l, filled<TypeParam>(2, -1));
-    EXPECT_EQ(r, (std::vector<TypeParam>{20, 41}));
+    EXPECT_EQ(r, (std::vector<TypeParam>{ 20, 41 }));
 }
 
 TYPED_TEST(UnitStatusTest, TheMultichannelBypassCopiesOnlyChannelsThatExistBothWays)
 {
     ProbeUnit<TypeParam> unit;
     unit.setStatus(UnitStatus::Bypassed);
-    const std::vector<TypeParam> a{1, 2}, b{3, 4};
+    const std::vector<TypeParam> a{ 1, 2 }, b{ 3, 4 };
     auto l = filled<TypeParam>(2, -1), r = filled<TypeParam>(2, -1);
-    const TypeParam* inputs[2] = {a.data(), b.data()};
-    TypeParam* outputs[2] = {l.data(), r.data()};
+    const TypeParam* inputs[2] = { a.data(), b.data() };
+    TypeParam* outputs[2] = { l.data(), r.data() };
     unit.process(inputs, outputs, 2, 1, 2);
     EXPECT_EQ(l, a);
     EXPECT_EQ(r, filled<TypeParam>(2, -1));
@@ -454,20 +449,20 @@ TYPED_TEST(UnitStatusTest, AModeChangeWhileBypassedWaitsForTheNextInstallation)
     EXPECT_EQ(unit.getChannelMode(), ChannelMode::Stereo);
     EXPECT_TRUE(unit.events.empty());
 
-    const std::vector<TypeParam> a{1, 2}, b{3, 4};
+    const std::vector<TypeParam> a{ 1, 2 }, b{ 3, 4 };
     auto l = filled<TypeParam>(2, -1), r = filled<TypeParam>(2, -1);
-    const TypeParam* inputs[2] = {a.data(), b.data()};
-    TypeParam* outputs[2] = {l.data(), r.data()};
+    const TypeParam* inputs[2] = { a.data(), b.data() };
+    TypeParam* outputs[2] = { l.data(), r.data() };
     unit.process(inputs, outputs, 2, 2, 2);
     EXPECT_EQ(l, a);
     EXPECT_EQ(r, b);
 
     unit.setStatus(UnitStatus::On);
     applyChanges(unit);
-    EXPECT_EQ(unit.events, (std::vector<std::string>{"statusChanging 10", "mode 3", "statusChanged 10"}));
+    EXPECT_EQ(unit.events, (std::vector<std::string>{ "statusChanging 10", "mode 3", "statusChanged 10" }));
     unit.process(inputs, outputs, 2, 2, 2);
-    EXPECT_EQ(l, (std::vector<TypeParam>{2, 5}));
-    EXPECT_EQ(r, (std::vector<TypeParam>{6, 9}));
+    EXPECT_EQ(l, (std::vector<TypeParam>{ 2, 5 }));
+    EXPECT_EQ(r, (std::vector<TypeParam>{ 6, 9 }));
 }
 
 TYPED_TEST(UnitStatusTest, SettleLengthKeepsItsDurationWhenTheRateChanges)
@@ -498,8 +493,8 @@ TYPED_TEST(UnitStatusTest, RateAndBlockSizeChangesRunTheirHooksOnlyWhenTheyChang
     unit.setTempo(120.0f);
     unit.setTempo(100.0f);
     unit.reset();
-    EXPECT_EQ(unit.events, (std::vector<std::string>{"sampleRate 48000", "sampleRateChange 44100 48000", "blockSize 128",
-                                                     "blockSizeChange 0 128", "tempo 100", "reset"}));
+    EXPECT_EQ(unit.events, (std::vector<std::string>{ "sampleRate 48000", "sampleRateChange 44100 48000", "blockSize 128",
+                                                      "blockSizeChange 0 128", "tempo 100", "reset" }));
     EXPECT_EQ(unit.getTempo(), 100.0f);
 }
 
@@ -510,13 +505,13 @@ TYPED_TEST(UnitStatusTest, BlocksLongerThanThePreparedSizeRunInSlices)
     auto in = ramp<TypeParam>(200, 0, 1);
     auto out = filled<TypeParam>(200, 0);
     unit.processMono(in.data(), out.data(), 200);
-    EXPECT_EQ(unit.runLengths, (std::vector<int>{64, 64, 64, 8}));
+    EXPECT_EQ(unit.runLengths, (std::vector<int>{ 64, 64, 64, 8 }));
     EXPECT_EQ(out, ramp<TypeParam>(200, 0, 3));
 
     unit.runLengths.clear();
     auto l = filled<TypeParam>(200, 0), r = filled<TypeParam>(200, 0);
     unit.processStereo(in.data(), in.data(), l.data(), r.data(), 100);
-    EXPECT_EQ(unit.runLengths, (std::vector<int>{64, 36}));
+    EXPECT_EQ(unit.runLengths, (std::vector<int>{ 64, 36 }));
 }
 
 TYPED_TEST(UnitStatusTest, LatencyIsTheBypassedOneWhileEitherStatusIsBypassed)

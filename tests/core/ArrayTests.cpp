@@ -54,8 +54,8 @@ template <typename T>
 bool slotsPastCountAreZero(const Array<T>& array)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(array.getReference(0));
-    for (std::int64_t i = std::int64_t(array.getCount()) * std::int64_t(sizeof(T));
-         i < array.getAllocatedSize() * std::int64_t(sizeof(T)); ++i)
+    for (std::int64_t i = std::int64_t(array.getCount()) * std::int64_t(sizeof(T)); i < array.getAllocatedSize() * std::int64_t(sizeof(T));
+         ++i)
         if (bytes[i] != 0)
             return false;
     return true;
@@ -121,7 +121,7 @@ TYPED_TEST(ArrayStructure, GrowsByHalfPlusOneAndNeverShrinks)
     array.add(make<TypeParam>(6));
     array.add(make<TypeParam>(7));
     EXPECT_EQ(array.getAllocatedSize(), 5);
-    EXPECT_EQ(valuesOf(array), (std::vector<int> { 5, 6, 7 }));
+    EXPECT_EQ(valuesOf(array), (std::vector<int>{ 5, 6, 7 }));
 }
 
 TYPED_TEST(ArrayStructure, InsertShiftsTheElementsFromTheIndexUp)
@@ -134,14 +134,10 @@ TYPED_TEST(ArrayStructure, InsertShiftsTheElementsFromTheIndexUp)
         std::vector<int> expected;
     };
     const Case cases[] = {
-        { { 1, 2, 3 }, 0, { 9 }, { 9, 1, 2, 3 } },
-        { { 1, 2, 3 }, 1, { 9 }, { 1, 9, 2, 3 } },
-        { { 1, 2, 3 }, 3, { 9 }, { 1, 2, 3, 9 } },
-        { {}, 0, { 9 }, { 9 } },
-        { { 1, 2, 3 }, 1, { 7, 8 }, { 1, 7, 8, 2, 3 } },
-        { { 1, 2, 3 }, 0, { 7, 8 }, { 7, 8, 1, 2, 3 } },
-        { { 1, 2, 3 }, 3, { 7, 8 }, { 1, 2, 3, 7, 8 } },
-        { { 1, 2, 3 }, 0, {}, { 1, 2, 3 } },
+        { { 1, 2, 3 }, 0, { 9 }, { 9, 1, 2, 3 } },       { { 1, 2, 3 }, 1, { 9 }, { 1, 9, 2, 3 } },
+        { { 1, 2, 3 }, 3, { 9 }, { 1, 2, 3, 9 } },       { {}, 0, { 9 }, { 9 } },
+        { { 1, 2, 3 }, 1, { 7, 8 }, { 1, 7, 8, 2, 3 } }, { { 1, 2, 3 }, 0, { 7, 8 }, { 7, 8, 1, 2, 3 } },
+        { { 1, 2, 3 }, 3, { 7, 8 }, { 1, 2, 3, 7, 8 } }, { { 1, 2, 3 }, 0, {}, { 1, 2, 3 } },
     };
     for (const Case& c : cases)
     {
@@ -157,18 +153,18 @@ TYPED_TEST(ArrayStructure, InsertShiftsTheElementsFromTheIndexUp)
     Array<TypeParam> array = arrayOf<TypeParam>({ 2 });
     EXPECT_TRUE(array.insertAtStart(make<TypeParam>(1)));
     EXPECT_TRUE(array.insertAtEnd(make<TypeParam>(3)));
-    EXPECT_EQ(valuesOf(array), (std::vector<int> { 1, 2, 3 }));
+    EXPECT_EQ(valuesOf(array), (std::vector<int>{ 1, 2, 3 }));
 }
 
 TYPED_TEST(ArrayStructure, RemoveHandsBackTheElementAndZeroesTheFreedSlot)
 {
     Array<TypeParam> array = arrayOf<TypeParam>({ 1, 2, 3, 4 });
     EXPECT_EQ(valueOf(array.remove(1)), 2);
-    EXPECT_EQ(valuesOf(array), (std::vector<int> { 1, 3, 4 }));
+    EXPECT_EQ(valuesOf(array), (std::vector<int>{ 1, 3, 4 }));
     EXPECT_TRUE(slotsPastCountAreZero(array));
     EXPECT_EQ(valueOf(array.removeFirst()), 1);
     EXPECT_EQ(valueOf(array.removeLast()), 4);
-    EXPECT_EQ(valuesOf(array), (std::vector<int> { 3 }));
+    EXPECT_EQ(valuesOf(array), (std::vector<int>{ 3 }));
     EXPECT_EQ(valueOf(array.remove(0)), 3);
     EXPECT_TRUE(array.isEmpty());
     EXPECT_TRUE(slotsPastCountAreZero(array));
@@ -184,13 +180,8 @@ TYPED_TEST(ArrayStructure, RemoveRangeTakesOutStartUpToEnd)
         std::vector<int> expected;
     };
     const Case cases[] = {
-        { 1, 3, false, { 0, 3, 4 } },
-        { 1, 3, true, { 0, 4 } },
-        { 2, 2, false, { 0, 1, 2, 3, 4 } }, // empty range
-        { 2, 2, true, { 0, 1, 3, 4 } },
-        { 0, 5, false, {} },
-        { 3, 5, false, { 0, 1, 2 } },
-        { 0, 0, true, { 1, 2, 3, 4 } },
+        { 1, 3, false, { 0, 3, 4 } },   { 1, 3, true, { 0, 4 } }, { 2, 2, false, { 0, 1, 2, 3, 4 } }, // empty range
+        { 2, 2, true, { 0, 1, 3, 4 } }, { 0, 5, false, {} },      { 3, 5, false, { 0, 1, 2 } },       { 0, 0, true, { 1, 2, 3, 4 } },
     };
     for (const Case& c : cases)
     {
@@ -211,12 +202,8 @@ TYPED_TEST(ArrayStructure, MoveShiftsTheElementsBetweenByOne)
     };
     // a..e are 1..5
     const Case cases[] = {
-        { 1, 3, { 1, 3, 4, 2, 5 } },
-        { 3, 1, { 1, 4, 2, 3, 5 } },
-        { 0, 4, { 2, 3, 4, 5, 1 } },
-        { 4, 0, { 5, 1, 2, 3, 4 } },
-        { 2, 2, { 1, 2, 3, 4, 5 } },
-        { 3, 4, { 1, 2, 3, 5, 4 } },
+        { 1, 3, { 1, 3, 4, 2, 5 } }, { 3, 1, { 1, 4, 2, 3, 5 } }, { 0, 4, { 2, 3, 4, 5, 1 } },
+        { 4, 0, { 5, 1, 2, 3, 4 } }, { 2, 2, { 1, 2, 3, 4, 5 } }, { 3, 4, { 1, 2, 3, 5, 4 } },
     };
     for (const Case& c : cases)
     {
@@ -227,26 +214,26 @@ TYPED_TEST(ArrayStructure, MoveShiftsTheElementsBetweenByOne)
 
     Array<TypeParam> array = arrayOf<TypeParam>({ 1, 2, 3 });
     array.swap(0, 2);
-    EXPECT_EQ(valuesOf(array), (std::vector<int> { 3, 2, 1 }));
+    EXPECT_EQ(valuesOf(array), (std::vector<int>{ 3, 2, 1 }));
     array.swap(1, 1);
-    EXPECT_EQ(valuesOf(array), (std::vector<int> { 3, 2, 1 }));
+    EXPECT_EQ(valuesOf(array), (std::vector<int>{ 3, 2, 1 }));
 }
 
 TYPED_TEST(ArrayStructure, ResizeAndResetLeaveEmptyValues)
 {
     Array<TypeParam> array = arrayOf<TypeParam>({ 1, 2, 3 });
     array.resize(5);
-    EXPECT_EQ(valuesOf(array), (std::vector<int> { 1, 2, 3, 0, 0 }));
+    EXPECT_EQ(valuesOf(array), (std::vector<int>{ 1, 2, 3, 0, 0 }));
     array.resize(40);
     EXPECT_EQ(array.getCount(), 40);
     EXPECT_EQ(array.getAllocatedSize(), 61);
     array.resize(1);
-    EXPECT_EQ(valuesOf(array), (std::vector<int> { 1 }));
+    EXPECT_EQ(valuesOf(array), (std::vector<int>{ 1 }));
     EXPECT_TRUE(slotsPastCountAreZero(array));
 
     Array<TypeParam> reset = arrayOf<TypeParam>({ 1, 2, 3 });
     reset.resetElements();
-    EXPECT_EQ(valuesOf(reset), (std::vector<int> { 0, 0, 0 }));
+    EXPECT_EQ(valuesOf(reset), (std::vector<int>{ 0, 0, 0 }));
 }
 
 TYPED_TEST(ArrayStructure, CopiesAreIndependent)
@@ -254,15 +241,15 @@ TYPED_TEST(ArrayStructure, CopiesAreIndependent)
     Array<TypeParam> original = arrayOf<TypeParam>({ 1, 2, 3 });
     Array<TypeParam> copy(original);
     copy.set(0, make<TypeParam>(9));
-    EXPECT_EQ(valuesOf(original), (std::vector<int> { 1, 2, 3 }));
-    EXPECT_EQ(valuesOf(copy), (std::vector<int> { 9, 2, 3 }));
+    EXPECT_EQ(valuesOf(original), (std::vector<int>{ 1, 2, 3 }));
+    EXPECT_EQ(valuesOf(copy), (std::vector<int>{ 9, 2, 3 }));
 
     copy = original;
     EXPECT_TRUE(copy.equals(original));
     Array<TypeParam> moved(std::move(copy));
-    EXPECT_EQ(valuesOf(moved), (std::vector<int> { 1, 2, 3 }));
+    EXPECT_EQ(valuesOf(moved), (std::vector<int>{ 1, 2, 3 }));
     moved = arrayOf<TypeParam>({ 4 });
-    EXPECT_EQ(valuesOf(moved), (std::vector<int> { 4 }));
+    EXPECT_EQ(valuesOf(moved), (std::vector<int>{ 4 }));
 }
 
 // A value argument may be one of the array's own elements: growing or shifting the array must
@@ -279,17 +266,17 @@ TYPED_TEST(ArrayStructure, OwnElementsAsArguments)
 
     Array<TypeParam> self = arrayOf<TypeParam>({ 1, 2 });
     EXPECT_TRUE(self.insertArray(1, self));
-    EXPECT_EQ(valuesOf(self), (std::vector<int> { 1, 1, 2, 2 }));
+    EXPECT_EQ(valuesOf(self), (std::vector<int>{ 1, 1, 2, 2 }));
     EXPECT_TRUE(self.addArray(self));
-    EXPECT_EQ(valuesOf(self), (std::vector<int> { 1, 1, 2, 2, 1, 1, 2, 2 }));
+    EXPECT_EQ(valuesOf(self), (std::vector<int>{ 1, 1, 2, 2, 1, 1, 2, 2 }));
 
     Array<TypeParam> values = arrayOf<TypeParam>({ 1, 2, 1, 3 });
     EXPECT_TRUE(values.removeAllInstancesOf(values[0]));
-    EXPECT_EQ(valuesOf(values), (std::vector<int> { 2, 3 }));
+    EXPECT_EQ(valuesOf(values), (std::vector<int>{ 2, 3 }));
 
     Array<TypeParam> same = arrayOf<TypeParam>({ 1, 2, 1 });
     same.removeValuesNotIn(same);
-    EXPECT_EQ(valuesOf(same), (std::vector<int> { 1, 2, 1 }));
+    EXPECT_EQ(valuesOf(same), (std::vector<int>{ 1, 2, 1 }));
     same.removeValuesIn(same);
     EXPECT_TRUE(same.isEmpty());
 }
@@ -327,8 +314,16 @@ TEST(ArrayMatching, RemovalsAndRefusalsByElementEquality)
     const int a = 1, b = 2, c = 3;
     const MatchingCase cases[] = {
         { "removeLastMatchingValue of the only element", { a }, [&](auto& x) { return x.removeLastMatchingValue(a); }, true, "" },
-        { "removeLastMatchingValue takes the highest index", { a, b, a }, [&](auto& x) { return x.removeLastMatchingValue(a); }, true, "pq" },
-        { "removeFirstMatchingValue takes the lowest index", { a, b, a }, [&](auto& x) { return x.removeFirstMatchingValue(a); }, true, "qr" },
+        { "removeLastMatchingValue takes the highest index",
+          { a, b, a },
+          [&](auto& x) { return x.removeLastMatchingValue(a); },
+          true,
+          "pq" },
+        { "removeFirstMatchingValue takes the lowest index",
+          { a, b, a },
+          [&](auto& x) { return x.removeFirstMatchingValue(a); },
+          true,
+          "qr" },
         { "removeAllInstancesOf", { a, b, a, a }, [&](auto& x) { return x.removeAllInstancesOf(a); }, true, "q" },
         { "removeAllInstancesOf absent value", { a, b }, [&](auto& x) { return x.removeAllInstancesOf(c); }, false, "pq" },
         { "removeFirstMatchingValue absent value", { a, b }, [&](auto& x) { return x.removeFirstMatchingValue(c); }, false, "pq" },
@@ -423,10 +418,7 @@ TEST(ArrayMatching, Equals)
         bool equal;
     };
     const Case cases[] = {
-        { {}, {}, true },
-        { { 1, 2 }, { 1, 2 }, true },
-        { { 1, 2 }, { 2, 1 }, false },
-        { { 1, 2 }, { 1, 2, 3 }, false },
+        { {}, {}, true },     { { 1, 2 }, { 1, 2 }, true }, { { 1, 2 }, { 2, 1 }, false }, { { 1, 2 }, { 1, 2, 3 }, false },
         { { 1 }, {}, false },
     };
     for (const Case& c : cases)

@@ -20,8 +20,7 @@ namespace
 std::string encode(const std::string& bytes)
 {
     int64_t length = -1;
-    char* text = encodeBase64(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int64_t>(bytes.size()),
-                              base64Alphabet, &length);
+    char* text = encodeBase64(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int64_t>(bytes.size()), base64Alphabet, &length);
     std::string result(text);
     EXPECT_EQ(length, static_cast<int64_t>(result.size()));
     std::free(text);
@@ -91,15 +90,15 @@ TEST(Base64, RoundTripsOfEveryLengthAndByte)
 TEST(Base64, InvalidInputIsRefused)
 {
     const char* invalid[] = {
-        "YQ=",       // not a multiple of 4
-        "Y",         // idem
-        "Y!==",      // outside the alphabet
-        "YW I",      // blank
-        "YQ==\n",    // line break
-        "YQ==YQ==",  // padding before the end
-        "YQ=A",      // padding inside the last group
-        "====",      // nothing but padding
-        "Y===",      // three padding characters
+        "YQ=",                  // not a multiple of 4
+        "Y",                    // idem
+        "Y!==",                 // outside the alphabet
+        "YW I",                 // blank
+        "YQ==\n",               // line break
+        "YQ==YQ==",             // padding before the end
+        "YQ=A",                 // padding inside the last group
+        "====",                 // nothing but padding
+        "Y===",                 // three padding characters
         "AAAA\x80\x80\x80\x80", // bytes above 0x7F
     };
     for (const char* text : invalid)
@@ -116,7 +115,8 @@ TEST(Base64, InvalidInputIsRefused)
 
 TEST(Base64, TextsAsStrings)
 {
-    const String text = utf8("Gr\xC3\xBC\xC3\x9F" "e");
+    const String text = utf8("Gr\xC3\xBC\xC3\x9F"
+                             "e");
     const String encoded = encodeBase64String(text);
     EXPECT_EQ(bytesOf(encoded), "R3LDvMOfZQ==");
     EXPECT_EQ(decodeBase64String(encoded), text);

@@ -22,14 +22,14 @@ struct ParameterChange
 
 TEST(ConcurrentObject, HandsOverOnlyWhatWasPublishedAndTheLaterOfTwoPublicationsWins)
 {
-    ConcurrentObject<ParameterChange> cell(ParameterChange{6, -1.0f});
+    ConcurrentObject<ParameterChange> cell(ParameterChange{ 6, -1.0f });
     EXPECT_EQ(cell.getCurrent().id, 6);
     EXPECT_EQ(cell.getCurrent().value, -1.0f);
     EXPECT_EQ(cell.getLastPublished().value, -1.0f);
     EXPECT_FALSE(cell.take()) << "nothing published yet";
 
-    cell.publish({6, 0.25f});
-    cell.publish({6, 0.75f});
+    cell.publish({ 6, 0.25f });
+    cell.publish({ 6, 0.75f });
     EXPECT_EQ(cell.getCurrent().value, -1.0f) << "the consumer keeps its value until it takes";
     EXPECT_EQ(cell.getLastPublished().value, 0.75f);
 
@@ -41,7 +41,7 @@ TEST(ConcurrentObject, HandsOverOnlyWhatWasPublishedAndTheLaterOfTwoPublications
     // Every cell gets reused in turn without disturbing the current value.
     for (int i = 0; i < 10; ++i)
     {
-        cell.publish({6, static_cast<float>(i)});
+        cell.publish({ 6, static_cast<float>(i) });
         EXPECT_EQ(cell.getCurrent().value, i == 0 ? 0.75f : static_cast<float>(i - 1));
         EXPECT_TRUE(cell.take());
         EXPECT_EQ(cell.getCurrent().value, static_cast<float>(i));
@@ -66,9 +66,9 @@ TEST(ConcurrentObjectConcurrency, AConsumerNeverSeesATornValueAndEndsWithTheLast
         std::int64_t words[6] = {};
     };
     ConcurrentObject<Record> cell;
-    std::atomic<bool> done{false};
-    std::atomic<std::int64_t> publications{0};
-    std::atomic<long> taken{0};
+    std::atomic<bool> done{ false };
+    std::atomic<std::int64_t> publications{ 0 };
+    std::atomic<long> taken{ 0 };
 
     // Publishes until the consumer has taken many fresh values and some time has passed, so that
     // both threads overlap however they are scheduled (on a loaded machine it just lasts longer).

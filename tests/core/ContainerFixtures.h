@@ -25,8 +25,16 @@ struct Tracked
 
     Tracked() { ++live; }
     Tracked(int v, char t = 0) : value(v), tag(t) { ++live; }
-    Tracked(const Tracked& other) : value(other.value), tag(other.tag) { check(other); ++live; }
-    Tracked(Tracked&& other) noexcept : value(other.value), tag(other.tag) { check(other); ++live; }
+    Tracked(const Tracked& other) : value(other.value), tag(other.tag)
+    {
+        check(other);
+        ++live;
+    }
+    Tracked(Tracked&& other) noexcept : value(other.value), tag(other.tag)
+    {
+        check(other);
+        ++live;
+    }
     Tracked& operator=(const Tracked& other)
     {
         check(*this);

@@ -106,10 +106,7 @@ struct block : Ostrum::HeapBlock<unsigned char>
     explicit block(const Bytes& bytes) { copyFrom(bytes.data(), static_cast<int64_t>(bytes.size())); }
 };
 
-Bytes bytesOf(const Ostrum::HeapBlock<unsigned char>& b)
-{
-    return Bytes(b.getData(), b.getData() + b.getSize());
-}
+Bytes bytesOf(const Ostrum::HeapBlock<unsigned char>& b) { return Bytes(b.getData(), b.getData() + b.getSize()); }
 
 TEST(Aes128Blocks, PaddingCasesRoundTrip)
 {
@@ -210,8 +207,7 @@ TEST(MD5Digest, RfcTestSuite)
         { "message digest", "f96b697d7cb7938d525a2f31aaf161d0" },
         { "abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b" },
         { "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f" },
-        { "12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-          "57edf4a22be3c955ac49da2e2107b67a" },
+        { "12345678901234567890123456789012345678901234567890123456789012345678901234567890", "57edf4a22be3c955ac49da2e2107b67a" },
     };
     for (const auto& c : cases)
     {
@@ -266,4 +262,4 @@ TEST(MD5Digest, PiecewiseUpdatesMatchOnePiece)
         EXPECT_EQ(toHex(out, 16), toHex(whole, 16)) << n;
     }
 }
-}
+} // namespace

@@ -41,7 +41,7 @@ TEST_F(DirectoryListing, EveryEntryIncludingDotsAsFullPaths)
     writeBytes("work/A/.hidden", "h");
     makeFolder("work/A/sub/deeper");
     const std::string a = path("work/A");
-    const std::set<std::string> expected { a + "/.", a + "/..", a + "/a.txt", a + "/b.txt", a + "/.hidden", a + "/sub" };
+    const std::set<std::string> expected{ a + "/.", a + "/..", a + "/a.txt", a + "/b.txt", a + "/.hidden", a + "/sub" };
 
     auto listed = list(file("work/A"));
     EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), expected);
@@ -140,7 +140,7 @@ TEST(CSVReaderCells, StatusAndRepeatedReads)
     Ostrum::MemoryInputStream in1(first), in2(second);
     EXPECT_TRUE(reader.read(in1).ok);
     EXPECT_EQ(text(reader.read(in2).message), "Number of values mismatch at line: 2");
-    EXPECT_EQ(cellsOf(reader), (Cells { { "a", "b" }, { "c", "d" } }));
+    EXPECT_EQ(cellsOf(reader), (Cells{ { "a", "b" }, { "c", "d" } }));
     EXPECT_TRUE(reader.rows[0] == reader.rows[0]);
     EXPECT_FALSE(reader.rows[0] == reader.rows[1]);
 }
@@ -188,4 +188,4 @@ TEST(TemporaryFileFromMemory, HoldsTheBytesFromTheStart)
     EXPECT_EQ(std::string(back, sizeof(data)), std::string(data, sizeof(data)));
     std::fclose(f);
 }
-}
+} // namespace

@@ -94,8 +94,10 @@ TEST_F(FileCreation, WholeFileReplacementGoesThroughATemporaryFile)
     auto r = file("work/settings.json").replaceWithText(str("{\n\"a\": 1\n}"));
     ASSERT_TRUE(r.ok) << text(r.message);
     EXPECT_EQ(readBytes("work/settings.json"), "{\r\n\"a\": 1\r\n}");
-    EXPECT_EQ(folderNames("work"), std::vector<std::string> { "settings.json" }); // no temporary file left
-    struct stat info {};
+    EXPECT_EQ(folderNames("work"), std::vector<std::string>{ "settings.json" }); // no temporary file left
+    struct stat info
+    {
+    };
     ::stat(path("work/settings.json").c_str(), &info);
     EXPECT_EQ(info.st_mode & 0777, 0640u); // the file keeps its mode
 
@@ -118,7 +120,7 @@ TEST_F(FileCreation, FailedWriteLeavesTheOldFile)
     writeBytes("work/bank.json", "the old bank");
     // Make the write itself fail half-way: the process may not write files beyond 1000 bytes.
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous {};
+    rlimit previous{};
     ::getrlimit(RLIMIT_FSIZE, &previous);
     rlimit limited = previous;
     limited.rlim_cur = 1000;
@@ -133,7 +135,7 @@ TEST_F(FileCreation, FailedWriteLeavesTheOldFile)
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.message.isEmpty());
     EXPECT_EQ(readBytes("work/bank.json"), "the old bank");
-    EXPECT_EQ(folderNames("work"), std::vector<std::string> { "bank.json" });
+    EXPECT_EQ(folderNames("work"), std::vector<std::string>{ "bank.json" });
 }
 
 // Names from outside become files only inside their folder.
@@ -209,4 +211,4 @@ TEST_F(FileCreation, ConfinedJoin)
     EXPECT_EQ(cut.getSizeInBytes(), 254); // never half a character
     EXPECT_EQ(cut.getLength(), 127);
 }
-}
+} // namespace

@@ -34,8 +34,8 @@ TEST_F(FilePaths, TokenExpansionAndNormalForm)
     } cases[] = {
         { "${documents}", docs },
         { "${documents}/A/B/", docs + "/A/B" },
-        { "${Documents}", "" },            // not a token: expands to nothing
-        { "${Documents}/x", "" },          // never rooted at "/" instead
+        { "${Documents}", "" },   // not a token: expands to nothing
+        { "${Documents}/x", "" }, // never rooted at "/" instead
         { "${foo}/x", "" },
         { "${documents", cwd + "/${documents" }, // no closing brace: a relative path
         { "x${documents}", cwd + "/x${documents}" },
@@ -51,7 +51,7 @@ TEST_F(FilePaths, TokenExpansionAndNormalForm)
         { "//", "/" },
         { "Data", cwd + "/Data" },
         { "Data/", cwd + "/Data" },
-        { "./a/../b", cwd + "/a/../b" },  // leading "./" resolved, inner parts kept
+        { "./a/../b", cwd + "/a/../b" }, // leading "./" resolved, inner parts kept
         { "../up", path("up") },
         { "/a/./b//c", "/a/./b//c" },
         { "C:\\Data\\", cwd + "/C:\\Data\\" }, // a backslash is part of a name here
@@ -220,7 +220,7 @@ TEST_F(FilePaths, DirectoriesSortFirstThenNamesIgnoringCase)
     EXPECT_LT(withExtension.compare(json, wav), 0);
     EXPECT_FALSE(withExtension.equals(json, wav));
     EXPECT_TRUE(withExtension.equals(file("work/ALPHA.WAV"), file("work/alpha.wav"))); // neither is a directory
-    EXPECT_TRUE(withoutExtension.equals(file("work/Beta"), file("work/beta"))); // a missing path is neither kind
+    EXPECT_TRUE(withoutExtension.equals(file("work/Beta"), file("work/beta")));        // a missing path is neither kind
     writeBytes("work/beta", "not a folder");
     EXPECT_FALSE(withoutExtension.equals(file("work/Beta"), file("work/beta"))); // a directory and a file
     EXPECT_GT(withExtension.compare(file("work/beta"), file("work/Beta")), 0);
@@ -238,4 +238,4 @@ TEST_F(FilePaths, EqualityIsByteEquality)
     files.add(File());
     EXPECT_EQ(files.indexOf(File()), -1);
 }
-}
+} // namespace

@@ -16,15 +16,9 @@ namespace
 
 using StringMap = HashMap<String, int>;
 
-String key(const char* utf8)
-{
-    return String::fromUTF8(utf8);
-}
+String key(const char* utf8) { return String::fromUTF8(utf8); }
 
-String rawKey(const std::string& bytes)
-{
-    return String::fromUTF8Bytes(bytes.data(), static_cast<int64_t>(bytes.size()));
-}
+String rawKey(const std::string& bytes) { return String::fromUTF8Bytes(bytes.data(), static_cast<int64_t>(bytes.size())); }
 
 /** The keys in the map's iteration order. */
 template <typename Map>
@@ -154,14 +148,14 @@ TEST(HashMap, IterationFollowsBucketsAndChains)
     map.set(rawKey("\xc3\xa9"), 1);
     map.set(key("abc"), 2);
     map.set(key(""), 3);
-    EXPECT_EQ(keysOf(map), (std::vector<std::string> { "", "abc", "\xc3\xa9" }));
+    EXPECT_EQ(keysOf(map), (std::vector<std::string>{ "", "abc", "\xc3\xa9" }));
 
     HashMap<int, int> chained;
     chained.set(1, 1);
     chained.set(17, 17); // 17 % 16 lands in bucket 1 too
     std::vector<int> order;
     chained.forEachEntry([&order](const auto& e) { order.push_back(e.key); });
-    EXPECT_EQ(order, (std::vector<int> { 17, 1 }));
+    EXPECT_EQ(order, (std::vector<int>{ 17, 1 }));
 
     const StringMap copy(map);
     EXPECT_EQ(keysOf(copy), keysOf(map));
@@ -222,7 +216,7 @@ TEST(HashMap, HooksSeeEveryChange)
     map.countsSeenOnRemoval.clear();
     map.clear();
     EXPECT_EQ(map.removed, 4);
-    EXPECT_EQ(map.countsSeenOnRemoval, (std::vector<int> { 3, 2, 1 })); // clear's hook sees it before
+    EXPECT_EQ(map.countsSeenOnRemoval, (std::vector<int>{ 3, 2, 1 })); // clear's hook sees it before
     EXPECT_EQ(map.getCount(), 0);
     for (int i = 0; i < map.getBucketCount(); ++i)
         EXPECT_EQ(map.getBucketHead(i), nullptr);

@@ -25,7 +25,7 @@ TEST(HeapBlock, ByteBufferCopyFromAllocatesExactly)
     {
         std::int64_t n;
     };
-    for (const Case c : { Case { 5 }, Case { 2 }, Case { 0 } })
+    for (const Case c : { Case{ 5 }, Case{ 2 }, Case{ 0 } })
     {
         block.copyFrom(bytes, c.n);
         EXPECT_EQ(block.getSize(), c.n);

@@ -13,10 +13,7 @@ namespace Ostrum::test
 namespace
 {
 
-Result read(const std::string& bytes, Variant& target)
-{
-    return JSON::parse(rawText(bytes), target);
-}
+Result read(const std::string& bytes, Variant& target) { return JSON::parse(rawText(bytes), target); }
 
 /** The document read back and written again, or the failure message. */
 std::string reread(const std::string& bytes)
@@ -168,8 +165,7 @@ TEST(JSONReader, LenientForms)
         { "[007, +5, -0, 1E2, 1.5e-3, 2., -.5]", "[ 7, 5, 0, 100.000000, 0.001500, 2.000000, -0.500000 ]" },
         { "[2147483647, -2147483648]", "[ 2147483647, -2147483648 ]" },
         // Beyond the int32 range the value is kept as a double.
-        { "[2147483648, -2147483649, 12345678901234567890]",
-          "[ 2147483648.000000, -2147483649.000000, 12345678901234567168.000000 ]" },
+        { "[2147483648, -2147483649, 12345678901234567890]", "[ 2147483648.000000, -2147483649.000000, 12345678901234567168.000000 ]" },
         { "[1e-400]", "[ 0.000000 ]" },
         { "[true,false,null]", "[ true, false, null ]" },
         // Raw control characters and line breaks inside strings.
@@ -251,8 +247,12 @@ TEST(JSONReader, NumberKinds)
 TEST(JSONReader, KeepsStringBytesAsTheyAre)
 {
     Variant v;
-    ASSERT_TRUE(read("[\"a\xff" "b\", \"\xc3\xa9\"]", v).ok);
-    EXPECT_EQ((*v.getArray())[0].getString().toStdString(), "a\xff" "b");
+    ASSERT_TRUE(read("[\"a\xff"
+                     "b\", \"\xc3\xa9\"]",
+                     v)
+                    .ok);
+    EXPECT_EQ((*v.getArray())[0].getString().toStdString(), "a\xff"
+                                                            "b");
     EXPECT_EQ((*v.getArray())[1].getString().getLength(), 1);
 }
 
@@ -260,9 +260,9 @@ TEST(JSONReader, NumberTokensFollowTheStreamExtractionGrammar)
 {
     // The reader's own check of a number token must agree with the framework's isNumberText
     // (a stream extraction in the "C" locale) on every token that does not overflow.
-    const char* tokens[] = { "0", "-0", "+0", "007", "1.", "1.5", "-.5", "+.5", ".", "-", "+", "1e5", "1E-3", "1e+3",
-                             "1e", "1e+", "1.2.3", "1..2", "--1", "+-1", "1-2", "0x10", "1_000", "12a",
-                             "1e5.5", "1.e3", "-1.e-3", "9999999999", "00.00e00", "1ee5" };
+    const char* tokens[] = { "0",   "-0",   "+0",    "007",  "1.",    "1.5",  "-.5",    "+.5",        ".",        "-",
+                             "+",   "1e5",  "1E-3",  "1e+3", "1e",    "1e+",  "1.2.3",  "1..2",       "--1",      "+-1",
+                             "1-2", "0x10", "1_000", "12a",  "1e5.5", "1.e3", "-1.e-3", "9999999999", "00.00e00", "1ee5" };
     for (const char* token : tokens)
     {
         const std::string doc = std::string("[") + token + "]";

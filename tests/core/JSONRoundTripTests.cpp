@@ -40,10 +40,22 @@ private:
     std::string words(int count)
     {
         static const char* const pieces[] = {
-            "Clean", "Grüße aus Köln", "Ελληνικά", "Русский текст", "Հայերեն", "עברית", "العربية",
-            "हिन्दी", "ไทย", "ქართული", "中文字符", "日本語のテキスト", "한국어", "🎸🔊", "e\u0301",
-            "Ⅻ ①", "\U0001D11E", "𐍈", "Ꭰ Cherokee", "ᚠᚢᚦ", "say \"hi\"", "C:\\Presets\\", "a/b",
-            "line\nbreak", "tab\there", "\r\n", "\x01\x1f", "\x7f", "{ [ , : ] }", "null", "0.5",
+            "Clean",       "Grüße aus Köln",
+            "Ελληνικά",    "Русский текст",
+            "Հայերեն",     "עברית",
+            "العربية",     "हिन्दी",
+            "ไทย",         "ქართული",
+            "中文字符",    "日本語のテキスト",
+            "한국어",      "🎸🔊",
+            "e\u0301",     "Ⅻ ①",
+            "\U0001D11E",  "𐍈",
+            "Ꭰ Cherokee",  "ᚠᚢᚦ",
+            "say \"hi\"",  "C:\\Presets\\",
+            "a/b",         "line\nbreak",
+            "tab\there",   "\r\n",
+            "\x01\x1f",    "\x7f",
+            "{ [ , : ] }", "null",
+            "0.5",
         };
         std::string out;
         for (int i = 0; i < count; ++i)
@@ -79,12 +91,9 @@ private:
         };
         switch (pick(4))
         {
-            case 0:
-                return specials[pick(static_cast<int>(std::size(specials)))];
-            case 1:
-                return static_cast<double>(std::uniform_real_distribution<float>(0.0f, 1.0f)(random));
-            case 2:
-                return std::uniform_real_distribution<double>(-1e6, 1e6)(random);
+            case 0: return specials[pick(static_cast<int>(std::size(specials)))];
+            case 1: return static_cast<double>(std::uniform_real_distribution<float>(0.0f, 1.0f)(random));
+            case 2: return std::uniform_real_distribution<double>(-1e6, 1e6)(random);
             default:
             {
                 // Any finite bit pattern.
@@ -104,10 +113,8 @@ private:
     {
         switch (pick(6))
         {
-            case 0:
-                return Variant();
-            case 1:
-                return Variant::fromBool(pick(2) == 1);
+            case 0: return Variant();
+            case 1: return Variant::fromBool(pick(2) == 1);
             case 2:
             {
                 static const int32_t specials[] = { 0, -1, 1, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max() };
@@ -115,10 +122,8 @@ private:
                     return Variant(specials[pick(5)]);
                 return Variant(static_cast<int32_t>(random()));
             }
-            case 3:
-                return Variant::fromDouble(number());
-            default:
-                return Variant::fromUTF8(words(pick(4)).c_str());
+            case 3: return Variant::fromDouble(number());
+            default: return Variant::fromUTF8(words(pick(4)).c_str());
         }
     }
 
@@ -147,12 +152,9 @@ bool sameValues(const Variant& v, const nlohmann::json& j)
 {
     switch (v.getKind())
     {
-        case Variant::nullKind:
-            return j.is_null();
-        case Variant::boolKind:
-            return j.is_boolean() && j.get<bool>() == v.getBool();
-        case Variant::intKind:
-            return j.is_number_integer() && j.get<int64_t>() == v.getInt();
+        case Variant::nullKind: return j.is_null();
+        case Variant::boolKind: return j.is_boolean() && j.get<bool>() == v.getBool();
+        case Variant::intKind: return j.is_number_integer() && j.get<int64_t>() == v.getInt();
         case Variant::doubleKind:
         {
             if (!j.is_number_float())
@@ -161,8 +163,7 @@ bool sameValues(const Variant& v, const nlohmann::json& j)
             const double y = j.get<double>();
             return std::memcmp(&x, &y, sizeof(double)) == 0;
         }
-        case Variant::stringKind:
-            return j.is_string() && j.get_ref<const std::string&>() == v.getString().toStdString();
+        case Variant::stringKind: return j.is_string() && j.get_ref<const std::string&>() == v.getString().toStdString();
         case Variant::objectKind:
         {
             const NamedVariantArray& members = *v.getObject();
@@ -186,8 +187,7 @@ bool sameValues(const Variant& v, const nlohmann::json& j)
                     return false;
             return true;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 

@@ -24,9 +24,8 @@ TEST(JSONWriter, WritesTheFixedSingleLineLayout)
         { "List", array({ 1, str("x") }) },
         { "Empty", object({}) },
     });
-    EXPECT_EQ(written(v),
-              "{ \"Name\" : \"A b\", \"Gain\" : 0.500000, \"On\" : true, \"Count\" : 3, "
-              "\"List\" : [ 1, \"x\" ], \"Empty\" : {  } }");
+    EXPECT_EQ(written(v), "{ \"Name\" : \"A b\", \"Gain\" : 0.500000, \"On\" : true, \"Count\" : 3, "
+                          "\"List\" : [ 1, \"x\" ], \"Empty\" : {  } }");
 }
 
 TEST(JSONWriter, ScalarTexts)
@@ -106,7 +105,11 @@ TEST(JSONWriter, EscapesValuesAndNamesAlike)
         // Malformed UTF-8 is normalised as String::fromUTF8 does, and never ends the text.
         { "byte 0xF8", "a\xf8z", "a\xef\xbf\xbdz" },
         { "byte 0xFF", "\xff\xfe", "\xef\xbf\xbd\xef\xbf\xbd" },
-        { "stray continuation byte", "A\x80" "B", "A\xc2\x80" "B" },
+        { "stray continuation byte",
+          "A\x80"
+          "B",
+          "A\xc2\x80"
+          "B" },
         { "over-long form", "\xc1\x81", "A" },
         { "surrogate", "\xed\xa0\x80", "\xef\xbf\xbd" },
         { "sequence cut by the end", "ok\xc3", "ok\\u0003" },

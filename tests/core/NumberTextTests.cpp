@@ -81,9 +81,16 @@ void expectNumberTextTables()
         int32_t value;
     };
     const IntParseCase ints[] = {
-        { "42abc", 42 },           { "abc", 0 },       { "99999999999", 2147483647 },
-        { "-99999999999", -2147483647 - 1 }, { " 7", 7 }, { "\t\n-3", -3 }, { "+12", 12 },
-        { "", 0 },                 { "1.000", 1 },     { "2,5", 2 },
+        { "42abc", 42 },
+        { "abc", 0 },
+        { "99999999999", 2147483647 },
+        { "-99999999999", -2147483647 - 1 },
+        { " 7", 7 },
+        { "\t\n-3", -3 },
+        { "+12", 12 },
+        { "", 0 },
+        { "1.000", 1 },
+        { "2,5", 2 },
     };
     for (const auto& c : ints)
         EXPECT_EQ(parseInt(c.text), c.value) << c.text;
@@ -109,11 +116,9 @@ void expectNumberTextTables()
         bool isNumber;
     };
     const NumberTextCase numberTexts[] = {
-        { "1", true },     { "-0", true },    { "+2.5", true },  { "007", true },  { "1e5", true },
-        { "1E-3", true },  { "1.5", true },   { " 1.5", true },  { "1.", true },   { ".5", true },
-        { "1.5x", false }, { "1.5 ", false }, { "", false },     { "-", false },   { "1.2.3", false },
-        { "1e", false },   { "0,5", false },  { "nan", false },  { "inf", false }, { "0x10", false },
-        { "1e999", false },
+        { "1", true },      { "-0", true },  { "+2.5", true }, { "007", true },   { "1e5", true },   { "1E-3", true },  { "1.5", true },
+        { " 1.5", true },   { "1.", true },  { ".5", true },   { "1.5x", false }, { "1.5 ", false }, { "", false },     { "-", false },
+        { "1.2.3", false }, { "1e", false }, { "0,5", false }, { "nan", false },  { "inf", false },  { "0x10", false }, { "1e999", false },
     };
     for (const auto& c : numberTexts)
         EXPECT_EQ(isNumberText(c.text), c.isNumber) << '"' << c.text << '"';
@@ -126,8 +131,8 @@ void expectNumberTextTables()
 // A locale that writes the decimal point as a comma, or an empty name when none is installed.
 std::string findCommaLocale()
 {
-    for (const char* name : { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8", "it_IT.UTF-8",
-                              "es_ES.UTF-8", "ru_RU.UTF-8", "de_DE", "fr_FR" })
+    for (const char* name : { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8", "it_IT.UTF-8", "es_ES.UTF-8",
+                              "ru_RU.UTF-8", "de_DE", "fr_FR" })
     {
         locale_t l = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
         if (l == static_cast<locale_t>(nullptr))
@@ -139,10 +144,7 @@ std::string findCommaLocale()
 }
 } // namespace
 
-TEST(NumberText, FormattingAndReadingTables)
-{
-    expectNumberTextTables();
-}
+TEST(NumberText, FormattingAndReadingTables) { expectNumberTextTables(); }
 
 TEST(NumberText, CommaLocaleOfTheProcessChangesNothing)
 {

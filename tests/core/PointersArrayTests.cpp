@@ -54,17 +54,11 @@ TEST(PointersArray, MoveWithNullsLetsTheNearestEmptySlotAbsorbTheShift)
         std::string expected;
     };
     const Case cases[] = {
-        { "ab.cx", 4, 1, true, "axbc." },
-        { "xa.bc", 0, 3, true, ".abxc" },
-        { "ab.cx", 4, 1, false, "axb.c" }, // plain move
-        { "xa.bc", 0, 3, false, "a.bxc" },
-        { "abcde", 1, 3, true, "acdbe" }, // no empty slot: plain move
-        { "abcde", 3, 1, true, "adbce" },
-        { "ab..x", 4, 1, true, "axb.." }, // the empty slot nearest to 'to' is used
-        { "x..ab", 0, 4, true, "..abx" },
-        { "xab.c", 0, 3, true, ".abxc" }, // an empty slot at 'to' is simply filled
-        { "a.b.x", 4, 1, true, "axb.." },
-        { "abc", 1, 1, true, "abc" },
+        { "ab.cx", 4, 1, true, "axbc." },  { "xa.bc", 0, 3, true, ".abxc" }, { "ab.cx", 4, 1, false, "axb.c" }, // plain move
+        { "xa.bc", 0, 3, false, "a.bxc" }, { "abcde", 1, 3, true, "acdbe" },                                    // no empty slot: plain move
+        { "abcde", 3, 1, true, "adbce" },  { "ab..x", 4, 1, true, "axb.." }, // the empty slot nearest to 'to' is used
+        { "x..ab", 0, 4, true, "..abx" },  { "xab.c", 0, 3, true, ".abxc" }, // an empty slot at 'to' is simply filled
+        { "a.b.x", 4, 1, true, "axb.." },  { "abc", 1, 1, true, "abc" },
     };
     for (const Case& c : cases)
     {
@@ -209,7 +203,7 @@ TEST_F(OwnedPointers, DeletesThroughTheVirtualDestructor)
         EXPECT_EQ(DerivedCounted::derivedDestructions, 1);
     }
     EXPECT_EQ(DerivedCounted::derivedDestructions, 2);
-    EXPECT_EQ(Counted::deleted, (std::vector<int> { 1, 2, 3 }));
+    EXPECT_EQ(Counted::deleted, (std::vector<int>{ 1, 2, 3 }));
 }
 
 TEST_F(OwnedPointers, PresizedArrayHoldsNullSlots)
@@ -218,12 +212,12 @@ TEST_F(OwnedPointers, PresizedArrayHoldsNullSlots)
         Owned array(3);
         EXPECT_EQ(array.getCount(), 3);
         EXPECT_EQ(array.getAllocatedSize(), 3);
-        EXPECT_EQ(idsOf(array), (std::vector<int> { -1, -1, -1 }));
+        EXPECT_EQ(idsOf(array), (std::vector<int>{ -1, -1, -1 }));
         EXPECT_TRUE(array.set(1, new Counted(7)));
         EXPECT_TRUE(array.set(0, new Counted(8)));
         EXPECT_TRUE(Counted::deleted.empty()) << "replacing a null slot deletes nothing";
     }
-    EXPECT_EQ(Counted::deleted, (std::vector<int> { 8, 7 }));
+    EXPECT_EQ(Counted::deleted, (std::vector<int>{ 8, 7 }));
 
     Owned none(0);
     EXPECT_EQ(none.getAllocatedSize(), 0);
@@ -242,10 +236,10 @@ TEST_F(OwnedPointers, AddArrayTakesOwnership)
         EXPECT_TRUE(array.addArray(incoming));
         EXPECT_FALSE(array.addArray(array)) << "owning every element twice is refused";
         EXPECT_FALSE(array.insertArray(0, array));
-        EXPECT_EQ(idsOf(array), (std::vector<int> { 5, 6 }));
+        EXPECT_EQ(idsOf(array), (std::vector<int>{ 5, 6 }));
         EXPECT_FALSE(array.addIfNotAlreadyThere(incoming[0]));
     }
-    EXPECT_EQ(Counted::deleted, (std::vector<int> { 5, 6 }));
+    EXPECT_EQ(Counted::deleted, (std::vector<int>{ 5, 6 }));
 }
 
 } // namespace

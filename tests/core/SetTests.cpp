@@ -60,12 +60,37 @@ TEST(Set, OperationsThatBringValuesInRefuseDuplicates)
         { "set to a value held elsewhere", [](Set<int>& s) { return s.set(0, 3); }, false, { 1, 2, 3 } },
         { "set to the value already at the index", [](Set<int>& s) { return s.set(1, 2); }, false, { 1, 2, 3 } },
         { "set to a new value", [](Set<int>& s) { return s.set(1, 7); }, true, { 1, 7, 3 } },
-        { "insertArray with one present value", [](Set<int>& s) { return s.insertArray(0, ints({ 8, 2 })); }, false, { 8, 1, 2, 3 } },
-        { "insertArray of new values", [](Set<int>& s) { return s.insertArray(1, ints({ 8, 9 })); }, true, { 1, 8, 9, 2, 3 } },
-        { "insertArray with duplicates inside the other array", [](Set<int>& s) { return s.insertArray(3, ints({ 5, 5 })); }, false, { 1, 2, 3, 5 } },
-        { "insertArray whose positions run past the end", [](Set<int>& s) { return s.insertArray(3, ints({ 1, 2, 6 })); }, false, { 1, 2, 3, 6 } },
+        { "insertArray with one present value",
+          [](Set<int>& s) {
+              return s.insertArray(0, ints({ 8, 2 }));
+          },
+          false,
+          { 8, 1, 2, 3 } },
+        { "insertArray of new values",
+          [](Set<int>& s) {
+              return s.insertArray(1, ints({ 8, 9 }));
+          },
+          true,
+          { 1, 8, 9, 2, 3 } },
+        { "insertArray with duplicates inside the other array",
+          [](Set<int>& s) {
+              return s.insertArray(3, ints({ 5, 5 }));
+          },
+          false,
+          { 1, 2, 3, 5 } },
+        { "insertArray whose positions run past the end",
+          [](Set<int>& s) {
+              return s.insertArray(3, ints({ 1, 2, 6 }));
+          },
+          false,
+          { 1, 2, 3, 6 } },
         { "addArray of an empty array", [](Set<int>& s) { return s.addArray(ints({})); }, true, { 1, 2, 3 } },
-        { "addArray with a present value", [](Set<int>& s) { return s.addArray(ints({ 4, 3, 5 })); }, false, { 1, 2, 3, 4, 5 } },
+        { "addArray with a present value",
+          [](Set<int>& s) {
+              return s.addArray(ints({ 4, 3, 5 }));
+          },
+          false,
+          { 1, 2, 3, 4, 5 } },
         { "addArray of itself", [](Set<int>& s) { return s.addArray(s); }, false, { 1, 2, 3 } },
         { "insertArray of itself", [](Set<int>& s) { return s.insertArray(0, s); }, false, { 1, 2, 3 } },
     };
@@ -94,7 +119,7 @@ TEST(Set, SamenessIsTheElementEquality)
     Set<TargetedRecord> bindings;
     EXPECT_TRUE(bindings.add({ 10, 0, 127 }));
     EXPECT_TRUE(bindings.add({ 11, 0, 127 }));
-    const TargetedRecord edited { 10, 20, 100 };
+    const TargetedRecord edited{ 10, 20, 100 };
     EXPECT_FALSE(bindings.set(0, edited)) << "the binding at the index has the same target";
     EXPECT_FALSE(bindings.set(1, edited)) << "another binding has the same target";
     EXPECT_EQ(bindings[0].maximum, 127);
@@ -144,20 +169,20 @@ TEST(Set, OwningSetDeletesWhatItAcceptedOnly)
         EXPECT_TRUE(Counted::deleted.empty()) << "refusing deletes nothing";
 
         EXPECT_TRUE(programs.set(1, new Counted(2)));
-        EXPECT_EQ(Counted::deleted, (std::vector<int> { 1 }));
+        EXPECT_EQ(Counted::deleted, (std::vector<int>{ 1 }));
 
         programs.add(new Counted(3));
         EXPECT_EQ(programs.remove(0), nullptr);
-        EXPECT_EQ(Counted::deleted, (std::vector<int> { 1, 0 }));
+        EXPECT_EQ(Counted::deleted, (std::vector<int>{ 1, 0 }));
 
         PointersSet<Counted> keep;
         keep.add(programs[1]);
         programs.removeValuesNotIn(keep);
-        EXPECT_EQ(Counted::deleted, (std::vector<int> { 1, 0, 2 }));
+        EXPECT_EQ(Counted::deleted, (std::vector<int>{ 1, 0, 2 }));
         ASSERT_EQ(programs.getCount(), 1);
         EXPECT_EQ(programs[0]->id, 3);
         programs.removeValuesIn(keep);
-        EXPECT_EQ(Counted::deleted, (std::vector<int> { 1, 0, 2, 3 }));
+        EXPECT_EQ(Counted::deleted, (std::vector<int>{ 1, 0, 2, 3 }));
         EXPECT_TRUE(programs.isEmpty());
     }
 
@@ -169,14 +194,14 @@ TEST(Set, OwningSetDeletesWhatItAcceptedOnly)
         programs.add(new Counted(2));
         const auto allocated = programs.getAllocatedSize();
         programs.clearAndFree();
-        EXPECT_EQ(Counted::deleted, (std::vector<int> { 0, 1, 2 }));
+        EXPECT_EQ(Counted::deleted, (std::vector<int>{ 0, 1, 2 }));
         EXPECT_EQ(programs.getCount(), 0);
         EXPECT_EQ(programs.getAllocatedSize(), allocated) << "the storage stays allocated";
 
         programs.add(new DerivedCounted(4));
         programs.add(new Counted(5));
     }
-    EXPECT_EQ(Counted::deleted, (std::vector<int> { 0, 1, 2, 4, 5 })) << "destroying deletes from index 0 on";
+    EXPECT_EQ(Counted::deleted, (std::vector<int>{ 0, 1, 2, 4, 5 })) << "destroying deletes from index 0 on";
 }
 
 //==================================================================================================
@@ -268,21 +293,21 @@ TEST(Sort, QuicksortOrdersTheRangeByTheComparator)
     // only the range is touched
     Array<int> array = ints({ 9, 5, 4, 3, 0 });
     array.sort(IntOrder::getInstance(), 1, 3);
-    EXPECT_EQ(valuesOf(array), (std::vector<int> { 9, 3, 4, 5, 0 }));
+    EXPECT_EQ(valuesOf(array), (std::vector<int>{ 9, 3, 4, 5, 0 }));
     array.sort(IntOrder::getInstance(), 2, 2);
-    EXPECT_EQ(valuesOf(array), (std::vector<int> { 9, 3, 4, 5, 0 }));
+    EXPECT_EQ(valuesOf(array), (std::vector<int>{ 9, 3, 4, 5, 0 }));
 
     CountingArray counting;
     counting.add(2);
     counting.add(1);
     counting.sort(IntOrder::getInstance(), 0, 1);
-    EXPECT_EQ(valuesOf(counting), (std::vector<int> { 1, 2 }));
+    EXPECT_EQ(valuesOf(counting), (std::vector<int>{ 1, 2 }));
     EXPECT_EQ(counting.swaps, 1) << "elements are exchanged through the array's own swap";
 }
 
 TEST(Sort, ProgramsByNameIgnoringCase)
 {
-    Program beta { "beta" }, alpha { "Alpha" }, gamma { "gamma" };
+    Program beta{ "beta" }, alpha{ "Alpha" }, gamma{ "gamma" };
     Array<Program*> programs;
     programs.add(&beta);
     programs.add(&alpha);
@@ -311,7 +336,7 @@ TEST(Sort, EquivalentElementsEndAsAPermutation)
         seconds.push_back(pairs[i].second);
     }
     std::sort(seconds.begin(), seconds.end());
-    EXPECT_EQ(seconds, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8 }));
+    EXPECT_EQ(seconds, (std::vector<int>{ 0, 1, 2, 3, 4, 5, 6, 7, 8 }));
 }
 
 TEST(Sort, ComparatorThatIsNoOrderStaysInsideTheRange)
@@ -320,7 +345,7 @@ TEST(Sort, ComparatorThatIsNoOrderStaysInsideTheRange)
     array.sort(Inconsistent(), 0, array.getCount() - 1);
     std::vector<int> values = valuesOf(array);
     std::sort(values.begin(), values.end());
-    EXPECT_EQ(values, (std::vector<int> { 1, 2, 3, 4, 7, 8, 9 }));
+    EXPECT_EQ(values, (std::vector<int>{ 1, 2, 3, 4, 7, 8, 9 }));
 }
 
 } // namespace

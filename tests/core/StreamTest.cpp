@@ -93,7 +93,7 @@ TEST_F(Streams, LineEndings)
     std::vector<std::string> lines;
     while (!in.isExhausted())
         lines.push_back(text(in.readNextLine()));
-    EXPECT_EQ(lines, (std::vector<std::string> { "a", "b", "c", "d", "", "e", "f", "", "last" }));
+    EXPECT_EQ(lines, (std::vector<std::string>{ "a", "b", "c", "d", "", "e", "f", "", "last" }));
     EXPECT_EQ(text(in.readNextLine()), "");
 
     const Bytes lone("x\r");
@@ -114,7 +114,7 @@ TEST_F(Streams, ReadIntoBlock)
     Bytes block("xy");
     EXPECT_TRUE(in.readIntoBlock(block, 4));
     EXPECT_EQ(block.str(), "xy0123456789");
-    EXPECT_EQ(in.requests, (std::vector<int64_t> { 4, 4, 2 }));
+    EXPECT_EQ(in.requests, (std::vector<int64_t>{ 4, 4, 2 }));
 
     // A stream that delivers nothing before its end (here: a directory opened as a file, whose
     // reads fail) ends the loop and reports false instead of growing the block for ever.
@@ -160,7 +160,10 @@ TEST_F(Streams, TextWriting)
     } cases[] = {
         { "a\nb\r\nc\rd", false, false, "a\r\nb\r\nc\rd" },
         { "\n\n", false, false, "\r\n\r\n" },
-        { "x\n", true, true, std::string("\xFF\xFE" "x\0\r\0\n\0", 8) },
+        { "x\n", true, true,
+          std::string("\xFF\xFE"
+                      "x\0\r\0\n\0",
+                      8) },
         { "\r\n", true, false, std::string("\r\0\n\0", 4) },
         { "\xC3\xA9", true, false, std::string("\xE9\0", 2) },
         { "\xF0\x9F\x98\x80", true, false, std::string("\x3D\xD8\x00\xDE", 4) },
@@ -185,9 +188,9 @@ TEST_F(Streams, TextWriting)
 
     Bytes target;
     Ostrum::MemoryOutputStream out(target);
-    out << 0.0 << " " << 1.5 << " " << true << " " << static_cast<char>(65) << static_cast<char>(0xE9) << " "
-        << static_cast<int16_t>(-5) << " " << static_cast<uint64_t>(18446744073709551615ull) << " " << static_cast<char16_t>(65)
-        << " " << 2.5f << " " << String::fromUTF8("s\n");
+    out << 0.0 << " " << 1.5 << " " << true << " " << static_cast<char>(65) << static_cast<char>(0xE9) << " " << static_cast<int16_t>(-5)
+        << " " << static_cast<uint64_t>(18446744073709551615ull) << " " << static_cast<char16_t>(65) << " " << 2.5f << " "
+        << String::fromUTF8("s\n");
     EXPECT_EQ(target.str(), "0 1.500000 true A\xC3\xA9 -5 18446744073709551615 65 2.500000 s\r\n");
 
     Bytes values;
@@ -255,4 +258,4 @@ TEST_F(Streams, FileOutputAppendsUnlessRewound)
     EXPECT_EQ(file("work/big.bin").getSize(), 20011);
     EXPECT_EQ(readBytes("work/big.bin"), "0123456789" + big + "e");
 }
-}
+} // namespace

@@ -16,8 +16,8 @@ TEST(StringBuilder, GrowthFollowsTheDoublingRule)
         int64_t allocated;
     };
     const Case cases[] = {
-        { 0, 128 }, { 127, 128 }, { 128, 255 }, { 200, 255 }, { 254, 255 }, { 255, 509 },
-        { 600, 1017 }, { 5000, 8129 }, // 8129 = 2 * 4064 + 1, one append doubling several times
+        { 0, 128 },   { 127, 128 }, { 128, 255 },  { 200, 255 },
+        { 254, 255 }, { 255, 509 }, { 600, 1017 }, { 5000, 8129 }, // 8129 = 2 * 4064 + 1, one append doubling several times
     };
     for (const auto& c : cases)
     {
@@ -32,14 +32,14 @@ TEST(StringBuilder, GrowthFollowsTheDoublingRule)
 
     // Growing step by step runs 128, 255, 509, 1017.
     StringBuilder builder;
-    std::vector<int64_t> sizes { builder.getAllocatedSize() };
+    std::vector<int64_t> sizes{ builder.getAllocatedSize() };
     for (int i = 0; i < 1000; ++i)
     {
         builder.append("a");
         if (builder.getAllocatedSize() != sizes.back())
             sizes.push_back(builder.getAllocatedSize());
     }
-    EXPECT_EQ(sizes, (std::vector<int64_t> { 128, 255, 509, 1017 }));
+    EXPECT_EQ(sizes, (std::vector<int64_t>{ 128, 255, 509, 1017 }));
 }
 
 TEST(StringBuilder, AppendsAndConversion)
@@ -71,7 +71,7 @@ TEST(StringBuilder, TakeStringHandsTheBytesOverAsTheyAre)
     builder.appendByte('!');
     const char* assembled = builder.getData();
     const String taken = builder.takeString();
-    EXPECT_EQ(taken.toUTF8(), assembled); // the buffer itself, no copy
+    EXPECT_EQ(taken.toUTF8(), assembled);     // the buffer itself, no copy
     EXPECT_EQ(taken.toStdString(), "a\xF8!"); // no normalisation
     EXPECT_EQ(taken.getLength(), taken.countCodePoints());
 

@@ -18,13 +18,12 @@ TEST(StringCase, LowerCaseTable)
         uint32_t lower;
     };
     const Case cases[] = {
-        { 'A', 'a' },         { 'z', 'z' },         { 0xC4, 0xE4 },       { 0xD7, 0xD7 },     // multiplication sign
-        { 0x130, 0x69 },      { 0x189, 0x189 },     { 0x18E, 0x258 },     { 0x1C5, 0x1C6 },   // title case
-        { 0x218, 0x218 },     { 0x391, 0x3B1 },     { 0x3D8, 0x3D8 },     { 0x410, 0x430 },
-        { 0x400, 0x400 },     { 0x531, 0x561 },     { 0x10A0, 0x10D0 },   { 0x10C5, 0x10F5 },
-        { 0x10C7, 0x10C7 },   { 0x1E00, 0x1E01 },   { 0x1E9E, 0x1E9E },   { 0x1F08, 0x1F00 },
-        { 0x1FBA, 0x1FBA },   { 0x24B6, 0x24D0 },   { 0xFF21, 0xFF41 },   { 0xFF30, 0xFF30 },
-        { 0xFF3A, 0xFF5A },   { 0x2C00, 0x2C00 },   { 0x10400, 0x10400 },
+        { 'A', 'a' },       { 'z', 'z' },       { 0xC4, 0xE4 },     { 0xD7, 0xD7 },   // multiplication sign
+        { 0x130, 0x69 },    { 0x189, 0x189 },   { 0x18E, 0x258 },   { 0x1C5, 0x1C6 }, // title case
+        { 0x218, 0x218 },   { 0x391, 0x3B1 },   { 0x3D8, 0x3D8 },   { 0x410, 0x430 },     { 0x400, 0x400 },
+        { 0x531, 0x561 },   { 0x10A0, 0x10D0 }, { 0x10C5, 0x10F5 }, { 0x10C7, 0x10C7 },   { 0x1E00, 0x1E01 },
+        { 0x1E9E, 0x1E9E }, { 0x1F08, 0x1F00 }, { 0x1FBA, 0x1FBA }, { 0x24B6, 0x24D0 },   { 0xFF21, 0xFF41 },
+        { 0xFF30, 0xFF30 }, { 0xFF3A, 0xFF5A }, { 0x2C00, 0x2C00 }, { 0x10400, 0x10400 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(toLowerCaseCodePoint(c.codePoint), c.lower) << std::hex << c.codePoint;
@@ -53,18 +52,24 @@ TEST(StringCase, IgnoreCaseComparison)
         int order;
     };
     const Case cases[] = {
-        { utf8("\xC3\x84" "BC"), utf8("\xC3\xA4" "bc"), true, 0 }, // ÄBC and äbc
-        { utf8("\xC4\xB0"), utf8("i"), true, 0 },                   // İ and i
+        { utf8("\xC3\x84"
+               "BC"),
+          utf8("\xC3\xA4"
+               "bc"),
+          true, 0 },                              // ÄBC and äbc
+        { utf8("\xC4\xB0"), utf8("i"), true, 0 }, // İ and i
         { utf8("abc"), utf8("ABC"), true, 0 },
         { utf8("a"), utf8("B"), false, -1 },
         { utf8("b"), utf8("A"), false, 1 },
         { utf8("ab"), utf8("ABC"), false, -1 },
         { utf8(""), utf8(""), true, 0 },
-        { utf8("Stra\xC3\x9F" "e"), utf8("STRASSE"), false, 1 },    // simple mapping only
-        { utf8("\xC6\x8E"), utf8("\xC9\x98"), true, 0 },            // U+018E and U+0258
-        { utf8("\xC6\x89"), utf8("\xC9\x96"), false, -1 },          // U+0189 has no entry
-        { utf8("\xEF\xBC\xB0"), utf8("\xEF\xBD\x90"), false, -1 },  // U+FF30 has no entry
-        { raw("\xC1\x81"), utf8("a"), true, 0 },                    // malformed input is normalised first
+        { utf8("Stra\xC3\x9F"
+               "e"),
+          utf8("STRASSE"), false, 1 },                             // simple mapping only
+        { utf8("\xC6\x8E"), utf8("\xC9\x98"), true, 0 },           // U+018E and U+0258
+        { utf8("\xC6\x89"), utf8("\xC9\x96"), false, -1 },         // U+0189 has no entry
+        { utf8("\xEF\xBC\xB0"), utf8("\xEF\xBD\x90"), false, -1 }, // U+FF30 has no entry
+        { raw("\xC1\x81"), utf8("a"), true, 0 },                   // malformed input is normalised first
     };
     for (const auto& c : cases)
     {
@@ -91,8 +96,12 @@ TEST(StringOperations, PrefixAndSuffix)
         bool endsWith;
     };
     const Case cases[] = {
-        { "abc", "", true, true },    { "abc", "ab", true, false }, { "abc", "bc", false, true },
-        { "a", "ab", false, false },  { "abc", "abc", true, true }, { "", "", true, true },
+        { "abc", "", true, true },
+        { "abc", "ab", true, false },
+        { "abc", "bc", false, true },
+        { "a", "ab", false, false },
+        { "abc", "abc", true, true },
+        { "", "", true, true },
         { "h\xC3\xA9", "\xC3\xA9", false, true },
     };
     for (const auto& c : cases)
@@ -149,7 +158,8 @@ TEST(StringOperations, Search)
         EXPECT_EQ(text.countOccurrencesOf(needle), c.count);
     }
 
-    const String text = utf8("a\xC3\xA9" "b\xC3\xA9");
+    const String text = utf8("a\xC3\xA9"
+                             "b\xC3\xA9");
     EXPECT_EQ(text.indexOfCharacter(0xE9), 1);
     EXPECT_EQ(text.indexOfCharacter(0xE9, 2), 3);
     EXPECT_EQ(text.lastIndexOfCharacter(0xE9), 3);
@@ -173,9 +183,15 @@ TEST(StringOperations, SubstringsAreCodePointRanges)
         std::string bytes;
     };
     const Case cases[] = {
-        { 1, 3, "\xC3\xA9l" }, { 0, 5, "h\xC3\xA9llo" }, { 5, 5, "" }, { 2, 2, "" },
+        { 1, 3, "\xC3\xA9l" },
+        { 0, 5, "h\xC3\xA9llo" },
+        { 5, 5, "" },
+        { 2, 2, "" },
         // Out of range indexes are clamped.
-        { -2, 2, "h\xC3\xA9" }, { 3, 99, "lo" }, { 4, 1, "" }, { 9, 12, "" },
+        { -2, 2, "h\xC3\xA9" },
+        { 3, 99, "lo" },
+        { 4, 1, "" },
+        { 9, 12, "" },
     };
     for (const auto& c : cases)
     {
@@ -261,9 +277,15 @@ TEST(StringOperations, Trims)
         std::string result;
     };
     const CharacterCase characterCases[] = {
-        { "xxAxx", 'x', "A" },  { "xxx", 'x', "" },         { "", 'x', "" },
-        { "AxxB", 'x', "AxxB" }, { "x", 'x', "" },          { "xA", 'x', "A" },
-        { "\xC3\xA9" "a\xC3\xA9\xC3\xA9", 0xE9, "a" },
+        { "xxAxx", 'x', "A" },
+        { "xxx", 'x', "" },
+        { "", 'x', "" },
+        { "AxxB", 'x', "AxxB" },
+        { "x", 'x', "" },
+        { "xA", 'x', "A" },
+        { "\xC3\xA9"
+          "a\xC3\xA9\xC3\xA9",
+          0xE9, "a" },
     };
     for (const auto& c : characterCases)
     {

@@ -33,7 +33,12 @@ const std::string replacement = "\xEF\xBF\xBD";
 const NormaliserCase normaliserCases[] = {
     { "empty text", "", "", 0 },
     { "well-formed text unchanged", "h\xC3\xA9llo \xE2\x82\xAC \xF0\x9F\x98\x80", "h\xC3\xA9llo \xE2\x82\xAC \xF0\x9F\x98\x80", 9 },
-    { "stray continuation byte read as Latin-1", "A\x80" "B", "A\xC2\x80" "B", 3 },
+    { "stray continuation byte read as Latin-1",
+      "A\x80"
+      "B",
+      "A\xC2\x80"
+      "B",
+      3 },
     { "two-byte over-long form re-encoded shortest", "\xC1\x81", "A", 1 },
     { "three-byte over-long form re-encoded shortest", "\xE0\x81\x81", "A", 1 },
     { "sequence ended early keeps the bits read", "\xC3\x41\x42", "\x03\x42", 2 },
@@ -41,7 +46,10 @@ const NormaliserCase normaliserCases[] = {
     { "truncated three-byte sequence keeps its bits", "\xE2\x82", "\xC2\x82", 1 },
     { "surrogate code point kept as three bytes", "\xED\xA0\x80", "\xED\xA0\x80", 1 },
     // Lead bytes 0xF8-0xFF decode to U+FFFD and the rest of the text is kept.
-    { "lead byte 0xF8 does not end the text", "a\xF8" "bc", "a" + replacement + "bc", 4 },
+    { "lead byte 0xF8 does not end the text",
+      "a\xF8"
+      "bc",
+      "a" + replacement + "bc", 4 },
     { "lead byte 0xFF does not end the text", "\xFF\xFFz", replacement + replacement + "z", 3 },
     // A sequence whose value is 0 would end the decoded text early; it becomes U+FFFD.
     { "over-long NUL does not end the text", "\xC0\x80x", replacement + "x", 2 },
@@ -77,12 +85,16 @@ TEST(StringNormaliser, RawBytesAreKeptAndCountedByTheWalk)
         int64_t length;
     };
     const RawCase cases[] = {
-        { "\xC3\x41\x42", 2 },      // the lead takes the next byte, whatever it is
-        { "A\xC3", 2 },             // a lead at the end stops at the terminator
-        { "\xF0", 1 },              // a lone lead byte in a one-byte buffer
-        { "a\xF8" "bcde", 2 },      // 0xF8 announces four trailing bytes
-        { "a\xFC" "b", 2 },         // 0xFC announces five, the terminator comes first
-        { "\x80\x80", 2 },          // continuation bytes at a step count one each
+        { "\xC3\x41\x42", 2 }, // the lead takes the next byte, whatever it is
+        { "A\xC3", 2 },        // a lead at the end stops at the terminator
+        { "\xF0", 1 },         // a lone lead byte in a one-byte buffer
+        { "a\xF8"
+          "bcde",
+          2 }, // 0xF8 announces four trailing bytes
+        { "a\xFC"
+          "b",
+          2 },             // 0xFC announces five, the terminator comes first
+        { "\x80\x80", 2 }, // continuation bytes at a step count one each
     };
     for (const auto& c : cases)
     {
@@ -189,9 +201,11 @@ TEST(StringUTF16, FromUTF16Table)
         // A high surrogate joins only a following low surrogate; at the end of the text it stays
         // alone and the terminator is never stepped over.
         { "lone high surrogate at the end", std::u16string(u"A") + char16_t(0xD83D), "A\xED\xA0\xBD", 2 },
-        { "high surrogate before a plain unit", std::u16string(1, char16_t(0xD83D)) + u"A", "\xED\xA0\xBD" "A", 2 },
-        { "high surrogate before another pair",
-          std::u16string { char16_t(0xD83D), char16_t(0xD83D), char16_t(0xDE00) },
+        { "high surrogate before a plain unit", std::u16string(1, char16_t(0xD83D)) + u"A",
+          "\xED\xA0\xBD"
+          "A",
+          2 },
+        { "high surrogate before another pair", std::u16string{ char16_t(0xD83D), char16_t(0xD83D), char16_t(0xDE00) },
           "\xED\xA0\xBD\xF0\x9F\x98\x80", 2 },
     };
     for (const auto& c : cases)
@@ -252,7 +266,8 @@ TEST(StringUTF8, EncodeAndDecodeFreeFunctions)
 
     const uint32_t tooLarge[] = { 0x110000, 0x41, 0 };
     encoded = encodeUTF8(tooLarge);
-    EXPECT_STREQ(encoded, "\xEF\xBF\xBD" "A");
+    EXPECT_STREQ(encoded, "\xEF\xBF\xBD"
+                          "A");
     std::free(encoded);
 
     char* one = encodeCodePointUTF8(0xE9, true);
@@ -317,9 +332,8 @@ TEST(StringEquality, NullEqualsNothing)
         bool equal;
     };
     const Case cases[] = {
-        { a1, a2, true },   { a1, a1, true },      { a1, b, false },       { empty1, empty2, true },
-        { null1, null2, false }, { null1, null1, false }, { null1, empty1, false }, { empty1, null1, false },
-        { a1, null1, false },
+        { a1, a2, true },        { a1, a1, true },         { a1, b, false },         { empty1, empty2, true }, { null1, null2, false },
+        { null1, null1, false }, { null1, empty1, false }, { empty1, null1, false }, { a1, null1, false },
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.left == c.right, c.equal) << bytesOf(c.left) << " / " << bytesOf(c.right);
@@ -334,7 +348,7 @@ namespace
 // A text object that counts how often its bytes are freed.
 struct CountingText : CharPointer
 {
-    static inline std::atomic<int> released { 0 };
+    static inline std::atomic<int> released{ 0 };
     explicit CountingText(const char* text) : CharPointer(strdup(text)) {}
     void lastReleased() override
     {
@@ -409,7 +423,8 @@ TEST(StringConcurrency, CopiesReleasedOnManyThreadsFreeTheTextOnce)
 
 TEST(StringStdBorder, ToAndFromStdString)
 {
-    const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x8E\xB8";
+    const std::string text = "Gr\xC3\xBC\xC3\x9F"
+                             "e \xF0\x9F\x8E\xB8";
     const String s = String::fromUTF8(text.c_str());
     EXPECT_EQ(s.toStdString(), text);
     EXPECT_EQ(s.getLength(), 7);

@@ -41,12 +41,15 @@ TEST(StringTokenizer, CharacterDelimiterTable)
         { "abc", '.', { "abc" } },
         { "x|y", '|', { "x", "y" } },
         { "\xC3\xA9,\xC3\xBC", ',', { "\xC3\xA9", "\xC3\xBC" } },
-        { "a\xC3\xA9" "b", static_cast<char>(0xE9), { "a", "b" } }, // the character U+00E9
+        { "a\xC3\xA9"
+          "b",
+          static_cast<char>(0xE9),
+          { "a", "b" } }, // the character U+00E9
     };
     for (const auto& c : cases)
         EXPECT_EQ(tokensOf(StringTokenizer::withCharacterDelimiter(utf8(c.text), c.delimiter)), c.tokens) << c.text;
 
-    EXPECT_EQ(tokensOf(StringTokenizer::withCharacterDelimiter(String(), '.')), Tokens {});
+    EXPECT_EQ(tokensOf(StringTokenizer::withCharacterDelimiter(String(), '.')), Tokens{});
 }
 
 TEST(StringTokenizer, TextDelimiterTable)
@@ -70,8 +73,8 @@ TEST(StringTokenizer, TextDelimiterTable)
     for (const auto& c : cases)
         EXPECT_EQ(tokensOf(StringTokenizer(utf8(c.text), utf8(c.delimiter))), c.tokens) << c.text << " / " << c.delimiter;
 
-    EXPECT_EQ(tokensOf(StringTokenizer(utf8("a;b"), String())), Tokens { "a;b" });
-    EXPECT_EQ(tokensOf(StringTokenizer(String(), utf8(";"))), Tokens {});
+    EXPECT_EQ(tokensOf(StringTokenizer(utf8("a;b"), String())), Tokens{ "a;b" });
+    EXPECT_EQ(tokensOf(StringTokenizer(String(), utf8(";"))), Tokens{});
 }
 
 TEST(StringTokenizer, AskingPastTheLastTokenIsHarmless)

@@ -47,7 +47,7 @@ protected:
     void TearDown() override
     {
         if (!previousDirectory.empty())
-            (void) ::chdir(previousDirectory.c_str());
+            (void)::chdir(previousDirectory.c_str());
         for (const auto& [name, value] : savedVariables)
         {
             if (value)
@@ -118,14 +118,8 @@ private:
     std::map<std::string, std::optional<std::string>> savedVariables;
 };
 
-inline std::string text(const Ostrum::String& s)
-{
-    return s.toStdString();
-}
+inline std::string text(const Ostrum::String& s) { return s.toStdString(); }
 
-inline Ostrum::String str(const std::string& s)
-{
-    return Ostrum::String::fromUTF8(s.c_str());
-}
+inline Ostrum::String str(const std::string& s) { return Ostrum::String::fromUTF8(s.c_str()); }
 
-}
+} // namespace testing_support

@@ -38,8 +38,8 @@ struct TimedTask : Ostrum::Runnable
 
     std::chrono::milliseconds length;
     bool polls;
-    std::atomic<int> runs { 0 };
-    std::atomic<bool> stoppedEarly { false };
+    std::atomic<int> runs{ 0 };
+    std::atomic<bool> stoppedEarly{ false };
 };
 
 TEST(ThreadConcurrency, StopOfAThreadNeverStartedSucceedsAtOnce)
@@ -141,4 +141,4 @@ TEST(ThreadConcurrency, CriticalSectionIsReentrantAndExcludesOtherThreads)
     c.join();
     EXPECT_EQ(counter, 60000);
 }
-}
+} // namespace

@@ -12,26 +12,14 @@
 namespace Ostrum::test
 {
 
-inline String text(const char* utf8)
-{
-    return String::fromUTF8(utf8);
-}
+inline String text(const char* utf8) { return String::fromUTF8(utf8); }
 
 /** A String holding exactly these bytes (no normalisation). */
-inline String rawText(const std::string& bytes)
-{
-    return String::fromUTF8Bytes(bytes.data(), static_cast<int64_t>(bytes.size()));
-}
+inline String rawText(const std::string& bytes) { return String::fromUTF8Bytes(bytes.data(), static_cast<int64_t>(bytes.size())); }
 
-inline Variant str(const char* utf8)
-{
-    return Variant::fromUTF8(utf8);
-}
+inline Variant str(const char* utf8) { return Variant::fromUTF8(utf8); }
 
-inline Variant dbl(double value)
-{
-    return Variant::fromDouble(value);
-}
+inline Variant dbl(double value) { return Variant::fromDouble(value); }
 
 /** An object Variant with these members, in this order. */
 inline Variant object(std::initializer_list<std::pair<const char*, Variant>> members)
@@ -66,7 +54,8 @@ inline bool sameTree(const Variant& a, const Variant& b)
             return std::memcmp(&x, &y, sizeof(double)) == 0;
         }
         case Variant::stringKind:
-            return a.getString().isNull() ? b.getString().isNull() : a.getString().toStdString() == b.getString().toStdString() && !b.getString().isNull();
+            return a.getString().isNull() ? b.getString().isNull()
+                                          : a.getString().toStdString() == b.getString().toStdString() && !b.getString().isNull();
         case Variant::objectKind:
         {
             const auto& m = *a.getObject();
@@ -89,14 +78,10 @@ inline bool sameTree(const Variant& a, const Variant& b)
                     return false;
             return true;
         }
-        default:
-            return a == b || a.getKind() == Variant::nullKind;
+        default: return a == b || a.getKind() == Variant::nullKind;
     }
 }
 
-inline std::string written(const Variant& v)
-{
-    return JSON::write(v).toStdString();
-}
+inline std::string written(const Variant& v) { return JSON::write(v).toStdString(); }
 
 } // namespace Ostrum::test

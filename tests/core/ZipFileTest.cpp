@@ -52,7 +52,7 @@ void put32(Bytes& out, uint32_t v)
 
 Bytes deflateRaw(const Bytes& data)
 {
-    z_stream s {};
+    z_stream s{};
     deflateInit2(&s, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     Bytes out(deflateBound(&s, data.size()) + 16, '\0');
     s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
@@ -74,13 +74,16 @@ Bytes buildZip(const std::vector<FixtureEntry>& entries, const std::string& arch
     Bytes out, directory;
     for (const auto& e : entries)
     {
-        const uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size())));
+        const uint32_t crc =
+            static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size())));
         Bytes stored = e.method == 8 ? deflateRaw(e.data) : e.data;
         if (e.flipDataByte >= 0)
             stored[static_cast<size_t>(e.flipDataByte)] ^= 0x20;
         const uint32_t statedCrc = e.statedCrc >= 0 ? static_cast<uint32_t>(e.statedCrc) : crc;
-        const uint32_t compressed = e.statedCompressedSize >= 0 ? static_cast<uint32_t>(e.statedCompressedSize) : static_cast<uint32_t>(stored.size());
-        const uint32_t uncompressed = e.statedUncompressedSize >= 0 ? static_cast<uint32_t>(e.statedUncompressedSize) : static_cast<uint32_t>(e.data.size());
+        const uint32_t compressed =
+            e.statedCompressedSize >= 0 ? static_cast<uint32_t>(e.statedCompressedSize) : static_cast<uint32_t>(stored.size());
+        const uint32_t uncompressed =
+            e.statedUncompressedSize >= 0 ? static_cast<uint32_t>(e.statedUncompressedSize) : static_cast<uint32_t>(e.data.size());
         const uint32_t offset = static_cast<uint32_t>(out.size());
 
         put32(out, 0x04034b50);
@@ -138,10 +141,7 @@ struct Listed
     bool operator==(const Listed& o) const { return length == o.length && date == o.date && time == o.time && name == o.name; }
 };
 
-std::ostream& operator<<(std::ostream& os, const Listed& l)
-{
-    return os << l.length << " " << l.date << " " << l.time << " " << l.name;
-}
+std::ostream& operator<<(std::ostream& os, const Listed& l) { return os << l.length << " " << l.date << " " << l.time << " " << l.name; }
 
 class ZipArchives : public testing_support::TemporaryFolderTest
 {
@@ -187,7 +187,7 @@ protected:
         {
             const auto* e = entries[i];
             const std::time_t t = static_cast<std::time_t>(e->modificationTime);
-            std::tm local {};
+            std::tm local{};
             ::localtime_r(&t, &local);
             char date[16], time[8];
             std::strftime(date, sizeof(date), "%Y-%m-%d", &local);
@@ -256,8 +256,9 @@ TEST_F(ZipArchives, StoredAndDeflatedEntriesAgreeWithUnzip)
         EXPECT_EQ(entries[i]->index, static_cast<uint32_t>(i));
         EXPECT_EQ(entries[i]->owner, &zip);
         EXPECT_EQ(entries[i]->method, fixture[static_cast<size_t>(i)].method);
-        EXPECT_EQ(entries[i]->crc32, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(fixture[static_cast<size_t>(i)].data.data()),
-                                                                  static_cast<uInt>(fixture[static_cast<size_t>(i)].data.size()))));
+        EXPECT_EQ(entries[i]->crc32,
+                  static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(fixture[static_cast<size_t>(i)].data.data()),
+                                              static_cast<uInt>(fixture[static_cast<size_t>(i)].data.size()))));
     }
     EXPECT_EQ(text(entries[0]->comment), "first entry");
     EXPECT_LT(entries[2]->compressedSize, entries[2]->uncompressedSize);
@@ -404,7 +405,8 @@ TEST_F(ZipArchives, ArchivesThatCannotBeReadListNothing)
         { "not a zip", Bytes(300, 'x'), 9 },
         { "nothing at all", Bytes(), -1 },
         { "cut inside the directory", valid.substr(0, valid.size() - 22 - 10) + valid.substr(valid.size() - 22), -1 },
-        { "directory offset beyond the end", [&] {
+        { "directory offset beyond the end",
+          [&] {
               Bytes b = valid;
               b[b.size() - 6] = '\x7f';
               return b;
@@ -428,4 +430,4 @@ TEST_F(ZipArchives, ArchivesThatCannotBeReadListNothing)
     Ostrum::ZipFile never;
     EXPECT_EQ(extract(never, 0).message, "KO");
 }
-}
+} // namespace

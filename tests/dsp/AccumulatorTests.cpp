@@ -14,10 +14,7 @@ namespace
 class RecordingAccumulator : public Ostrum::BufferedAccumulator<double, double>
 {
 public:
-    RecordingAccumulator(int L, int hop, const std::vector<double>& stream)
-        : BufferedAccumulator(L, hop), stream(stream)
-    {
-    }
+    RecordingAccumulator(int L, int hop, const std::vector<double>& stream) : BufferedAccumulator(L, hop), stream(stream) {}
     void getResult(double* out) override { *out = static_cast<double>(starts.size()); }
     void processBlock(const double* frame, int n) override
     {
@@ -167,10 +164,7 @@ double detectedHz(Ostrum::PitchAccumulator<double>& acc, double frequency, doubl
     return f * rate;
 }
 
-double cents(double measured, double expected)
-{
-    return 1200.0 * std::log2(measured / expected);
-}
+double cents(double measured, double expected) { return 1200.0 * std::log2(measured / expected); }
 
 const double rates[] = { 44100.0, 48000.0, 96000.0, 176400.0, 192000.0 };
 

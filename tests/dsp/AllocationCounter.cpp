@@ -45,50 +45,50 @@ long Scope::count() const noexcept { return allocations - start; }
 
 extern "C"
 {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void* __libc_memalign(std::size_t, std::size_t);
-void __libc_free(void*);
+    void* __libc_malloc(std::size_t);
+    void* __libc_calloc(std::size_t, std::size_t);
+    void* __libc_realloc(void*, std::size_t);
+    void* __libc_memalign(std::size_t, std::size_t);
+    void __libc_free(void*);
 
-void* malloc(std::size_t n)
-{
-    noteAllocation();
-    return __libc_malloc(n);
-}
+    void* malloc(std::size_t n)
+    {
+        noteAllocation();
+        return __libc_malloc(n);
+    }
 
-void* calloc(std::size_t count, std::size_t size)
-{
-    noteAllocation();
-    return __libc_calloc(count, size);
-}
+    void* calloc(std::size_t count, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc(count, size);
+    }
 
-void* realloc(void* p, std::size_t n)
-{
-    noteAllocation();
-    return __libc_realloc(p, n);
-}
+    void* realloc(void* p, std::size_t n)
+    {
+        noteAllocation();
+        return __libc_realloc(p, n);
+    }
 
-void* aligned_alloc(std::size_t alignment, std::size_t n)
-{
-    noteAllocation();
-    return __libc_memalign(alignment, n);
-}
+    void* aligned_alloc(std::size_t alignment, std::size_t n)
+    {
+        noteAllocation();
+        return __libc_memalign(alignment, n);
+    }
 
-void* memalign(std::size_t alignment, std::size_t n)
-{
-    noteAllocation();
-    return __libc_memalign(alignment, n);
-}
+    void* memalign(std::size_t alignment, std::size_t n)
+    {
+        noteAllocation();
+        return __libc_memalign(alignment, n);
+    }
 
-int posix_memalign(void** p, std::size_t alignment, std::size_t n)
-{
-    noteAllocation();
-    *p = __libc_memalign(alignment, n);
-    return *p != nullptr ? 0 : 12; // ENOMEM
-}
+    int posix_memalign(void** p, std::size_t alignment, std::size_t n)
+    {
+        noteAllocation();
+        *p = __libc_memalign(alignment, n);
+        return *p != nullptr ? 0 : 12; // ENOMEM
+    }
 
-void free(void* p) { __libc_free(p); }
+    void free(void* p) { __libc_free(p); }
 }
 
 namespace

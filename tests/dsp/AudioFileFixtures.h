@@ -78,15 +78,14 @@ inline Bytes form(const char* type, const std::vector<Chunk>& chunks) { return c
 
 /** A "fmt " payload. For the extensible format (0xFFFE) the speaker mask and the sub-format code
     (the first two bytes of the sub-format identifier) follow. */
-inline Bytes fmtPayload(unsigned format, unsigned channels, uint32_t rate, unsigned blockAlign, unsigned bits,
-                        uint32_t mask = 0, unsigned subFormat = 1)
+inline Bytes fmtPayload(unsigned format, unsigned channels, uint32_t rate, unsigned blockAlign, unsigned bits, uint32_t mask = 0,
+                        unsigned subFormat = 1)
 {
     Writer w;
     w.u16le(format).u16le(channels).u32le(rate).u32le(rate * blockAlign).u16le(blockAlign).u16le(bits);
     if (format == 0xFFFE)
     {
-        static const uint8_t guidTail[14] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                              0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 };
+        static const uint8_t guidTail[14] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 };
         w.u16le(22).u16le(bits).u32le(mask).u16le(subFormat);
         w.bytes.insert(w.bytes.end(), guidTail, guidTail + 14);
     }

@@ -62,8 +62,8 @@ Fixture wavInt(const char* name, unsigned bits, unsigned channels, uint32_t fram
 {
     const unsigned width = (bits - 1) / 8 + 1;
     const auto values = intValues(bits, frames, channels);
-    const Bytes file = riff({ { "fmt ", fmtPayload(1, channels, 48000, width * channels, bits) },
-                              { "data", encodeInts(values, width, false, bits == 8) } });
+    const Bytes file = riff(
+        { { "fmt ", fmtPayload(1, channels, 48000, width * channels, bits) }, { "data", encodeInts(values, width, false, bits == 8) } });
     return reading(name, ".wav", file, uint16_t(channels), 48000, uint16_t(bits), planarScaled(values, channels, bits));
 }
 
@@ -79,10 +79,9 @@ Fixture aiffInt(const char* name, unsigned bits, unsigned channels, uint32_t fra
 {
     const unsigned width = (bits - 1) / 8 + 1;
     const auto values = intValues(bits, frames, channels);
-    const Bytes file = form("AIFF", { { "COMM", commPayload(channels, frames, bits, rate) },
-                                      { "SSND", ssndPayload(encodeInts(values, width, true)) } });
-    return reading(name, ".aif", file, uint16_t(channels), uint32_t(rate + 0.5), uint16_t(bits),
-                   planarScaled(values, channels, bits));
+    const Bytes file =
+        form("AIFF", { { "COMM", commPayload(channels, frames, bits, rate) }, { "SSND", ssndPayload(encodeInts(values, width, true)) } });
+    return reading(name, ".aif", file, uint16_t(channels), uint32_t(rate + 0.5), uint16_t(bits), planarScaled(values, channels, bits));
 }
 
 std::vector<Fixture> fixtures()
@@ -93,14 +92,12 @@ std::vector<Fixture> fixtures()
     {
         const std::vector<int64_t> v = { 1000, -1000, 2000, -2000, 32767, -32768 };
         all.push_back(reading("16-bit stereo, 3 frames", ".wav",
-                              riff({ { "fmt ", fmtPayload(1, 2, 44100, 4, 16) }, { "data", encodeInts(v, 2, false) } }), 2,
-                              44100, 16,
+                              riff({ { "fmt ", fmtPayload(1, 2, 44100, 4, 16) }, { "data", encodeInts(v, 2, false) } }), 2, 44100, 16,
                               { 1000 / 32768.f, 2000 / 32768.f, 32767 / 32768.f, -1000 / 32768.f, -2000 / 32768.f, -1.0f }));
     }
     // 8-bit WAV is unsigned: 0x80 is 0, 0x00 is -1, 0xFF is 0.9921875.
-    all.push_back(reading("8-bit mono", ".wav",
-                          riff({ { "fmt ", fmtPayload(1, 1, 22050, 1, 8) }, { "data", Bytes { 0x80, 0x00, 0xFF } } }), 1,
-                          22050, 8, { 0.0f, -1.0f, 0.9921875f }));
+    all.push_back(reading("8-bit mono", ".wav", riff({ { "fmt ", fmtPayload(1, 1, 22050, 1, 8) }, { "data", Bytes{ 0x80, 0x00, 0xFF } } }),
+                          1, 22050, 8, { 0.0f, -1.0f, 0.9921875f }));
     all.push_back(wavInt("8-bit stereo", 8, 2, 33));
     all.push_back(wavInt("16-bit mono", 16, 1, 100));
     all.push_back(wavInt("16-bit stereo", 16, 2, 100));
@@ -112,22 +109,19 @@ std::vector<Fixture> fixtures()
     {
         const auto v = floatValues(64, channels);
         all.push_back(reading(channels == 1 ? "32-bit float mono" : "32-bit float stereo", ".wav",
-                              riff({ { "fmt ", fmtPayload(3, channels, 96000, 4 * channels, 32) },
-                                     { "data", encodeFloats(v, false) } }),
+                              riff({ { "fmt ", fmtPayload(3, channels, 96000, 4 * channels, 32) }, { "data", encodeFloats(v, false) } }),
                               uint16_t(channels), 96000, 32, planar(v, channels)));
     }
     // Extensible: float sub-format keeps its speaker mask; a 6-channel 24-bit PCM one.
     {
         const auto v = floatValues(40, 2);
         all.push_back(reading("extensible 32-bit float stereo", ".wav",
-                              riff({ { "fmt ", fmtPayload(0xFFFE, 2, 48000, 8, 32, 0x3, 3) },
-                                     { "data", encodeFloats(v, false) } }),
-                              2, 48000, 32, planar(v, 2), 0x3));
+                              riff({ { "fmt ", fmtPayload(0xFFFE, 2, 48000, 8, 32, 0x3, 3) }, { "data", encodeFloats(v, false) } }), 2,
+                              48000, 32, planar(v, 2), 0x3));
         const auto p = intValues(24, 20, 6);
         all.push_back(reading("extensible 24-bit PCM 5.1", ".wav",
-                              riff({ { "fmt ", fmtPayload(0xFFFE, 6, 48000, 18, 24, 0x3F, 1) },
-                                     { "data", encodeInts(p, 3, false) } }),
-                              6, 48000, 24, planarScaled(p, 6, 24), 0x3F));
+                              riff({ { "fmt ", fmtPayload(0xFFFE, 6, 48000, 18, 24, 0x3F, 1) }, { "data", encodeInts(p, 3, false) } }), 6,
+                              48000, 24, planarScaled(p, 6, 24), 0x3F));
     }
     // Chunk orders: an odd-sized chunk before "fmt " (padded to even), "data" before "fmt ",
     // an odd LIST chunk between them and a chunk after "data".
@@ -136,26 +130,25 @@ std::vector<Fixture> fixtures()
         const Bytes data = encodeInts(v, 2, false);
         const auto expected = planarScaled(v, 2, 16);
         all.push_back(reading("odd-sized chunk before fmt", ".wav",
-                              riff({ { "junk", Bytes { 1, 2, 3 } }, { "fmt ", fmtPayload(1, 2, 44100, 4, 16) }, { "data", data } }),
-                              2, 44100, 16, expected));
-        all.push_back(reading("data chunk before fmt", ".wav",
-                              riff({ { "data", data }, { "fmt ", fmtPayload(1, 2, 44100, 4, 16) } }), 2, 44100, 16, expected));
+                              riff({ { "junk", Bytes{ 1, 2, 3 } }, { "fmt ", fmtPayload(1, 2, 44100, 4, 16) }, { "data", data } }), 2,
+                              44100, 16, expected));
+        all.push_back(reading("data chunk before fmt", ".wav", riff({ { "data", data }, { "fmt ", fmtPayload(1, 2, 44100, 4, 16) } }), 2,
+                              44100, 16, expected));
         all.back().libsndfileReads = false;
         all.push_back(reading("LIST between fmt and data, chunk after data", ".wav",
                               riff({ { "fmt ", fmtPayload(1, 2, 44100, 4, 16) },
-                                     { "LIST", Bytes { 'I', 'N', 'F', 'O', 'x' } },
+                                     { "LIST", Bytes{ 'I', 'N', 'F', 'O', 'x' } },
                                      { "data", data },
                                      { "cue ", Bytes(12, 0) } }),
                               2, 44100, 16, expected));
     }
     // A data chunk of 0 bytes loads with no frames.
-    all.push_back(reading("empty data chunk", ".wav", riff({ { "fmt ", fmtPayload(1, 1, 44100, 2, 16) }, { "data", {} } }), 1,
-                          44100, 16, {}));
+    all.push_back(
+        reading("empty data chunk", ".wav", riff({ { "fmt ", fmtPayload(1, 1, 44100, 2, 16) }, { "data", {} } }), 1, 44100, 16, {}));
 
     // Encodings the reader does not read, all found before any sample is touched.
     all.push_back(failing("block align 6 for 16-bit stereo", ".wav",
-                          riff({ { "fmt ", fmtPayload(1, 2, 44100, 6, 16) }, { "data", Bytes(24, 0) } }),
-                          AudioFile::unsupportedEncoding));
+                          riff({ { "fmt ", fmtPayload(1, 2, 44100, 6, 16) }, { "data", Bytes(24, 0) } }), AudioFile::unsupportedEncoding));
     all.push_back(failing("64-bit float", ".wav", riff({ { "fmt ", fmtPayload(3, 2, 44100, 16, 64) }, { "data", Bytes(64, 0) } }),
                           AudioFile::unsupportedEncoding));
     all.push_back(failing("16-bit float", ".wav", riff({ { "fmt ", fmtPayload(3, 1, 44100, 2, 16) }, { "data", Bytes(64, 0) } }),
@@ -168,8 +161,7 @@ std::vector<Fixture> fixtures()
 
     // Headers that do not fit the file.
     all.push_back(failing("truncated data chunk", ".wav",
-                          riff({ { "fmt ", fmtPayload(1, 2, 44100, 4, 16) }, { "data", Bytes(100, 7), 400 } }),
-                          AudioFile::damagedFile));
+                          riff({ { "fmt ", fmtPayload(1, 2, 44100, 4, 16) }, { "data", Bytes(100, 7), 400 } }), AudioFile::damagedFile));
     all.push_back(failing("data size 0xFFFFFFFF", ".wav",
                           riff({ { "fmt ", fmtPayload(1, 2, 44100, 4, 16) }, { "data", Bytes(100, 7), 0xFFFFFFFF } }),
                           AudioFile::damagedFile));
@@ -178,15 +170,15 @@ std::vector<Fixture> fixtures()
     {
         Bytes shortFmt = fmtPayload(1, 1, 44100, 2, 16);
         shortFmt.resize(14);
-        all.push_back(failing("fmt chunk of 14 bytes", ".wav", riff({ { "fmt ", shortFmt }, { "data", Bytes(8, 0) } }),
-                              AudioFile::damagedFile));
+        all.push_back(
+            failing("fmt chunk of 14 bytes", ".wav", riff({ { "fmt ", shortFmt }, { "data", Bytes(8, 0) } }), AudioFile::damagedFile));
     }
     all.push_back(failing("0 channels", ".wav", riff({ { "fmt ", fmtPayload(1, 0, 44100, 0, 16) }, { "data", Bytes(8, 0) } }),
                           AudioFile::damagedFile));
     all.push_back(failing("sample rate 0", ".wav", riff({ { "fmt ", fmtPayload(1, 1, 0, 2, 16) }, { "data", Bytes(8, 0) } }),
                           AudioFile::damagedFile));
-    all.push_back(failing("RIFF that is not WAVE", ".wav", container("RIFF", "AVI ", { { "LIST", Bytes(4, 0) } }, false),
-                          AudioFile::notAudioFile));
+    all.push_back(
+        failing("RIFF that is not WAVE", ".wav", container("RIFF", "AVI ", { { "LIST", Bytes(4, 0) } }, false), AudioFile::notAudioFile));
     {
         const char* text = "This is a text file, not a recording.\n";
         all.push_back(failing("text file named .wav", ".wav", Bytes(text, text + std::strlen(text)), AudioFile::notAudioFile));
@@ -202,25 +194,25 @@ std::vector<Fixture> fixtures()
     {
         const auto v = intValues(16, 40, 1);
         all.push_back(reading("AIFC NONE", ".aifc",
-                              form("AIFC", { { "FVER", Bytes { 0xA2, 0x80, 0x51, 0x40 } },
+                              form("AIFC", { { "FVER", Bytes{ 0xA2, 0x80, 0x51, 0x40 } },
                                              { "COMM", commPayload(1, 40, 16, 48000, "NONE") },
                                              { "SSND", ssndPayload(encodeInts(v, 2, true)) } }),
                               1, 48000, 16, planarScaled(v, 1, 16)));
-        all.push_back(reading("AIFF with sound data offset, SSND before COMM", ".aif",
-                              form("AIFF", { { "SSND", ssndPayload(encodeInts(v, 2, true), 4) },
-                                             { "COMM", commPayload(1, 40, 16, 48000) } }),
-                              1, 48000, 16, planarScaled(v, 1, 16)));
+        all.push_back(
+            reading("AIFF with sound data offset, SSND before COMM", ".aif",
+                    form("AIFF", { { "SSND", ssndPayload(encodeInts(v, 2, true), 4) }, { "COMM", commPayload(1, 40, 16, 48000) } }), 1,
+                    48000, 16, planarScaled(v, 1, 16)));
     }
     for (const char* compression : { "fl32", "FL32" })
     {
         const auto v = floatValues(30, 2);
-        all.push_back(reading(std::string("AIFC ") + compression, ".aifc",
-                              form("AIFC", { { "COMM", commPayload(2, 30, 32, 44100, compression) },
-                                             { "SSND", ssndPayload(encodeFloats(v, true)) } }),
-                              2, 44100, 32, planar(v, 2)));
+        all.push_back(reading(
+            std::string("AIFC ") + compression, ".aifc",
+            form("AIFC", { { "COMM", commPayload(2, 30, 32, 44100, compression) }, { "SSND", ssndPayload(encodeFloats(v, true)) } }), 2,
+            44100, 32, planar(v, 2)));
     }
-    all.push_back(reading("AIFF with no frames and no SSND", ".aif", form("AIFF", { { "COMM", commPayload(1, 0, 16, 44100) } }), 1,
-                          44100, 16, {}));
+    all.push_back(
+        reading("AIFF with no frames and no SSND", ".aif", form("AIFF", { { "COMM", commPayload(1, 0, 16, 44100) } }), 1, 44100, 16, {}));
     all.push_back(failing("AIFC little-endian integers", ".aifc",
                           form("AIFC", { { "COMM", commPayload(1, 4, 16, 44100, "sowt") }, { "SSND", ssndPayload(Bytes(8, 0)) } }),
                           AudioFile::unsupportedEncoding));
@@ -230,13 +222,12 @@ std::vector<Fixture> fixtures()
     all.push_back(failing("AIFF with a huge frame count", ".aif",
                           form("AIFF", { { "COMM", commPayload(2, 0xFFFFFFF0u, 16, 44100) }, { "SSND", ssndPayload(Bytes(400, 1)) } }),
                           AudioFile::damagedFile));
-    all.push_back(failing("AIFF frames beyond its SSND chunk", ".aif",
-                          form("AIFF", { { "COMM", commPayload(1, 100, 16, 44100) },
-                                         { "SSND", ssndPayload(Bytes(100, 1)) },
-                                         { "ANNO", Bytes(200, 'a') } }),
-                          AudioFile::damagedFile));
-    all.push_back(failing("AIFF without SSND", ".aif", form("AIFF", { { "COMM", commPayload(1, 10, 16, 44100) } }),
-                          AudioFile::damagedFile));
+    all.push_back(failing(
+        "AIFF frames beyond its SSND chunk", ".aif",
+        form("AIFF", { { "COMM", commPayload(1, 100, 16, 44100) }, { "SSND", ssndPayload(Bytes(100, 1)) }, { "ANNO", Bytes(200, 'a') } }),
+        AudioFile::damagedFile));
+    all.push_back(
+        failing("AIFF without SSND", ".aif", form("AIFF", { { "COMM", commPayload(1, 10, 16, 44100) } }), AudioFile::damagedFile));
     {
         Bytes comm = commPayload(1, 4, 16, 44100);
         comm[8] = 0x7F; // exponent 32767: infinity
@@ -425,8 +416,12 @@ TEST(AudioFile, ReadersOnAnOpenStream)
 TEST(AudioFile, ResultTexts)
 {
     EXPECT_STREQ(AudioFile::getResultText(AudioFile::loaded), "OK");
-    const int codes[] = { AudioFile::cannotOpen, AudioFile::damagedFile, AudioFile::notAudioFile, AudioFile::unsupportedEncoding,
-                          AudioFile::cannotAllocateTransfer, AudioFile::cannotAllocateSamples };
+    const int codes[] = { AudioFile::cannotOpen,
+                          AudioFile::damagedFile,
+                          AudioFile::notAudioFile,
+                          AudioFile::unsupportedEncoding,
+                          AudioFile::cannotAllocateTransfer,
+                          AudioFile::cannotAllocateSamples };
     for (int code : codes)
         EXPECT_GT(std::strlen(AudioFile::getResultText(code)), 10u) << code;
     EXPECT_STRNE(AudioFile::getResultText(AudioFile::damagedFile), AudioFile::getResultText(AudioFile::notAudioFile));
@@ -449,7 +444,7 @@ TEST(AudioFileSndfile, SamplesAgreeWithLibsndfile)
         ASSERT_EQ(file.loadFromFile(String::fromUTF8(path.c_str())), AudioFile::loaded);
         const float* ours = file.getSamples();
 
-        SF_INFO info {};
+        SF_INFO info{};
         SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
         ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
         ASSERT_EQ(info.channels, int(file.getChannels()));
@@ -461,8 +456,7 @@ TEST(AudioFileSndfile, SamplesAgreeWithLibsndfile)
         const size_t frames = file.getFrameCount();
         for (size_t i = 0; i < frames; ++i)
             for (int c = 0; c < info.channels; ++c)
-                ASSERT_EQ(ours[size_t(c) * frames + i], theirs[i * size_t(info.channels) + size_t(c)])
-                    << "frame " << i << " channel " << c;
+                ASSERT_EQ(ours[size_t(c) * frames + i], theirs[i * size_t(info.channels) + size_t(c)]) << "frame " << i << " channel " << c;
         ++compared;
     }
     EXPECT_GE(compared, 20);

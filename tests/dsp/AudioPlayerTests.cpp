@@ -91,7 +91,7 @@ TEST(SamplePlayer, AdvanceAndClampRange)
         int32_t start2, end2, position2;
     };
     const ClampCase cases[] = {
-        { 10, 5, 3, 4, 5, 5, 5 },   // end < start: end = start; position < start: start
+        { 10, 5, 3, 4, 5, 5, 5 },    // end < start: end = start; position < start: start
         { 10, 2, 15, 12, 2, 9, 10 }, // end beyond the data; position past end: end + 1
         { 10, 12, 15, 0, 0, 9, 0 },  // end cut to the data first, then the start beyond it -> 0
         { 10, -3, 4, 2, 0, 4, 2 },   // negative start
@@ -142,7 +142,7 @@ struct PlayerFixture
     std::vector<int64_t> b = ramp(441, -5);
     String fileA = String::fromUTF8(writeWav(folder, "a.wav", a, 44100).c_str());
     String fileB = String::fromUTF8(writeWav(folder, "b.wav", b, 44100).c_str());
-    String notAudio = String::fromUTF8(folder.write("text.wav", Bytes { 'h', 'e', 'l', 'l', 'o' }).c_str());
+    String notAudio = String::fromUTF8(folder.write("text.wav", Bytes{ 'h', 'e', 'l', 'l', 'o' }).c_str());
 
     // The owners' calling order: buffer length, load, take, end, start.
     void load(AudioPlayerMono<double>& p, const String& file, float ms, float start = 0.0f, float end = 1.0f)
@@ -331,8 +331,8 @@ TEST(AudioPlayerConcurrency, LoadsAndLengthChangesAgainstReads)
     p.setBufferLength(50.0f);
     ASSERT_TRUE(p.loadFile(quarter).ok);
 
-    std::atomic<bool> done { false };
-    std::atomic<int> badBlocks { 0 };
+    std::atomic<bool> done{ false };
+    std::atomic<int> badBlocks{ 0 };
     std::thread audio([&] {
         std::vector<double> block(64);
         while (!done.load())

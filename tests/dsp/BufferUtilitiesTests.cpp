@@ -77,25 +77,25 @@ TEST(SanitiseBuffer, ReplacesNonFiniteSamplesOnlyWhenTheSumIsNotFinite)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
 
-    std::vector<float> withNaN { 1.0f, nan, 2.0f };
+    std::vector<float> withNaN{ 1.0f, nan, 2.0f };
     EXPECT_TRUE(sanitiseBuffer(withNaN.data(), 3));
-    EXPECT_EQ(withNaN, (std::vector<float> { 1.0f, 0.0f, 2.0f }));
+    EXPECT_EQ(withNaN, (std::vector<float>{ 1.0f, 0.0f, 2.0f }));
 
-    std::vector<float> withInfinities { -inf, 4.0f, inf, nan };
+    std::vector<float> withInfinities{ -inf, 4.0f, inf, nan };
     EXPECT_TRUE(sanitiseBuffer(withInfinities.data(), 4));
-    EXPECT_EQ(withInfinities, (std::vector<float> { 0.0f, 4.0f, 0.0f, 0.0f }));
+    EXPECT_EQ(withInfinities, (std::vector<float>{ 0.0f, 4.0f, 0.0f, 0.0f }));
 
-    std::vector<float> clean { 1.0f, 2.0f, 3.0f };
+    std::vector<float> clean{ 1.0f, 2.0f, 3.0f };
     EXPECT_FALSE(sanitiseBuffer(clean.data(), 3));
-    EXPECT_EQ(clean, (std::vector<float> { 1.0f, 2.0f, 3.0f }));
+    EXPECT_EQ(clean, (std::vector<float>{ 1.0f, 2.0f, 3.0f }));
 
     // Finite samples whose sum overflows report true and stay.
-    std::vector<float> large { 3e38f, 3e38f };
+    std::vector<float> large{ 3e38f, 3e38f };
     EXPECT_TRUE(sanitiseBuffer(large.data(), 2));
-    EXPECT_EQ(large, (std::vector<float> { 3e38f, 3e38f }));
+    EXPECT_EQ(large, (std::vector<float>{ 3e38f, 3e38f }));
 
     // Only the first n samples are looked at.
-    std::vector<float> tail { 1.0f, nan };
+    std::vector<float> tail{ 1.0f, nan };
     EXPECT_FALSE(sanitiseBuffer(tail.data(), 1));
     EXPECT_FALSE(sanitiseBuffer(nullptr, 0));
 }
@@ -162,13 +162,13 @@ TEST(PointerBuffers, ResizeKeepsSlotsAndZeroesTheAddedOnes)
 
 TEST(SortIntegers, SortsTheGivenRangeOnly)
 {
-    std::vector<int> values { 5, 1, 4, 1, 3 };
+    std::vector<int> values{ 5, 1, 4, 1, 3 };
     sortIntegers(values.data(), 0, 4);
-    EXPECT_EQ(values, (std::vector<int> { 1, 1, 3, 4, 5 }));
+    EXPECT_EQ(values, (std::vector<int>{ 1, 1, 3, 4, 5 }));
 
-    std::vector<int> partly { 9, 7, 3, 8, 1, 0 };
+    std::vector<int> partly{ 9, 7, 3, 8, 1, 0 };
     sortIntegers(partly.data(), 1, 4);
-    EXPECT_EQ(partly, (std::vector<int> { 9, 1, 3, 7, 8, 0 }));
+    EXPECT_EQ(partly, (std::vector<int>{ 9, 1, 3, 7, 8, 0 }));
 
     // Long runs of one value, sorted and reversed input, and negative values.
     std::vector<int> many(1000);
@@ -185,7 +185,7 @@ TEST(SortIntegers, SortsTheGivenRangeOnly)
     sortIntegers(reversed.data(), 0, 499);
     EXPECT_TRUE(std::is_sorted(reversed.begin(), reversed.end()));
 
-    std::vector<int> single { 4 };
+    std::vector<int> single{ 4 };
     sortIntegers(single.data(), 0, 0);
     EXPECT_EQ(single[0], 4);
 }

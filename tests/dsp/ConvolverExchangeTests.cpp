@@ -195,7 +195,8 @@ TEST(ConvolverExchangeConcurrency, SwapsFromAnotherThreadWhileBlocksRun)
         {
             bool same = true;
             for (int i = 0; i < block && same; ++i)
-                same = std::fabs(out[static_cast<std::size_t>(i)] - responses[static_cast<std::size_t>(r)][static_cast<std::size_t>(i)]) < 1e-5f;
+                same = std::fabs(out[static_cast<std::size_t>(i)] - responses[static_cast<std::size_t>(r)][static_cast<std::size_t>(i)])
+                       < 1e-5f;
             if (same)
                 match = r;
         }

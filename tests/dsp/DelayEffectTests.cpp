@@ -117,9 +117,9 @@ double energy(const std::vector<double>& y, std::size_t from, std::size_t to)
 TEST(DelayEffect, DeclaresItsFourteenParameters)
 {
     auto d = makeDelay();
-    const char* names[] = { "Status", "Delay Time", "Delay Tempo", "BPM Sync", "Feedback", "Dry Level", "Wet Level",
-                            "Tail Spillover", "HPF Frequency", "LPF Frequency", "Ping Pong", "Modulation Rate",
-                            "Modulation Depth", "Modulation Type" };
+    const char* names[] = { "Status",    "Delay Time",      "Delay Tempo",      "BPM Sync",       "Feedback",
+                            "Dry Level", "Wet Level",       "Tail Spillover",   "HPF Frequency",  "LPF Frequency",
+                            "Ping Pong", "Modulation Rate", "Modulation Depth", "Modulation Type" };
     const float defaults[] = { 1, 0.5f, 0.5f, 0, 0.5f, 0.5f, 0.5f, 0, 0, 1, 1, 0, 0, 0 };
     ASSERT_EQ(d->getParameterCount(), 14);
     for (int i = 0; i < 14; ++i)
@@ -152,18 +152,15 @@ TEST(DelayEffect, DelayTimesInSamples)
         int expected; // samples at 48 kHz
     };
     const Case cases[] = {
-        { false, 0.5f, 120.0f, 24001 },  // ceil(500.005 * 48)
-        { false, 1.0f, 120.0f, 48000 },
-        { false, 0.0f, 120.0f, 1 },      // 0.01 ms
-        { true, 0.5f, 120.0f, 24000 },   // index 10, a quarter note: 500 ms
-        { true, 0.999f, 120.0f, 288000 },// index 20, three whole notes: 6000 ms
-        { true, 1.0f, 120.0f, 288000 },
-        { true, 0.35f, 120.0f, 12000 },  // index 7, an eighth
-        { true, 0.4f, 120.0f, 18000 },   // index 8, a dotted eighth
-        { true, 0.62f, 120.0f, 48000 },  // index 13, a half note
-        { true, 0.77f, 120.0f, 96000 },  // index 16, a whole note
-        { true, 0.5f, 60.0f, 48000 },
-        { true, 0.0f, 960.0f, 250 },     // index 0, 1/32 triplet at 960 BPM: 5.2083 ms
+        { false, 0.5f, 120.0f, 24001 },                                   // ceil(500.005 * 48)
+        { false, 1.0f, 120.0f, 48000 },   { false, 0.0f, 120.0f, 1 },     // 0.01 ms
+        { true, 0.5f, 120.0f, 24000 },                                    // index 10, a quarter note: 500 ms
+        { true, 0.999f, 120.0f, 288000 },                                 // index 20, three whole notes: 6000 ms
+        { true, 1.0f, 120.0f, 288000 },   { true, 0.35f, 120.0f, 12000 }, // index 7, an eighth
+        { true, 0.4f, 120.0f, 18000 },                                    // index 8, a dotted eighth
+        { true, 0.62f, 120.0f, 48000 },                                   // index 13, a half note
+        { true, 0.77f, 120.0f, 96000 },                                   // index 16, a whole note
+        { true, 0.5f, 60.0f, 48000 },     { true, 0.0f, 960.0f, 250 },    // index 0, 1/32 triplet at 960 BPM: 5.2083 ms
     };
     for (const auto& c : cases)
     {
@@ -351,7 +348,7 @@ TEST(DelayEffect, FiltersActOnlyOnWhatIsHeard)
         const double e1 = energy(y, static_cast<std::size_t>(heard + 200), static_cast<std::size_t>(heard + 2200));
         const double e2 = energy(y, static_cast<std::size_t>(2 * heard + 201), static_cast<std::size_t>(2 * heard + 2201));
         const double dryEnergy = energy(x, 200, 2200);
-        EXPECT_LT(e1, dryEnergy * 1e-2); // the heard echo is filtered ...
+        EXPECT_LT(e1, dryEnergy * 1e-2);            // the heard echo is filtered ...
         EXPECT_NEAR(std::sqrt(e2 / e1), 0.5, 0.01); // ... but only once
     }
 }

@@ -165,16 +165,11 @@ TEST(LowFrequencyOscillator, WaveformValuesAtTheirPhases)
         double expected;
     };
     const Case cases[] = {
-        { LowFrequencyOscillator::triangle, 0.0, -1.0 },
-        { LowFrequencyOscillator::triangle, 0.25, 0.0 },
-        { LowFrequencyOscillator::triangle, 0.5, 1.0 },
-        { LowFrequencyOscillator::triangle, 0.75, 0.0 },
-        { LowFrequencyOscillator::square, 0.49, 1.0 },
-        { LowFrequencyOscillator::square, 0.5, -1.0 },
-        { LowFrequencyOscillator::risingSaw, 0.25, -0.5 },
-        { LowFrequencyOscillator::fallingSaw, 0.25, 0.5 },
-        { LowFrequencyOscillator::sine, 0.25, 1.0 },
-        { 9, 0.3, 0.0 },
+        { LowFrequencyOscillator::triangle, 0.0, -1.0 },   { LowFrequencyOscillator::triangle, 0.25, 0.0 },
+        { LowFrequencyOscillator::triangle, 0.5, 1.0 },    { LowFrequencyOscillator::triangle, 0.75, 0.0 },
+        { LowFrequencyOscillator::square, 0.49, 1.0 },     { LowFrequencyOscillator::square, 0.5, -1.0 },
+        { LowFrequencyOscillator::risingSaw, 0.25, -0.5 }, { LowFrequencyOscillator::fallingSaw, 0.25, 0.5 },
+        { LowFrequencyOscillator::sine, 0.25, 1.0 },       { 9, 0.3, 0.0 },
     };
     for (const auto& c : cases)
     {

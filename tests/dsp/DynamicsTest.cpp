@@ -22,161 +22,161 @@ struct TimeCase
 // Times and rates the units use: meters (200 ms), compressor pedal (1 - 20 ms attack,
 // 50 - 500 ms release), gate, power-amp sag, at host and oversampled rates.
 const TimeCase timeCases[] = {
-    { 200.0, 44100.0f }, { 10.0, 48000.0f }, { 5.0, 96000.0f }, { 1.0, 192000.0f },
-    { 20.0, 44100.0f }, { 500.0, 88200.0f }, { 44.0, 176400.0f }, { 0.01, 44100.0f },
+    { 200.0, 44100.0f }, { 10.0, 48000.0f },  { 5.0, 96000.0f },   { 1.0, 192000.0f },
+    { 20.0, 44100.0f },  { 500.0, 88200.0f }, { 44.0, 176400.0f }, { 0.01, 44100.0f },
 };
 
-TEST (EnvelopeDetector, CoefficientFollowsTimeAndRate)
+TEST(EnvelopeDetector, CoefficientFollowsTimeAndRate)
 {
     for (const auto& c : timeCases)
     {
-        SCOPED_TRACE (testing::Message() << c.ms << " ms at " << c.rate);
+        SCOPED_TRACE(testing::Message() << c.ms << " ms at " << c.rate);
 
-        EnvelopeDetector<double> d (c.ms, c.rate);
-        EXPECT_EQ (d.getCoefficient(), 1.0 - std::exp (-1000.0 / (c.ms * (double) c.rate)));
+        EnvelopeDetector<double> d(c.ms, c.rate);
+        EXPECT_EQ(d.getCoefficient(), 1.0 - std::exp(-1000.0 / (c.ms * (double)c.rate)));
 
         // The float follower computes in single precision.
-        EnvelopeDetector<float> f ((float) c.ms, c.rate);
-        EXPECT_EQ (f.getCoefficient(), 1.0f - std::exp (-1000.0f / ((float) c.ms * c.rate)));
+        EnvelopeDetector<float> f((float)c.ms, c.rate);
+        EXPECT_EQ(f.getCoefficient(), 1.0f - std::exp(-1000.0f / ((float)c.ms * c.rate)));
 
         // Re-rating and re-timing recompute it.
-        EnvelopeDetector<double> r (1.0, 8000.0f);
-        r.setSampleRate (c.rate);
-        r.setTime (c.ms);
-        EXPECT_EQ (r.getCoefficient(), d.getCoefficient());
+        EnvelopeDetector<double> r(1.0, 8000.0f);
+        r.setSampleRate(c.rate);
+        r.setTime(c.ms);
+        EXPECT_EQ(r.getCoefficient(), d.getCoefficient());
     }
 }
 
 // The envelope covers 1 - 1/e of a step in the given number of milliseconds.
-TEST (EnvelopeDetector, StepReachesOneMinusInverseEAfterItsTime)
+TEST(EnvelopeDetector, StepReachesOneMinusInverseEAfterItsTime)
 {
     const TimeCase cases[] = { { 10.0, 48000.0f }, { 5.0, 96000.0f }, { 1.0, 192000.0f }, { 20.0, 44100.0f } };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << c.ms << " ms at " << c.rate);
-        const int samples = (int) std::lround (c.ms * c.rate / 1000.0);
+        SCOPED_TRACE(testing::Message() << c.ms << " ms at " << c.rate);
+        const int samples = (int)std::lround(c.ms * c.rate / 1000.0);
 
-        EnvelopeDetector<double> d (c.ms, c.rate);
-        std::vector<double> step ((size_t) samples, 1.0), out ((size_t) samples);
-        d.process (step.data(), out.data(), samples);
-        EXPECT_NEAR (out.back(), 1.0 - std::exp (-1.0), 1e-9);
-        EXPECT_EQ (d.getEnvelope(), out.back());
+        EnvelopeDetector<double> d(c.ms, c.rate);
+        std::vector<double> step((size_t)samples, 1.0), out((size_t)samples);
+        d.process(step.data(), out.data(), samples);
+        EXPECT_NEAR(out.back(), 1.0 - std::exp(-1.0), 1e-9);
+        EXPECT_EQ(d.getEnvelope(), out.back());
 
-        EnvelopeDetector<float> f ((float) c.ms, c.rate);
+        EnvelopeDetector<float> f((float)c.ms, c.rate);
         float last = 0.0f;
         for (int i = 0; i < samples; ++i)
-            last = f.processMagnitude (-1.0f);
-        EXPECT_NEAR (last, 1.0f - std::exp (-1.0f), 1e-4f);
+            last = f.processMagnitude(-1.0f);
+        EXPECT_NEAR(last, 1.0f - std::exp(-1.0f), 1e-4f);
     }
 }
 
-TEST (EnvelopeDetector, MagnitudeFormsFollowerHeldByCallerAndReset)
+TEST(EnvelopeDetector, MagnitudeFormsFollowerHeldByCallerAndReset)
 {
-    EnvelopeDetector<double> d (1.0, 1000.0f); // coefficient 1 - 1/e
+    EnvelopeDetector<double> d(1.0, 1000.0f); // coefficient 1 - 1/e
     const double c = d.getCoefficient();
     const double in[] = { -1.0, 0.5, -0.25 };
     double out[3];
-    d.processMagnitudes (in, out, 3);
-    EXPECT_DOUBLE_EQ (out[0], c);
-    EXPECT_DOUBLE_EQ (out[1], out[0] + (0.5 - out[0]) * c);
-    EXPECT_DOUBLE_EQ (out[2], out[1] + (0.25 - out[1]) * c);
+    d.processMagnitudes(in, out, 3);
+    EXPECT_DOUBLE_EQ(out[0], c);
+    EXPECT_DOUBLE_EQ(out[1], out[0] + (0.5 - out[0]) * c);
+    EXPECT_DOUBLE_EQ(out[2], out[1] + (0.25 - out[1]) * c);
 
-    EnvelopeDetector<double> a (1.0, 1000.0f);
-    a.analyse (in, 3);
-    EXPECT_EQ (a.getEnvelope(), out[2]);
+    EnvelopeDetector<double> a(1.0, 1000.0f);
+    a.analyse(in, 3);
+    EXPECT_EQ(a.getEnvelope(), out[2]);
 
     // followInto moves the caller's value and leaves the own envelope alone.
     double held = 2.0;
-    a.followInto (0.0, held);
-    EXPECT_DOUBLE_EQ (held, 2.0 - 2.0 * c);
-    EXPECT_EQ (a.getEnvelope(), out[2]);
+    a.followInto(0.0, held);
+    EXPECT_DOUBLE_EQ(held, 2.0 - 2.0 * c);
+    EXPECT_EQ(a.getEnvelope(), out[2]);
 
-    a.setEnvelope (0.75);
-    EXPECT_EQ (a.getEnvelope(), 0.75);
+    a.setEnvelope(0.75);
+    EXPECT_EQ(a.getEnvelope(), 0.75);
     a.reset();
-    EXPECT_EQ (a.getEnvelope(), 0.0);
+    EXPECT_EQ(a.getEnvelope(), 0.0);
 }
 
-TEST (PeakDetector, InstantAttackExponentialRelease)
+TEST(PeakDetector, InstantAttackExponentialRelease)
 {
-    PeakDetector<float> p (200.0f, 44100.0f);
+    PeakDetector<float> p(200.0f, 44100.0f);
     const float c = p.getCoefficient();
-    EXPECT_EQ (c, 1.0f - std::exp (-1000.0f / (200.0f * 44100.0f)));
+    EXPECT_EQ(c, 1.0f - std::exp(-1000.0f / (200.0f * 44100.0f)));
 
     const float in[] = { 1.0f, 0.0f, 0.0f, 0.0f, 0.5f };
     float out[5];
-    p.process (in, out, 5);
-    EXPECT_EQ (out[0], 1.0f);
+    p.process(in, out, 5);
+    EXPECT_EQ(out[0], 1.0f);
     float expected = 1.0f;
     for (int i = 1; i < 4; ++i)
     {
         expected = expected + (0.0f - expected) * c;
-        EXPECT_EQ (out[i], expected);
+        EXPECT_EQ(out[i], expected);
     }
-    EXPECT_LT (out[4], out[3]); // 0.5 is below the level: still releasing
+    EXPECT_LT(out[4], out[3]); // 0.5 is below the level: still releasing
 
     // The caller-held form: a value above the level jumps, one below releases.
     float level = 0.25f;
-    p.followInto (0.75f, level);
-    EXPECT_EQ (level, 0.75f);
-    p.followInto (0.0f, level);
-    EXPECT_EQ (level, 0.75f - 0.75f * c);
+    p.followInto(0.75f, level);
+    EXPECT_EQ(level, 0.75f);
+    p.followInto(0.0f, level);
+    EXPECT_EQ(level, 0.75f - 0.75f * c);
 
     // Meters are built at 1 ms and set to 200 ms.
-    PeakDetector<float> meter (1.0f, 44100.0f);
-    meter.setTime (200.0f);
-    EXPECT_EQ (meter.getCoefficient(), c);
-    meter.setSampleRate (96000.0f);
-    EXPECT_EQ (meter.getCoefficient(), 1.0f - std::exp (-1000.0f / (200.0f * 96000.0f)));
+    PeakDetector<float> meter(1.0f, 44100.0f);
+    meter.setTime(200.0f);
+    EXPECT_EQ(meter.getCoefficient(), c);
+    meter.setSampleRate(96000.0f);
+    EXPECT_EQ(meter.getCoefficient(), 1.0f - std::exp(-1000.0f / (200.0f * 96000.0f)));
 }
 
-TEST (PeakHolder, HoldsLargestMagnitudeUntilCleared)
+TEST(PeakHolder, HoldsLargestMagnitudeUntilCleared)
 {
     PeakHolder<float> h;
-    EXPECT_EQ (h.getValue(), 0.0f);
+    EXPECT_EQ(h.getValue(), 0.0f);
     const float in[] = { -0.7f, 0.3f, 0.5f };
-    h.process (in, 3);
-    EXPECT_EQ (h.getValue(), 0.7f);
+    h.process(in, 3);
+    EXPECT_EQ(h.getValue(), 0.7f);
     const float smaller[] = { 0.2f };
-    h.process (smaller, 1);
-    EXPECT_EQ (h.getValue(), 0.7f);
+    h.process(smaller, 1);
+    EXPECT_EQ(h.getValue(), 0.7f);
     h.clear();
-    h.process (smaller, 1);
-    EXPECT_EQ (h.getValue(), 0.2f);
+    h.process(smaller, 1);
+    EXPECT_EQ(h.getValue(), 0.2f);
 }
 
-TEST (BaseDynamicProcessor, AttackWhileRisingReleaseWhileFalling)
+TEST(BaseDynamicProcessor, AttackWhileRisingReleaseWhileFalling)
 {
-    Compressor<double> processor (0.0, 1.0, 1.0, 1000.0f); // any concrete processor; the base law is called directly
+    Compressor<double> processor(0.0, 1.0, 1.0, 1000.0f); // any concrete processor; the base law is called directly
     BaseDynamicProcessor<double>& base = processor;
-    base.setTimes (1.0, 4.0);
-    EXPECT_EQ (base.getAttackTime(), 1.0);
-    EXPECT_EQ (base.getReleaseTime(), 4.0);
+    base.setTimes(1.0, 4.0);
+    EXPECT_EQ(base.getAttackTime(), 1.0);
+    EXPECT_EQ(base.getReleaseTime(), 4.0);
 
     const double ca = base.getAttackFollower().getCoefficient();
     const double cr = base.getReleaseFollower().getCoefficient();
-    EXPECT_EQ (ca, 1.0 - std::exp (-1000.0 / (1.0 * 1000.0)));
-    EXPECT_EQ (cr, 1.0 - std::exp (-1000.0 / (4.0 * 1000.0)));
+    EXPECT_EQ(ca, 1.0 - std::exp(-1000.0 / (1.0 * 1000.0)));
+    EXPECT_EQ(cr, 1.0 - std::exp(-1000.0 / (4.0 * 1000.0)));
 
-    const double up = base.BaseDynamicProcessor<double>::processSample (1.0);
-    EXPECT_DOUBLE_EQ (up, ca);
-    const double down = base.BaseDynamicProcessor<double>::processSample (0.0);
-    EXPECT_DOUBLE_EQ (down, ca - ca * cr);
+    const double up = base.BaseDynamicProcessor<double>::processSample(1.0);
+    EXPECT_DOUBLE_EQ(up, ca);
+    const double down = base.BaseDynamicProcessor<double>::processSample(0.0);
+    EXPECT_DOUBLE_EQ(down, ca - ca * cr);
     // Equal to the state counts as falling.
-    const double same = base.BaseDynamicProcessor<double>::processSample (down);
-    EXPECT_DOUBLE_EQ (same, down);
+    const double same = base.BaseDynamicProcessor<double>::processSample(down);
+    EXPECT_DOUBLE_EQ(same, down);
 
-    base.setSampleRate (2000.0f);
-    EXPECT_EQ (base.getAttackFollower().getCoefficient(), 1.0 - std::exp (-1000.0 / (1.0 * 2000.0)));
+    base.setSampleRate(2000.0f);
+    EXPECT_EQ(base.getAttackFollower().getCoefficient(), 1.0 - std::exp(-1000.0 / (1.0 * 2000.0)));
     base.reset();
-    EXPECT_EQ (base.getGainState(), 0.0);
+    EXPECT_EQ(base.getGainState(), 0.0);
 
-    base.setThresholdDecibels (-40.0);
-    EXPECT_EQ (base.getThresholdDecibels(), -40.0);
-    EXPECT_EQ (base.getThresholdLinear(), std::pow (10.0, -40.0 / 20.0));
+    base.setThresholdDecibels(-40.0);
+    EXPECT_EQ(base.getThresholdDecibels(), -40.0);
+    EXPECT_EQ(base.getThresholdLinear(), std::pow(10.0, -40.0 / 20.0));
 }
 
-TEST (Gate, ExactThresholdCountsAsClosed)
+TEST(Gate, ExactThresholdCountsAsClosed)
 {
     struct Case
     {
@@ -186,166 +186,165 @@ TEST (Gate, ExactThresholdCountsAsClosed)
     const Case cases[] = { { 0.01, false }, { -0.01, false }, { 0.0101, true }, { -0.0101, true }, { 0.0099, false } };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.sample);
-        Gate<double> gate (-40.0, 10.0, 100.0, 44100.0f);
-        EXPECT_EQ (gate.getThresholdLinear(), 0.01);
-        const double y = gate.processSample (c.sample);
+        SCOPED_TRACE(c.sample);
+        Gate<double> gate(-40.0, 10.0, 100.0, 44100.0f);
+        EXPECT_EQ(gate.getThresholdLinear(), 0.01);
+        const double y = gate.processSample(c.sample);
         const double ca = gate.getAttackFollower().getCoefficient();
         if (c.opens)
         {
-            EXPECT_DOUBLE_EQ (gate.getLastGain(), ca);
-            EXPECT_DOUBLE_EQ (y, ca * c.sample);
+            EXPECT_DOUBLE_EQ(gate.getLastGain(), ca);
+            EXPECT_DOUBLE_EQ(y, ca * c.sample);
         }
         else
         {
-            EXPECT_EQ (gate.getLastGain(), 0.0);
-            EXPECT_EQ (y, 0.0);
+            EXPECT_EQ(gate.getLastGain(), 0.0);
+            EXPECT_EQ(y, 0.0);
         }
     }
 }
 
-TEST (Gate, OpensWithAttackAndClosesWithRelease)
+TEST(Gate, OpensWithAttackAndClosesWithRelease)
 {
     const float rates[] = { 44100.0f, 48000.0f, 96000.0f, 192000.0f };
     for (float rate : rates)
     {
-        SCOPED_TRACE (rate);
-        Gate<double> gate (-54.0, 10.0, 50.0, 44100.0f);
-        gate.setSampleRate (rate);
-        const int attackSamples = (int) std::lround (10.0 * rate / 1000.0);
-        const int releaseSamples = (int) std::lround (50.0 * rate / 1000.0);
+        SCOPED_TRACE(rate);
+        Gate<double> gate(-54.0, 10.0, 50.0, 44100.0f);
+        gate.setSampleRate(rate);
+        const int attackSamples = (int)std::lround(10.0 * rate / 1000.0);
+        const int releaseSamples = (int)std::lround(50.0 * rate / 1000.0);
 
-        std::vector<double> loud ((size_t) attackSamples, 0.5), out ((size_t) attackSamples);
-        gate.process (loud.data(), out.data(), attackSamples);
-        EXPECT_NEAR (gate.getLastGain(), 1.0 - std::exp (-1.0), 1e-9);
-        EXPECT_NEAR (out.back(), 0.5 * (1.0 - std::exp (-1.0)), 1e-9);
+        std::vector<double> loud((size_t)attackSamples, 0.5), out((size_t)attackSamples);
+        gate.process(loud.data(), out.data(), attackSamples);
+        EXPECT_NEAR(gate.getLastGain(), 1.0 - std::exp(-1.0), 1e-9);
+        EXPECT_NEAR(out.back(), 0.5 * (1.0 - std::exp(-1.0)), 1e-9);
 
         const double open = gate.getLastGain();
         // 0.001 is below the threshold (about 0.002): the gate closes with the release time.
-        std::vector<double> quiet ((size_t) releaseSamples, 0.001), q ((size_t) releaseSamples);
-        gate.process (quiet.data(), q.data(), releaseSamples);
-        EXPECT_NEAR (gate.getLastGain(), open * std::exp (-1.0), 1e-9);
+        std::vector<double> quiet((size_t)releaseSamples, 0.001), q((size_t)releaseSamples);
+        gate.process(quiet.data(), q.data(), releaseSamples);
+        EXPECT_NEAR(gate.getLastGain(), open * std::exp(-1.0), 1e-9);
 
         gate.reset();
-        EXPECT_EQ (gate.getGainState(), 0.0);
+        EXPECT_EQ(gate.getGainState(), 0.0);
     }
 }
 
 // Steady-state gain for a constant detector level: the state settles on the excess over the
 // threshold and the gain on (slope - 1) times that excess.
-TEST (Compressor, GainForLevelAndRatio)
+TEST(Compressor, GainForLevelAndRatio)
 {
     struct Case
     {
         double thresholdDb, ratio, levelDb, expectedGainDb;
     };
     const Case cases[] = {
-        { -20.0, 4.0, 0.0, -15.0 },   // the documented case: excess 20 dB, ratio 4
-        { -20.0, 4.0, -10.0, -7.5 },
-        { -20.0, 2.0, -20.0, 0.0 },   // at the threshold: no excess
-        { -20.0, 2.0, -30.0, 0.0 },   // below it
-        { -24.0, 1.0, 0.0, 0.0 },     // ratio 1 never changes the gain
-        { 6.0, 2.5, 0.0, 0.0 },       // the pedal's defaults leave a full-scale signal alone
+        { -20.0, 4.0, 0.0, -15.0 },                              // the documented case: excess 20 dB, ratio 4
+        { -20.0, 4.0, -10.0, -7.5 }, { -20.0, 2.0, -20.0, 0.0 }, // at the threshold: no excess
+        { -20.0, 2.0, -30.0, 0.0 },                              // below it
+        { -24.0, 1.0, 0.0, 0.0 },                                // ratio 1 never changes the gain
+        { 6.0, 2.5, 0.0, 0.0 },                                  // the pedal's defaults leave a full-scale signal alone
         { 0.0, 10.0, 12.0, -10.8 },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << "T " << c.thresholdDb << " ratio " << c.ratio << " level " << c.levelDb);
-        Compressor<double> comp (c.thresholdDb, 10.0, 100.0, 44100.0f);
-        comp.setSlope (1.0 / c.ratio);
+        SCOPED_TRACE(testing::Message() << "T " << c.thresholdDb << " ratio " << c.ratio << " level " << c.levelDb);
+        Compressor<double> comp(c.thresholdDb, 10.0, 100.0, 44100.0f);
+        comp.setSlope(1.0 / c.ratio);
         comp.reset();
-        const double level = std::pow (10.0, c.levelDb / 20.0);
-        std::vector<double> in (44100, level), out (44100);
-        comp.process (in.data(), out.data(), (int) in.size());
+        const double level = std::pow(10.0, c.levelDb / 20.0);
+        std::vector<double> in(44100, level), out(44100);
+        comp.process(in.data(), out.data(), (int)in.size());
 
-        const double expectedState = std::max (0.0, 20.0 * std::log10 (level) - c.thresholdDb);
-        EXPECT_NEAR (comp.getGainState(), expectedState, 1e-9);
-        const double expectedGain = std::pow (10.0, c.expectedGainDb / 20.0);
-        EXPECT_NEAR (comp.getLastGain(), expectedGain, 1e-9);
-        EXPECT_NEAR (out.back(), expectedGain * level, 1e-9);
+        const double expectedState = std::max(0.0, 20.0 * std::log10(level) - c.thresholdDb);
+        EXPECT_NEAR(comp.getGainState(), expectedState, 1e-9);
+        const double expectedGain = std::pow(10.0, c.expectedGainDb / 20.0);
+        EXPECT_NEAR(comp.getLastGain(), expectedGain, 1e-9);
+        EXPECT_NEAR(out.back(), expectedGain * level, 1e-9);
     }
 
-    Compressor<double> documented (-20.0, 10.0, 100.0, 44100.0f);
-    documented.setSlope (0.25);
+    Compressor<double> documented(-20.0, 10.0, 100.0, 44100.0f);
+    documented.setSlope(0.25);
     double gain = 0.0;
     for (int i = 0; i < 441000; ++i)
-        documented.processSampleWithGain (1.0, gain);
-    EXPECT_NEAR (documented.getGainState(), 20.0, 1e-12);
-    EXPECT_NEAR (gain, std::pow (10.0, -15.0 / 20.0), 1e-12);
+        documented.processSampleWithGain(1.0, gain);
+    EXPECT_NEAR(documented.getGainState(), 20.0, 1e-12);
+    EXPECT_NEAR(gain, std::pow(10.0, -15.0 / 20.0), 1e-12);
 }
 
-TEST (Compressor, AttackAndReleaseTimesAtSeveralRates)
+TEST(Compressor, AttackAndReleaseTimesAtSeveralRates)
 {
     const float rates[] = { 44100.0f, 48000.0f, 88200.0f, 96000.0f, 192000.0f };
     for (float rate : rates)
     {
-        SCOPED_TRACE (rate);
-        Compressor<double> comp (-20.0, 20.0, 500.0, 44100.0f);
-        comp.setSampleRate (rate);
-        comp.setSlope (0.25);
+        SCOPED_TRACE(rate);
+        Compressor<double> comp(-20.0, 20.0, 500.0, 44100.0f);
+        comp.setSampleRate(rate);
+        comp.setSlope(0.25);
         comp.reset();
 
         // A step to 0 dBFS: the excess (20 dB) is reached to 1 - 1/e after the attack time.
-        const int attackSamples = (int) std::lround (20.0 * rate / 1000.0);
+        const int attackSamples = (int)std::lround(20.0 * rate / 1000.0);
         for (int i = 0; i < attackSamples; ++i)
-            comp.processSample (1.0);
-        EXPECT_NEAR (comp.getGainState(), 20.0 * (1.0 - std::exp (-1.0)), 1e-8);
+            comp.processSample(1.0);
+        EXPECT_NEAR(comp.getGainState(), 20.0 * (1.0 - std::exp(-1.0)), 1e-8);
 
         // Silence: the state falls by 1/e per release time.
         const double held = comp.getGainState();
-        const int releaseSamples = (int) std::lround (500.0 * rate / 1000.0);
+        const int releaseSamples = (int)std::lround(500.0 * rate / 1000.0);
         for (int i = 0; i < releaseSamples; ++i)
-            comp.processSample (0.0);
-        EXPECT_NEAR (comp.getGainState(), held * std::exp (-1.0), 1e-8);
+            comp.processSample(0.0);
+        EXPECT_NEAR(comp.getGainState(), held * std::exp(-1.0), 1e-8);
     }
 }
 
-TEST (Compressor, ResetThenSilenceGivesUnityGain)
+TEST(Compressor, ResetThenSilenceGivesUnityGain)
 {
-    Compressor<double> comp (-20.0, 10.0, 100.0, 48000.0f);
-    comp.setSlope (0.25);
-    std::vector<double> loud (4800, 1.0), out (4800), gains (4800);
-    comp.process (loud.data(), out.data(), 4800);
-    EXPECT_LT (comp.getLastGain(), 1.0);
+    Compressor<double> comp(-20.0, 10.0, 100.0, 48000.0f);
+    comp.setSlope(0.25);
+    std::vector<double> loud(4800, 1.0), out(4800), gains(4800);
+    comp.process(loud.data(), out.data(), 4800);
+    EXPECT_LT(comp.getLastGain(), 1.0);
 
     comp.reset();
-    EXPECT_EQ (comp.getLastGain(), 1.0);
-    std::vector<double> silence (64, 0.0);
-    comp.processWithGains (silence.data(), out.data(), gains.data(), 64);
+    EXPECT_EQ(comp.getLastGain(), 1.0);
+    std::vector<double> silence(64, 0.0);
+    comp.processWithGains(silence.data(), out.data(), gains.data(), 64);
     for (int i = 0; i < 64; ++i)
     {
-        EXPECT_EQ (gains[(size_t) i], 1.0);
-        EXPECT_EQ (out[(size_t) i], 0.0);
+        EXPECT_EQ(gains[(size_t)i], 1.0);
+        EXPECT_EQ(out[(size_t)i], 0.0);
     }
-    EXPECT_EQ (comp.getLastGain(), 1.0);
+    EXPECT_EQ(comp.getLastGain(), 1.0);
 }
 
-TEST (Compressor, SidechainDetectorSetsTheGainOfTheSignal)
+TEST(Compressor, SidechainDetectorSetsTheGainOfTheSignal)
 {
-    Compressor<double> keyed (-20.0, 1.0, 100.0, 44100.0f), plain (-20.0, 1.0, 100.0, 44100.0f);
-    keyed.setSlope (0.5);
-    plain.setSlope (0.5);
-    std::vector<double> detector (256), signal (256), out (256), gains (256), reference (256);
+    Compressor<double> keyed(-20.0, 1.0, 100.0, 44100.0f), plain(-20.0, 1.0, 100.0, 44100.0f);
+    keyed.setSlope(0.5);
+    plain.setSlope(0.5);
+    std::vector<double> detector(256), signal(256), out(256), gains(256), reference(256);
     for (int i = 0; i < 256; ++i)
     {
-        detector[(size_t) i] = 0.8 * std::sin (0.05 * i);
-        signal[(size_t) i] = 0.1 * std::cos (0.3 * i);
+        detector[(size_t)i] = 0.8 * std::sin(0.05 * i);
+        signal[(size_t)i] = 0.1 * std::cos(0.3 * i);
     }
-    keyed.processSidechainWithGains (detector.data(), signal.data(), out.data(), gains.data(), 256);
+    keyed.processSidechainWithGains(detector.data(), signal.data(), out.data(), gains.data(), 256);
     // The same gains come from the detector alone; the signal is only scaled by them.
-    plain.processWithGains (detector.data(), reference.data(), gains.data(), 256);
+    plain.processWithGains(detector.data(), reference.data(), gains.data(), 256);
     for (int i = 0; i < 256; ++i)
-        EXPECT_DOUBLE_EQ (out[(size_t) i], gains[(size_t) i] * signal[(size_t) i]);
-    EXPECT_EQ (keyed.getLastGain(), gains.back());
-    EXPECT_LT (gains.back(), 1.0);
+        EXPECT_DOUBLE_EQ(out[(size_t)i], gains[(size_t)i] * signal[(size_t)i]);
+    EXPECT_EQ(keyed.getLastGain(), gains.back());
+    EXPECT_LT(gains.back(), 1.0);
 
     // A detector of 0 or NaN counts as no excess; the gain stays finite.
-    Compressor<double> edge (-20.0, 1.0, 100.0, 44100.0f);
+    Compressor<double> edge(-20.0, 1.0, 100.0, 44100.0f);
     double g = 0.0;
-    EXPECT_EQ (edge.processSidechainSampleWithGain (0.0, 0.5, g), 0.5);
-    EXPECT_EQ (g, 1.0);
-    EXPECT_EQ (edge.processSidechainSampleWithGain (std::nan (""), 0.5, g), 0.5);
-    EXPECT_EQ (g, 1.0);
+    EXPECT_EQ(edge.processSidechainSampleWithGain(0.0, 0.5, g), 0.5);
+    EXPECT_EQ(g, 1.0);
+    EXPECT_EQ(edge.processSidechainSampleWithGain(std::nan(""), 0.5, g), 0.5);
+    EXPECT_EQ(g, 1.0);
 }
 
 } // namespace
@@ -355,52 +354,52 @@ namespace
 
 // Thresholds, times and slopes change on the parameter thread while the audio thread processes;
 // meters are read and the peak hold cleared by the editor meanwhile.
-TEST (DynamicsConcurrency, SettersAndReadersWhileProcessing)
+TEST(DynamicsConcurrency, SettersAndReadersWhileProcessing)
 {
-    Gate<double> gate (-40.0, 5.0, 50.0, 48000.0f);
-    Compressor<double> comp (-20.0, 10.0, 100.0, 48000.0f);
-    PeakDetector<float> meter (200.0f, 48000.0f);
+    Gate<double> gate(-40.0, 5.0, 50.0, 48000.0f);
+    Compressor<double> comp(-20.0, 10.0, 100.0, 48000.0f);
+    PeakDetector<float> meter(200.0f, 48000.0f);
     PeakHolder<float> holder;
-    std::atomic<bool> stop { false };
+    std::atomic<bool> stop{ false };
 
-    std::thread audio ([&] {
-        std::vector<double> in (128), out (128);
-        std::vector<float> inF (128);
+    std::thread audio([&] {
+        std::vector<double> in(128), out(128);
+        std::vector<float> inF(128);
         int block = 0;
-        while (! stop.load())
+        while (!stop.load())
         {
             for (int i = 0; i < 128; ++i)
             {
-                in[(size_t) i] = 0.9 * std::sin (0.01 * (block * 128 + i));
-                inF[(size_t) i] = (float) in[(size_t) i];
+                in[(size_t)i] = 0.9 * std::sin(0.01 * (block * 128 + i));
+                inF[(size_t)i] = (float)in[(size_t)i];
             }
-            gate.process (in.data(), out.data(), 128);
-            comp.process (out.data(), out.data(), 128);
-            meter.analyse (inF.data(), 128);
-            holder.process (inF.data(), 128);
+            gate.process(in.data(), out.data(), 128);
+            comp.process(out.data(), out.data(), 128);
+            meter.analyse(inF.data(), 128);
+            holder.process(inF.data(), 128);
             ++block;
         }
     });
 
     float lastMeter = 0.0f;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (150);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
     for (int i = 0; std::chrono::steady_clock::now() < end; ++i)
     {
-        gate.setThresholdDecibels (-40.0 - (i % 20));
-        gate.setTimes (1.0 + (i % 5), 20.0 + (i % 7));
-        comp.setThresholdDecibels (-30.0 + (i % 10));
-        comp.setSlope (1.0 / (1.0 + (i % 4)));
+        gate.setThresholdDecibels(-40.0 - (i % 20));
+        gate.setTimes(1.0 + (i % 5), 20.0 + (i % 7));
+        comp.setThresholdDecibels(-30.0 + (i % 10));
+        comp.setSlope(1.0 / (1.0 + (i % 4)));
         lastMeter = meter.getEnvelope();
         if (i % 50 == 0)
             holder.clear();
     }
-    stop.store (true);
+    stop.store(true);
     audio.join();
 
-    EXPECT_GE (lastMeter, 0.0f);
-    EXPECT_LE (holder.getValue(), 0.9f + 1e-6f);
-    EXPECT_TRUE (std::isfinite (comp.getLastGain()));
-    EXPECT_TRUE (std::isfinite (gate.getLastGain()));
+    EXPECT_GE(lastMeter, 0.0f);
+    EXPECT_LE(holder.getValue(), 0.9f + 1e-6f);
+    EXPECT_TRUE(std::isfinite(comp.getLastGain()));
+    EXPECT_TRUE(std::isfinite(gate.getLastGain()));
 }
 
 } // namespace

@@ -86,11 +86,7 @@ TEST(FFTConvolver, EqualsDirectConvolutionForEveryLengthBlockAndSplit)
     const std::vector<int> lengths = { 1, 2, 63, 64, 65, 100, 127, 128, 129, 500, 1000, 2048, 4097, 16384 };
     const std::vector<int> blockSizes = { 1, 16, 64, 100, 512 };
     const std::vector<Splits> splits = {
-        { "whole", { 1 << 20 } },
-        { "1", { 1 } },
-        { "100", { 100 } },
-        { "411", { 411 } },
-        { "1/100/411", { 1, 100, 411 } },
+        { "whole", { 1 << 20 } },      { "1", { 1 } }, { "100", { 100 } }, { "411", { 411 } }, { "1/100/411", { 1, 100, 411 } },
         { "random", randomSplits(7) },
     };
     const int inputLength = 3000;
@@ -129,8 +125,8 @@ TEST(FFTConvolver, EqualsDirectConvolutionForEveryLengthBlockAndSplit)
                         worstAt = t;
                     }
                 }
-                EXPECT_LT(worst / scale, 2e-6) << "length " << length << ", block " << blockSize << ", calls "
-                                               << split.name << ", worst at sample " << worstAt;
+                EXPECT_LT(worst / scale, 2e-6) << "length " << length << ", block " << blockSize << ", calls " << split.name
+                                               << ", worst at sample " << worstAt;
             }
         }
     }
@@ -381,17 +377,24 @@ TEST(FloatBufferRoutines, LengthToSamples)
         float rate;
         int expected;
     } cases[] = {
-        { 10.0f, 1, 48000.0f, 480 },   { 10.0f, 1, 44100.0f, 441 },  { 1.5f, 0, 44100.0f, 2 },
-        { 1.0f, 2, 44100.0f, 44100 },  { 0.5f, 2, 96000.0f, 48000 }, { 0.0f, 1, 48000.0f, 0 },
-        { -1.0f, 0, 48000.0f, 0 },     { -0.5f, 0, 48000.0f, 0 },    { 1.0f, 3, 48000.0f, 0 },
-        { 1.0f, -1, 48000.0f, 0 },     { 1e9f, 2, 192000.0f, 0 },    { 3e9f, 0, 1.0f, 0 },
+        { 10.0f, 1, 48000.0f, 480 },
+        { 10.0f, 1, 44100.0f, 441 },
+        { 1.5f, 0, 44100.0f, 2 },
+        { 1.0f, 2, 44100.0f, 44100 },
+        { 0.5f, 2, 96000.0f, 48000 },
+        { 0.0f, 1, 48000.0f, 0 },
+        { -1.0f, 0, 48000.0f, 0 },
+        { -0.5f, 0, 48000.0f, 0 },
+        { 1.0f, 3, 48000.0f, 0 },
+        { 1.0f, -1, 48000.0f, 0 },
+        { 1e9f, 2, 192000.0f, 0 },
+        { 3e9f, 0, 1.0f, 0 },
         { std::numeric_limits<float>::quiet_NaN(), 1, 48000.0f, 0 },
         { std::numeric_limits<float>::infinity(), 0, 48000.0f, 0 },
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ(Ostrum::lengthToSamples(c.length, c.unit, c.rate), c.expected)
-            << c.length << " in unit " << c.unit << " at " << c.rate;
+        EXPECT_EQ(Ostrum::lengthToSamples(c.length, c.unit, c.rate), c.expected) << c.length << " in unit " << c.unit << " at " << c.rate;
         EXPECT_EQ(Ostrum::lengthToSamples(static_cast<double>(c.length), c.unit, c.rate), c.expected)
             << c.length << " in unit " << c.unit << " at " << c.rate << " (double)";
     }

@@ -350,7 +350,7 @@ TEST(FFTProcessor, SetSizeWithTheCurrentSizeKeepsThePreparedState)
 
 TEST(FFTProcessorConcurrency, ProcessorsOfManySizesPrepareAndRunOnSeveralThreads)
 {
-    std::atomic<int> failures { 0 };
+    std::atomic<int> failures{ 0 };
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < 6; ++t)
     {

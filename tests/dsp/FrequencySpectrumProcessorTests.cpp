@@ -148,8 +148,8 @@ TEST(FrequencySpectrumProcessor, RateMultiplierScalesFrameHopAndPadding)
         float rate;
         int k;
     };
-    for (Case c : { Case { 44100.0f, 1 }, Case { 48000.0f, 1 }, Case { 88200.0f, 2 }, Case { 96000.0f, 2 },
-                    Case { 176400.0f, 4 }, Case { 192000.0f, 4 } })
+    for (Case c :
+         { Case{ 44100.0f, 1 }, Case{ 48000.0f, 1 }, Case{ 88200.0f, 2 }, Case{ 96000.0f, 2 }, Case{ 176400.0f, 4 }, Case{ 192000.0f, 4 } })
     {
         IdentityProcessor p(1024, 128, 4, c.rate);
         EXPECT_EQ(p.getRateMultiplier(), c.k) << c.rate;

@@ -17,9 +17,8 @@ struct Shape
 };
 
 // Naive column-major product in double, with the caller's leading dimensions.
-void naiveProduct(int M, int N, int K, float alpha, const std::vector<float>& A, int lda,
-                  const std::vector<float>& B, int ldb, float beta, std::vector<double>& C, int ldc,
-                  std::vector<double>& bound)
+void naiveProduct(int M, int N, int K, float alpha, const std::vector<float>& A, int lda, const std::vector<float>& B, int ldb, float beta,
+                  std::vector<double>& C, int ldc, std::vector<double>& bound)
 {
     for (int j = 0; j < N; ++j)
         for (int r = 0; r < M; ++r)
@@ -53,8 +52,8 @@ std::vector<float> randomMatrix(std::size_t count, std::mt19937& rng)
 
 void checkProduct(Shape s, int N, float alpha, float beta, int lda, int ldb, int ldc, std::mt19937& rng)
 {
-    SCOPED_TRACE(::testing::Message() << "M " << s.M << " K " << s.K << " N " << N << " alpha " << alpha
-                                      << " beta " << beta << " lda " << lda << " ldb " << ldb << " ldc " << ldc);
+    SCOPED_TRACE(::testing::Message() << "M " << s.M << " K " << s.K << " N " << N << " alpha " << alpha << " beta " << beta << " lda "
+                                      << lda << " ldb " << ldb << " ldc " << ldc);
     const auto A = randomMatrix(static_cast<std::size_t>(lda * s.K), rng);
     const auto B = randomMatrix(static_cast<std::size_t>(ldb * N) + 1, rng);
     auto C = randomMatrix(static_cast<std::size_t>(ldc * N) + 1, rng);
@@ -62,8 +61,8 @@ void checkProduct(Shape s, int N, float alpha, float beta, int lda, int ldb, int
     naiveProduct(s.M, N, s.K, alpha, A, lda, B, ldb, beta, expected, ldc, bound);
     const float sentinel = C.back();
 
-    Ostrum::sgemm(static_cast<std::uint64_t>(s.M), static_cast<std::uint64_t>(N), static_cast<std::uint64_t>(s.K),
-                  alpha, A.data(), lda, B.data(), ldb, beta, C.data(), ldc);
+    Ostrum::sgemm(static_cast<std::uint64_t>(s.M), static_cast<std::uint64_t>(N), static_cast<std::uint64_t>(s.K), alpha, A.data(), lda,
+                  B.data(), ldb, beta, C.data(), ldc);
 
     for (int j = 0; j < N; ++j)
         for (int r = 0; r < ldc; ++r)
@@ -106,8 +105,7 @@ TEST(MatrixProduct, ZeroBetaNeverReadsCAndZeroColumnsWriteNothing)
 {
     std::mt19937 rng(3);
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (Shape s : { Shape { 8, 1 }, Shape { 16, 1 }, Shape { 8, 8 }, Shape { 1, 8 }, Shape { 8, 16 },
-                     Shape { 16, 16 }, Shape { 16, 8 } })
+    for (Shape s : { Shape{ 8, 1 }, Shape{ 16, 1 }, Shape{ 8, 8 }, Shape{ 1, 8 }, Shape{ 8, 16 }, Shape{ 16, 16 }, Shape{ 16, 8 } })
     {
         SCOPED_TRACE(::testing::Message() << "M " << s.M << " K " << s.K);
         const int N = 5;

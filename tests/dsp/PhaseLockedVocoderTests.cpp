@@ -235,8 +235,8 @@ TEST(PhaseLockedVocoder, PeakModeSplitsAtTheValleyBetweenPeaks)
     const int B = v.getBins();
     std::vector<double> re(static_cast<std::size_t>(B)), im(static_cast<std::size_t>(B), 0.0), outRe, outIm;
     for (int k = 0; k < B; ++k)
-        re[static_cast<std::size_t>(k)] = 1.0 * std::exp(-0.5 * std::pow((k - 200.0) / 6.0, 2.0))
-                                          + 0.5 * std::exp(-0.5 * std::pow((k - 260.0) / 6.0, 2.0));
+        re[static_cast<std::size_t>(k)] =
+            1.0 * std::exp(-0.5 * std::pow((k - 200.0) / 6.0, 2.0)) + 0.5 * std::exp(-0.5 * std::pow((k - 260.0) / 6.0, 2.0));
     v.frame(re, im, outRe, outIm);
     ASSERT_EQ(v.regionCount, 2);
     EXPECT_EQ(v.peaks[0], 200);
@@ -296,7 +296,6 @@ TEST(PhaseLockedVocoder, CopyCarriesThePhaseTrackOfItsSource)
         ASSERT_EQ(b.bandEdges[i], a.bandEdges[i]);
     for (int k = -2; k < a.getBins() + 2; ++k)
         ASSERT_EQ(b.power[k], a.power[k]);
-
 }
 
 TEST(PhaseLockedVocoderExchange, RebuildsAndRatiosReachTheNextBlock)

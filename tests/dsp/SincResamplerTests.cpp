@@ -95,10 +95,7 @@ std::vector<double> tone(double frequency, double rate, std::size_t length)
     return x;
 }
 
-double toDb(double x)
-{
-    return 20.0 * std::log10(x);
-}
+double toDb(double x) { return 20.0 * std::log10(x); }
 
 } // namespace
 
@@ -144,7 +141,7 @@ TEST(SincResampler, OutputIsTheKernelInterpolationAcrossTheRingEdge)
     std::vector<double> input(SincResampler::ringSize + 20000);
     for (auto& v : input)
         v = dist(rng);
-    for (auto [from, to] : { std::pair { 44100.0f, 48000.0f }, std::pair { 48000.0f, 44100.0f } })
+    for (auto [from, to] : { std::pair{ 44100.0f, 48000.0f }, std::pair{ 48000.0f, 44100.0f } })
     {
         SCOPED_TRACE(::testing::Message() << from << " -> " << to);
         SincResampler r(from, to);
@@ -196,10 +193,9 @@ TEST(SincResampler, PassBandFlatnessAndStopBandRejectionMeasuredWithSines)
         double flatness; // allowed deviation from 0 dB
     };
     const Case passBand[] = {
-        { 44100, 48000, 100, 0.001 },   { 44100, 48000, 1000, 0.001 }, { 44100, 48000, 10000, 0.01 },
-        { 44100, 48000, 16000, 0.02 },  { 44100, 48000, 18000, 0.05 }, { 44100, 48000, 20000, 0.25 },
-        { 48000, 44100, 1000, 0.001 },  { 48000, 44100, 10000, 0.01 }, { 48000, 44100, 20000, 0.05 },
-        { 48000, 96000, 20000, 0.05 },  { 96000, 44100, 10000, 0.002 },
+        { 44100, 48000, 100, 0.001 },  { 44100, 48000, 1000, 0.001 }, { 44100, 48000, 10000, 0.01 },  { 44100, 48000, 16000, 0.02 },
+        { 44100, 48000, 18000, 0.05 }, { 44100, 48000, 20000, 0.25 }, { 48000, 44100, 1000, 0.001 },  { 48000, 44100, 10000, 0.01 },
+        { 48000, 44100, 20000, 0.05 }, { 48000, 96000, 20000, 0.05 }, { 96000, 44100, 10000, 0.002 },
     };
     std::printf("pass band\n%-16s %9s %12s %12s\n", "conversion", "tone Hz", "level dB", "kernel dB");
     for (const auto& c : passBand)
@@ -242,7 +238,7 @@ TEST(SincResampler, PassBandFlatnessAndStopBandRejectionMeasuredWithSines)
         SCOPED_TRACE(::testing::Message() << l.from << " -> " << l.to << " tone " << l.frequency << " residue at " << folded);
         SincResampler r(l.from, l.to);
         const auto out = stream(r, tone(l.frequency, l.from, 1 << 16), 512);
-        std::vector<double> frequencies { folded / l.to };
+        std::vector<double> frequencies{ folded / l.to };
         if (l.image)
             frequencies.push_back(l.frequency / l.to);
         const double db = toDb(fitSines(out, frequencies, 2000, out.size() - 100)[0].amplitude);

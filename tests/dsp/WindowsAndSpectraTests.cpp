@@ -33,7 +33,7 @@ TEST(Windows, TableOfValues)
         { 0, 5, { 0.0, 0.5, 1.0, 0.5, 0.0 } },
         { 14, 4, { 0.25, 0.75, 0.75, 0.25 } },
         { 13, 3, { 1.0, 1.0, 1.0 } },
-        { 3, 1, { 1.0 } },                                  // 0.42323 + 0.49755 + 0.07922
+        { 3, 1, { 1.0 } }, // 0.42323 + 0.49755 + 0.07922
         { 4, 1, { 0.35875 + 0.48829 + 0.14128 + 0.01168 } },
         { 12, 7, { 0.0, 0.413496672, 0.826993343, 1.0, 0.826993343, 0.413496672, 0.0 } },
         { 8, 3, { 0.08, 1.0, 0.08 } },
@@ -72,37 +72,43 @@ TEST(Windows, EveryTypeMatchesItsClosedForm)
         { 0, [](double i, double N) { return 1.0 - std::abs(i - (N - 1) / 2) * 2.0 / (N - 1); } },
         { 1, [&](double i, double N) { return 0.62 - 0.48 * std::abs(i / (N - 1) - 0.5) - 0.38 * std::cos(2 * pi * i / (N - 1)); } },
         { 2, [&](double i, double N) { return 0.42 - 0.5 * std::cos(2 * pi * i / (N - 1)) + 0.08 * std::cos(4 * pi * i / (N - 1)); } },
-        { 3, [&](double i, double N) {
-             const double t = 2 * pi * i / (N - 1);
-             return 0.42323 - 0.49755 * std::cos(t) + 0.07922 * std::cos(2 * t);
-         } },
-        { 4, [&](double i, double N) {
-             const double t = 2 * pi * i / (N - 1);
-             return 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
-         } },
+        { 3,
+          [&](double i, double N) {
+              const double t = 2 * pi * i / (N - 1);
+              return 0.42323 - 0.49755 * std::cos(t) + 0.07922 * std::cos(2 * t);
+          } },
+        { 4,
+          [&](double i, double N) {
+              const double t = 2 * pi * i / (N - 1);
+              return 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
+          } },
         { 5, [&](double i, double N) { return std::sin(pi * i / (N - 1)); } },
-        { 6, [&](double i, double N) {
-             const double t = 2 * pi * i / (N - 1);
-             return 1 - 1.93 * std::cos(t) + 1.29 * std::cos(2 * t) - 0.388 * std::cos(3 * t) + 0.028 * std::cos(4 * t);
-         } },
+        { 6,
+          [&](double i, double N) {
+              const double t = 2 * pi * i / (N - 1);
+              return 1 - 1.93 * std::cos(t) + 1.29 * std::cos(2 * t) - 0.388 * std::cos(3 * t) + 0.028 * std::cos(4 * t);
+          } },
         { 7, [&](double i, double N) { return std::exp(-2.0 * (i - (N - 1) / 2) * (i - (N - 1) / 2) / ((N * p) * (N * p))); } },
         { 8, [&](double i, double N) { return 0.54 - 0.46 * std::cos(2 * pi * i / (N - 1)); } },
         { 9, [&](double i, double N) { return (25.0 / 46 - 21.0 / 46 * std::cos(2 * pi * i / N)) / (0.54 * N); } },
         { 10, [&](double i, double N) { return 0.5 * (1 - std::cos(2 * pi * i / (N - 1))); } },
-        { 11, [&](double i, double N) {
-             const double m = (N - 1) / 2, r = (i - m) / m;
-             return std::cyl_bessel_i(0.0, pi * p * std::sqrt(std::max(0.0, 1 - r * r))) / std::cyl_bessel_i(0.0, pi * p);
-         } },
-        { 12, [&](double i, double N) {
-             const double x = (2 * i / (N - 1) - 1) * pi;
-             return x == 0 ? 1.0 : std::sin(x) / x;
-         } },
+        { 11,
+          [&](double i, double N) {
+              const double m = (N - 1) / 2, r = (i - m) / m;
+              return std::cyl_bessel_i(0.0, pi * p * std::sqrt(std::max(0.0, 1 - r * r))) / std::cyl_bessel_i(0.0, pi * p);
+          } },
+        { 12,
+          [&](double i, double N) {
+              const double x = (2 * i / (N - 1) - 1) * pi;
+              return x == 0 ? 1.0 : std::sin(x) / x;
+          } },
         { 13, [](double, double) { return 1.0; } },
         { 14, [](double i, double N) { return 2 / N * (N / 2 - std::abs(i - (N - 1) / 2)); } },
-        { 15, [](double i, double N) {
-             const double r = (2 * i - (N - 1)) / (N + 1);
-             return 1 - r * r;
-         } },
+        { 15,
+          [](double i, double N) {
+              const double r = (2 * i - (N - 1)) / (N + 1);
+              return 1 - r * r;
+          } },
     };
     for (int N : { 2, 9, 64, 2048 })
         for (const auto& [type, formula] : forms)
@@ -126,7 +132,8 @@ TEST(Windows, CentredWindowsAndBufferHelpers)
     std::vector<double> narrow(4);
     Ostrum::fillWindow(narrow.data(), 4, 10, 3.0);
     for (int i = 0; i < 8; ++i)
-        EXPECT_NEAR(centred[static_cast<std::size_t>(i)], (i >= 2 && i < 6) ? std::sqrt(2.0) * narrow[static_cast<std::size_t>(i - 2)] : 0.0, 1e-15);
+        EXPECT_NEAR(centred[static_cast<std::size_t>(i)],
+                    (i >= 2 && i < 6) ? std::sqrt(2.0) * narrow[static_cast<std::size_t>(i - 2)] : 0.0, 1e-15);
 
     // Double width: the centre 8 samples of a 16-sample window, scaled by sqrt(1/2).
     Ostrum::fillCentredWindow(wide.data(), 8, 2.0, 10, 3.0);

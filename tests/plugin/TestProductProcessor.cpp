@@ -16,10 +16,7 @@ using namespace Ostrum::juce_ext;
 
 namespace
 {
-String str(const char* s)
-{
-    return String::fromUTF8(s);
-}
+String str(const char* s) { return String::fromUTF8(s); }
 
 const AudioApplicationDescriptor* productDescriptor()
 {
@@ -36,10 +33,7 @@ const AudioApplicationDescriptor* productDescriptor()
     return descriptor.get();
 }
 
-float decibelsToGain(float dB)
-{
-    return std::pow(10.0f, dB / 20.0f);
-}
+float decibelsToGain(float dB) { return std::pow(10.0f, dB / 20.0f); }
 
 constexpr int clipItems = 4;
 } // namespace
@@ -126,7 +120,7 @@ public:
 private:
     juce::Slider knobs[3];
     int knobIndices[3] = {};
-    juce::ToggleButton effect { "Effect" };
+    juce::ToggleButton effect{ "Effect" };
 };
 } // namespace
 
@@ -140,8 +134,7 @@ String RigvaleTestProductProcessor::getProductFolderPath()
     return documents.getFullPath() + str("/Korvane/Rigvale Test Product");
 }
 
-RigvaleTestProductProcessor::RigvaleTestProductProcessor()
-    : AudioApplication(productDescriptor()), main(std::make_unique<MainComponent>())
+RigvaleTestProductProcessor::RigvaleTestProductProcessor() : AudioApplication(productDescriptor()), main(std::make_unique<MainComponent>())
 {
     const Program& defaults = main->getDefaultProgram();
     createHostParameters(defaults);
@@ -166,8 +159,8 @@ RigvaleTestProductProcessor::RigvaleTestProductProcessor()
         std::fprintf(stderr, "%s\n", converted.message.toUTF8());
 
     loadProgramFiles(presets, str("rvup"), str("User Presets 1"), defaults);
-    setMidiLearnHandler(std::make_unique<MidiLearnHandler>(
-        defaults, folder.isEmpty() ? String() : folder + str("/GlobalMidiBindings.rvmb"), midiBindingsKey()));
+    setMidiLearnHandler(std::make_unique<MidiLearnHandler>(defaults, folder.isEmpty() ? String() : folder + str("/GlobalMidiBindings.rvmb"),
+                                                           midiBindingsKey()));
     putSessionMetadata(str("GUIScalingFactor"), Variant::fromDouble(static_cast<double>(0.93f)));
     putSessionMetadata(str("GUITheme"), Variant::fromString(str("Dark")));
 
@@ -177,10 +170,7 @@ RigvaleTestProductProcessor::RigvaleTestProductProcessor()
 
 RigvaleTestProductProcessor::~RigvaleTestProductProcessor() = default;
 
-ProgrammableComponent* RigvaleTestProductProcessor::getMainComponent()
-{
-    return main.get();
-}
+ProgrammableComponent* RigvaleTestProductProcessor::getMainComponent() { return main.get(); }
 
 void RigvaleTestProductProcessor::applyHostParameter(int, float)
 {
@@ -206,10 +196,7 @@ void RigvaleTestProductProcessor::programMetadataChanged(const String& key, cons
 
 void RigvaleTestProductProcessor::sessionMetadataChanged(const String&, const Variant&) {}
 
-void RigvaleTestProductProcessor::resetUnits()
-{
-    std::fill(std::begin(toneState), std::end(toneState), 0.0f);
-}
+void RigvaleTestProductProcessor::resetUnits() { std::fill(std::begin(toneState), std::end(toneState), 0.0f); }
 
 void RigvaleTestProductProcessor::sampleRateChanged(float rate)
 {
@@ -290,15 +277,9 @@ void RigvaleTestProductProcessor::globalActionJob(int32_t target, const Variant&
         tunerShown.store(!tunerShown.load());
 }
 
-Result RigvaleTestProductProcessor::migrateProgram(Program&)
-{
-    return Result(true, "OK");
-}
+Result RigvaleTestProductProcessor::migrateProgram(Program&) { return Result(true, "OK"); }
 
-Result RigvaleTestProductProcessor::migrateBank(ProgramBank&)
-{
-    return Result(true, "OK");
-}
+Result RigvaleTestProductProcessor::migrateBank(ProgramBank&) { return Result(true, "OK"); }
 
 juce::AudioProcessorEditor* RigvaleTestProductProcessor::createEditor()
 {
@@ -307,7 +288,4 @@ juce::AudioProcessorEditor* RigvaleTestProductProcessor::createEditor()
     return editor;
 }
 
-std::unique_ptr<juce::AudioProcessor> createRigvaleProcessor()
-{
-    return std::make_unique<RigvaleTestProductProcessor>();
-}
+std::unique_ptr<juce::AudioProcessor> createRigvaleProcessor() { return std::make_unique<RigvaleTestProductProcessor>(); }

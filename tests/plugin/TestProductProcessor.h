@@ -67,8 +67,8 @@ private:
     class MainComponent;
 
     std::unique_ptr<MainComponent> main;
-    std::atomic<double> tempo { 120.0 };
-    std::atomic<bool> tunerShown { false };
+    std::atomic<double> tempo{ 120.0 };
+    std::atomic<bool> tunerShown{ false };
     double sampleRate = 44100.0;
     float toneState[8] = {};
 };

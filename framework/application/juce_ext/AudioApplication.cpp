@@ -32,8 +32,7 @@ juce::StringArray labelsOf(const ParametricComponent::ParameterInfo& info)
 juce::NormalisableRange<float> hostRange(const ParameterRange& range)
 {
     return juce::NormalisableRange<float>(
-        range.min, range.max,
-        [range](float, float, float normalised) { return range.mapThroughResponseCurve(normalised); },
+        range.min, range.max, [range](float, float, float normalised) { return range.mapThroughResponseCurve(normalised); },
         [range](float, float, float real) { return range.toNormalised(real, false); });
 }
 } // namespace
@@ -41,9 +40,9 @@ juce::NormalisableRange<float> hostRange(const ParameterRange& range)
 AudioApplication::AudioApplication(const AudioApplicationDescriptor* applicationDescriptor)
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
-                               .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      AudioApplicationCore(applicationDescriptor),
-      positionInfo(zeroedPosition())
+                               .withOutput("Output", juce::AudioChannelSet::stereo(), true))
+    , AudioApplicationCore(applicationDescriptor)
+    , positionInfo(zeroedPosition())
 {
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         startTimer(jobTimerIntervalMs);
@@ -67,10 +66,7 @@ void AudioApplication::prepareToPlay(double sampleRate, int maximumExpectedSampl
     blockSizeChanged(maximumExpectedSamplesPerBlock);
 }
 
-void AudioApplication::releaseResources()
-{
-    releaseUnits();
-}
+void AudioApplication::releaseResources() { releaseUnits(); }
 
 void AudioApplication::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
@@ -112,8 +108,7 @@ void AudioApplication::createHostParameters(const ParametricComponent& component
         const juce::ParameterID id(record.name.toJuceString(), info.version);
         const juce::String displayName = info.displayName.toJuceString();
 
-        const float normalised = current != nullptr && current->isValidIndex(i) ? current->getParameter(i).value
-                                                                                : record.defaultValue;
+        const float normalised = current != nullptr && current->isValidIndex(i) ? current->getParameter(i).value : record.defaultValue;
         std::unique_ptr<juce::AudioProcessorParameter> parameter;
         if (info.hostKind < 2)
         {
@@ -121,19 +116,16 @@ void AudioApplication::createHostParameters(const ParametricComponent& component
             juce::AudioParameterFloatAttributes attributes;
             if (info.valueToText)
                 attributes = attributes.withStringFromValueFunction(
-                    [toText = info.valueToText](float value, int maximumLength) {
-                        return toText(value, maximumLength).toJuceString();
-                    });
+                    [toText = info.valueToText](float value, int maximumLength) { return toText(value, maximumLength).toJuceString(); });
             else
                 attributes = attributes.withStringFromValueFunction(
                     [info](float value, int maximumLength) { return defaultValueText(info, value, maximumLength); });
 
             if (info.isMeta)
-                parameter = std::make_unique<MetaParameter<juce::AudioParameterFloat>>(id, displayName, hostRange(info.range),
-                                                                                        initial, attributes);
+                parameter =
+                    std::make_unique<MetaParameter<juce::AudioParameterFloat>>(id, displayName, hostRange(info.range), initial, attributes);
             else
-                parameter = std::make_unique<juce::AudioParameterFloat>(id, displayName, hostRange(info.range), initial,
-                                                                        attributes);
+                parameter = std::make_unique<juce::AudioParameterFloat>(id, displayName, hostRange(info.range), initial, attributes);
         }
         else
         {
@@ -152,10 +144,7 @@ void AudioApplication::createHostParameters(const ParametricComponent& component
     hostParametersCreated(getParameters().size());
 }
 
-int AudioApplication::getHostParameterCount() const
-{
-    return getParameters().size();
-}
+int AudioApplication::getHostParameterCount() const { return getParameters().size(); }
 
 juce::AudioProcessorParameter* AudioApplication::getHostParameter(int index) const
 {
@@ -181,10 +170,7 @@ void AudioApplication::setHostParameterValueNotifyingHost(int index, float value
         parameter->setValueNotifyingHost(value);
 }
 
-void AudioApplication::parameterValueChanged(int parameterIndex, float newValue)
-{
-    hostParameterChanged(parameterIndex, newValue);
-}
+void AudioApplication::parameterValueChanged(int parameterIndex, float newValue) { hostParameterChanged(parameterIndex, newValue); }
 
 void AudioApplication::parameterGestureChanged(int parameterIndex, bool gestureIsStarting)
 {
@@ -219,8 +205,7 @@ void AudioApplication::processMidiMessages(const juce::MidiBuffer& midi)
                                                 message.getControllerValue()))
                 continue;
             if (message.isProgramChange()
-                && handler->captureLearnMessage(MidiBinding::KindPC, message.getChannel() - 1,
-                                                message.getProgramChangeNumber(), 0))
+                && handler->captureLearnMessage(MidiBinding::KindPC, message.getChannel() - 1, message.getProgramChangeNumber(), 0))
                 continue;
         }
         handleMidiMessage(message);

@@ -26,10 +26,7 @@ void AudioApplicationEditor::addComboBoxAt(juce::ComboBox* comboBox, int zOrder)
     comboBox->addListener(this);
 }
 
-void AudioApplicationEditor::addDrawableButton(juce::DrawableButton* button, int zOrder)
-{
-    addButton(button, zOrder);
-}
+void AudioApplicationEditor::addDrawableButton(juce::DrawableButton* button, int zOrder) { addButton(button, zOrder); }
 
 void AudioApplicationEditor::addSlider(juce::Slider* slider, int zOrder)
 {
@@ -40,10 +37,7 @@ void AudioApplicationEditor::addSlider(juce::Slider* slider, int zOrder)
     slider->addListener(this);
 }
 
-void AudioApplicationEditor::addComboBox(juce::ComboBox* comboBox, int zOrder)
-{
-    addComboBoxAt(comboBox, zOrder);
-}
+void AudioApplicationEditor::addComboBox(juce::ComboBox* comboBox, int zOrder) { addComboBoxAt(comboBox, zOrder); }
 
 void AudioApplicationEditor::addButton(juce::Button* button, int zOrder)
 {
@@ -54,10 +48,7 @@ void AudioApplicationEditor::addButton(juce::Button* button, int zOrder)
     button->addListener(this);
 }
 
-void AudioApplicationEditor::addKnob(juce::Slider* knob, int zOrder)
-{
-    addSlider(knob, zOrder);
-}
+void AudioApplicationEditor::addKnob(juce::Slider* knob, int zOrder) { addSlider(knob, zOrder); }
 
 void AudioApplicationEditor::attachButtonToParameter(juce::Button* button, int parameterIndex, int zOrder)
 {
@@ -124,10 +115,7 @@ void AudioApplicationEditor::timerTick() {}
 void AudioApplicationEditor::layoutComponents() {}
 void AudioApplicationEditor::visibilityUpdated() {}
 
-bool AudioApplicationEditor::isShowingForTicks() const
-{
-    return isShowing();
-}
+bool AudioApplicationEditor::isShowingForTicks() const { return isShowing(); }
 
 void AudioApplicationEditor::timerCallback()
 {
@@ -145,10 +133,7 @@ void AudioApplicationEditor::refreshChild(AudioApplicationEditor* child)
         child->timerCallback();
 }
 
-void AudioApplicationEditor::resized()
-{
-    layoutComponents();
-}
+void AudioApplicationEditor::resized() { layoutComponents(); }
 
 void AudioApplicationEditor::visibilityChanged()
 {

@@ -22,14 +22,14 @@ const ComponentResizeHelper::Dimensions* ComponentResizeHelper::getDimensions(co
 void ComponentResizeHelper::setDesignSize(juce::Component* child, int32_t width, int32_t height)
 {
     if (child != nullptr)
-        dimensions.set(child, Dimensions { width, height });
+        dimensions.set(child, Dimensions{ width, height });
 }
 
 ComponentResizeHelper::Dimensions ComponentResizeHelper::recordedOrCurrent(juce::Component* child)
 {
     if (const Dimensions* known = getDimensions(child))
         return *known;
-    const Dimensions first { child->getWidth(), child->getHeight() };
+    const Dimensions first{ child->getWidth(), child->getHeight() };
     dimensions.set(child, first);
     return first;
 }

@@ -29,15 +29,9 @@ ParametricComponent::ValueToTextFunction adaptValueToText(JuceValueToText functi
 
 namespace ValueTexts
 {
-juce::String onOff(float value, int)
-{
-    return value < 0.5f ? "Off" : "On";
-}
+juce::String onOff(float value, int) { return value < 0.5f ? "Off" : "On"; }
 
-juce::String prePost(float value, int)
-{
-    return value < 0.5f ? "Pre" : "Post";
-}
+juce::String prePost(float value, int) { return value < 0.5f ? "Pre" : "Post"; }
 
 juce::String decibels(float value, int)
 {
@@ -88,9 +82,6 @@ int choiceDefaultItem(int n, float v)
     return item;
 }
 
-float choiceItemValue(int item, int n)
-{
-    return n > 0 ? (static_cast<float>(item) + 0.5f) / static_cast<float>(n) : 0.0f;
-}
+float choiceItemValue(int item, int n) { return n > 0 ? (static_cast<float>(item) + 0.5f) / static_cast<float>(n) : 0.0f; }
 
 } // namespace Ostrum::juce_ext

@@ -9,15 +9,15 @@
 
 namespace
 {
-    juce::File toolkitFile(const Ostrum::String& path)
-    {
-        // An unavailable base folder gives an empty path; juce::File has no empty absolute form,
-        // so that stays the toolkit's non-existent file.
-        if (path.isNull() || path.isEmpty())
-            return juce::File();
-        return juce::File(Ostrum::juce_ext::toJuceString(path));
-    }
+juce::File toolkitFile(const Ostrum::String& path)
+{
+    // An unavailable base folder gives an empty path; juce::File has no empty absolute form,
+    // so that stays the toolkit's non-existent file.
+    if (path.isNull() || path.isEmpty())
+        return juce::File();
+    return juce::File(Ostrum::juce_ext::toJuceString(path));
 }
+} // namespace
 
 juce::File PluginProperties::getUserPresetsFolder()
 {
@@ -49,25 +49,13 @@ juce::File PluginProperties::getWhiteNoiseFile()
     return file;
 }
 
-juce::String PluginProperties::getUserPresetExtension()
-{
-    return juce::String(userPresetExtension);
-}
+juce::String PluginProperties::getUserPresetExtension() { return juce::String(userPresetExtension); }
 
-juce::String PluginProperties::getTraceExtension()
-{
-    return juce::String(traceExtension);
-}
+juce::String PluginProperties::getTraceExtension() { return juce::String(traceExtension); }
 
-juce::String PluginProperties::getCabinetExtension()
-{
-    return juce::String(cabinetExtension);
-}
+juce::String PluginProperties::getCabinetExtension() { return juce::String(cabinetExtension); }
 
-juce::String PluginProperties::getCoreBankName()
-{
-    return juce::String(coreBankName);
-}
+juce::String PluginProperties::getCoreBankName() { return juce::String(coreBankName); }
 
 juce::String PluginProperties::getProductWebPage()
 {

@@ -6,15 +6,9 @@
 namespace Ostrum
 {
 
-File File::fromJuceString(const juce::String& text)
-{
-    return fromFullPath(String::fromJuceString(text));
-}
+File File::fromJuceString(const juce::String& text) { return fromFullPath(String::fromJuceString(text)); }
 
-File File::fromJuceFile(const juce::File& file)
-{
-    return fromJuceString(file.getFullPathName());
-}
+File File::fromJuceFile(const juce::File& file) { return fromJuceString(file.getFullPathName()); }
 
 juce::File File::toJuceFile() const
 {

@@ -3,20 +3,11 @@
 namespace Ostrum
 {
 
-String String::fromJuceString(const juce::String& s)
-{
-    return fromUTF8(s.toRawUTF8());
-}
+String String::fromJuceString(const juce::String& s) { return fromUTF8(s.toRawUTF8()); }
 
-void String::assignJuceString(const juce::String& s)
-{
-    assignUTF8(s.toRawUTF8());
-}
+void String::assignJuceString(const juce::String& s) { assignUTF8(s.toRawUTF8()); }
 
-juce::String String::toJuceString() const
-{
-    return juce_ext::toJuceString(*this);
-}
+juce::String String::toJuceString() const { return juce_ext::toJuceString(*this); }
 
 namespace juce_ext
 {

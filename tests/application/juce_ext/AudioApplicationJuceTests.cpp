@@ -12,10 +12,7 @@ namespace
 {
 using namespace juce_app_test;
 
-juce::AudioProcessorParameter* parameter(JuceTestApplication& app, int index)
-{
-    return app.getParameters()[index];
-}
+juce::AudioProcessorParameter* parameter(JuceTestApplication& app, int index) { return app.getParameters()[index]; }
 
 /** The host parameter's text of a real value (through its own normalisation). */
 juce::String textOf(JuceTestApplication& app, int index, float real, int maximumLength = 1024)
@@ -75,7 +72,7 @@ TEST(HostParameters, ChoiceDefaultItems)
         float v;
         int item;
     };
-    for (const Case& c : { Case { 1.0f, 3 }, Case { 0.5f, 2 }, Case { 0.24f, 0 }, Case { 0.0f, 0 }, Case { 0.75f, 3 } })
+    for (const Case& c : { Case{ 1.0f, 3 }, Case{ 0.5f, 2 }, Case{ 0.24f, 0 }, Case{ 0.0f, 0 }, Case{ 0.75f, 3 } })
         EXPECT_EQ(choiceDefaultItem(4, c.v), c.item) << c.v;
     for (int i = 0; i < 5; ++i)
         EXPECT_FLOAT_EQ(choiceItemValue(i, 5), 0.2f * i + 0.1f);
@@ -92,21 +89,12 @@ TEST(HostParameters, TextTable)
         const char* text;
     };
     const Case cases[] = {
-        { 0, -12.34f, 1024, "-12.3 dB" },
-        { 0, -12.34f, 5, "-1dB" },       // 5 - 2 - 1 characters of the number, then the unit
-        { 0, -12.34f, 2, "dB" },         // no room for the number at all
-        { 1, 2.9f, 1024, "2 dB" },       // no decimals: truncated
-        { 3, 0.49f, 1024, "Off" },
-        { 3, 0.5f, 1024, "On" },
-        { 4, 0.2f, 1024, "Pre" },
-        { 4, 0.9f, 1024, "Post" },
-        { 5, -6.0f, 1024, "-6.0 dB" },
-        { 5, -92.0f, 1024, "OFF" },
-        { 5, -91.97f, 1024, "-92.0 dB" },
-        { 6, 0.0f, 1024, "1/32 T" },
-        { 6, 10.0f, 1024, "1/4" },
-        { 6, 20.0f, 1024, "2 D" },
-        { 7, 0.25f, 1024, "0.25 " },     // no unit text: the text ends in a blank
+        { 0, -12.34f, 1024, "-12.3 dB" }, { 0, -12.34f, 5, "-1dB" }, // 5 - 2 - 1 characters of the number, then the unit
+        { 0, -12.34f, 2, "dB" },                                     // no room for the number at all
+        { 1, 2.9f, 1024, "2 dB" },                                   // no decimals: truncated
+        { 3, 0.49f, 1024, "Off" },        { 3, 0.5f, 1024, "On" },    { 4, 0.2f, 1024, "Pre" },         { 4, 0.9f, 1024, "Post" },
+        { 5, -6.0f, 1024, "-6.0 dB" },    { 5, -92.0f, 1024, "OFF" }, { 5, -91.97f, 1024, "-92.0 dB" }, { 6, 0.0f, 1024, "1/32 T" },
+        { 6, 10.0f, 1024, "1/4" },        { 6, 20.0f, 1024, "2 D" },  { 7, 0.25f, 1024, "0.25 " }, // no unit text: the text ends in a blank
     };
     for (const Case& c : cases)
         EXPECT_EQ(textOf(app, c.index, c.real, c.limit), juce::String(c.text)) << c.index << " " << c.real;

@@ -77,7 +77,7 @@ public:
     bool isShowingForTicks() const override { return showing && isVisible(); }
 
     juce::Slider knob;
-    juce::ToggleButton button { "Status" };
+    juce::ToggleButton button{ "Status" };
     juce::Slider longKnob;
     juce::Slider unbound;
     std::unique_ptr<TestEditor> child;
@@ -140,7 +140,7 @@ TEST(EditorBase, TicksAndRefreshDivider)
         if (editor.refreshes > before)
             refreshedOn.push_back(tick);
     }
-    EXPECT_EQ(refreshedOn, (std::vector<int> { 3, 6, 9 }));
+    EXPECT_EQ(refreshedOn, (std::vector<int>{ 3, 6, 9 }));
     EXPECT_EQ(editor.ticks, 9);
     EXPECT_EQ(editor.getTickCount(), 9u);
     EXPECT_EQ(editor.refreshes, refreshesAtStart + 3);

@@ -29,10 +29,8 @@ using namespace Ostrum::juce_ext;
 inline Program juceDefaultProgram()
 {
     Program p(str("Default"), 9, str("TestApp"));
-    auto add = [&p](int index, const char* name, float value, ParameterInfo info, const std::string& display = "",
-                    bool meta = false, int version = 1) {
-        p.insertParameter(index, str(name), value, info, str(display), meta, version);
-    };
+    auto add = [&p](int index, const char* name, float value, ParameterInfo info, const std::string& display = "", bool meta = false,
+                    int version = 1) { p.insertParameter(index, str(name), value, info, str(display), meta, version); };
     add(0, "Level", 0.5f, ParameterInfo(-24.0f, 24.0f, linearCurve, str("dB"), 1));
     add(1, "Count", 0.29f, ParameterInfo(0.0f, 10.0f, linearCurve, str("dB"), 0));
     ParameterInfo mode;

@@ -12,10 +12,7 @@ using namespace Ostrum;
 
 namespace
 {
-std::string rawBytes(const juce::String& s)
-{
-    return std::string(s.toRawUTF8());
-}
+std::string rawBytes(const juce::String& s) { return std::string(s.toRawUTF8()); }
 } // namespace
 
 TEST(JuceStringBorder, TextsCrossBothWays)
@@ -23,7 +20,8 @@ TEST(JuceStringBorder, TextsCrossBothWays)
     const char* texts[] = {
         "",
         "plain",
-        "Gr\xC3\xBC\xC3\x9F" "e",
+        "Gr\xC3\xBC\xC3\x9F"
+        "e",
         "\xE2\x82\xAC 5",
         "\xF0\x9F\x8E\xB8 guitar",
     };
@@ -62,9 +60,13 @@ TEST(JuceStringBorder, RawTextsReachJuceWellFormed)
         std::string expected;
     };
     const Case cases[] = {
-        { "A\xC3", "A\x03" },                      // a sequence cut by the terminator
-        { "a\xF8" "b", "a\xEF\xBF\xBD" "b" },      // a lead byte JUCE would trust
-        { "\xC3\x41\x42", "\x03" "B" },
+        { "A\xC3", "A\x03" }, // a sequence cut by the terminator
+        { "a\xF8"
+          "b",
+          "a\xEF\xBF\xBD"
+          "b" }, // a lead byte JUCE would trust
+        { "\xC3\x41\x42", "\x03"
+                          "B" },
         { "x\x80y", "x\xC2\x80y" },
     };
     for (const auto& c : cases)
