@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   juce-modules-source
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libblis-serial-dev libsoxr-dev libsndfile1-dev libfftw3-dev zlib1g-dev

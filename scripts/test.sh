@@ -4,6 +4,7 @@
 #   2. the sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer) of the JUCE-free
 #      libraries, their tests, and a short run of every libFuzzer target;
 #   3. the ThreadSanitizer build of the JUCE-free libraries and their concurrency tests.
+# First it checks that every C++ source matches the house style (.clang-format).
 # Exit status is non-zero on any failure; the last line is the CTest summary of the normal build.
 set -uo pipefail
 
@@ -33,6 +34,16 @@ run_ctest() { # <build dir> [ctest args...]: prints failures and the summary lin
   echo "$line"
   return $rc
 }
+
+step "house style (clang-format)"
+# Every tracked C++ source must match .clang-format; generated sources (under a generated/ folder)
+# are left as their generator writes them.
+if git ls-files '*.cpp' '*.h' | grep -v '/generated/' | xargs -r clang-format --dry-run -Werror 2>format.log; then
+  echo "style: ok"
+else
+  status=1; echo "style: sources differ from .clang-format:"; grep -E '^[^ ]+:[0-9]+:[0-9]+: error' format.log | cut -d: -f1 | sort -u | head -50
+fi
+rm -f format.log
 
 step "normal build"
 if cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build -j "$jobs"; then
