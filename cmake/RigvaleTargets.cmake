@@ -17,15 +17,19 @@ if(RIGVALE_BUILD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# rigvale_library(<target> <folder> [DEPS ...] [JUCE_DEPS ...])
+# rigvale_library(<target> <folder> [EXCLUDE subfolder...] [DEPS ...] [JUCE_DEPS ...])
 # One static library per subsystem folder. Every .cpp under the folder belongs to it, except
 # those under a "juce_ext" subfolder: they form <target>_juce, which links the JUCE modules and
-# is only built when JUCE is on. The repository root is the include root:
+# is only built when JUCE is on; and those under an EXCLUDE subfolder, which is a library of its
+# own. The repository root is the include root:
 #   #include "framework/core/String.h"
 function(rigvale_library target folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;JUCE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS;PRIVATE_DEPS;JUCE_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/juce_ext/")
+  foreach(excluded ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${folder}/${excluded}/")
+  endforeach()
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})

@@ -2,7 +2,7 @@
 // reader into a template program. Every value a program takes from the text must be a finite
 // normalised value, and a program read back from its own JSON must write the same parameters and
 // the same metadata again (the metadata in the map's order, which may differ between the two).
-#include "framework/application/Program.h"
+#include "framework/application/units/Program.h"
 #include "framework/core/JSON.h"
 
 #include <cmath>

@@ -10,8 +10,8 @@
 // and a parameter range's mapThroughResponseCurve against juce::NormalisableRange<float> with a
 // skew.
 
-#include "framework/application/ProgrammableComponent.h"
-#include "framework/application/ResponseCurves.h"
+#include "framework/application/units/ProgrammableComponent.h"
+#include "framework/application/units/ResponseCurves.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>

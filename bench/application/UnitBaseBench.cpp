@@ -5,7 +5,7 @@
 // slice test, one indirect call into the installed operation and the virtual run operation; the
 // settle, tail and converting entries add their own passes over the block. Block sizes 32, 128
 // and 512 samples. (The tail runs the unit in place on its scratch, hence memmove.)
-#include "framework/application/SpecializedAudioProcessor.h"
+#include "framework/application/units/SpecializedAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>

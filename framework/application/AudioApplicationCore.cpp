@@ -1,6 +1,6 @@
 #include "framework/application/AudioApplicationCore.h"
 
-#include "framework/application/JsonMembers.h"
+#include "framework/core/JsonMembers.h"
 
 #include "framework/core/DirectoryIterator.h"
 #include "framework/core/FileStreams.h"

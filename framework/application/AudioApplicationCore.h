@@ -1,14 +1,14 @@
 #pragma once
 
 #include "framework/application/ApplicationDescriptor.h"
-#include "framework/application/BoundedQueue.h"
 #include "framework/application/MidiBinding.h"
 #include "framework/application/MidiLearnHandler.h"
-#include "framework/application/Program.h"
 #include "framework/application/ProgramBank.h"
-#include "framework/application/ProgrammableComponent.h"
 #include "framework/application/TapTempoDetector.h"
 #include "framework/application/UndoRedoHandler.h"
+#include "framework/application/units/BoundedQueue.h"
+#include "framework/application/units/Program.h"
+#include "framework/application/units/ProgrammableComponent.h"
 #include "framework/core/Event.h"
 #include "framework/core/File.h"
 #include "framework/core/HashMap.h"

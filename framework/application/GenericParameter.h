@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/application/ParameterRange.h"
+#include "framework/application/units/ParameterRange.h"
 #include "framework/core/Array.h"
 #include "framework/core/OwnedPointersArray.h"
 #include "framework/core/String.h"

@@ -10,8 +10,8 @@
 // The same form is the global bindings file, an export file, and the program metadata entry that
 // carries a program's own bindings.
 
-#include "framework/application/JsonMembers.h"
 #include "framework/application/MidiLearnHandler.h"
+#include "framework/core/JsonMembers.h"
 
 #include "framework/core/File.h"
 #include "framework/core/FileStreams.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/application/MidiBinding.h"
-#include "framework/application/Program.h"
+#include "framework/application/units/Program.h"
 #include "framework/core/Result.h"
 #include "framework/core/String.h"
 #include "framework/core/Variant.h"

@@ -1,6 +1,6 @@
 #include "framework/application/ProgramBank.h"
 
-#include "framework/application/JsonMembers.h"
+#include "framework/core/JsonMembers.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/application/ApplicationDescriptor.h"
-#include "framework/application/Program.h"
+#include "framework/application/units/Program.h"
 #include "framework/core/ElementTraits.h"
 #include "framework/core/HashMap.h"
 #include "framework/core/JSON.h"

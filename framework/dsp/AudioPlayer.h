@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/application/AudioComponent.h"
+#include "framework/application/units/AudioComponent.h"
 #include "framework/core/HeapBlock.h"
 #include "framework/core/Result.h"
 #include "framework/core/String.h"

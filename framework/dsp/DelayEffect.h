@@ -19,7 +19,7 @@
 // lowestFullTempo BPM (18 s). Longer delays (the longest divisions below that tempo) are
 // clamped to what the line holds.
 
-#include "framework/application/ProgrammableSpecializedAudioProcessor.h"
+#include "framework/application/units/ProgrammableSpecializedAudioProcessor.h"
 #include "framework/dsp/DelayLine.h"
 #include "framework/dsp/VicanekFilter.h"
 

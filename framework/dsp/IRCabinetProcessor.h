@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/application/SpecializedAudioProcessor.h"
+#include "framework/application/units/SpecializedAudioProcessor.h"
 #include "framework/core/TemporaryBufferHolder.h"
 #include "framework/dsp/ConvolverExchange.h"
 #include "framework/dsp/DelayLine.h"

@@ -4,7 +4,7 @@
 // polyphase IIR half-band stages (see PolyphaseIIR.h). The amplifier cores run inside one at four
 // times the host rate.
 
-#include "framework/application/SpecializedAudioProcessor.h"
+#include "framework/application/units/SpecializedAudioProcessor.h"
 #include "framework/core/Array.h"
 #include "framework/core/OwnedPointersArray.h"
 #include "framework/dsp/PolyphaseIIR.h"

@@ -1,6 +1,6 @@
 #include "framework/dsp/ProcessorCrossfader.h"
 
-#include "framework/application/ResponseCurves.h"
+#include "framework/application/units/ResponseCurves.h"
 
 namespace Ostrum
 {

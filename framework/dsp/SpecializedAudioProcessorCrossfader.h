@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/application/ProgrammableSpecializedAudioProcessor.h"
+#include "framework/application/units/ProgrammableSpecializedAudioProcessor.h"
 #include "framework/dsp/ProcessorCrossfader.h"
 
 #include <atomic>

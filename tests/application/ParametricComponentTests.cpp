@@ -1,4 +1,4 @@
-#include "framework/application/ParametricComponent.h"
+#include "framework/application/units/ParametricComponent.h"
 #include "tests/application/TestText.h"
 
 #include <gtest/gtest.h>

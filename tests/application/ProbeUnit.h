@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/application/SpecializedAudioProcessor.h"
+#include "framework/application/units/SpecializedAudioProcessor.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "framework/application/Program.h"
+#include "framework/application/units/Program.h"
 #include "framework/core/JSON.h"
 
 #include "core/VariantTestHelpers.h"

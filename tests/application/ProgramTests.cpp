@@ -1,4 +1,4 @@
-#include "framework/application/Program.h"
+#include "framework/application/units/Program.h"
 #include "tests/application/TestText.h"
 
 #include <gtest/gtest.h>

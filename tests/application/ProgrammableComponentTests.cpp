@@ -1,4 +1,4 @@
-#include "framework/application/ProgrammableComponent.h"
+#include "framework/application/units/ProgrammableComponent.h"
 #include "tests/application/TestText.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "framework/application/ParameterRange.h"
-#include "framework/application/ResponseCurves.h"
+#include "framework/application/units/ParameterRange.h"
+#include "framework/application/units/ResponseCurves.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A unit processed on one thread while another switches its statuses and publishes values to it.
 
-#include "framework/application/SpecializedAudioProcessor.h"
+#include "framework/application/units/SpecializedAudioProcessor.h"
 #include "framework/core/ConcurrentObject.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/application/ParametricComponent.h"
+#include "framework/application/units/ParametricComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

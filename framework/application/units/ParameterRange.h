@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/application/ResponseCurves.h"
+#include "framework/application/units/ResponseCurves.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/application/BoundedQueue.h"
+#include "framework/application/units/BoundedQueue.h"
 
 #include <cstdint>
 

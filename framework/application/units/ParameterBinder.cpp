@@ -1,4 +1,4 @@
-#include "framework/application/ParameterBinder.h"
+#include "framework/application/units/ParameterBinder.h"
 
 namespace Ostrum
 {

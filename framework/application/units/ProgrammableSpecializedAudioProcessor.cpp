@@ -1,4 +1,4 @@
-#include "framework/application/ProgrammableSpecializedAudioProcessor.h"
+#include "framework/application/units/ProgrammableSpecializedAudioProcessor.h"
 
 namespace Ostrum
 {

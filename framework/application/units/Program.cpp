@@ -1,4 +1,4 @@
-#include "framework/application/Program.h"
+#include "framework/application/units/Program.h"
 
 namespace Ostrum
 {

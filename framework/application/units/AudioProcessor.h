@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/application/AudioComponent.h"
-#include "framework/application/UnitCommandQueue.h"
+#include "framework/application/units/AudioComponent.h"
+#include "framework/application/units/UnitCommandQueue.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "framework/application/AudioProcessor.h"
+#include "framework/application/units/AudioProcessor.h"
 
 #include <algorithm>
 #include <climits>

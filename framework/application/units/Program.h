@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/application/ParametricComponent.h"
+#include "framework/application/units/ParametricComponent.h"
 #include "framework/core/Comparator.h"
 #include "framework/core/Result.h"
 #include "framework/core/Singleton.h"

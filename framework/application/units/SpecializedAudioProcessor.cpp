@@ -1,4 +1,4 @@
-#include "framework/application/SpecializedAudioProcessor.h"
+#include "framework/application/units/SpecializedAudioProcessor.h"
 
 namespace Ostrum
 {

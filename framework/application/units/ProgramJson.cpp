@@ -10,8 +10,8 @@
 // normalised value. Values read from a file are outside input: they are clamped to 0..1, and
 // non-finite ones are skipped like any element of the wrong kind.
 
-#include "framework/application/JsonMembers.h"
-#include "framework/application/Program.h"
+#include "framework/application/units/Program.h"
+#include "framework/core/JsonMembers.h"
 
 #include <cmath>
 

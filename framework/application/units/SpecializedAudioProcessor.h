@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/application/AudioProcessor.h"
+#include "framework/application/units/AudioProcessor.h"
 #include "framework/core/Allocators.h"
 
 #include <algorithm>

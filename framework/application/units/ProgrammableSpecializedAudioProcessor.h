@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/application/ProgrammableComponent.h"
-#include "framework/application/SpecializedAudioProcessor.h"
+#include "framework/application/units/ProgrammableComponent.h"
+#include "framework/application/units/SpecializedAudioProcessor.h"
 
 namespace Ostrum
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/application/Program.h"
+#include "framework/application/units/Program.h"
 #include "framework/core/PointersArray.h"
 #include "framework/core/Result.h"
 

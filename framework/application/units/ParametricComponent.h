@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/application/ParameterRange.h"
+#include "framework/application/units/ParameterRange.h"
 #include "framework/core/Array.h"
 #include "framework/core/HashMap.h"
 #include "framework/core/Set.h"

@@ -1,4 +1,4 @@
-#include "framework/application/AudioComponent.h"
+#include "framework/application/units/AudioComponent.h"
 
 namespace Ostrum
 {
