@@ -1,0 +1,108 @@
+#pragma once
+
+// The owning buffer of the units' scratch and work memory: n elements of a plain type, 64-byte
+// aligned (whole cache lines, and the widest vector loads), zero-filled when allocated.
+//
+// Allocation happens only in allocate and ensure, which units call from their configuration
+// (construction, rate or block-size changes); the audio thread only reads, writes and clears.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+namespace Ostrum
+{
+
+template <typename T>
+class AlignedBuffer
+{
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>, "an aligned buffer holds plain samples");
+
+public:
+    static constexpr std::size_t alignment = 64;
+
+    AlignedBuffer() noexcept = default;
+
+    /** n zeroed elements. */
+    explicit AlignedBuffer(std::size_t n) { allocate(n); }
+
+    ~AlignedBuffer() { release(); }
+
+    AlignedBuffer(AlignedBuffer&& other) noexcept : elements(std::exchange(other.elements, nullptr)), count(std::exchange(other.count, 0))
+    {
+    }
+
+    AlignedBuffer& operator=(AlignedBuffer&& other) noexcept
+    {
+        if (this != &other)
+        {
+            release();
+            elements = std::exchange(other.elements, nullptr);
+            count = std::exchange(other.count, 0);
+        }
+        return *this;
+    }
+
+    AlignedBuffer(const AlignedBuffer&) = delete;
+    AlignedBuffer& operator=(const AlignedBuffer&) = delete;
+
+    /** Replaces the contents by n zeroed elements (none for 0). On failure (std::bad_alloc) the
+        buffer keeps what it had. Configuration only. */
+    void allocate(std::size_t n)
+    {
+        T* fresh = nullptr;
+        if (n > 0)
+        {
+            if (n > static_cast<std::size_t>(-1) / sizeof(T))
+                throw std::bad_alloc();
+            fresh = static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{ alignment }));
+            std::memset(static_cast<void*>(fresh), 0, n * sizeof(T));
+        }
+        release();
+        elements = fresh;
+        count = n;
+    }
+
+    /** Grows to at least n elements (contents are not kept; all zero after a growth); never
+        shrinks. Configuration only. */
+    void ensure(std::size_t n)
+    {
+        if (n > count)
+            allocate(n);
+    }
+
+    /** Sets every element to zero. Any thread that owns the buffer; never allocates. */
+    void clear() noexcept
+    {
+        if (count > 0)
+            std::memset(static_cast<void*>(elements), 0, count * sizeof(T));
+    }
+
+    T* data() noexcept { return elements; }
+    const T* data() const noexcept { return elements; }
+    std::size_t size() const noexcept { return count; }
+    bool empty() const noexcept { return count == 0; }
+    T& operator[](std::size_t i) noexcept { return elements[i]; }
+    const T& operator[](std::size_t i) const noexcept { return elements[i]; }
+    T* begin() noexcept { return elements; }
+    T* end() noexcept { return elements + count; }
+    const T* begin() const noexcept { return elements; }
+    const T* end() const noexcept { return elements + count; }
+
+private:
+    void release() noexcept
+    {
+        if (elements != nullptr)
+            ::operator delete (elements, std::align_val_t{ alignment });
+        elements = nullptr;
+        count = 0;
+    }
+
+    T* elements = nullptr;
+    std::size_t count = 0;
+};
+
+} // namespace Ostrum
