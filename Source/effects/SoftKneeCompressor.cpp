@@ -1,0 +1,70 @@
+#include "Source/effects/SoftKneeCompressor.h"
+
+#include <cmath>
+
+namespace Ostrum
+{
+
+SoftKneeCompressor<double>::SoftKneeCompressor(double thresholdDb, double attackMs, double releaseMs, float sampleRate)
+    : Compressor<double>(thresholdDb, attackMs, releaseMs, sampleRate), kneeStart(thresholdDb), kneeEnd(thresholdDb)
+{
+}
+
+void SoftKneeCompressor<double>::setThresholdDecibels(double dB)
+{
+    Compressor<double>::setThresholdDecibels(dB);
+    updateKnee();
+}
+
+void SoftKneeCompressor<double>::setSlope(double newSlope)
+{
+    Compressor<double>::setSlope(newSlope);
+    updateKnee();
+}
+
+void SoftKneeCompressor<double>::setKneeWidth(double widthDb)
+{
+    kneeWidth.store(widthDb > 0.0 ? widthDb : 0.0, std::memory_order_relaxed);
+    updateKnee();
+}
+
+void SoftKneeCompressor<double>::updateKnee()
+{
+    const double width = kneeWidth.load(std::memory_order_relaxed);
+    const double threshold = thresholdDecibels.load(std::memory_order_relaxed);
+    kneeStart.store(threshold - width * 0.5, std::memory_order_relaxed);
+    kneeEnd.store(threshold + width * 0.5, std::memory_order_relaxed);
+    // Only read inside a knee of positive width; 0 keeps it finite for W = 0.
+    const double k = slope.load(std::memory_order_relaxed);
+    kneeFactor.store(width > 0.0 ? (1.0 - k) / (2.0 * width) : 0.0, std::memory_order_relaxed);
+}
+
+double SoftKneeCompressor<double>::gainDecibelsForLevel(double e) const
+{
+    const double start = kneeStart.load(std::memory_order_relaxed);
+    if (e <= start)
+        return 0.0;
+    if (e < kneeEnd.load(std::memory_order_relaxed) && kneeWidth.load(std::memory_order_relaxed) > 0.0)
+    {
+        const double d = e - start;
+        return -kneeFactor.load(std::memory_order_relaxed) * d * d;
+    }
+    return (1.0 - slope.load(std::memory_order_relaxed)) * (thresholdDecibels.load(std::memory_order_relaxed) - e);
+}
+
+double SoftKneeCompressor<double>::computeGain(double detector, double x, double& gain)
+{
+    // A silent (or NaN) detector gives the knee start, never -inf, so the state stays finite.
+    const double start = kneeStart.load(std::memory_order_relaxed);
+    const double level = 20.0 * std::log10(std::abs(detector));
+    const double floored = level > start ? level : start;
+
+    double state = gainState.load(std::memory_order_relaxed);
+    follow(floored, state);
+    gainState.store(state, std::memory_order_relaxed);
+
+    gain = std::pow(10.0, gainDecibelsForLevel(state) * 0.05);
+    return gain * x;
+}
+
+} // namespace Ostrum

@@ -1,0 +1,65 @@
+#pragma once
+
+// The soft-knee compressor law: the hard-knee compressor's followers, threshold and slope, with a
+// quadratic knee of width W dB centred on the threshold. The power stage uses it for its supply
+// sag (a knee from -32 to +32 dB that only bends loud passages).
+//
+// Unlike the hard-knee law, whose state follows the excess over the threshold, the state here
+// follows the detector level itself in dB, floored at the knee start: a silent detector pulls the
+// state down to the knee start, where the gain is exactly 1.
+//
+// Gain in dB for a state e (knee start S = T - W/2, knee end E = T + W/2):
+//     e <= S          0
+//     S < e < E       -(1 - slope) / (2 W) * (e - S)^2          (only when W > 0)
+//     otherwise       (1 - slope) * (T - e)
+// The two pieces meet at E with -(1 - slope) W / 2, so the curve is continuous, and for slopes up
+// to 1 it never rises above unity. W = 0 is the hard knee applied to the smoothed level.
+//
+// Threads: as every dynamics law of the framework, the setters may run on the thread that routes
+// parameter changes while the audio thread processes (single relaxed stores).
+
+#include "framework/dsp/Dynamics.h"
+
+namespace Ostrum
+{
+
+template <typename T>
+class SoftKneeCompressor;
+
+template <>
+class SoftKneeCompressor<double> : public Compressor<double>
+{
+public:
+    // Knee width 0 (a hard knee) and slope 1 (no compression) until set.
+    SoftKneeCompressor(double thresholdDb, double attackMs, double releaseMs, float sampleRate);
+
+    ~SoftKneeCompressor() override = default;
+
+    // Also moves the knee, keeping its width.
+    void setThresholdDecibels(double dB) override;
+
+    // Also the knee factor (1 - slope) / (2 W).
+    void setSlope(double newSlope) override;
+
+    double computeGain(double detector, double x, double& gain) override;
+
+    // A negative width counts as 0.
+    virtual void setKneeWidth(double widthDb);
+    virtual double getKneeWidth() const { return kneeWidth.load(std::memory_order_relaxed); }
+
+    double getKneeStart() const { return kneeStart.load(std::memory_order_relaxed); }
+    double getKneeEnd() const { return kneeEnd.load(std::memory_order_relaxed); }
+
+    // The static law: the gain in dB for a smoothed level of e dB.
+    double gainDecibelsForLevel(double e) const;
+
+private:
+    void updateKnee();
+
+    std::atomic<double> kneeWidth{ 0.0 };
+    std::atomic<double> kneeStart;
+    std::atomic<double> kneeEnd;
+    std::atomic<double> kneeFactor{ 0.0 };
+};
+
+} // namespace Ostrum
