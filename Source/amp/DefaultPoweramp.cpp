@@ -1,0 +1,63 @@
+#include "Source/amp/DefaultPoweramp.h"
+
+#include "Source/amp/PotLaws.h"
+#include "framework/dsp/BufferUtilities.h"
+
+#include <memory>
+
+namespace Ostrum
+{
+
+DefaultPoweramp::DefaultPoweramp(float rate)
+    : RigvalePowerampModel(rate), filter(std::make_unique<DefaultPowerFilter>(rate), 0.001f, 0.01f), stage(rate), sag(0.0, 44.0, 44.0, rate)
+{
+    // No gain change until the sag control asks for one; the knee runs from -32 to +32 dB.
+    sag.setSlope(1.0);
+    sag.setKneeWidth(64.0);
+}
+
+void DefaultPoweramp::process(const double* in, double* out, int n)
+{
+    filter.process(in, out, n);
+    stage.process(out, n);
+    // The compressor detects on the very samples it scales: the coupled plate-voltage difference,
+    // tens to hundreds of volts, so only loud passages reach its knee.
+    sag.process(out, out, n);
+    multiplyInPlace<double>(level.load(std::memory_order_relaxed), out, n);
+}
+
+void DefaultPoweramp::setParameter(int index, float value)
+{
+    switch (index)
+    {
+        case resonanceParameter:
+        case presenceParameter: filter.setParameter(index, value); break;
+        case biasParameter: stage.setBias((double)value * 30.0 - 60.0); break;
+        case sagParameter:
+        {
+            const double v = value;
+            sag.setSlope(1.0 / (v * 0.25 + 1.0));
+            const double ms = (v * 100.0 + 200.0) * 0.00022 * 1000.0;
+            sag.setTimes(ms, ms);
+            break;
+        }
+        case levelParameter: level.store(plusMinusEighteenDecibelLevel(value), std::memory_order_relaxed); break;
+        default: break;
+    }
+}
+
+void DefaultPoweramp::onSampleRate(float newRate)
+{
+    stage.setSampleRate(newRate);
+    filter.setSampleRate(newRate);
+    sag.setSampleRate(newRate);
+}
+
+void DefaultPoweramp::onReset()
+{
+    stage.reset();
+    filter.reset();
+    sag.reset();
+}
+
+} // namespace Ostrum

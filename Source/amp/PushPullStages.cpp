@@ -1,0 +1,78 @@
+#include "Source/amp/PushPullStages.h"
+
+namespace Ostrum
+{
+
+BasePushPullCoupledStages::BasePushPullCoupledStages(double rate, int valveType)
+    : type(valveType)
+    , curveA(getValveCurve(valveType, 0))
+    , curveB(getValveCurve(valveType, 1))
+    , previousDifference(getValveQuiescentDifference(valveType))
+    , storedDifference(getValveQuiescentDifference(valveType))
+{
+    BasePushPullCoupledStages::setSampleRate(rate);
+}
+
+void BasePushPullCoupledStages::setSampleRate(double rate)
+{
+    sampleRate = rate;
+    // A one-pole high-pass at 10 Hz: 62.831853 is 2 pi 10 to six decimals.
+    const double r = rate / 62.831853;
+    couplingCoefficient = r / (r + 1.0);
+}
+
+void BasePushPullCoupledStages::reset()
+{
+    previousDifference = storedDifference;
+    previousOutput = storedOutput;
+}
+
+void BasePushPullCoupledStages::storeState(bool andReset)
+{
+    storedDifference = previousDifference;
+    storedOutput = previousOutput;
+    if (andReset)
+        reset();
+}
+
+DefaultPowerStage::DefaultPowerStage(double rate) : sampleRate(rate)
+{
+    stages[valveEL34] = std::make_unique<DefaultPowerStageEL34>(rate);
+    stages[valve6L6] = std::make_unique<DefaultPowerStage6L6>(rate);
+    stages[valveKT88] = std::make_unique<DefaultPowerStageKT88>(rate);
+    stages[valveKT77] = std::make_unique<DefaultPowerStageKT77>(rate);
+    stages[valveEL84] = std::make_unique<DefaultPowerStageEL84>(rate);
+}
+
+void DefaultPowerStage::setSampleRate(double rate)
+{
+    sampleRate = rate;
+    for (auto& s : stages)
+        s->setSampleRate(rate);
+}
+
+void DefaultPowerStage::reset()
+{
+    for (auto& s : stages)
+        s->reset();
+}
+
+void DefaultPowerStage::setTube(int index) noexcept
+{
+    if (index >= 0 && index < valveTypeCount)
+        tube.store(index, std::memory_order_relaxed);
+}
+
+void DefaultPowerStage::process(double* samples, int n) noexcept
+{
+    const int type = tube.load(std::memory_order_relaxed);
+    const double g0 = bias.load(std::memory_order_relaxed) + tubeOffset[(size_t)type];
+    BasePushPullCoupledStages& pair = *stages[(size_t)type];
+    for (int i = 0; i < n; ++i)
+    {
+        const double x = samples[i];
+        samples[i] = pair.process(g0 + x, g0 + phaseGain * x);
+    }
+}
+
+} // namespace Ostrum

@@ -1,0 +1,143 @@
+#pragma once
+
+// The output valves of the power stage: a push-pull pair of one valve type whose plate voltages
+// are read from the type's two valve curves, their difference coupled to the output through a
+// 10 Hz high-pass (the output transformer does not pass DC).
+//
+// One object per valve type; the power stage keeps all five and each keeps its own coupling state,
+// so switching the type mid-stream continues the newly selected pair where it left off.
+
+#include "Source/amp/ValveCurves.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+namespace Ostrum
+{
+
+class BasePushPullCoupledStages
+{
+public:
+    virtual ~BasePushPullCoupledStages() = default;
+
+    BasePushPullCoupledStages(const BasePushPullCoupledStages&) = delete;
+    BasePushPullCoupledStages& operator=(const BasePushPullCoupledStages&) = delete;
+
+    // Recomputes the coupling coefficient; the state is kept.
+    virtual void setSampleRate(double rate);
+
+    // Plate voltage difference of the pair for the two grid voltages, through the coupling
+    // high-pass: y = k (d - previous d + previous y).
+    double process(double gridA, double gridB) noexcept
+    {
+        const double difference = curveA(gridA) - curveB(gridB);
+        const double y = couplingCoefficient * (difference - previousDifference + previousOutput);
+        previousDifference = difference;
+        previousOutput = y;
+        return y;
+    }
+
+    // Back to the stored pair (the construction state: the quiescent difference and 0).
+    virtual void reset();
+
+    // Makes the current state the one reset returns to; with andReset, then resets.
+    virtual void storeState(bool andReset);
+
+    double getPreviousDifference() const noexcept { return previousDifference; }
+    double getPreviousOutput() const noexcept { return previousOutput; }
+    double getCouplingCoefficient() const noexcept { return couplingCoefficient; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getValveType() const noexcept { return type; }
+
+protected:
+    BasePushPullCoupledStages(double rate, int valveType);
+
+private:
+    const int type;
+    const ValveCurve& curveA;
+    const ValveCurve& curveB;
+    double sampleRate = 0.0;
+    double previousDifference;
+    double previousOutput = 0.0;
+    double couplingCoefficient = 0.0;
+    double storedDifference;
+    double storedOutput = 0.0;
+};
+
+// The five types differ only in their curves.
+class DefaultPowerStageEL34 final : public BasePushPullCoupledStages
+{
+public:
+    explicit DefaultPowerStageEL34(double rate) : BasePushPullCoupledStages(rate, valveEL34) {}
+};
+
+class DefaultPowerStage6L6 final : public BasePushPullCoupledStages
+{
+public:
+    explicit DefaultPowerStage6L6(double rate) : BasePushPullCoupledStages(rate, valve6L6) {}
+};
+
+class DefaultPowerStageKT88 final : public BasePushPullCoupledStages
+{
+public:
+    explicit DefaultPowerStageKT88(double rate) : BasePushPullCoupledStages(rate, valveKT88) {}
+};
+
+class DefaultPowerStageKT77 final : public BasePushPullCoupledStages
+{
+public:
+    explicit DefaultPowerStageKT77(double rate) : BasePushPullCoupledStages(rate, valveKT77) {}
+};
+
+class DefaultPowerStageEL84 final : public BasePushPullCoupledStages
+{
+public:
+    explicit DefaultPowerStageEL84(double rate) : BasePushPullCoupledStages(rate, valveEL84) {}
+};
+
+// The valve section: the bias, the phase splitter's gain on the second grid, the selected type
+// with its grid offset, and the five pairs.
+//
+// Threads: the bias and the selected type may be set on the thread that routes parameter changes
+// while the audio thread processes (relaxed atomics); the audio thread reads them once per block.
+class DefaultPowerStage
+{
+public:
+    // Bias -45 V, 6L6 selected.
+    explicit DefaultPowerStage(double rate);
+    virtual ~DefaultPowerStage() = default;
+
+    DefaultPowerStage(const DefaultPowerStage&) = delete;
+    DefaultPowerStage& operator=(const DefaultPowerStage&) = delete;
+
+    void setSampleRate(double rate);
+    void reset();
+
+    // In place: each sample x drives the first grid with bias + offset + x and the second with
+    // bias + offset - 1.06 x.
+    void process(double* samples, int n) noexcept;
+
+    // 0..4 selects a type; anything else is ignored.
+    void setTube(int index) noexcept;
+    int getTube() const noexcept { return tube.load(std::memory_order_relaxed); }
+
+    void setBias(double volts) noexcept { bias.store(volts, std::memory_order_relaxed); }
+    double getBias() const noexcept { return bias.load(std::memory_order_relaxed); }
+
+    static constexpr double phaseGain = -1.06;
+
+    // The grid offset of each type added to the bias: EL34 0, 6L6 0, KT88 -12, KT77 +8, EL84 +45 V.
+    static constexpr std::array<double, valveTypeCount> tubeOffset = { 0.0, 0.0, -12.0, 8.0, 45.0 };
+
+    BasePushPullCoupledStages& getStages(int type) noexcept { return *stages[(size_t)type]; }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+private:
+    double sampleRate;
+    std::atomic<double> bias{ -45.0 };
+    std::atomic<int> tube{ valve6L6 };
+    std::array<std::unique_ptr<BasePushPullCoupledStages>, valveTypeCount> stages;
+};
+
+} // namespace Ostrum
