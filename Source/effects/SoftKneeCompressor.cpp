@@ -5,6 +5,14 @@
 namespace Ostrum
 {
 
+namespace
+{
+// 20 log10(x) = (20 / ln 10) ln(x), and 10^(dB / 20) = exp(dB ln 10 / 20): the natural logarithm
+// and exponential cost about half of log10 and pow.
+constexpr double decibelsPerNeper = 8.6858896380650365530;
+constexpr double nepersPerDecibel = 0.11512925464970228420;
+} // namespace
+
 SoftKneeCompressor<double>::SoftKneeCompressor(double thresholdDb, double attackMs, double releaseMs, float sampleRate)
     : Compressor<double>(thresholdDb, attackMs, releaseMs, sampleRate), kneeStart(thresholdDb), kneeEnd(thresholdDb)
 {
@@ -56,14 +64,16 @@ double SoftKneeCompressor<double>::computeGain(double detector, double x, double
 {
     // A silent (or NaN) detector gives the knee start, never -inf, so the state stays finite.
     const double start = kneeStart.load(std::memory_order_relaxed);
-    const double level = 20.0 * std::log10(std::abs(detector));
+    const double level = decibelsPerNeper * std::log(std::abs(detector));
     const double floored = level > start ? level : start;
 
     double state = gainState.load(std::memory_order_relaxed);
     follow(floored, state);
     gainState.store(state, std::memory_order_relaxed);
 
-    gain = std::pow(10.0, gainDecibelsForLevel(state) * 0.05);
+    // 0 dB (below the knee, or no compression at all) needs no exponential.
+    const double dB = gainDecibelsForLevel(state);
+    gain = dB == 0.0 ? 1.0 : std::exp(dB * nepersPerDecibel);
     return gain * x;
 }
 
