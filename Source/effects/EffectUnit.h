@@ -4,9 +4,10 @@
 // on top of the unit kit (framework/application/units/Unit.h). The volume pedal
 // (Source/effects/VolumePedal.h) is the smallest complete example; copy it.
 //
-// A mono effect unit computes in double with one input and one output. Its stereo entries stay
-// empty (they are mono units) and its mono-to-stereo entries copy the mono result into both
-// outputs.
+// An effect unit computes in double. A mono unit (the pedals, the equaliser) has one input and
+// one output: its stereo entries stay empty and its mono-to-stereo entries copy the mono result
+// into both outputs. A unit that also takes two channels (the tuner) is built with two and writes
+// its stereo kernel.
 //
 // Parameter 0 of every unit is "Status" (0..1, default 1): on from 0.5, bypassed below. While
 // bypassed the framework copies the input to the output and the kernel does not run, so a
@@ -43,10 +44,10 @@ public:
     static constexpr int statusParameter = 0;
 
 protected:
-    /** The unit base with one input and one output, room for parameterCount parameters, and
-        "Status" declared. */
-    EffectUnit(const String& name, int parameterCount, float rate, const Settings& initial = Settings{})
-        : Base(name, parameterCount, 1, 1, rate, initial)
+    /** The unit base with `channels` inputs and as many outputs, room for parameterCount
+        parameters, and "Status" declared. */
+    EffectUnit(const String& name, int parameterCount, float rate, int channels = 1, const Settings& initial = Settings{})
+        : Base(name, parameterCount, channels, channels, rate, initial)
     {
         this->declareParameter(statusParameter, String::fromUTF8("Status"), 1.0f, ParameterRange());
     }
