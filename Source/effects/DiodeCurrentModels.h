@@ -40,55 +40,54 @@ public:
     virtual void evaluate(double va, double vb, double& i, double& didva, double& didvb) const noexcept = 0;
 };
 
-/** i = Is (e^(k v) - 1) + g v. */
-class ShockleyDiodeCurrentModel : public DiodeCurrentModel
+/** What the Shockley laws share: their record, and d i / d va = -(d i / d vb). */
+template <typename Record>
+class ShockleyLaw : public DiodeCurrentModel
 {
 public:
-    constexpr explicit ShockleyDiodeCurrentModel(const DiodeParameters& p) noexcept : record(p) {}
+    constexpr explicit ShockleyLaw(const Record& p) noexcept : record(p) {}
 
     const DiodeParameters* parameters() const noexcept override { return &record; }
+    const Record& getRecord() const noexcept { return record; }
+    double currentDerivativeA(double va, double vb) const noexcept override { return -this->currentDerivativeB(va, vb); }
+
+protected:
+    Record record;
+};
+
+/** i = Is (e^(k v) - 1) + g v. */
+class ShockleyDiodeCurrentModel : public ShockleyLaw<DiodeParameters>
+{
+public:
+    using ShockleyLaw::ShockleyLaw;
+
     double current(double va, double vb) const noexcept override;
-    double currentDerivativeA(double va, double vb) const noexcept override { return -currentDerivativeB(va, vb); }
     double currentDerivativeB(double va, double vb) const noexcept override;
     void evaluate(double va, double vb, double& i, double& didva, double& didvb) const noexcept override;
-
-private:
-    DiodeParameters record;
 };
 
 /** Two identical diodes back to back: i = 2 (Is sinh(k v) + g v), odd in v. */
-class ShockleySymmetricAntiparallelDiodesCurrentModel : public DiodeCurrentModel
+class ShockleySymmetricAntiparallelDiodesCurrentModel : public ShockleyLaw<DiodeParameters>
 {
 public:
-    constexpr explicit ShockleySymmetricAntiparallelDiodesCurrentModel(const DiodeParameters& p) noexcept : record(p) {}
+    using ShockleyLaw::ShockleyLaw;
 
-    const DiodeParameters* parameters() const noexcept override { return &record; }
     double current(double va, double vb) const noexcept override;
-    double currentDerivativeA(double va, double vb) const noexcept override { return -currentDerivativeB(va, vb); }
     double currentDerivativeB(double va, double vb) const noexcept override;
     void evaluate(double va, double vb, double& i, double& didva, double& didvb) const noexcept override;
-
-private:
-    DiodeParameters record;
 };
 
 /** A forward diode against a reverse branch with half the exponent factor:
     i = Is (e^(k v) - e^(-k2 v)) + 1.5 g v. evaluate computes c = e^(k2 v) once and uses
     i = Is (c^2 - 1/c) + g2 v, d i / d vb = Is k (c^2 + 0.5 / c) + g2. */
-class ShockleyAsymmetricAntiparallelDiodesCurrentModel : public DiodeCurrentModel
+class ShockleyAsymmetricAntiparallelDiodesCurrentModel : public ShockleyLaw<AsymmetricDiodeParameters>
 {
 public:
-    constexpr explicit ShockleyAsymmetricAntiparallelDiodesCurrentModel(const AsymmetricDiodeParameters& p) noexcept : record(p) {}
+    using ShockleyLaw::ShockleyLaw;
 
-    const DiodeParameters* parameters() const noexcept override { return &record; }
-    const AsymmetricDiodeParameters& asymmetricParameters() const noexcept { return record; }
     double current(double va, double vb) const noexcept override;
-    double currentDerivativeA(double va, double vb) const noexcept override { return -currentDerivativeB(va, vb); }
     double currentDerivativeB(double va, double vb) const noexcept override;
     void evaluate(double va, double vb, double& i, double& didva, double& didvb) const noexcept override;
-
-private:
-    AsymmetricDiodeParameters record;
 };
 
 /** A pair of laws evaluated side by side (a symmetric and an asymmetric one in the fixed pairs). */

@@ -33,28 +33,10 @@ const std::vector<float>& signal()
 
 // The normalised value of band parameter `index` at block `block`: every band moves on each
 // block, over its whole range within a few blocks.
-float moving(int block, int index) { return static_cast<float>((block * 5 + index * 3) % 16) / 15.0f; }
+float movingValue(int block, int index) { return static_cast<float>((block * 5 + index * 3) % 16) / 15.0f; }
 
-void RigvaleEqAtDefaults(benchmark::State& state)
-{
-    BenchKit::ScopedFlushToZero ftz;
-    Ostrum::RigvaleEq eq(Ostrum::String::fromUTF8("Rigvale Eq"), 44100.0f);
-    eq.setSampleRate(rate);
-    eq.setBlockSize(blockSize);
-    const auto& source = signal();
-    std::vector<double> input(source.begin(), source.end());
-    std::vector<double> output(blockSize);
-    std::size_t position = 0;
-    for (auto _ : state)
-    {
-        eq.processMono(input.data() + position, output.data(), blockSize);
-        benchmark::DoNotOptimize(output.data());
-        position = (position + blockSize) % input.size();
-    }
-    BenchKit::reportNanosecondsPerSample(state, blockSize);
-}
-
-void RigvaleEqMovingEveryBand(benchmark::State& state)
+// The equaliser over the signal; with moving, every band parameter changes before each block.
+void runRigvaleEq(benchmark::State& state, bool moving)
 {
     BenchKit::ScopedFlushToZero ftz;
     Ostrum::RigvaleEq eq(Ostrum::String::fromUTF8("Rigvale Eq"), 44100.0f);
@@ -67,8 +49,9 @@ void RigvaleEqMovingEveryBand(benchmark::State& state)
     int block = 0;
     for (auto _ : state)
     {
-        for (int index = 1; index <= bandParameters; ++index)
-            eq.setParameter(index, moving(block, index));
+        if (moving)
+            for (int index = 1; index <= bandParameters; ++index)
+                eq.setParameter(index, movingValue(block, index));
         eq.processMono(input.data() + position, output.data(), blockSize);
         benchmark::DoNotOptimize(output.data());
         position = (position + blockSize) % input.size();
@@ -76,6 +59,9 @@ void RigvaleEqMovingEveryBand(benchmark::State& state)
     }
     BenchKit::reportNanosecondsPerSample(state, blockSize);
 }
+
+void RigvaleEqAtDefaults(benchmark::State& state) { runRigvaleEq(state, false); }
+void RigvaleEqMovingEveryBand(benchmark::State& state) { runRigvaleEq(state, true); }
 
 // Six toolkit sections run one after the other over the block, as the equaliser runs its own.
 struct JuceChain
@@ -103,9 +89,28 @@ struct JuceChain
     }
 };
 
-void JuceChainAtDefaults(benchmark::State& state)
+// The chain over the signal; redesign (block) runs before each block.
+template <typename Redesign>
+void runJuceChain(benchmark::State& state, JuceChain& chain, Redesign&& redesign)
 {
     BenchKit::ScopedFlushToZero ftz;
+    std::vector<float> input = signal();
+    std::vector<float> output(blockSize);
+    std::size_t position = 0;
+    int block = 0;
+    for (auto _ : state)
+    {
+        redesign(block);
+        chain.process(input.data() + position, output.data());
+        benchmark::DoNotOptimize(output.data());
+        position = (position + blockSize) % input.size();
+        ++block;
+    }
+    BenchKit::reportNanosecondsPerSample(state, blockSize);
+}
+
+void JuceChainAtDefaults(benchmark::State& state)
+{
     // The equaliser's sections at its defaults.
     constexpr float q = 0.70710677f;
     const Section sections[] = {
@@ -121,45 +126,25 @@ void JuceChainAtDefaults(benchmark::State& state)
             std::array<float, 6>{ static_cast<float>(s.b0), static_cast<float>(s.b1), static_cast<float>(s.b2), 1.0f,
                                   static_cast<float>(s.a1), static_cast<float>(s.a2) };
     }
-    std::vector<float> input = signal();
-    std::vector<float> output(blockSize);
-    std::size_t position = 0;
-    for (auto _ : state)
-    {
-        chain.process(input.data() + position, output.data());
-        benchmark::DoNotOptimize(output.data());
-        position = (position + blockSize) % input.size();
-    }
-    BenchKit::reportNanosecondsPerSample(state, blockSize);
+    runJuceChain(state, chain, [](int) {});
 }
 
 void JuceChainMovingEveryBand(benchmark::State& state)
 {
-    BenchKit::ScopedFlushToZero ftz;
     using Design = juce::dsp::IIR::ArrayCoefficients<float>;
     JuceChain chain;
     // The real value of a normalised value on a linear range.
     const auto real = [](float v, float start, float end) { return start + (end - start) * v; };
     const auto gain = [&](float v) { return juce::Decibels::decibelsToGain(real(v, -18.0f, 18.0f)); };
-    std::vector<float> input = signal();
-    std::vector<float> output(blockSize);
-    std::size_t position = 0;
-    int block = 0;
-    for (auto _ : state)
-    {
-        const auto p = [&](int index) { return moving(block, index); };
+    runJuceChain(state, chain, [&](int block) {
+        const auto p = [&](int index) { return movingValue(block, index); };
         *chain.filters[0].coefficients = Design::makeHighPass(rate, real(p(1), 10.0f, 400.0f));
         *chain.filters[1].coefficients = Design::makeLowShelf(rate, real(p(2), 40.0f, 1000.0f), 0.70710677f, gain(p(3)));
         *chain.filters[2].coefficients = Design::makePeakFilter(rate, real(p(4), 40.0f, 4000.0f), real(p(6), 0.1f, 5.0f), gain(p(5)));
         *chain.filters[3].coefficients = Design::makePeakFilter(rate, real(p(7), 1000.0f, 22000.0f), real(p(9), 0.1f, 5.0f), gain(p(8)));
         *chain.filters[4].coefficients = Design::makeHighShelf(rate, real(p(10), 800.0f, 22000.0f), 0.70710677f, gain(p(11)));
         *chain.filters[5].coefficients = Design::makeLowPass(rate, real(p(12), 2000.0f, 22000.0f));
-        chain.process(input.data() + position, output.data());
-        benchmark::DoNotOptimize(output.data());
-        position = (position + blockSize) % input.size();
-        ++block;
-    }
-    BenchKit::reportNanosecondsPerSample(state, blockSize);
+    });
 }
 
 } // namespace

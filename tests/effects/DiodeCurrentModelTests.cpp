@@ -82,7 +82,7 @@ TEST(DiodeCurrentModelTest, FixedInstances)
     {
         EXPECT_EQ(pair->parameters(), pair->firstLaw().parameters()) << "a pair shows its first member's record";
         EXPECT_EQ(pair->parameters()->k, 17.691988579516337);
-        const AsymmetricDiodeParameters& second = pair->secondLaw().asymmetricParameters();
+        const AsymmetricDiodeParameters& second = pair->secondLaw().getRecord();
         EXPECT_EQ(second.k2, second.k / 2.0) << "the record the asymmetric law's forms agree on";
         EXPECT_NEAR(second.g2, 1.5 * second.g, 1e-22);
 
