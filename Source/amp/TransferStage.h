@@ -1,0 +1,55 @@
+#pragma once
+
+// The memoryless transfer stage of the preamplifier models: a whole valve stage (a cathode
+// follower, a cold-biased clipper, a gain stage driving a follower) reduced to the output voltage
+// it gives for each input voltage, followed by the stages' 10 Hz DC blocker and an output scale.
+// It starts with the blocker's memory at the output for silence, so silence gives silence.
+
+#include "Source/amp/CurveTable.h"
+
+namespace Ostrum
+{
+
+struct TransferStageConstants
+{
+    const CurveTable* transfer;
+    double dcBlockerDivisor; // r = fs / divisor
+    double outputScale;
+    double quiescentOutput;  // T(0)
+    double outputResistance; // Rout, the source of the next network
+};
+
+struct TransferStageRecord
+{
+    double fs;
+    double dt;
+    double Uprev; // table output of the previous sample
+    double y;     // DC blocker output
+    double c;     // DC blocker coefficient
+    double Rout;
+};
+
+class TransferStage
+{
+public:
+    TransferStage(const TransferStageConstants& stageConstants, float sampleRate) noexcept;
+
+    // dt and the DC blocker follow the rate; the signal state stays.
+    void setSampleRate(float sampleRate) noexcept;
+
+    // Back to the state for silence; the rate stays.
+    void reset() noexcept;
+
+    // in and out may be the same buffer; n of 0 or less changes nothing.
+    void process(const double* in, double* out, int n) noexcept;
+
+    const TransferStageRecord& getRecord() const noexcept { return record; }
+    const TransferStageConstants& getConstants() const noexcept { return constants; }
+    double getOutputResistance() const noexcept { return record.Rout; }
+
+private:
+    const TransferStageConstants& constants;
+    TransferStageRecord record;
+};
+
+} // namespace Ostrum

@@ -1,0 +1,114 @@
+#pragma once
+
+// The dynamic triode stage of the preamplifier models: a common-cathode valve with grid current,
+// a cathode resistor and bypass capacitor, and a plate that works into its load, computed sample
+// by sample.
+//
+// Per sample, with u the input and Vk the cathode voltage of the previous sample:
+//   1. the grid law gives the grid current Ig and the effective grid voltage Vg, the grid voltage
+//      that the current through the source resistance Rs leaves;
+//   2. the plate current Ip = P(Vg - Vk) from the stage's plate-current table;
+//   3. the cathode node takes one forward-Euler step: Vk += dt (m (Ip + Ig) - gk Vk) / Ck;
+//   4. the plate voltage with the new Vk: on the load line Vth - Rth Ip + Vk, or from the
+//      plate-voltage table Q(Vg - Vk) for stages whose load is itself a valve;
+//   5. a 10 Hz one-pole DC blocker, whose input memory is the previous plate voltage;
+//   6. the output scale.
+//
+// A stage starts at its operating point (quiescent cathode voltage, plate current and plate
+// voltage), so silence in gives silence out from the first sample. The constants of every stage
+// are generated data (generated/PreampStages.cpp); the record holds the running state.
+
+#include "Source/amp/CurveTable.h"
+
+#include <cstdint>
+
+namespace Ostrum
+{
+
+enum class GridLaw : int32_t
+{
+    // Ig = k d^2 up to 5 V and the tangent line beyond, with k = 2.152147111422227e-4 A/V^2.
+    quadratic = 1,
+    // Ig(x) = 7.693e-6 x^2 + 3.88e-4 x, solved through the source resistance.
+    polynomial = 2
+};
+
+struct TriodeStageConstants
+{
+    GridLaw gridLaw;
+    double sourceConductance; // gs = 1 / Rs of what drives the grid
+    const CurveTable* plateCurrent;
+    const CurveTable* plateVoltage; // null on the load line
+    double loadLineVoltage;         // Vth
+    double loadLineResistance;      // Rth
+    double cathodeMultiplier;       // m
+    double cathodeConductance;      // gk = 1 / Rk
+    double inverseCathodeCapacitance;
+    double dcBlockerDivisor; // r = fs / divisor; 62.831853 for 10 Hz
+    double outputScale;
+    double quiescentCathodeVoltage; // Vk0
+    double quiescentPlateCurrent;   // Ip0
+    double quiescentPlateVoltage;   // the plate voltage at the operating point
+    double outputResistance;        // Rout, the source of the next network
+};
+
+// The running state, in the order of the stage record.
+struct TriodeStageRecord
+{
+    double fs;
+    double dt;
+    double Vprev; // plate voltage of the previous sample
+    double y;     // DC blocker output
+    double c;     // DC blocker coefficient
+    double Rout;
+    double Ip;
+    double Ig;
+    double Vg;
+    double Vk;
+};
+
+// r / (r + 1) with r = fs / divisor: the one-pole DC blocker coefficient of the stages.
+double dcBlockerCoefficient(double sampleRate, double divisor) noexcept;
+
+struct GridSolution
+{
+    double Ig; // the grid current that enters the cathode node
+    double Vg; // the effective grid voltage
+};
+
+// The quadratic law. The grid current that enters the cathode node is taken at d = u - Vk itself;
+// the effective grid voltage solves Vg = u - Ig(Vg - Vk) / gs. Ig switches to its tangent line at
+// d = 5 V; the solution switches where the solved Vg - Vk reaches 5 V, which is further out, so
+// both are continuous in value and slope.
+GridSolution solveQuadraticGridLaw(double u, double Vk, double gs) noexcept;
+
+// The polynomial law: Vg = u - Rs Ig(Vg - Vk), and the grid current of that solution.
+GridSolution solvePolynomialGridLaw(double u, double Vk, double gs) noexcept;
+
+class TriodeStage
+{
+public:
+    TriodeStage(const TriodeStageConstants& stageConstants, float sampleRate) noexcept;
+
+    // dt and the DC blocker follow the rate; the signal state stays.
+    void setSampleRate(float sampleRate) noexcept;
+
+    // Back to the operating point; the rate stays.
+    void reset() noexcept;
+
+    // in and out may be the same buffer; n of 0 or less changes nothing.
+    void process(const double* in, double* out, int n) noexcept;
+
+    const TriodeStageRecord& getRecord() const noexcept { return record; }
+    const TriodeStageConstants& getConstants() const noexcept { return constants; }
+    double getOutputResistance() const noexcept { return record.Rout; }
+
+private:
+    template <GridLaw law, bool plateTable>
+    void run(const double* in, double* out, int n) noexcept;
+
+    const TriodeStageConstants& constants;
+    TriodeStageRecord record;
+};
+
+} // namespace Ostrum
