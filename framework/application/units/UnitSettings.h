@@ -112,7 +112,11 @@ public:
         std::atomic_thread_fence(std::memory_order_acquire);
         if (begun.load(std::memory_order_relaxed) != finished)
             return false;
-        std::memcpy(&into, raw, sizeof(Settings));
+        // Through a local record: copying the words straight over `into` makes g++ 12 warn of an
+        // overflow that cannot happen (it loses track of the record's size).
+        Settings fresh;
+        std::memcpy(&fresh, raw, sizeof(Settings));
+        into = fresh;
         lastTaken = finished;
         return true;
     }
