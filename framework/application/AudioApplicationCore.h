@@ -1,12 +1,17 @@
 #pragma once
 
 #include "framework/application/ApplicationDescriptor.h"
+#include "framework/application/ApplicationJobQueue.h"
+#include "framework/application/ApplicationStateLock.h"
+#include "framework/application/ApplicationUndoHandler.h"
+#include "framework/application/HostParameterMarks.h"
+#include "framework/application/MetadataStore.h"
 #include "framework/application/MidiBinding.h"
+#include "framework/application/MidiDispatcher.h"
 #include "framework/application/MidiLearnHandler.h"
 #include "framework/application/ProgramBank.h"
+#include "framework/application/ProgramStore.h"
 #include "framework/application/TapTempoDetector.h"
-#include "framework/application/UndoRedoHandler.h"
-#include "framework/application/units/BoundedQueue.h"
 #include "framework/application/units/Program.h"
 #include "framework/application/units/ProgrammableComponent.h"
 #include "framework/core/Event.h"
@@ -16,22 +21,26 @@
 #include "framework/core/String.h"
 #include "framework/core/Variant.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 namespace Ostrum
 {
 
-/** The toolkit-free part of the plug-in processor base (juce_ext::AudioApplication): the bank set
-    and the current program, the session and global metadata, undo and redo, programs and banks on
-    disk, the saved state, and what MIDI bindings do. The JUCE side adds the host parameters, the
-    audio entry and the answers to the host; it reaches host parameters through the four host
-    operations below, so everything here can also run (and be tested) without the toolkit.
+/** The toolkit-free part of the plug-in processor base (juce_ext::AudioApplication): the
+    operations and hooks through which the host and the product reach the application's programs,
+    banks, metadata, saved state, undo history, MIDI and jobs. The JUCE side adds the host
+    parameters, the audio entry and the answers to the host; it reaches host parameters through
+    the four host operations below, so everything here can also run (and be tested) without the
+    toolkit.
+
+    The work is done by parts with one job each, which this class wires to the product's hooks:
+    the program store (bank set, current program, storing), the program files (banks and
+    programs on disk), two metadata stores (session and global), the state chunk, the undo
+    history, the MIDI dispatcher (bindings and learn), the host parameter marks and the job queue.
 
     Threads
     - Programs, banks, metadata and the undo history are changed only by control threads: the
@@ -44,86 +53,16 @@ namespace Ostrum
       parameter's value on the next control-thread operation (synchroniseWithHost). No object
       another thread reads is replaced by the audio or automation thread.
     - MIDI is matched on the audio thread against the learn handler's published tables; global
-      actions and taps become jobs in a bounded lock-free queue that the application's own
-      message-thread timer runs (dispatchPendingJobs). A job never outlives its application: the
-      queue is part of it. */
+      actions and taps become jobs that the application's own message-thread timer runs in short
+      turns (dispatchPendingJobs). A job never outlives its application: the queue is part of it. */
 class AudioApplicationCore : public MidiLearnListener, public MidiBindingChangeListener
 {
 public:
-    /** The application's undo history: host parameter gestures become "Parameter" actions,
-        accepted program metadata changes "Metadata" actions.
-
-        The history and the open gestures have a lock of their own, held only while they are
-        read or changed (nothing is called under it). Gestures take only that lock: the toolkit
-        reports a gesture while it holds the parameter's listener lock, which the audio thread
-        takes too when MIDI sets that parameter, so a gesture must never wait for the state lock
-        (a restore on the host's thread may hold that for a while). Undo and redo replay under
-        the state lock, so that they do not interleave with a restore or a program change. */
-    class UndoRedoHandler : public AbstractUndoRedoHandler
-    {
-    public:
-        explicit UndoRedoHandler(AudioApplicationCore& owner);
-        ~UndoRedoHandler() override;
-
-        void push(const Action& action) override;
-        bool canUndo() const override;
-        bool canRedo() const override;
-        bool undo() override;
-        bool redo() override;
-        void clear() override;
-
-        /** Opens (or reopens) the gesture of a host parameter: an action ("Parameter", index, the
-            host parameter's current value, 0.0). */
-        void beginParameterGesture(int index);
-
-        /** Closes the gesture: its new value becomes the host parameter's current value and the
-            action is pushed. Nothing without an open gesture for index. */
-        void endParameterGesture(int index);
-
-        /** "Parameter": the host parameter takes the old value, notifying the host. "Metadata":
-            setProgramMetadata of the key and the old value. Other types do nothing. */
-        void undoAction(const Action& action) override;
-        void redoAction(const Action& action) override;
-
-        /** The number of gestures in progress. */
-        int getOpenGestureCount() const;
-
-    private:
-        bool replayStep(bool back);
-        void replay(const Action& action, const Variant& value);
-
-        AudioApplicationCore* application;
-        HashMap<int, Action> openGestures;
-        mutable std::mutex historyLock;
-    };
-
-    /** A job handed from the audio thread to the message thread. */
-    struct PostedJob
-    {
-        enum Kind : int32_t
-        {
-            GlobalAction = 0,
-            BindingTap = 1,
-            TempoTap = 2,
-        };
-
-        int32_t kind = GlobalAction;
-
-        /** The binding's target, scope, message kind and number (the message thread fetches the
-            binding's data with them). */
-        int32_t target = -1;
-        int32_t scope = 0;
-        int32_t messageKind = 0;
-        int32_t number = -1;
-        float min = 0.0f;
-        float max = 1.0f;
-
-        /** Tap jobs: the time of the tap in milliseconds. */
-        int64_t timeMs = 0;
-    };
+    using UndoRedoHandler = ApplicationUndoRedoHandler;
+    using PostedJob = Ostrum::PostedJob;
 
     /** The capacity of the job queue; jobs beyond it are dropped (and counted). */
-    static constexpr int jobQueueCapacity = 256;
+    static constexpr int jobQueueCapacity = ApplicationJobQueue::capacity;
 
     explicit AudioApplicationCore(const AudioApplicationDescriptor* applicationDescriptor);
     ~AudioApplicationCore() override;
@@ -282,7 +221,7 @@ public:
         the program holds that entry). */
     void programBindingChanged(MidiLearnHandler& handler, const MidiBinding& binding, int32_t code) override;
 
-    MidiLearnHandler* getMidiLearnHandler() const noexcept { return midiLearnHandler.get(); }
+    MidiLearnHandler* getMidiLearnHandler() const noexcept { return midi.getHandler(); }
 
     // ---- jobs --------------------------------------------------------------------------------------------
 
@@ -293,12 +232,15 @@ public:
     /** Audio thread: queues the processor's tap-tempo job for a tap at timeMs. */
     bool postTapTempoJob(int64_t timeMs) noexcept;
 
-    /** Message thread: finishes a MIDI learn whose message the audio thread kept, then runs every
-        queued job in order. Returns the number of jobs run. */
+    /** Message thread, once per timer tick: finishes a MIDI learn whose message the audio thread
+        kept, then runs one turn of the queued jobs in order (ApplicationJobQueue: at most the jobs
+        waiting now and for a bounded time, the state lock given up between jobs and to any thread
+        that waits for it; a run of "Preset - Next" or "Preset - Previous" jobs loads the program
+        it reaches once). Returns the number of jobs run. */
     int dispatchPendingJobs();
 
     /** The number of jobs dropped because the queue was full. */
-    uint32_t getDroppedJobCount() const noexcept { return droppedJobs.load(std::memory_order_relaxed); }
+    uint32_t getDroppedJobCount() const noexcept { return jobs.getDroppedCount(); }
 
     /** The message-thread side of a global action: PresetNext, PresetPrevious and
         PresetUserSelected select programs; TunerShowHide and TapTempo do nothing here. */
@@ -345,11 +287,11 @@ public:
     ProgramBank* getActiveBank();
     Program* getActiveProgram();
 
-    /** The application's state lock (recursive). */
-    std::recursive_mutex& getStateLock() noexcept { return stateLock; }
+    /** The application's state lock (recursive; see ApplicationStateLock). */
+    ApplicationStateLock& getStateLock() const noexcept { return stateLock; }
 
-    const HashMap<String, Variant>& getSessionMetadataMap() const noexcept { return sessionMetadata; }
-    const HashMap<String, Variant>& getGlobalMetadataMap() const noexcept { return globalMetadata; }
+    const HashMap<String, Variant>& getSessionMetadataMap() const noexcept { return sessionMetadata.getEntries(); }
+    const HashMap<String, Variant>& getGlobalMetadataMap() const noexcept { return globalMetadata.getEntries(); }
 
     // ---- hooks (the product overrides what it needs) ------------------------------------------------
 
@@ -373,60 +315,51 @@ public:
 
     // ---- fixed names --------------------------------------------------------------------------------------
 
-    /** "Session Metadata", "MIDI Bindings", "TempoBpm", "Default", "User Presets 1",
-        "User Preset 1". */
+    /** "Session Metadata", "MIDI Bindings", "TempoBpm". */
     static const String& sessionMetadataMemberName();
     static const String& midiBindingsKey();
     static const String& tempoKey();
 
-    /** True when the file's extension (the text after the last '.' of its name) equals extension
-        exactly; an extension given with its dot is compared with the dot. */
+    /** The extension and legacy name rules of the program files (ProgramFiles). */
     static bool fileHasExtension(const File& file, const String& extension);
-
-    /** The file name rule of legacy conversion: white space cut from both ends, the characters
-        " # @ , ; : < > * ^ | ? \ / removed, a name over 128 characters shortened (keeping a short
-        extension), then every '.' at the start removed. May give the empty text. */
     static String cleanLegacyName(const String& name);
 
-protected:
-    /** The application's state lock; the audio thread never takes it. */
-    mutable std::recursive_mutex stateLock;
-
 private:
-    using ScopedStateLock = std::lock_guard<std::recursive_mutex>;
+    using ScopedStateLock = std::lock_guard<ApplicationStateLock>;
 
-    void putDefaultBank(const Program& defaultProgram);
-    void chooseDefaultBank(const String& defaultBankName, const Program& defaultProgram);
+    /** After the current program changed: applyCurrentProgram, then currentProgramChanged, or,
+        during a merged run of jobs, only a note that the run's end must do so. */
+    void currentProgramMoved();
+
+    /** Runs one job of the queue (repeats: the length of a merged run). */
+    void runJob(const PostedJob& job, int repeats);
+
     void stepPreset(int direction);
     void selectUserPreset(const Variant& data);
-    void writeProgramBindings();
-    void applyProgramBindings(const Program& program);
     Result readStateProgram(const Variant& json, Program& program);
 
-    /** The checked setter of a metadata map: check, then store and tell the change hook. */
-    Result setCheckedEntry(HashMap<String, Variant>& map, const String& key, const Variant& value,
+    /** Tells a metadata store's checked setter to use this application's hooks. */
+    Result setCheckedEntry(MetadataStore& store, const String& key, const Variant& value,
                            Result (AudioApplicationCore::*check)(const String&, const Variant&),
                            void (AudioApplicationCore::*changed)(const String&, const Variant&));
 
     const AudioApplicationDescriptor* descriptor;
-    ProgramBankAggregator bankAggregator;
+    mutable ApplicationStateLock stateLock;
+    ProgramStore programs;
     UndoRedoHandler undoHandler;
-    std::unique_ptr<MidiLearnHandler> midiLearnHandler;
-    HashMap<String, Variant> sessionMetadata;
-    HashMap<String, Variant> globalMetadata;
+    MidiDispatcher midi;
+    MetadataStore sessionMetadata;
+    MetadataStore globalMetadata;
+    HostParameterMarks changedParameters;
+    ApplicationJobQueue jobs;
 
     TapTempoDetector bindingTapDetector;
     TapTempoDetector tempoTapDetector;
 
-    // Host parameters changed since the last synchronisation, one bit each.
-    std::unique_ptr<std::atomic<uint32_t>[]> changedParameters;
-    int changedParameterWords = 0;
-    int hostParameterCountSeen = 0;
-    std::atomic<bool> programBindingsChanged{ false };
-
-    // Jobs from any thread to the message thread.
-    BoundedQueue<PostedJob, static_cast<size_t>(jobQueueCapacity)> jobs;
-    std::atomic<uint32_t> droppedJobs{ 0 };
+    // A merged run of "Next" or "Previous" jobs moves the current program at every step and loads
+    // it once, at the end of the run.
+    bool deferProgramLoads = false;
+    bool programLoadDeferred = false;
 };
 
 /** The process-wide list of the 21 tempo-division names, "1/32 T" to "2 D", made on first use. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace Ostrum
 {
@@ -26,6 +27,15 @@ public:
         otherwise averageIntervalMs becomes the sum of the gaps over tapCount - 1 and the answer is
         true. */
     bool addTap(int64_t t);
+
+    /** A bound parameter's value for the mean tap interval I, with min and max read as
+        milliseconds: 1 when I is above max, 0 below min, (I - min) / (max - min) between (0 when
+        min equals max). Nothing for a non-finite result. */
+    std::optional<float> intervalValue(float min, float max) const;
+
+    /** The tempo of the mean tap interval: 60000 / I in BPM, minBpm when it is not above
+        minBpm, at most maxBpm, rounded to one decimal through its text (in the "C" form). */
+    double tempoBpm() const;
 
     /** Taps that make one tempo (3). */
     int32_t tapCount = 3;

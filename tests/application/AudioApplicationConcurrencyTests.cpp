@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -96,7 +98,7 @@ TEST(AudioApplicationConcurrency, GesturesNeverWaitForTheStateLock)
     bool release = false;
 
     std::thread restorer([&] {
-        const std::lock_guard<std::recursive_mutex> state(app.getStateLock());
+        const std::lock_guard<ApplicationStateLock> state(app.getStateLock());
         std::unique_lock<std::mutex> lock(m);
         held = true;
         cv.notify_all();
@@ -130,6 +132,111 @@ TEST(AudioApplicationConcurrency, GesturesNeverWaitForTheStateLock)
     EXPECT_TRUE(finishedWhileHeld);
     ASSERT_EQ(app.getUndoHandler().getActionCount(), 1);
     EXPECT_NEAR(app.getUndoHandler().getAction(0).newValue.getDouble(), 0.6, 1e-6);
+}
+
+/** A program load takes real time here, and each one notes whether a thread was waiting for the
+    state lock when it finished. */
+class SlowLoadApplication : public TestApplication
+{
+public:
+    void currentProgramChanged() override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (getStateLock().hasWaiters())
+            loadsEndedWithAWaiter.fetch_add(1);
+        loads.fetch_add(1);
+    }
+
+    std::atomic<int> loads{ 0 };
+    std::atomic<int> loadsEndedWithAWaiter{ 0 };
+};
+
+// An expression pedal bound to global actions streams messages from the audio thread, far more
+// than the message thread can load programs, while the host saves its session again and again.
+// The message thread's turns give the state lock up to a waiting save: no save waits for more
+// than the one program load that was running when it came.
+TEST(AudioApplicationConcurrency, AJobFloodLetsEveryStateSaveInAfterOneJob)
+{
+    const std::string root = freshFolder("flood");
+    for (const char* name : { "A", "B", "C" })
+        writeFile(root + "/presets/User Presets 1/" + name + ".rvup", programJson(name, "User Presets 1"));
+    SlowLoadApplication app;
+    app.recordCalls = false;
+    app.start(root);
+    // Next and Previous alternate, so that no two waiting jobs merge: every job is a load.
+    ASSERT_TRUE(app.getMidiLearnHandler()
+                    ->fromJson(json(R"({ "CC" : [ { "64" : "Preset - Next", "Min" : 0, "Max" : 1 },
+                                                 { "65" : "Preset - Previous", "Min" : 0, "Max" : 1 } ] })"),
+                               false)
+                    .ok);
+
+    std::atomic<bool> stop{ false };
+    // Only a limit for a broken build, in which a save would wait for the whole flood.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::thread audio([&] {
+        for (int i = 0; !stop.load() && std::chrono::steady_clock::now() < deadline; ++i)
+        {
+            app.dispatchMidiMessage(0xB0, i % 2 == 0 ? 64 : 65, 127);
+            if (i % 64 == 0)
+                std::this_thread::yield();
+        }
+    });
+    std::thread message([&] {
+        while (!stop.load())
+        {
+            app.dispatchPendingJobs();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+
+    // Saves start while loads run: wait for the flood to be under way first.
+    while (app.loads.load() < 5 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    int worst = 0;
+    std::vector<char> chunk;
+    for (int save = 0; save < 40; ++save)
+    {
+        const int before = app.loadsEndedWithAWaiter.load();
+        chunk = app.createStateChunk();
+        worst = std::max(worst, app.loadsEndedWithAWaiter.load() - before);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    stop.store(true);
+    audio.join();
+    message.join();
+
+    EXPECT_LE(worst, 1);
+    EXPECT_GT(app.loads.load(), 40);
+    EXPECT_GT(app.getDroppedJobCount(), 0u) << "the audio thread did not flood the queue";
+    EXPECT_GT(chunk.size(), 2u);
+}
+
+// A turn that finds the state lock held (a host restoring a session) leaves every job for the
+// next turn instead of waiting.
+TEST(AudioApplicationConcurrency, ATurnLeavesItsJobsWhenTheStateLockIsHeld)
+{
+    TestApplication app;
+    app.start(freshFolder("held"));
+    PostedJob job;
+    job.kind = PostedJob::GlobalAction;
+    job.target = TunerShowHide;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(app.postJob(job));
+
+    std::atomic<bool> held{ false };
+    std::atomic<bool> release{ false };
+    std::thread restorer([&] {
+        const std::lock_guard<ApplicationStateLock> state(app.getStateLock());
+        held.store(true);
+        while (!release.load())
+            std::this_thread::yield();
+    });
+    while (!held.load())
+        std::this_thread::yield();
+    EXPECT_EQ(app.dispatchPendingJobs(), 0);
+    release.store(true);
+    restorer.join();
+    EXPECT_EQ(app.dispatchPendingJobs(), 3);
 }
 
 } // namespace

@@ -98,7 +98,7 @@ void AudioApplication::setStateInformation(const void* data, int sizeInBytes)
 
 void AudioApplication::createHostParameters(const ParametricComponent& component)
 {
-    const std::lock_guard<std::recursive_mutex> lock(stateLock);
+    const std::lock_guard<ApplicationStateLock> lock(getStateLock());
     const Program* current = getActiveProgram();
 
     for (int i = 0; i < component.getParameterCount(); ++i)
@@ -263,15 +263,6 @@ const juce::AudioPlayHead::CurrentPositionInfo& AudioApplication::updatePlayHead
 
 void AudioApplication::prepareToSaveState(juce::MemoryBlock&) {}
 
-void AudioApplication::timerCallback()
-{
-    // A host thread that restores a state holds the state lock for a while: try again next tick
-    // instead of blocking the message thread.
-    if (stateLock.try_lock())
-    {
-        dispatchPendingJobs();
-        stateLock.unlock();
-    }
-}
+void AudioApplication::timerCallback() { dispatchPendingJobs(); }
 
 } // namespace Ostrum::juce_ext

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/application/units/BoundedQueue.h"
+#include "framework/core/BoundedQueue.h"
 
 #include <cstdint>
 

@@ -73,6 +73,11 @@ public:
         producer may still be writing the next one when this is false). */
     bool isEmpty() const noexcept { return enqueuePosition.load(std::memory_order_acquire) == dequeuePosition; }
 
+    /** The consuming thread only: the number of values claimed by producers and not yet popped
+        (some may still be being written). A consumer that must not chase producers for ever
+        pops at most this many in one pass. */
+    std::size_t getClaimedCount() const noexcept { return enqueuePosition.load(std::memory_order_acquire) - dequeuePosition; }
+
 private:
     static constexpr std::size_t mask = capacity - 1;
     static_assert(capacity > 0 && (capacity & mask) == 0, "the capacity is a power of two");
