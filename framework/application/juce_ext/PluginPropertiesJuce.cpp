@@ -3,20 +3,14 @@
 
 #include "framework/application/PluginProperties.h"
 
-#include "framework/core/juce_ext/JuceString.h"
+#include "framework/core/File.h"
 
 #include <juce_core/juce_core.h>
 
 namespace
 {
-juce::File toolkitFile(const Ostrum::String& path)
-{
-    // An unavailable base folder gives an empty path; juce::File has no empty absolute form,
-    // so that stays the toolkit's non-existent file.
-    if (path.isNull() || path.isEmpty())
-        return juce::File();
-    return juce::File(Ostrum::juce_ext::toJuceString(path));
-}
+// An unavailable base folder gives an empty path, which stays the toolkit's non-existent file.
+juce::File toolkitFile(const Ostrum::String& path) { return Ostrum::File::fromFullPath(path).toJuceFile(); }
 } // namespace
 
 juce::File PluginProperties::getUserPresetsFolder()

@@ -1,5 +1,4 @@
 #include "framework/core/File.h"
-#include "framework/core/juce_ext/JuceString.h"
 
 #include <juce_core/juce_core.h>
 
@@ -14,7 +13,7 @@ juce::File File::toJuceFile() const
 {
     if (path.isEmpty())
         return juce::File();
-    return juce::File(juce_ext::toJuceString(path));
+    return juce::File(path.toJuceString());
 }
 
 } // namespace Ostrum
