@@ -48,7 +48,7 @@ struct PostedJob
     under the application's state lock, and a host that saves its session waits for that lock:
     - a turn runs at most the jobs that were waiting when it began, never the ones posted while it
       runs (a controller that streams messages bound to a global action would otherwise keep it
-      going for ever), and it ends once it has run for turnBudget;
+      going for ever), and it ends once it has run for its budget (10 ms);
     - it takes the state lock for one job at a time and ends as soon as another thread waits for
       the lock (or holds it), so a state save waits for one job at most;
     - repeated "Preset - Next" (or "Preset - Previous") jobs waiting one after another are run as
@@ -60,8 +60,8 @@ public:
     /** The capacity of the queue; jobs beyond it are dropped (and counted). */
     static constexpr int capacity = 256;
 
-    /** How long one turn may go on starting jobs. */
-    static constexpr std::chrono::milliseconds turnBudget{ 10 };
+    /** How long one turn may go on starting jobs, unless told otherwise. */
+    static constexpr std::chrono::milliseconds defaultTurnBudget{ 10 };
 
     /** Runs a job (under the state lock); repeats is the length of a run of merged jobs (1 for a
         single job). */
@@ -77,6 +77,10 @@ public:
     /** The number of jobs dropped because the queue was full. */
     uint32_t getDroppedCount() const noexcept { return dropped.load(std::memory_order_relaxed); }
 
+    /** Message thread: how long a turn may go on starting jobs (the job running when it runs out
+        finishes). */
+    void setTurnBudget(std::chrono::milliseconds budget) noexcept { turnBudget = budget; }
+
     /** Message thread: one turn (see the class comment). Returns the number of jobs run (a run
         of merged jobs counts as its length). */
     int runTurn(ApplicationStateLock& stateLock, const Runner& run);
@@ -91,6 +95,7 @@ private:
 
     BoundedQueue<PostedJob, static_cast<std::size_t>(capacity)> queue;
     std::optional<PostedJob> carried;
+    std::chrono::milliseconds turnBudget = defaultTurnBudget;
     std::atomic<uint32_t> dropped{ 0 };
 };
 

@@ -21,6 +21,7 @@
 #include "framework/core/String.h"
 #include "framework/core/Variant.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -241,6 +242,9 @@ public:
 
     /** The number of jobs dropped because the queue was full. */
     uint32_t getDroppedJobCount() const noexcept { return jobs.getDroppedCount(); }
+
+    /** Message thread: how long one turn of dispatchPendingJobs may go on starting jobs. */
+    void setJobTurnBudget(std::chrono::milliseconds budget) noexcept { jobs.setTurnBudget(budget); }
 
     /** The message-thread side of a global action: PresetNext, PresetPrevious and
         PresetUserSelected select programs; TunerShowHide and TapTempo do nothing here. */

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -125,6 +126,9 @@ public:
         for (auto& v : host)
             v.store(0.0f);
         hostParametersCreated(parameterCount);
+        // A turn runs every waiting job however slowly the test machine goes; the tests of the
+        // turn's budget set it back.
+        setJobTurnBudget(std::chrono::hours(1));
     }
 
     int getHostParameterCount() const override { return static_cast<int>(host.size()); }

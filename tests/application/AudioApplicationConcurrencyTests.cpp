@@ -162,6 +162,7 @@ TEST(AudioApplicationConcurrency, AJobFloodLetsEveryStateSaveInAfterOneJob)
         writeFile(root + "/presets/User Presets 1/" + name + ".rvup", programJson(name, "User Presets 1"));
     SlowLoadApplication app;
     app.recordCalls = false;
+    app.setJobTurnBudget(ApplicationJobQueue::defaultTurnBudget);
     app.start(root);
     // Next and Previous alternate, so that no two waiting jobs merge: every job is a load.
     ASSERT_TRUE(app.getMidiLearnHandler()

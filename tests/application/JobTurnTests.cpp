@@ -95,8 +95,9 @@ TEST(JobTurns, ATurnEndsOnceItHasRunForItsBudget)
     StreamingApplication app;
     startWithPresets(app);
     app.stream = false;
+    app.setJobTurnBudget(ApplicationJobQueue::defaultTurnBudget);
     // Each job takes 40 % of a turn's budget: the third one starts after 80 % and ends the turn.
-    app.jobTime = std::chrono::duration_cast<std::chrono::microseconds>(ApplicationJobQueue::turnBudget) * 2 / 5;
+    app.jobTime = std::chrono::duration_cast<std::chrono::microseconds>(ApplicationJobQueue::defaultTurnBudget) * 2 / 5;
     for (int i = 0; i < 8; ++i)
         press(app, 'T');
     const int first = app.dispatchPendingJobs();
