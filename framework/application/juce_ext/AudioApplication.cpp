@@ -113,7 +113,13 @@ void AudioApplication::createHostParameters(const ParametricComponent& component
         if (info.hostKind < 2)
         {
             const float initial = info.range.mapThroughResponseCurve(normalised);
-            juce::AudioParameterFloatAttributes attributes;
+            // Typed text is read as the inverse of the value text; a text that names no value
+            // leaves the parameter where it is.
+            auto attributes = juce::AudioParameterFloatAttributes().withValueFromStringFunction([this, i, info](const juce::String& text) {
+                if (const std::optional<float> real = readValueText(info, text))
+                    return *real;
+                return info.range.mapThroughResponseCurve(getHostParameterValue(i));
+            });
             if (info.valueToText)
                 attributes = attributes.withStringFromValueFunction(
                     [toText = info.valueToText](float value, int maximumLength) { return toText(value, maximumLength).toJuceString(); });
@@ -131,7 +137,14 @@ void AudioApplication::createHostParameters(const ParametricComponent& component
         {
             const juce::StringArray labels = labelsOf(info);
             const int item = choiceDefaultItem(labels.size(), normalised);
-            const auto attributes = juce::AudioParameterChoiceAttributes().withLabel(info.unitText.toJuceString());
+            const auto attributes =
+                juce::AudioParameterChoiceAttributes()
+                    .withLabel(info.unitText.toJuceString())
+                    .withValueFromStringFunction([this, i, labels](const juce::String& text) {
+                        if (const std::optional<int> item = readChoiceText(labels, text))
+                            return *item;
+                        return juce::roundToInt(getHostParameterValue(i) * static_cast<float>(std::max(labels.size() - 1, 0)));
+                    });
             if (info.isMeta)
                 parameter = std::make_unique<MetaParameter<juce::AudioParameterChoice>>(id, displayName, labels, item, attributes);
             else

@@ -1,12 +1,14 @@
 // The toolkit side of the plug-in base: host parameters and their texts, the audio entry, the
 // host's program and state answers, the play head, undo through JUCE's parameters.
 #include "tests/application/juce_ext/JuceApplicationTestSupport.h"
+#include "tests/application/juce_ext/ParameterTextChecks.h"
 #include "tests/dsp/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace
 {
@@ -92,6 +94,7 @@ TEST(HostParameters, TextTable)
         { 0, -12.34f, 1024, "-12.3 dB" }, { 0, -12.34f, 5, "-1dB" }, // 5 - 2 - 1 characters of the number, then the unit
         { 0, -12.34f, 2, "dB" },                                     // no room for the number at all
         { 1, 2.9f, 1024, "2 dB" },                                   // no decimals: truncated
+        { 1, 2.99999f, 1024, "3 dB" },                               // ... but not by a rounding error
         { 3, 0.49f, 1024, "Off" },        { 3, 0.5f, 1024, "On" },    { 4, 0.2f, 1024, "Pre" },         { 4, 0.9f, 1024, "Post" },
         { 5, -6.0f, 1024, "-6.0 dB" },    { 5, -92.0f, 1024, "OFF" }, { 5, -91.97f, 1024, "-92.0 dB" }, { 6, 0.0f, 1024, "1/32 T" },
         { 6, 10.0f, 1024, "1/4" },        { 6, 20.0f, 1024, "2 D" },  { 7, 0.25f, 1024, "0.25 " }, // no unit text: the text ends in a blank
@@ -99,12 +102,80 @@ TEST(HostParameters, TextTable)
     for (const Case& c : cases)
         EXPECT_EQ(textOf(app, c.index, c.real, c.limit), juce::String(c.text)) << c.index << " " << c.real;
     EXPECT_EQ(parameter(app, 2)->getText(1.0f, 100), juce::String("D"));
+    EXPECT_EQ(defaultValueText(ParameterInfo(-10.0f, 10.0f, linearCurve, str("dB"), 0), -2.99999f, 0), juce::String("-3 dB"));
+    EXPECT_EQ(defaultValueText(ParameterInfo(-10.0f, 10.0f, linearCurve, str("dB"), 0), -2.9f, 0), juce::String("-2 dB"));
 
     // The tempo division nearest to the value, halves to the even index.
     EXPECT_EQ(ValueTexts::tempoDivision(10.5f, 0), juce::String("1/4"));
     EXPECT_EQ(ValueTexts::tempoDivision(11.5f, 0), juce::String("1/2 T"));
     EXPECT_EQ(ValueTexts::tempoDivision(9.4f, 0), juce::String("1/4 T"));
     EXPECT_EQ(getDelayTempoDivisionNames().getCount(), 21);
+}
+
+// Typed text is read as the inverse of the value text: numbers with or without their unit,
+// labels in any letter case; a number beyond the range names its nearer end. A text that names
+// no value leaves the parameter where it was (a workstation's text entry keeps the old value).
+TEST(HostParameters, TypedTextTable)
+{
+    JuceTestApplication app;
+    struct Case
+    {
+        int index;
+        const char* text;
+        std::optional<float> real; // none: refused
+    };
+    const Case cases[] = {
+        { 0, "-12.3 dB", -12.3f },
+        { 0, " -12.3dB ", -12.3f },
+        { 0, "5 DB", 5.0f },
+        { 0, "7", 7.0f },
+        { 0, "100 dB", 24.0f },
+        { 0, "banana", {} },
+        { 0, "", {} },
+        { 0, "dB", {} },
+        { 0, "1,5 dB", {} },
+        { 0, "12 dB!", {} },
+        { 1, "3 dB", 3.0f },
+        { 2, "c", 2.0f },
+        { 2, " D ", 3.0f },
+        { 2, "E", {} },
+        { 3, "on", 1.0f },
+        { 3, "OFF", 0.0f },
+        { 3, "yes", {} },
+        { 3, "1", {} },
+        { 4, "post", 1.0f },
+        { 4, "PRE", 0.0f },
+        { 5, "off", -92.0f },
+        { 5, "-6 dB", -6.0f },
+        { 5, "-6.0", -6.0f },
+        { 5, "+3 dB", 0.0f },
+        { 5, "-100 dB", -92.0f },
+        { 6, "1/4 d", 11.0f },
+        { 6, "1/4", 10.0f },
+        { 6, "2 D", 20.0f },
+        { 6, "1/64", {} },
+        { 7, "0.25", 0.25f },
+        { 7, "0.25 ", 0.25f },
+        { 7, "quarter", {} },
+    };
+    for (const Case& c : cases)
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter(app, c.index));
+        ranged->setValue(ranged->convertTo0to1(ranged->getNormalisableRange().start));
+        const float before = ranged->getValue();
+        const float read = ranged->getValueForText(c.text);
+        if (c.real)
+            EXPECT_NEAR(read, ranged->convertTo0to1(*c.real), 1e-6f) << c.index << " '" << c.text << "'";
+        else
+            EXPECT_NEAR(read, before, 1e-6f) << c.index << " '" << c.text << "' is not refused";
+    }
+}
+
+// value -> text -> value returns the value for every step a parameter's text can show.
+TEST(HostParameters, TextsReadBackToTheirValues)
+{
+    JuceTestApplication app;
+    parameter_text_checks::expectTextsReadBack(app);
 }
 
 TEST(HostParameters, ValuesTextsStayInTheCLocale)
