@@ -8,7 +8,10 @@
 // Exit status: 0 on success, 1 when something fails (with a message on the standard error
 // stream), 2 for a wrong command line.
 
+#include "host/HostFiles.h"
 #include "host/ProcessorFactory.h"
+
+#include "framework/application/AudioApplicationCore.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -24,6 +27,9 @@
 
 namespace
 {
+using rigvale_host::Failure;
+using rigvale_host::fileOf;
+
 const char* const usageText = "usage: rigvale-host --input IN.wav --output OUT.wav [options]\n"
                               "\n"
                               "Renders IN.wav through the plug-in at the file's sample rate and writes OUT.wav (32-bit float).\n"
@@ -42,11 +48,6 @@ const char* const usageText = "usage: rigvale-host --input IN.wav --output OUT.w
                               "  --help                  show this text\n";
 
 struct UsageError
-{
-    std::string message;
-};
-
-struct Failure
 {
     std::string message;
 };
@@ -126,8 +127,6 @@ Options parseCommandLine(int argc, char** argv)
         throw UsageError{ "--output is missing" };
     return options;
 }
-
-juce::File fileOf(const std::string& path) { return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path)); }
 
 // ---- loading the processor ------------------------------------------------------------------------
 
@@ -295,7 +294,91 @@ juce::AudioProcessorParameter* findParameter(juce::AudioProcessor& processor, co
     throw Failure{ "the plug-in has no parameter named '" + name + "'; its parameters are:" + known };
 }
 
-void applySetting(juce::AudioProcessor& processor, const ParameterSetting& setting)
+/** The items of a choice parameter in order, or none for a continuous one.
+
+    An LV2 bundle written by the toolkit declares a choice's range in items (0 to n - 1) but its
+    scale points at normalised values (k / (n - 1)), and the toolkit's LV2 host names a value by
+    the scale point nearest to its real value; so item k is the name it gives the normalised value
+    k / (n - 1)^2, and the value that selects item k is k / (n - 1). */
+juce::StringArray itemsOf(juce::AudioProcessorParameter& parameter, ProcessorKind kind)
+{
+    if (!parameter.isDiscrete())
+        return {};
+    const juce::StringArray items = parameter.getAllValueStrings();
+    if (kind != ProcessorKind::Lv2 || items.size() < 2)
+        return items;
+    juce::StringArray named;
+    const float last = static_cast<float>(items.size() - 1);
+    for (int k = 0; k < items.size(); ++k)
+        named.add(parameter.getText(static_cast<float>(k) / (last * last), 1024));
+    return named;
+}
+
+/** The plug-in's value texts, for the message that refuses a text. */
+std::string acceptedForms(juce::AudioProcessorParameter& parameter, ProcessorKind kind)
+{
+    const juce::StringArray items = itemsOf(parameter, kind);
+    if (!items.isEmpty())
+        return "one of " + items.joinIntoString(", ").toStdString() + " (letter case ignored)";
+    const std::string low = parameter.getText(0.0f, 1024).toStdString();
+    const std::string high = parameter.getText(1.0f, 1024).toStdString();
+    if (kind == ProcessorKind::Lv2)
+        return "a number from " + low + " to " + high + " (an LV2 plug-in carries no value texts)";
+    return "a value text such as '" + low + "' or '" + high + "'";
+}
+
+/** The number a text begins with, and the decimals it is written with. */
+bool leadingNumber(const juce::String& text, double& number, int& decimals)
+{
+    const juce::String digits = text.trim().initialSectionContainingOnly("+-0123456789.");
+    if (!digits.containsAnyOf("0123456789"))
+        return false;
+    number = digits.getDoubleValue();
+    decimals = digits.containsChar('.') ? digits.length() - digits.indexOfChar('.') - 1 : 0;
+    return true;
+}
+
+/** True when the typed text shows the same value as the plug-in's text for it: equal when blanks
+    and letter case are ignored, or the same number as far as the plug-in's text shows it. */
+bool showsValue(const juce::String& typed, const juce::String& shown)
+{
+    auto squeezed = [](const juce::String& s) { return s.removeCharacters(" \t").toLowerCase(); };
+    if (squeezed(typed) == squeezed(shown))
+        return true;
+    double a = 0.0, b = 0.0;
+    int da = 0, db = 0;
+    return leadingNumber(typed, a, da) && leadingNumber(shown, b, db) && std::abs(a - b) <= 0.5 * std::pow(10.0, -db) + 1e-9;
+}
+
+/** The normalised value the plug-in reads a text as, or nothing when it names no value.
+
+    The plug-in reads typed text itself (getValueForText) and answers a text that names no value
+    with the parameter's current value. So an answer other than the current value is a value; an
+    answer equal to it is taken only when the text shows that value. An LV2 plug-in carries no
+    value texts: its host reads a leading number, which is taken only when the text shows that
+    number, and its choices are matched here by name. */
+std::optional<float> readSetting(juce::AudioProcessorParameter& parameter, const juce::String& text, ProcessorKind kind)
+{
+    const juce::StringArray items = itemsOf(parameter, kind);
+    if (kind == ProcessorKind::Lv2 && !items.isEmpty())
+    {
+        const int item = items.indexOf(text.trim(), true);
+        if (item < 0)
+            return std::nullopt;
+        return static_cast<float>(item) / static_cast<float>(items.size() - 1);
+    }
+
+    const float value = parameter.getValueForText(text);
+    if (!std::isfinite(value))
+        return std::nullopt;
+    if (kind != ProcessorKind::Lv2 && std::abs(value - parameter.getValue()) > 1e-5f)
+        return juce::jlimit(0.0f, 1.0f, value);
+    if (showsValue(text, parameter.getText(value, 1024)))
+        return juce::jlimit(0.0f, 1.0f, value);
+    return std::nullopt;
+}
+
+void applySetting(juce::AudioProcessor& processor, const ParameterSetting& setting, ProcessorKind kind)
 {
     juce::AudioProcessorParameter* parameter = findParameter(processor, setting.name);
     float value = 0.0f;
@@ -309,36 +392,13 @@ void applySetting(juce::AudioProcessor& processor, const ParameterSetting& setti
     }
     else
     {
-        value = parameter->getValueForText(juce::String(setting.value));
-        if (!std::isfinite(value))
-            throw Failure{ "'" + setting.value + "' is not a value of '" + setting.name + "'" };
-        value = juce::jlimit(0.0f, 1.0f, value);
+        const std::optional<float> read = readSetting(*parameter, juce::String(setting.value), kind);
+        if (!read)
+            throw Failure{ "'" + setting.value + "' is not a value of '" + setting.name + "': it takes "
+                           + acceptedForms(*parameter, kind) };
+        value = *read;
     }
     parameter->setValueNotifyingHost(value);
-}
-
-/** A saved state of this plug-in: the JSON text of one object followed by one NUL byte. */
-juce::MemoryBlock readStateFile(const std::string& path)
-{
-    const juce::File file = fileOf(path);
-    if (!file.existsAsFile())
-        throw Failure{ "the state file '" + path + "' does not exist" };
-    juce::MemoryBlock data;
-    if (!file.loadFileAsData(data))
-        throw Failure{ "the state file '" + path + "' cannot be read" };
-
-    const auto* bytes = static_cast<const char*>(data.getData());
-    const size_t size = data.getSize();
-    const bool framed = size >= 2 && bytes[0] == '{' && bytes[size - 1] == 0 && bytes[size - 2] == '}';
-    bool parsed = false;
-    if (framed && juce::CharPointer_UTF8::isValidString(bytes, static_cast<int>(size - 1)))
-    {
-        juce::var json;
-        parsed = juce::JSON::parse(juce::String::fromUTF8(bytes, static_cast<int>(size - 1)), json).wasOk() && json.isObject();
-    }
-    if (!parsed)
-        throw Failure{ "the state file '" + path + "' is not a saved plug-in state (the JSON text of a program followed by one NUL byte)" };
-    return data;
 }
 
 /** The plug-in's own state chunk inside what a JUCE host hands out: it ends at its first NUL byte
@@ -416,14 +476,6 @@ juce::MemoryBlock fromHostState(const LoadedProcessor& loaded, const juce::Memor
     return chunkUpToNul(decoded);
 }
 
-void writeFileReplacing(const juce::File& target, const void* data, size_t size, const std::string& what)
-{
-    if (!target.getParentDirectory().isDirectory())
-        throw Failure{ "cannot write " + what + " '" + target.getFullPathName().toStdString() + "': its folder does not exist" };
-    if (!target.replaceWithData(data, size))
-        throw Failure{ "cannot write " + what + " '" + target.getFullPathName().toStdString() + "'" };
-}
-
 // ---- rendering ---------------------------------------------------------------------------------------
 
 /** Mono input to a stereo processor when it takes it; otherwise its own layout. */
@@ -441,46 +493,70 @@ void chooseLayout(juce::AudioProcessor& processor, int fileChannels)
 
 int run(const Options& options)
 {
-    const juce::File inputFile = fileOf(options.input);
-    if (!inputFile.existsAsFile())
-        throw Failure{ "the input file '" + options.input + "' does not exist" };
+    // Every file is checked before any work starts: the inputs exist, and no output names an
+    // input, a folder or anything else that is not a regular file or a new name.
+    const juce::File inputFile = rigvale_host::checkedInput(options.input, "the input file");
+    std::vector<juce::File> inputs{ inputFile };
+    juce::File stateInput;
+    if (!options.loadState.empty())
+    {
+        stateInput = rigvale_host::checkedInput(options.loadState, "the state file");
+        inputs.push_back(stateInput);
+    }
+    const juce::File outputFile = rigvale_host::checkedOutput(options.output, "the output file", inputs);
+    juce::File stateOutput;
+    if (!options.saveState.empty())
+    {
+        stateOutput = rigvale_host::checkedOutput(options.saveState, "the state file", { inputFile });
+        rigvale_host::checkDistinctOutputs(outputFile, stateOutput);
+    }
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(inputFile));
-    if (reader == nullptr)
-        throw Failure{ "the input file '" + options.input + "' cannot be read as a WAV file" };
-    if (reader->sampleRate <= 0.0 || reader->numChannels < 1 || reader->lengthInSamples < 0)
+    rigvale_host::InputAudio input = rigvale_host::readInputHeader(inputFile, options.input);
+    if (input.sampleRate <= 0.0 || input.channels < 1)
         throw Failure{ "the input file '" + options.input + "' has no usable audio" };
-
-    const double sampleRate = reader->sampleRate;
+    const double sampleRate = input.sampleRate;
     const int blockSize = options.blockSize;
-    const int fileChannels = static_cast<int>(reader->numChannels);
+    const int fileChannels = input.channels;
 
     LoadedProcessor loaded = loadProcessor(options, sampleRate, blockSize);
     juce::AudioProcessor* processor = loaded.processor.get();
     chooseLayout(*processor, fileChannels);
-    const int inputs = processor->getTotalNumInputChannels();
+    const int processorInputs = processor->getTotalNumInputChannels();
     const int outputs = processor->getTotalNumOutputChannels();
     if (outputs < 1)
         throw Failure{ "the plug-in has no output channel" };
+    if (fileChannels > std::max(processorInputs, 1))
+        throw Failure{ "the input file '" + options.input + "' has " + std::to_string(fileChannels)
+                       + " channels; the plug-in takes at most " + std::to_string(std::max(processorInputs, 1)) };
+    rigvale_host::readInputSamples(input, inputFile, options.input);
 
     if (!options.loadState.empty())
     {
-        const juce::MemoryBlock state = toHostState(loaded, readStateFile(options.loadState));
-        processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        juce::MemoryBlock current;
+        processor->getStateInformation(current);
+        const juce::String model = rigvale_host::modelOfState(fromHostState(loaded, current));
+        const juce::MemoryBlock chunk = rigvale_host::readStateFile(stateInput, options.loadState, model);
+        if (auto* application = dynamic_cast<Ostrum::AudioApplicationCore*>(processor))
+        {
+            // In this process the plug-in base says itself whether it takes the state.
+            const Ostrum::Result restored = application->restoreState(chunk.getData(), chunk.getSize());
+            if (!restored.ok)
+                throw Failure{ "the plug-in refused the state file '" + options.loadState + "': " + restored.message.toStdString() };
+        }
+        else
+        {
+            const juce::MemoryBlock state = toHostState(loaded, chunk);
+            processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        }
     }
     for (const ParameterSetting& setting : options.settings)
-        applySetting(*processor, setting);
+        applySetting(*processor, setting, loaded.kind);
 
     processor->setNonRealtime(true);
     processor->setRateAndBufferSizeDetails(sampleRate, blockSize);
     processor->prepareToPlay(sampleRate, blockSize);
 
     // The output goes to a temporary file next to the target, renamed over it when complete.
-    const juce::File outputFile = fileOf(options.output);
-    if (!outputFile.getParentDirectory().isDirectory())
-        throw Failure{ "cannot write the output file '" + options.output + "': its folder does not exist" };
     juce::TemporaryFile temporary(outputFile);
     {
         auto stream = std::make_unique<juce::FileOutputStream>(temporary.getFile());
@@ -494,21 +570,17 @@ int run(const Options& options)
                            + " channels" };
         stream.release(); // the writer owns it now
 
-        const int channels = std::max(inputs, outputs);
-        juce::AudioBuffer<float> fileBlock(fileChannels, blockSize);
+        const int channels = std::max(processorInputs, outputs);
         juce::AudioBuffer<float> block(channels, blockSize);
         juce::MidiBuffer midi;
-        for (juce::int64 position = 0; position < reader->lengthInSamples; position += blockSize)
+        for (int64_t position = 0; position < input.frames; position += blockSize)
         {
-            const int n = static_cast<int>(std::min<juce::int64>(blockSize, reader->lengthInSamples - position));
-            fileBlock.clear();
-            if (!reader->read(&fileBlock, 0, n, position, true, true))
-                throw Failure{ "the input file '" + options.input + "' could not be read to its end" };
-
+            const int n = static_cast<int>(std::min<int64_t>(blockSize, input.frames - position));
             block.setSize(channels, n, false, false, true);
             block.clear();
-            for (int channel = 0; channel < inputs; ++channel)
-                block.copyFrom(channel, 0, fileBlock, std::min(channel, fileChannels - 1), 0, n);
+            // A mono file feeds every input channel.
+            for (int channel = 0; channel < processorInputs; ++channel)
+                block.copyFrom(channel, 0, input.samples + std::min(channel, fileChannels - 1) * input.frames + position, n);
 
             midi.clear();
             processor->processBlock(block, midi);
@@ -529,7 +601,7 @@ int run(const Options& options)
         const juce::MemoryBlock state = fromHostState(loaded, hostState);
         if (state.getSize() < 2)
             throw Failure{ "the plug-in gave no state to save" };
-        writeFileReplacing(fileOf(options.saveState), state.getData(), state.getSize(), "the state file");
+        rigvale_host::writeReplacing(stateOutput, state.getData(), state.getSize(), "the state file");
     }
     return 0;
 }

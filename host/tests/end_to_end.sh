@@ -44,6 +44,15 @@ case "$case_name" in
       --block-size 128 --set "Drive=4" || fail "LV2 render"
     same "$work/vst3.wav" "$work/lv2.wav" || fail "the VST3 and LV2 renders differ"
     same "$work/in-process.wav" "$work/vst3.wav" || fail "the in-process and VST3 renders differ"
+    # A choice named in other letter case selects that item in every format.
+    render "$work/fold.wav" --block-size 128 --set "Clip Mode=Fold" || fail "in-process render with Fold"
+    render "$work/fold-lower.wav" --block-size 128 --set "Clip Mode=fold" || fail "in-process render with fold"
+    render "$work/fold-vst3.wav" --plugin "$vst3" --block-size 128 --set "Clip Mode=FOLD" || fail "VST3 render with FOLD"
+    render "$work/fold-lv2.wav" --plugin "$lv2" --block-size 128 --set "Clip Mode=fold" || fail "LV2 render with fold"
+    same "$work/fold.wav" "$work/in-process.wav" && fail "Clip Mode=Fold changes nothing"
+    for f in fold-lower fold-vst3 fold-lv2; do
+      same "$work/fold.wav" "$work/$f.wav" || fail "$f differs from the render with Fold"
+    done
     # A stereo file at another rate renders at that rate.
     render "$work/stereo.wav" --plugin "$lv2" || fail "LV2 stereo render"
     "$host" --input "$work/in-stereo.wav" --output "$work/stereo-vst3.wav" --plugin "$vst3" || fail "VST3 stereo render"
@@ -76,7 +85,10 @@ case "$case_name" in
       [ "$kind" = lv2 ] && plugin=(--plugin "$lv2")
       render "$work/$kind-default.wav" "${plugin[@]}" || fail "$kind default render"
       render "$work/$kind-drive.wav" "${plugin[@]}" --set "Drive=9" || fail "$kind render with drive"
-      render "$work/$kind-off.wav" "${plugin[@]}" --set "Effect Status=Off" --set "Output Level=-6" || fail "$kind render with the effect off"
+      # An LV2 plug-in carries no value texts: its parameters take numbers in their own units.
+      off="Effect Status=Off"
+      [ "$kind" = lv2 ] && off="Effect Status=0"
+      render "$work/$kind-off.wav" "${plugin[@]}" --set "$off" --set "Output Level=-6" || fail "$kind render with the effect off"
       same "$work/$kind-default.wav" "$work/$kind-drive.wav" && fail "$kind: Drive does not change the output"
       same "$work/$kind-default.wav" "$work/$kind-off.wav" && fail "$kind: Effect Status does not change the output"
     done
@@ -107,29 +119,69 @@ case "$case_name" in
     ;;
 
   errors)
-    expect_error() { # <expected text> <host options...>
-      local expected="$1"; shift
-      local status=0
-      "$host" "$@" >"$work/out.txt" 2>"$work/err.txt" || status=$?
-      [ "$status" -ne 0 ] || fail "no failure status for: $*"
-      grep -qF -- "$expected" "$work/err.txt" || { fail "message '$expected' missing for: $*"; cat "$work/err.txt"; }
-    }
-    expect_error "--input is missing" --output "$work/x.wav"
-    expect_error "unknown option" --input "$work/in.wav" --output "$work/x.wav" --bogus
-    expect_error "does not exist" --input "$work/missing.wav" --output "$work/x.wav"
+    # One row per fault class: the exit status, a part of the message, and the command line. No
+    # row may change the input or an existing file.
+    printf 'keep' > "$work/keep.wav"
     printf 'not audio at all' > "$work/text.wav"
-    expect_error "cannot be read as a WAV file" --input "$work/text.wav" --output "$work/x.wav"
-    expect_error "no parameter named 'Gain Knob'" --input "$work/in.wav" --output "$work/x.wav" --set "Gain Knob=3"
-    expect_error "must be a number from 0 to 1" --input "$work/in.wav" --output "$work/x.wav" --set-normalised "Drive=1.5"
-    expect_error "the state file" --input "$work/in.wav" --output "$work/x.wav" --load-state "$work/missing.state"
-    printf '{ "Name" : "x" }' > "$work/bad.state"
-    expect_error "is not a saved plug-in state" --input "$work/in.wav" --output "$work/x.wav" --load-state "$work/bad.state"
-    expect_error "is not a saved plug-in state" --input "$work/in.wav" --output "$work/x.wav" --plugin "$vst3" --load-state "$work/bad.state"
-    expect_error "does not exist" --input "$work/in.wav" --output "$work/x.wav" --plugin "$work/none.vst3"
-    expect_error "neither a VST3 bundle" --input "$work/in.wav" --output "$work/x.wav" --plugin "$work/in.wav"
-    expect_error "no plug-in with the URI" --input "$work/in.wav" --output "$work/x.wav" --plugin "$lv2" --uri "https://example.invalid/other"
-    expect_error "its folder does not exist" --input "$work/in.wav" --output "$work/no/such/folder/x.wav"
+    sox -q "$work/in.wav" "$work/in.flac" 2>/dev/null || cp "$work/text.wav" "$work/in.flac"
+    "$make_wav" "$work/three.wav" 48000 3 0.1 || fail "cannot make the three-channel input"
+    head -c 20000 "$work/in.wav" > "$work/cut.wav"
+    ln -sf in.wav "$work/link.wav"
+    mkfifo "$work/fifo.wav"
+    mkdir -p "$work/folder"
+    printf '{ "Name" : "x" }' > "$work/unframed.state"
+    printf '{ "foo" : 1 }\0' > "$work/noprogram.state"
+    printf '{ "Model" : "Other", "Name" : "x", "Parameters" : [ ] }\0' > "$work/other.state"
+    { printf '{ "a" : '; head -c 200000 /dev/zero | tr '\0' '['; printf '}\0'; } > "$work/deep.state"
+    before="$(md5sum "$work/in.wav" | cut -d' ' -f1)"
+
+    rows=(
+      "2|--input is missing|--output $work/x.wav"
+      "2|unknown option|--input $work/in.wav --output $work/x.wav --bogus"
+      "1|does not exist|--input $work/missing.wav --output $work/x.wav"
+      "1|is not a WAV or AIFF file|--input $work/text.wav --output $work/x.wav"
+      "1|FLAC|--input $work/in.flac --output $work/x.wav"
+      "1|is damaged|--input $work/cut.wav --output $work/x.wav"
+      "1|has 3 channels|--input $work/three.wav --output $work/x.wav"
+      "1|is the input file|--input $work/in.wav --output $work/in.wav"
+      "1|is the input file|--input $work/in.wav --output $work/./folder/../in.wav"
+      "1|is the input file|--input $work/in.wav --output $work/link.wav"
+      "1|is the input file|--input $work/in.wav --output $work/keep.wav --save-state $work/in.wav"
+      "1|are the same file|--input $work/in.wav --output $work/keep.wav --save-state $work/keep.wav"
+      "1|is a folder|--input $work/in.wav --output $work/folder"
+      "1|not a regular file|--input $work/in.wav --output /dev/null"
+      "1|not a regular file|--input $work/in.wav --output $work/fifo.wav"
+      "1|its folder does not exist|--input $work/in.wav --output $work/no/such/folder/x.wav"
+      "1|no parameter named 'Gain Knob'|--input $work/in.wav --output $work/keep.wav --set Gain\ Knob=3"
+      "1|is not a value of 'Effect Status'|--input $work/in.wav --output $work/keep.wav --set Effect\ Status=banana"
+      "1|is not a value of 'Drive'|--input $work/in.wav --output $work/keep.wav --set Drive=banana"
+      "1|is not a value of 'Clip Mode'|--input $work/in.wav --output $work/keep.wav --set Clip\ Mode=Crunch"
+      "1|is not a value of 'Effect Status'|--input $work/in.wav --output $work/keep.wav --plugin $vst3 --set Effect\ Status=banana"
+      "1|is not a value of 'Effect Status'|--input $work/in.wav --output $work/keep.wav --plugin $lv2 --set Effect\ Status=On"
+      "1|must be a number from 0 to 1|--input $work/in.wav --output $work/keep.wav --set-normalised Drive=1.5"
+      "1|does not exist|--input $work/in.wav --output $work/keep.wav --load-state $work/missing.state"
+      "1|is not a saved plug-in state|--input $work/in.wav --output $work/keep.wav --load-state $work/unframed.state"
+      "1|holds no program|--input $work/in.wav --output $work/keep.wav --load-state $work/noprogram.state"
+      "1|is a state of 'Other'|--input $work/in.wav --output $work/keep.wav --load-state $work/other.state"
+      "1|is a state of 'Other'|--input $work/in.wav --output $work/keep.wav --plugin $vst3 --load-state $work/other.state"
+      "1|is not a saved plug-in state|--input $work/in.wav --output $work/keep.wav --load-state $work/deep.state"
+      "1|does not exist|--input $work/in.wav --output $work/keep.wav --plugin $work/none.vst3"
+      "1|neither a VST3 bundle|--input $work/in.wav --output $work/keep.wav --plugin $work/in.wav"
+      "1|no plug-in with the URI|--input $work/in.wav --output $work/keep.wav --plugin $lv2 --uri https://example.invalid/other"
+    )
+    for row in "${rows[@]}"; do
+      IFS='|' read -r expected_status expected args <<< "$row"
+      eval "set -- $args"
+      status=0
+      "$host" "$@" >"$work/out.txt" 2>"$work/err.txt" || status=$?
+      [ "$status" -eq "$expected_status" ] || fail "status $status, not $expected_status, for: $args"
+      grep -qF -- "$expected" "$work/err.txt" || { fail "message '$expected' missing for: $args"; cat "$work/err.txt"; }
+    done
+    [ "$(md5sum "$work/in.wav" | cut -d' ' -f1)" = "$before" ] || fail "a refused run changed the input file"
+    [ "$(cat "$work/keep.wav")" = "keep" ] || fail "a refused run replaced an existing file"
+    [ -L "$work/link.wav" ] || fail "a refused run replaced the link to the input"
     [ -e "$work/x.wav" ] && fail "a failed run left an output file"
+    ls "$work" | grep -q temp && fail "a failed run left a temporary file"
     ;;
 
   *)
