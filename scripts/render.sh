@@ -1,25 +1,27 @@
 #!/usr/bin/env bash
 # Renders a guitar recording through the plug-in with the offline host:
 #   bash scripts/render.sh [INPUT.wav [OUTPUT.wav [rigvale-host options...]]]
-# Sets up the machine, builds rigvale-host, and renders INPUT to OUTPUT (a 32-bit float WAV at the
-# input's rate). Without an INPUT it first writes a short plucked-string phrase (build/demo-guitar.wav)
-# to render.
+# Sets up the machine, builds rigvale-host and the plug-in bundles, and renders INPUT to OUTPUT (a
+# 32-bit float WAV at the input's rate). Paths are taken relative to the folder the script is
+# called from, and OUTPUT defaults to rendered.wav there. Without an INPUT it first writes a short
+# plucked-string phrase (build/demo-guitar.wav in the checkout) to render.
 set -euo pipefail
 
+caller="$(pwd)"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cd "$root"
 jobs="${RIGVALE_JOBS:-$(nproc)}"
 
+cd "$root"
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$jobs" --target rigvale-host
+cmake --build build -j "$jobs" --target rigvale-host RigvaleTestPlugin_VST3 RigvaleTestPlugin_LV2
 
 input="${1:-}"
 output="${2:-rendered.wav}"
 shift $(( $# > 2 ? 2 : $# ))
 
 if [ -z "$input" ]; then
-  input="build/demo-guitar.wav"
+  input="$root/build/demo-guitar.wav"
   # An open E minor chord strummed, then a short single-note line, 44.1 kHz mono.
   sox -q -n -r 44100 -c 1 -b 24 "$input" \
     synth 3 pluck E2 pluck B2 pluck E3 pluck G3 pluck B3 pluck E4 delay 0 0.02 0.04 0.06 0.08 0.1 \
@@ -28,5 +30,11 @@ if [ -z "$input" ]; then
   echo "render: no input given, rendering the demo phrase $input"
 fi
 
-build/host/rigvale-host --input "$input" --output "$output" "$@"
+bundles="$root/build/tests/plugin/RigvaleTestPlugin_artefacts/Release"
+echo "render: plug-in bundles: $bundles/VST3/RigvaleTest.vst3 and $bundles/LV2/RigvaleTest.lv2"
+
+# The host runs in the caller's folder, so that every relative path (the two files and any file of
+# the options) means what the caller meant.
+cd "$caller"
+"$root/build/host/rigvale-host" --input "$input" --output "$output" "$@"
 echo "render: wrote $output"
