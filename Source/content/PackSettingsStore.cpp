@@ -1,8 +1,8 @@
 #include "Source/content/PackSettingsStore.h"
 
 #include "Source/content/SettingsFile.h"
-#include "framework/application/AudioApplicationCore.h"
 #include "framework/application/PluginProperties.h"
+#include "framework/application/ProgramFiles.h"
 #include "framework/core/DirectoryIterator.h"
 #include "framework/core/JsonMembers.h"
 
@@ -56,7 +56,7 @@ void PackSettingsStore::loadAll()
     while (it.hasNext())
     {
         const File entry = it.next();
-        if (entry.isDirectory() || entry.getParentDirectory() != folder || !Ostrum::AudioApplicationCore::fileHasExtension(entry, rvps))
+        if (entry.isDirectory() || entry.getParentDirectory() != folder || !Ostrum::ProgramFiles::fileHasExtension(entry, rvps))
             continue;
         const String fileName = entry.getFileName();
         const String pack = fileName.substring(0, fileName.lastIndexOfCharacter('.'));

@@ -3,8 +3,8 @@
 
 #include "Source/content/MasterProgram.h"
 #include "Source/content/PackLoadingTasks.h"
-#include "framework/application/AudioApplicationCore.h"
 #include "framework/application/PluginProperties.h"
+#include "framework/application/ProgramFiles.h"
 #include "framework/core/DirectoryIterator.h"
 #include "framework/core/FileStreams.h"
 #include "framework/core/StringTokenizer.h"
@@ -30,7 +30,7 @@ Ostrum::Array<File> filesWithExtension(const File& folder, const String& extensi
     while (it.hasNext())
     {
         const File entry = it.next();
-        if (!entry.isDirectory() && Ostrum::AudioApplicationCore::fileHasExtension(entry, extension))
+        if (!entry.isDirectory() && Ostrum::ProgramFiles::fileHasExtension(entry, extension))
             files.add(entry);
     }
     return files;
