@@ -66,13 +66,4 @@ void resizeZeroedPointerBuffer(T**& slots, int oldCount, int newCount)
     values[(left + right) / 2]. */
 void sortIntegers(int* values, int left, int right) noexcept;
 
-/** An aligned sample buffer as the spectral units keep one per channel: the block, its allocated
-    size and the count in use, all empty at first. The owner allocates and frees the block. */
-struct AlignedBuffer
-{
-    double* data = nullptr;
-    int size = 0;
-    int count = 0;
-};
-
 } // namespace Ostrum

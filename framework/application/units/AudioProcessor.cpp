@@ -43,11 +43,20 @@ void addSamples(T* out, const T* add, int n)
         out[i] += add[i];
 }
 
+/** The inputs of a layout passed to its outputs (inR null for one input, outR for one output).
+    One input feeds both outputs, the right first, since the left may be the input itself. */
 template <typename T>
-void bypassOneToTwo(const T* in, T* outL, T* outR, int n)
+void passInputs(const T* inL, const T* inR, T* outL, T* outR, int n)
 {
-    copySamples(outR, in, n);
-    copySamples(outL, in, n);
+    if (inR != nullptr)
+    {
+        copySamples(outL, inL, n);
+        copySamples(outR, inR, n);
+        return;
+    }
+    if (outR != nullptr)
+        copySamples(outR, inL, n);
+    copySamples(outL, inL, n);
 }
 
 /** Length of the silent blocks the tail operations feed through the unit. */
@@ -378,46 +387,29 @@ void AudioProcessor::installStatusOperations(InstalledOperations<T>& ops, UnitSt
     using OneToTwo = void (AudioProcessor::*)(const T*, T*, T*, int);
     using TwoToTwo = void (AudioProcessor::*)(const T*, const T*, T*, T*, int);
 
+    // The five layout operations of one status.
+#define OSTRUM_INSTALL_LAYOUT_OPERATIONS(status)                                                                                           \
+    ops.mono = static_cast<Mono>(&AudioProcessor::status##Mono);                                                                           \
+    ops.monoToDual = static_cast<OneToTwo>(&AudioProcessor::status##MonoToDual);                                                           \
+    ops.monoToStereo = static_cast<OneToTwo>(&AudioProcessor::status##MonoToStereo);                                                       \
+    ops.stereo = static_cast<TwoToTwo>(&AudioProcessor::status##Stereo);                                                                   \
+    ops.dual = static_cast<TwoToTwo>(&AudioProcessor::status##Dual)
+
     switch (effective)
     {
-        case UnitStatus::On:
-            ops.mono = static_cast<Mono>(&AudioProcessor::runMono);
-            ops.monoToDual = static_cast<OneToTwo>(&AudioProcessor::runMonoToDual);
-            ops.monoToStereo = static_cast<OneToTwo>(&AudioProcessor::runMonoToStereo);
-            ops.stereo = static_cast<TwoToTwo>(&AudioProcessor::runStereo);
-            ops.dual = static_cast<TwoToTwo>(&AudioProcessor::runDual);
-            break;
+        case UnitStatus::On: OSTRUM_INSTALL_LAYOUT_OPERATIONS(run); break;
         case UnitStatus::Bypassed:
-            ops.mono = static_cast<Mono>(&AudioProcessor::bypassMono);
-            ops.monoToDual = static_cast<OneToTwo>(&AudioProcessor::bypassMonoToDual);
-            ops.monoToStereo = static_cast<OneToTwo>(&AudioProcessor::bypassMonoToStereo);
-            ops.stereo = static_cast<TwoToTwo>(&AudioProcessor::bypassStereo);
-            ops.dual = static_cast<TwoToTwo>(&AudioProcessor::bypassDual);
+            OSTRUM_INSTALL_LAYOUT_OPERATIONS(bypass);
             ops.multichannel = &AudioProcessor::bypassAllChannels<T>;
             break;
         case UnitStatus::Silent:
-            ops.mono = static_cast<Mono>(&AudioProcessor::silenceMono);
-            ops.monoToDual = static_cast<OneToTwo>(&AudioProcessor::silenceMonoToDual);
-            ops.monoToStereo = static_cast<OneToTwo>(&AudioProcessor::silenceMonoToStereo);
-            ops.stereo = static_cast<TwoToTwo>(&AudioProcessor::silenceStereo);
-            ops.dual = static_cast<TwoToTwo>(&AudioProcessor::silenceDual);
+            OSTRUM_INSTALL_LAYOUT_OPERATIONS(silence);
             ops.multichannel = &AudioProcessor::silenceAllChannels<T>;
             break;
-        case UnitStatus::Settling:
-            ops.mono = static_cast<Mono>(&AudioProcessor::settleMono);
-            ops.monoToDual = static_cast<OneToTwo>(&AudioProcessor::settleMonoToDual);
-            ops.monoToStereo = static_cast<OneToTwo>(&AudioProcessor::settleMonoToStereo);
-            ops.stereo = static_cast<TwoToTwo>(&AudioProcessor::settleStereo);
-            ops.dual = static_cast<TwoToTwo>(&AudioProcessor::settleDual);
-            break;
-        case UnitStatus::TailSpillOver:
-            ops.mono = static_cast<Mono>(&AudioProcessor::tailMono);
-            ops.monoToDual = static_cast<OneToTwo>(&AudioProcessor::tailMonoToDual);
-            ops.monoToStereo = static_cast<OneToTwo>(&AudioProcessor::tailMonoToStereo);
-            ops.stereo = static_cast<TwoToTwo>(&AudioProcessor::tailStereo);
-            ops.dual = static_cast<TwoToTwo>(&AudioProcessor::tailDual);
-            break;
+        case UnitStatus::Settling: OSTRUM_INSTALL_LAYOUT_OPERATIONS(settle); break;
+        case UnitStatus::TailSpillOver: OSTRUM_INSTALL_LAYOUT_OPERATIONS(tail); break;
     }
+#undef OSTRUM_INSTALL_LAYOUT_OPERATIONS
 }
 
 template <typename T>
@@ -482,67 +474,32 @@ void AudioProcessor::processAllChannels(const T* const* inputs, T* const* output
     (this->*installed<T>().multichannel)(inputs, outputs, numInputs, numOutputs, n);
 }
 
-template <typename T>
-void AudioProcessor::processMonoLayout(const T* in, T* out, int n)
+template <ChannelMode Layout, typename T>
+void AudioProcessor::processLayoutEntry(const T* inL, const T* inR, T* outL, T* outR, int n)
 {
     if (!beginBlock())
     {
-        clearSamples(out, n);
+        silenceLayout(Layout, inL, inR, outL, outR, n);
         return;
     }
     const int slice = sliceLength(n);
-    if (slice >= n)
-    {
-        (this->*installed<T>().mono)(in, out, n);
-        return;
-    }
-    for (int k = 0; k < n; k += slice)
+    int k = 0;
+    do
     {
         const int length = std::min(slice, n - k);
-        (this->*installed<T>().mono)(in + k, out + k, length);
-    }
-}
-
-template <typename T>
-void AudioProcessor::processOneToTwoLayout(bool dual, const T* in, T* outL, T* outR, int n)
-{
-    if (!beginBlock())
-    {
-        clearSamples(outL, n);
-        clearSamples(outR, n);
-        return;
-    }
-    const int slice = sliceLength(n);
-    for (int k = 0;;)
-    {
-        const int length = std::min(slice, n - k);
-        const auto& ops = installed<T>();
-        (this->*(dual ? ops.monoToDual : ops.monoToStereo))(in + k, outL + k, outR + k, length);
+        const InstalledOperations<T>& ops = installed<T>();
+        if constexpr (Layout == ChannelMode::Mono)
+            (this->*ops.mono)(inL + k, outL + k, length);
+        else if constexpr (Layout == ChannelMode::MonoToDual)
+            (this->*ops.monoToDual)(inL + k, outL + k, outR + k, length);
+        else if constexpr (Layout == ChannelMode::MonoToStereo)
+            (this->*ops.monoToStereo)(inL + k, outL + k, outR + k, length);
+        else if constexpr (Layout == ChannelMode::Stereo)
+            (this->*ops.stereo)(inL + k, inR + k, outL + k, outR + k, length);
+        else
+            (this->*ops.dual)(inL + k, inR + k, outL + k, outR + k, length);
         k += length;
-        if (k >= n)
-            break;
-    }
-}
-
-template <typename T>
-void AudioProcessor::processTwoToTwoLayout(bool dual, const T* inL, const T* inR, T* outL, T* outR, int n)
-{
-    if (!beginBlock())
-    {
-        clearSamples(outL, n);
-        clearSamples(outR, n);
-        return;
-    }
-    const int slice = sliceLength(n);
-    for (int k = 0;;)
-    {
-        const int length = std::min(slice, n - k);
-        const auto& ops = installed<T>();
-        (this->*(dual ? ops.dual : ops.stereo))(inL + k, inR + k, outL + k, outR + k, length);
-        k += length;
-        if (k >= n)
-            break;
-    }
+    } while (k < n);
 }
 
 void AudioProcessor::process(const double* const* inputs, double* const* outputs, int numInputs, int numOutputs, int n)
@@ -555,38 +512,45 @@ void AudioProcessor::process(const float* const* inputs, float* const* outputs, 
     processAllChannels(inputs, outputs, numInputs, numOutputs, n);
 }
 
-void AudioProcessor::processMono(const double* in, double* out, int n) { processMonoLayout(in, out, n); }
-void AudioProcessor::processMono(const float* in, float* out, int n) { processMonoLayout(in, out, n); }
-
+void AudioProcessor::processMono(const double* in, double* out, int n)
+{
+    processLayoutEntry<ChannelMode::Mono, double>(in, nullptr, out, nullptr, n);
+}
+void AudioProcessor::processMono(const float* in, float* out, int n)
+{
+    processLayoutEntry<ChannelMode::Mono, float>(in, nullptr, out, nullptr, n);
+}
 void AudioProcessor::processMonoToDual(const double* in, double* outL, double* outR, int n)
 {
-    processOneToTwoLayout(true, in, outL, outR, n);
+    processLayoutEntry<ChannelMode::MonoToDual, double>(in, nullptr, outL, outR, n);
 }
-void AudioProcessor::processMonoToDual(const float* in, float* outL, float* outR, int n) { processOneToTwoLayout(true, in, outL, outR, n); }
+void AudioProcessor::processMonoToDual(const float* in, float* outL, float* outR, int n)
+{
+    processLayoutEntry<ChannelMode::MonoToDual, float>(in, nullptr, outL, outR, n);
+}
 void AudioProcessor::processMonoToStereo(const double* in, double* outL, double* outR, int n)
 {
-    processOneToTwoLayout(false, in, outL, outR, n);
+    processLayoutEntry<ChannelMode::MonoToStereo, double>(in, nullptr, outL, outR, n);
 }
 void AudioProcessor::processMonoToStereo(const float* in, float* outL, float* outR, int n)
 {
-    processOneToTwoLayout(false, in, outL, outR, n);
+    processLayoutEntry<ChannelMode::MonoToStereo, float>(in, nullptr, outL, outR, n);
 }
-
 void AudioProcessor::processStereo(const double* inL, const double* inR, double* outL, double* outR, int n)
 {
-    processTwoToTwoLayout(false, inL, inR, outL, outR, n);
+    processLayoutEntry<ChannelMode::Stereo, double>(inL, inR, outL, outR, n);
 }
 void AudioProcessor::processStereo(const float* inL, const float* inR, float* outL, float* outR, int n)
 {
-    processTwoToTwoLayout(false, inL, inR, outL, outR, n);
+    processLayoutEntry<ChannelMode::Stereo, float>(inL, inR, outL, outR, n);
 }
 void AudioProcessor::processDual(const double* inL, const double* inR, double* outL, double* outR, int n)
 {
-    processTwoToTwoLayout(true, inL, inR, outL, outR, n);
+    processLayoutEntry<ChannelMode::Dual, double>(inL, inR, outL, outR, n);
 }
 void AudioProcessor::processDual(const float* inL, const float* inR, float* outL, float* outR, int n)
 {
-    processTwoToTwoLayout(true, inL, inR, outL, outR, n);
+    processLayoutEntry<ChannelMode::Dual, float>(inL, inR, outL, outR, n);
 }
 
 //==============================================================================================
@@ -658,49 +622,6 @@ void AudioProcessor::runStereo(const float*, const float*, float*, float*, int) 
 void AudioProcessor::runDual(const double*, const double*, double*, double*, int) {}
 void AudioProcessor::runDual(const float*, const float*, float*, float*, int) {}
 
-void AudioProcessor::silenceMono(const double*, double* out, int n) { clearSamples(out, n); }
-void AudioProcessor::silenceMono(const float*, float* out, int n) { clearSamples(out, n); }
-void AudioProcessor::silenceMonoToDual(const double*, double* outL, double* outR, int n)
-{
-    clearSamples(outL, n);
-    clearSamples(outR, n);
-}
-void AudioProcessor::silenceMonoToDual(const float*, float* outL, float* outR, int n)
-{
-    clearSamples(outL, n);
-    clearSamples(outR, n);
-}
-void AudioProcessor::silenceMonoToStereo(const double*, double* outL, double* outR, int n)
-{
-    clearSamples(outL, n);
-    clearSamples(outR, n);
-}
-void AudioProcessor::silenceMonoToStereo(const float*, float* outL, float* outR, int n)
-{
-    clearSamples(outL, n);
-    clearSamples(outR, n);
-}
-void AudioProcessor::silenceStereo(const double*, const double*, double* outL, double* outR, int n)
-{
-    clearSamples(outL, n);
-    clearSamples(outR, n);
-}
-void AudioProcessor::silenceStereo(const float*, const float*, float* outL, float* outR, int n)
-{
-    clearSamples(outL, n);
-    clearSamples(outR, n);
-}
-void AudioProcessor::silenceDual(const double*, const double*, double* outL, double* outR, int n)
-{
-    clearSamples(outL, n);
-    clearSamples(outR, n);
-}
-void AudioProcessor::silenceDual(const float*, const float*, float* outL, float* outR, int n)
-{
-    clearSamples(outL, n);
-    clearSamples(outR, n);
-}
-
 void AudioProcessor::countSettledSamples(int n)
 {
     const long long counted = static_cast<long long>(settleCounter) + std::max(n, 0);
@@ -715,170 +636,94 @@ void AudioProcessor::countSettledSamples(int n)
 }
 
 template <typename T>
-void AudioProcessor::settleMonoT(const T* in, T* out, int n)
+void AudioProcessor::runLayout(ChannelMode layout, const T* inL, const T* inR, T* outL, T* outR, int n)
 {
-    runMono(in, out, n);
-    clearSamples(out, n);
-    countSettledSamples(n);
+    switch (layout)
+    {
+        case ChannelMode::Mono: runMono(inL, outL, n); return;
+        case ChannelMode::MonoToDual: runMonoToDual(inL, outL, outR, n); return;
+        case ChannelMode::MonoToStereo: runMonoToStereo(inL, outL, outR, n); return;
+        case ChannelMode::Stereo: runStereo(inL, inR, outL, outR, n); return;
+        case ChannelMode::Dual: runDual(inL, inR, outL, outR, n); return;
+    }
 }
 
 template <typename T>
-void AudioProcessor::settleOneToTwo(bool dual, const T* in, T* outL, T* outR, int n)
+void AudioProcessor::silenceLayout(ChannelMode, const T*, const T*, T* outL, T* outR, int n)
 {
-    if (dual)
-        runMonoToDual(in, outL, outR, n);
-    else
-        runMonoToStereo(in, outL, outR, n);
     clearSamples(outL, n);
-    clearSamples(outR, n);
-    countSettledSamples(n);
+    if (outR != nullptr)
+        clearSamples(outR, n);
 }
 
 template <typename T>
-void AudioProcessor::settleTwoToTwo(bool dual, const T* inL, const T* inR, T* outL, T* outR, int n)
+void AudioProcessor::bypassLayout(ChannelMode, const T* inL, const T* inR, T* outL, T* outR, int n)
 {
-    if (dual)
-        runDual(inL, inR, outL, outR, n);
-    else
-        runStereo(inL, inR, outL, outR, n);
-    clearSamples(outL, n);
-    clearSamples(outR, n);
-    countSettledSamples(n);
+    passInputs(inL, inR, outL, outR, n);
 }
 
-void AudioProcessor::settleMono(const double* in, double* out, int n) { settleMonoT(in, out, n); }
-void AudioProcessor::settleMono(const float* in, float* out, int n) { settleMonoT(in, out, n); }
-void AudioProcessor::settleMonoToDual(const double* in, double* outL, double* outR, int n) { settleOneToTwo(true, in, outL, outR, n); }
-void AudioProcessor::settleMonoToDual(const float* in, float* outL, float* outR, int n) { settleOneToTwo(true, in, outL, outR, n); }
-void AudioProcessor::settleMonoToStereo(const double* in, double* outL, double* outR, int n) { settleOneToTwo(false, in, outL, outR, n); }
-void AudioProcessor::settleMonoToStereo(const float* in, float* outL, float* outR, int n) { settleOneToTwo(false, in, outL, outR, n); }
-void AudioProcessor::settleStereo(const double* inL, const double* inR, double* outL, double* outR, int n)
+template <typename T>
+void AudioProcessor::settleLayout(ChannelMode layout, const T* inL, const T* inR, T* outL, T* outR, int n)
 {
-    settleTwoToTwo(false, inL, inR, outL, outR, n);
-}
-void AudioProcessor::settleStereo(const float* inL, const float* inR, float* outL, float* outR, int n)
-{
-    settleTwoToTwo(false, inL, inR, outL, outR, n);
-}
-void AudioProcessor::settleDual(const double* inL, const double* inR, double* outL, double* outR, int n)
-{
-    settleTwoToTwo(true, inL, inR, outL, outR, n);
-}
-void AudioProcessor::settleDual(const float* inL, const float* inR, float* outL, float* outR, int n)
-{
-    settleTwoToTwo(true, inL, inR, outL, outR, n);
+    runLayout(layout, inL, inR, outL, outR, n);
+    silenceLayout(layout, inL, inR, outL, outR, n);
+    countSettledSamples(n);
 }
 
 // The tail operations pass the input and add the unit's response to silence: the unit runs on
 // zero-filled blocks of at most 32 samples, whose results are added into the outputs.
-
 template <typename T>
-void AudioProcessor::tailMonoT(const T* in, T* out, int n)
+void AudioProcessor::tailLayout(ChannelMode layout, const T* inL, const T* inR, T* outL, T* outR, int n)
 {
-    copySamples(out, in, n);
-    T scratch[tailChunk] = {};
-    for (int k = 0; k < n; k += tailChunk)
-    {
-        const int length = std::min(tailChunk, n - k);
-        runMono(scratch, scratch, length);
-        addSamples(out + k, scratch, length);
-        clearSamples(scratch, length);
-    }
-    countSettledSamples(n);
-}
-
-template <typename T>
-void AudioProcessor::tailOneToTwo(bool dual, const T* in, T* outL, T* outR, int n)
-{
-    copySamples(outR, in, n);
-    copySamples(outL, in, n);
+    passInputs(inL, inR, outL, outR, n);
     T left[tailChunk] = {};
     T right[tailChunk] = {};
+    T* silenceR = outR != nullptr ? right : nullptr;
     for (int k = 0; k < n; k += tailChunk)
     {
         const int length = std::min(tailChunk, n - k);
-        if (dual)
-            runMonoToDual(left, left, right, length);
-        else
-            runMonoToStereo(left, left, right, length);
+        runLayout<T>(layout, left, inR != nullptr ? right : nullptr, left, silenceR, length);
         addSamples(outL + k, left, length);
-        addSamples(outR + k, right, length);
         clearSamples(left, length);
-        clearSamples(right, length);
+        if (silenceR != nullptr)
+        {
+            addSamples(outR + k, right, length);
+            clearSamples(right, length);
+        }
     }
     countSettledSamples(n);
 }
 
-template <typename T>
-void AudioProcessor::tailTwoToTwo(bool dual, const T* inL, const T* inR, T* outL, T* outR, int n)
-{
-    copySamples(outL, inL, n);
-    copySamples(outR, inR, n);
-    T left[tailChunk] = {};
-    T right[tailChunk] = {};
-    for (int k = 0; k < n; k += tailChunk)
-    {
-        const int length = std::min(tailChunk, n - k);
-        if (dual)
-            runDual(left, right, left, right, length);
-        else
-            runStereo(left, right, left, right, length);
-        addSamples(outL + k, left, length);
-        addSamples(outR + k, right, length);
-        clearSamples(left, length);
-        clearSamples(right, length);
+// Every layout entry of the silence, settle, tail and bypass statuses, for both sample types, is
+// the status's layout routine with the layout's channels (null where the layout has none).
+#define OSTRUM_LAYOUT_ENTRIES_OF(status, routine, T)                                                                                       \
+    void AudioProcessor::status##Mono(const T* in, T* out, int n) { routine<T>(ChannelMode::Mono, in, nullptr, out, nullptr, n); }         \
+    void AudioProcessor::status##MonoToDual(const T* in, T* outL, T* outR, int n)                                                          \
+    {                                                                                                                                      \
+        routine<T>(ChannelMode::MonoToDual, in, nullptr, outL, outR, n);                                                                   \
+    }                                                                                                                                      \
+    void AudioProcessor::status##MonoToStereo(const T* in, T* outL, T* outR, int n)                                                        \
+    {                                                                                                                                      \
+        routine<T>(ChannelMode::MonoToStereo, in, nullptr, outL, outR, n);                                                                 \
+    }                                                                                                                                      \
+    void AudioProcessor::status##Stereo(const T* inL, const T* inR, T* outL, T* outR, int n)                                               \
+    {                                                                                                                                      \
+        routine<T>(ChannelMode::Stereo, inL, inR, outL, outR, n);                                                                          \
+    }                                                                                                                                      \
+    void AudioProcessor::status##Dual(const T* inL, const T* inR, T* outL, T* outR, int n)                                                 \
+    {                                                                                                                                      \
+        routine<T>(ChannelMode::Dual, inL, inR, outL, outR, n);                                                                            \
     }
-    countSettledSamples(n);
-}
+#define OSTRUM_LAYOUT_ENTRIES(status, routine)                                                                                             \
+    OSTRUM_LAYOUT_ENTRIES_OF(status, routine, double)                                                                                      \
+    OSTRUM_LAYOUT_ENTRIES_OF(status, routine, float)
 
-void AudioProcessor::tailMono(const double* in, double* out, int n) { tailMonoT(in, out, n); }
-void AudioProcessor::tailMono(const float* in, float* out, int n) { tailMonoT(in, out, n); }
-void AudioProcessor::tailMonoToDual(const double* in, double* outL, double* outR, int n) { tailOneToTwo(true, in, outL, outR, n); }
-void AudioProcessor::tailMonoToDual(const float* in, float* outL, float* outR, int n) { tailOneToTwo(true, in, outL, outR, n); }
-void AudioProcessor::tailMonoToStereo(const double* in, double* outL, double* outR, int n) { tailOneToTwo(false, in, outL, outR, n); }
-void AudioProcessor::tailMonoToStereo(const float* in, float* outL, float* outR, int n) { tailOneToTwo(false, in, outL, outR, n); }
-void AudioProcessor::tailStereo(const double* inL, const double* inR, double* outL, double* outR, int n)
-{
-    tailTwoToTwo(false, inL, inR, outL, outR, n);
-}
-void AudioProcessor::tailStereo(const float* inL, const float* inR, float* outL, float* outR, int n)
-{
-    tailTwoToTwo(false, inL, inR, outL, outR, n);
-}
-void AudioProcessor::tailDual(const double* inL, const double* inR, double* outL, double* outR, int n)
-{
-    tailTwoToTwo(true, inL, inR, outL, outR, n);
-}
-void AudioProcessor::tailDual(const float* inL, const float* inR, float* outL, float* outR, int n)
-{
-    tailTwoToTwo(true, inL, inR, outL, outR, n);
-}
+OSTRUM_LAYOUT_ENTRIES(silence, silenceLayout)
+OSTRUM_LAYOUT_ENTRIES(settle, settleLayout)
+OSTRUM_LAYOUT_ENTRIES(tail, tailLayout)
+OSTRUM_LAYOUT_ENTRIES(bypass, bypassLayout)
 
-void AudioProcessor::bypassMono(const double* in, double* out, int n) { copySamples(out, in, n); }
-void AudioProcessor::bypassMono(const float* in, float* out, int n) { copySamples(out, in, n); }
-void AudioProcessor::bypassMonoToDual(const double* in, double* outL, double* outR, int n) { bypassOneToTwo(in, outL, outR, n); }
-void AudioProcessor::bypassMonoToDual(const float* in, float* outL, float* outR, int n) { bypassOneToTwo(in, outL, outR, n); }
-void AudioProcessor::bypassMonoToStereo(const double* in, double* outL, double* outR, int n) { bypassOneToTwo(in, outL, outR, n); }
-void AudioProcessor::bypassMonoToStereo(const float* in, float* outL, float* outR, int n) { bypassOneToTwo(in, outL, outR, n); }
-void AudioProcessor::bypassStereo(const double* inL, const double* inR, double* outL, double* outR, int n)
-{
-    copySamples(outL, inL, n);
-    copySamples(outR, inR, n);
-}
-void AudioProcessor::bypassStereo(const float* inL, const float* inR, float* outL, float* outR, int n)
-{
-    copySamples(outL, inL, n);
-    copySamples(outR, inR, n);
-}
-void AudioProcessor::bypassDual(const double* inL, const double* inR, double* outL, double* outR, int n)
-{
-    copySamples(outL, inL, n);
-    copySamples(outR, inR, n);
-}
-void AudioProcessor::bypassDual(const float* inL, const float* inR, float* outL, float* outR, int n)
-{
-    copySamples(outL, inL, n);
-    copySamples(outR, inR, n);
-}
+#undef OSTRUM_LAYOUT_ENTRIES
+#undef OSTRUM_LAYOUT_ENTRIES_OF
 
 } // namespace Ostrum

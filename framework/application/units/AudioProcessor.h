@@ -275,12 +275,10 @@ protected:
 private:
     template <typename T>
     void processAllChannels(const T* const* inputs, T* const* outputs, int numInputs, int numOutputs, int n);
-    template <typename T>
-    void processMonoLayout(const T* in, T* out, int n);
-    template <typename T>
-    void processOneToTwoLayout(bool dual, const T* in, T* outL, T* outR, int n);
-    template <typename T>
-    void processTwoToTwoLayout(bool dual, const T* inL, const T* inR, T* outL, T* outR, int n);
+    // A native layout entry: the queued changes, then the installed operation of the layout in
+    // slices of the block size (inR null for one input, outR null for Mono).
+    template <ChannelMode Layout, typename T>
+    void processLayoutEntry(const T* inL, const T* inR, T* outL, T* outR, int n);
 
     template <typename T>
     void dispatchMono(const T* const* inputs, T* const* outputs, int numInputs, int numOutputs, int n);
@@ -299,18 +297,18 @@ private:
 
     template <typename T>
     void runMonoToTwo(const T* in, T* outL, T* outR, int n);
+    // The operations of each status for one layout (inR null for one input, outR null for Mono);
+    // settle and tail run the status-On operation of the layout.
     template <typename T>
-    void settleMonoT(const T* in, T* out, int n);
+    void runLayout(ChannelMode layout, const T* inL, const T* inR, T* outL, T* outR, int n);
     template <typename T>
-    void settleOneToTwo(bool dual, const T* in, T* outL, T* outR, int n);
+    void silenceLayout(ChannelMode layout, const T* inL, const T* inR, T* outL, T* outR, int n);
     template <typename T>
-    void settleTwoToTwo(bool dual, const T* inL, const T* inR, T* outL, T* outR, int n);
+    void bypassLayout(ChannelMode layout, const T* inL, const T* inR, T* outL, T* outR, int n);
     template <typename T>
-    void tailMonoT(const T* in, T* out, int n);
+    void settleLayout(ChannelMode layout, const T* inL, const T* inR, T* outL, T* outR, int n);
     template <typename T>
-    void tailOneToTwo(bool dual, const T* in, T* outL, T* outR, int n);
-    template <typename T>
-    void tailTwoToTwo(bool dual, const T* inL, const T* inR, T* outL, T* outR, int n);
+    void tailLayout(ChannelMode layout, const T* inL, const T* inR, T* outL, T* outR, int n);
 
     template <typename T>
     void installStatusOperations(InstalledOperations<T>& ops, UnitStatus effective);

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "framework/application/units/AudioProcessor.h"
-#include "framework/core/Allocators.h"
+#include "framework/core/AlignedBuffer.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 namespace Ostrum
 {
@@ -46,38 +47,24 @@ void convertBuffer(To* out, const From* in, int n)
 
 /** The unit base for the native sample type T (float or double) with per-channel scratch
     buffers of T, which the entries of the other sample type convert through. The buffers are
-    sized by setBlockSize to the smallest power of two at or above the block size, 16-byte
-    aligned and zero-filled when allocated; they never shrink. */
+    sized by setBlockSize to the smallest power of two at or above the block size, aligned and
+    zero-filled when allocated; they never shrink. */
 template <typename T>
 class BaseSpecializedAudioProcessor : public AudioProcessor
 {
     static_assert(std::is_same_v<T, float> || std::is_same_v<T, double>, "units compute in float or double");
 
 public:
+    using Sample = T;
+
     BaseSpecializedAudioProcessor(int numInputs, int numOutputs, float sampleRateToUse)
         : AudioProcessor(numInputs, numOutputs, sampleRateToUse)
-        , inputScratchCount(std::max(numInputs, 0))
-        , outputScratchCount(std::max(numOutputs, 0))
+        , inputScratch(static_cast<std::size_t>(std::max(numInputs, 0)))
+        , outputScratch(static_cast<std::size_t>(std::max(numOutputs, 0)))
     {
-        inputScratch = makePointerArray(inputScratchCount);
-        try
-        {
-            outputScratch = makePointerArray(outputScratchCount);
-        }
-        catch (...)
-        {
-            delete[] inputScratch;
-            throw;
-        }
     }
 
-    ~BaseSpecializedAudioProcessor() override
-    {
-        freeChannels(inputScratch, inputScratchCount);
-        freeChannels(outputScratch, outputScratchCount);
-        delete[] inputScratch;
-        delete[] outputScratch;
-    }
+    ~BaseSpecializedAudioProcessor() override = default;
 
     /** n <= 0 changes nothing (no hook runs). Otherwise, when the power of two at or above n
         exceeds the scratch capacity, every scratch channel gets a new zero-filled buffer of that
@@ -94,16 +81,16 @@ public:
 
     /** Grows the input scratch to `count` channels, each new one with a buffer of the current
         capacity (none while it is 0). */
-    void ensureInputScratch(int count) override { ensureChannels(inputScratch, inputScratchCount, count); }
+    void ensureInputScratch(int count) override { ensureChannels(inputScratch, count); }
 
     /** The same for the outputs. */
-    void ensureOutputScratch(int count) override { ensureChannels(outputScratch, outputScratchCount, count); }
+    void ensureOutputScratch(int count) override { ensureChannels(outputScratch, count); }
 
     int getScratchCapacity() const noexcept { return scratchCapacity; }
-    int getInputScratchCount() const noexcept { return inputScratchCount; }
-    int getOutputScratchCount() const noexcept { return outputScratchCount; }
-    const T* getInputScratch(int channel) const noexcept { return inputScratch[channel]; }
-    const T* getOutputScratch(int channel) const noexcept { return outputScratch[channel]; }
+    int getInputScratchCount() const noexcept { return static_cast<int>(inputScratch.size()); }
+    int getOutputScratchCount() const noexcept { return static_cast<int>(outputScratch.size()); }
+    const T* getInputScratch(int channel) const noexcept { return inputScratch[static_cast<std::size_t>(channel)].data(); }
+    const T* getOutputScratch(int channel) const noexcept { return outputScratch[static_cast<std::size_t>(channel)].data(); }
 
     /** The smallest power of two >= n, for n >= 1 (INT_MAX beyond 2^30). */
     static int powerOfTwoAtLeast(int n) noexcept
@@ -117,84 +104,36 @@ public:
     }
 
 protected:
-    T** inputScratch = nullptr;
-    T** outputScratch = nullptr;
+    using Channels = std::vector<AlignedBuffer<T>>;
+
+    Channels inputScratch;
+    Channels outputScratch;
     int scratchCapacity = 0;
-    int inputScratchCount;
-    int outputScratchCount;
 
 private:
-    static T** makePointerArray(int count)
-    {
-        if (count < 1)
-            return nullptr;
-        T** pointers = new T*[static_cast<std::size_t>(count)];
-        std::fill(pointers, pointers + count, nullptr);
-        return pointers;
-    }
-
-    static T* allocateBuffer(int capacity)
-    {
-        return capacity > 0 ? allocateAlignedBlock<T>(static_cast<std::size_t>(capacity), true) : nullptr;
-    }
-
-    static void freeChannels(T** channels, int count) noexcept
-    {
-        for (int c = 0; c < count; ++c)
-            freeAligned(channels[c]);
-    }
-
     void growScratch(int capacity)
     {
         // Every new buffer is obtained before any old one is released, so a failed allocation
         // leaves the unit as it was.
-        const int total = inputScratchCount + outputScratchCount;
-        T** fresh = makePointerArray(total);
-        try
-        {
-            for (int c = 0; c < total; ++c)
-                fresh[c] = allocateBuffer(capacity);
-        }
-        catch (...)
-        {
-            freeChannels(fresh, total);
-            delete[] fresh;
-            throw;
-        }
-        for (int c = 0; c < inputScratchCount; ++c)
-        {
-            freeAligned(inputScratch[c]);
-            inputScratch[c] = fresh[c];
-        }
-        for (int c = 0; c < outputScratchCount; ++c)
-        {
-            freeAligned(outputScratch[c]);
-            outputScratch[c] = fresh[inputScratchCount + c];
-        }
-        delete[] fresh;
+        Channels freshInputs(inputScratch.size()), freshOutputs(outputScratch.size());
+        for (Channels* fresh : { &freshInputs, &freshOutputs })
+            for (auto& buffer : *fresh)
+                buffer.allocate(static_cast<std::size_t>(capacity));
+        inputScratch.swap(freshInputs);
+        outputScratch.swap(freshOutputs);
         scratchCapacity = capacity;
     }
 
-    void ensureChannels(T**& channels, int& count, int wanted)
+    void ensureChannels(Channels& channels, int wanted)
     {
-        if (count >= wanted)
+        if (static_cast<int>(channels.size()) >= wanted)
             return;
-        T** grown = makePointerArray(wanted);
-        try
-        {
-            for (int c = count; c < wanted; ++c)
-                grown[c] = allocateBuffer(scratchCapacity);
-        }
-        catch (...)
-        {
-            freeChannels(grown + count, wanted - count);
-            delete[] grown;
-            throw;
-        }
-        std::copy(channels, channels + count, grown);
-        delete[] channels;
-        channels = grown;
-        count = wanted;
+        Channels grown(static_cast<std::size_t>(wanted));
+        for (std::size_t c = channels.size(); c < grown.size(); ++c)
+            grown[c].allocate(static_cast<std::size_t>(scratchCapacity));
+        for (std::size_t c = 0; c < channels.size(); ++c)
+            grown[c] = std::move(channels[c]);
+        channels.swap(grown);
     }
 };
 
@@ -224,18 +163,8 @@ public:
 
     void processMono(const Other* in, Other* out, int n) override
     {
-        if (!this->beginBlock() || !hasScratch(1, 1, n))
-        {
-            clear(out, n);
-            return;
-        }
-        T* scratchIn = this->inputScratch[0];
-        T* scratchOut = this->outputScratch[0];
-        forEachSlice(n, [&](int k, int length) {
-            convertBuffer(scratchIn, in + k, length);
-            (this->*this->template installed<T>().mono)(scratchIn, scratchOut, length);
-            convertBuffer(out + k, scratchOut, length);
-        });
+        convertThrough<1, 1>({ in }, { out }, n,
+                             [this](T* const* i, T* const* o, int m) { (this->*this->template installed<T>().mono)(i[0], o[0], m); });
     }
 
     void processMonoToDual(const Other* in, Other* outL, Other* outR, int n) override { processOneToTwo(true, in, outL, outR, n); }
@@ -253,72 +182,56 @@ public:
     }
 
 private:
-    static void clear(Other* out, int n)
-    {
-        if (n > 0)
-            std::memset(out, 0, static_cast<std::size_t>(n) * sizeof(Other));
-    }
-
-    /** The scratch can take this layout: enough channels, and buffers unless there is nothing
-        to convert. */
-    bool hasScratch(int inputs, int outputs, int n) const noexcept
-    {
-        return this->inputScratchCount >= inputs && this->outputScratchCount >= outputs && (this->scratchCapacity > 0 || n <= 0);
-    }
-
-    template <typename Body>
-    void forEachSlice(int n, Body&& body)
-    {
-        const int slice = std::max(1, std::min(this->sliceLength(n), this->scratchCapacity));
-        if (n <= slice)
-        {
-            body(0, n);
-            return;
-        }
-        for (int k = 0; k < n; k += slice)
-            body(k, std::min(slice, n - k));
-    }
-
     void processOneToTwo(bool dual, const Other* in, Other* outL, Other* outR, int n)
     {
-        if (!this->beginBlock() || !hasScratch(1, 2, n))
-        {
-            clear(outL, n);
-            clear(outR, n);
-            return;
-        }
-        T* scratchIn = this->inputScratch[0];
-        T* scratchL = this->outputScratch[0];
-        T* scratchR = this->outputScratch[1];
-        forEachSlice(n, [&](int k, int length) {
-            convertBuffer(scratchIn, in + k, length);
+        convertThrough<1, 2>({ in }, { outL, outR }, n, [this, dual](T* const* i, T* const* o, int m) {
             const auto& ops = this->template installed<T>();
-            (this->*(dual ? ops.monoToDual : ops.monoToStereo))(scratchIn, scratchL, scratchR, length);
-            convertBuffer(outL + k, scratchL, length);
-            convertBuffer(outR + k, scratchR, length);
+            (this->*(dual ? ops.monoToDual : ops.monoToStereo))(i[0], o[0], o[1], m);
         });
     }
 
     void processTwoToTwo(bool dual, const Other* inL, const Other* inR, Other* outL, Other* outR, int n)
     {
-        if (!this->beginBlock() || !hasScratch(2, 2, n))
+        convertThrough<2, 2>({ inL, inR }, { outL, outR }, n, [this, dual](T* const* i, T* const* o, int m) {
+            const auto& ops = this->template installed<T>();
+            (this->*(dual ? ops.dual : ops.stereo))(i[0], i[1], o[0], o[1], m);
+        });
+    }
+
+    /** One block of the other sample type: the inputs converted into the input scratch, run (the
+        scratch channels, length) on them, the output scratch converted back; in slices of the
+        scratch capacity. Without scratch for the layout (no block size yet, or too few channels)
+        the outputs are cleared. */
+    template <int Inputs, int Outputs, typename Run>
+    void convertThrough(const Other* const (&in)[Inputs], Other* const (&out)[Outputs], int n, Run&& run)
+    {
+        const bool hasScratch =
+            this->getInputScratchCount() >= Inputs && this->getOutputScratchCount() >= Outputs && (this->scratchCapacity > 0 || n <= 0);
+        if (!this->beginBlock() || !hasScratch)
         {
-            clear(outL, n);
-            clear(outR, n);
+            for (Other* o : out)
+                if (n > 0)
+                    std::memset(o, 0, static_cast<std::size_t>(n) * sizeof(Other));
             return;
         }
-        T* scratchInL = this->inputScratch[0];
-        T* scratchInR = this->inputScratch[1];
-        T* scratchL = this->outputScratch[0];
-        T* scratchR = this->outputScratch[1];
-        forEachSlice(n, [&](int k, int length) {
-            convertBuffer(scratchInL, inL + k, length);
-            convertBuffer(scratchInR, inR + k, length);
-            const auto& ops = this->template installed<T>();
-            (this->*(dual ? ops.dual : ops.stereo))(scratchInL, scratchInR, scratchL, scratchR, length);
-            convertBuffer(outL + k, scratchL, length);
-            convertBuffer(outR + k, scratchR, length);
-        });
+        T* scratchIn[Inputs];
+        T* scratchOut[Outputs];
+        for (int c = 0; c < Inputs; ++c)
+            scratchIn[c] = this->inputScratch[static_cast<std::size_t>(c)].data();
+        for (int c = 0; c < Outputs; ++c)
+            scratchOut[c] = this->outputScratch[static_cast<std::size_t>(c)].data();
+        const int slice = std::max(1, std::min(this->sliceLength(n), this->scratchCapacity));
+        int k = 0;
+        do
+        {
+            const int length = std::min(slice, n - k);
+            for (int c = 0; c < Inputs; ++c)
+                convertBuffer(scratchIn[c], in[c] + k, length);
+            run(scratchIn, scratchOut, length);
+            for (int c = 0; c < Outputs; ++c)
+                convertBuffer(out[c] + k, scratchOut[c], length);
+            k += slice;
+        } while (k < n);
     }
 };
 

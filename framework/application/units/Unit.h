@@ -54,14 +54,29 @@
 // Kernels (write the ones the unit's layouts need; in may equal out):
 //   void monoKernel(const T* in, T* out, int n) noexcept;
 //   void monoToStereoKernel(const T* in, T* outL, T* outR, int n) noexcept;
+//   void monoToDualKernel(const T* in, T* outL, T* outR, int n) noexcept;
 //   void stereoKernel(const T* inL, const T* inR, T* outL, T* outR, int n) noexcept;
-// Without a mono-to-stereo kernel, the one-to-two layouts run the mono kernel and copy its output.
-// Hooks (all optional but applySettings):
+//   void dualKernel(const T* inL, const T* inR, T* outL, T* outR, int n) noexcept;
+//   void layoutKernel(ChannelMode layout, const T* inL, const T* inR, T* outL, T* outR, int n) noexcept;
+// A layout runs its own kernel; without one, the layout kernel (inR is null for the one-input
+// layouts, outR for Mono); without that, MonoToDual runs the mono-to-stereo kernel and Dual the
+// stereo kernel, and a one-to-two layout with neither runs the mono kernel and copies its output.
+// Hooks (all optional):
 //   void applySettings(const Settings&) noexcept;   audio thread: derive from a snapshot
 //   void clearState() noexcept;                    reset: clear the signal state
 //   void rateChanged(float oldRate, float newRate); configuration: resize, redesign (may allocate)
 //   void blockSizeChanged(int newSize);             configuration: work buffers (may allocate)
+//   void tempoChanged(float bpm) noexcept;          audio thread, before the block
 // Declare `friend Kit;` so that the kit reaches private kernels and hooks.
+//
+// A unit deriving from another kit unit passes its own type on as the base's Derived and extends
+// the base's record by deriving from it; the base keeps its kernels and hooks protected, and the
+// derived unit's call the base's (Base::applySettings (s)).
+//
+// A unit that runs inner units (a wrapper) gives
+//   template <typename F> void forEachInnerUnit(F&& f);   f (AudioProcessor&) for each inner unit
+//   int innerRateFactor() const noexcept;                  optional: inner units run at rate x factor
+// and the kit passes its rate and block size (both times the factor), reset and tempo on to each.
 //
 // Threads. parameterChanged runs on any thread, possibly on several at once and on the audio
 // thread itself (MIDI): it stores into the record through write / writeTogether and sets statuses,
@@ -69,33 +84,68 @@
 // and calls applySettings before the kernel, so a kernel always runs with one consistent record.
 // Rate and block-size changes are configuration calls, serialised with processing by the owner;
 // after a rate change the kit derives again from the latest record.
+//
+// Unit is the kit on the programmable unit base (parameters and programs); StageUnit is the same
+// kit for a stage without parameters that its owner drives through setters (a cabinet stage).
 
 #include "framework/application/units/ProgrammableSpecializedAudioProcessor.h"
 #include "framework/application/units/UnitSettings.h"
 
+#include <atomic>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
 namespace Ostrum
 {
 
-template <typename T, typename Derived, typename Settings>
-class Unit : public ProgrammableSpecializedAudioProcessor<T>
+/** The record of a unit that hands no settings over. */
+struct NoSettings
+{
+};
+
+/** One block of a layout through a unit's process entry for that layout; inR is ignored for the
+    one-input layouts, outR for Mono. */
+template <typename T>
+void processLayout(AudioProcessor& unit, ChannelMode layout, const T* inL, const T* inR, T* outL, T* outR, int n)
+{
+    switch (layout)
+    {
+        case ChannelMode::Mono: unit.processMono(inL, outL, n); return;
+        case ChannelMode::MonoToStereo: unit.processMonoToStereo(inL, outL, outR, n); return;
+        case ChannelMode::MonoToDual: unit.processMonoToDual(inL, outL, outR, n); return;
+        case ChannelMode::Stereo: unit.processStereo(inL, inR, outL, outR, n); return;
+        case ChannelMode::Dual: unit.processDual(inL, inR, outL, outR, n); return;
+    }
+}
+
+/** True for the layouts with two inputs, and for those with two outputs. */
+constexpr bool hasTwoInputs(ChannelMode layout) noexcept { return layout == ChannelMode::Stereo || layout == ChannelMode::Dual; }
+constexpr bool hasTwoOutputs(ChannelMode layout) noexcept { return layout != ChannelMode::Mono; }
+
+template <typename Base, typename Derived, typename Settings>
+class UnitKit : public Base
 {
 public:
-    using Kit = Unit;
-    using Sample = T;
+    using Kit = UnitKit;
+    using Sample = typename Base::Sample;
     using SettingsRecord = Settings;
 
-    Unit(const String& componentName, int parameterCount, int numInputs, int numOutputs, float sampleRateToUse,
-         const Settings& initial = Settings{})
-        : ProgrammableSpecializedAudioProcessor<T>(componentName, parameterCount, numInputs, numOutputs, sampleRateToUse)
-        , settings(initial)
-        , current(initial)
+    template <typename... BaseArguments>
+    explicit UnitKit(const Settings& initial, BaseArguments&&... baseArguments)
+        : Base(std::forward<BaseArguments>(baseArguments)...), settings(initial), current(initial)
     {
     }
 
-    ~Unit() override = default;
+    ~UnitKit() override = default;
 
     /** Any thread: the record as the parameter side wrote it. */
     Settings getWrittenSettings() const noexcept { return settings.read(); }
+
+    /** Any thread: one field of the record as written. */
+    template <typename V, typename Record>
+    requires std::is_base_of_v<Record, Settings> V getWritten(V Record::*field)
+    const noexcept { return settings.get(field); }
 
     /** The snapshot the kernels run with. Read it on the processing thread or while the unit does
         not process. */
@@ -111,12 +161,10 @@ public:
     }
 
 protected:
-    /** Parameter side, any thread: writes one field of the record. */
-    template <typename V, typename A>
-    void write(V Settings::*field, A value) noexcept
-    {
-        settings.set(field, static_cast<V>(value));
-    }
+    /** Parameter side, any thread: writes one field of the record (or of a record it derives from). */
+    template <typename V, typename Record, typename A>
+    requires std::is_base_of_v<Record, Settings>
+    void write(V Record::*field, A value) noexcept { settings.set(field, static_cast<V>(value)); }
 
     /** Parameter side, any thread: writes several fields as one change;
         edit (UnitSettings<Settings>::Writer&) calls set (field, value) for each. */
@@ -129,90 +177,182 @@ protected:
     /** The status switch of the effect-unit pattern: on from 0.5, else bypassed. */
     void setStatusFromSwitch(float value) { this->setStatus(value >= 0.5f ? UnitStatus::On : UnitStatus::Bypassed); }
 
-    /** Audio thread: takes a changed record and derives from it. The kit calls it before every
-        kernel; a unit that runs its kernels from elsewhere (a wrapper) calls it first. */
+    /** Any thread: the signal state is cleared (clearState) by the processing thread before the
+        next block the unit processes, never under it. */
+    void requestClearState() noexcept { clearRequested.store(true, std::memory_order_release); }
+
+    /** Audio thread: serves a clear request, then takes a changed record and derives from it. The
+        kit calls it before every kernel; a unit that runs its kernels from elsewhere (a status
+        hook) calls it first. */
     void refreshSettings() noexcept
     {
+        if (clearRequested.load(std::memory_order_relaxed) && clearRequested.exchange(false, std::memory_order_acquire))
+            clearAll();
         if (settings.take(current))
-            derived().applySettings(current);
+            applyCurrent();
+    }
+
+    /** Configuration: the inner units take the rate and, once there is one, the block size at
+        the current factor (a wrapper whose factor changed). */
+    void rerateInnerUnits()
+    {
+        const int factor = innerFactor();
+        forEachInner([&](AudioProcessor& unit) {
+            unit.setSampleRate(static_cast<float>(factor) * this->sampleRate);
+            if (this->blockSize > 0)
+                unit.setBlockSize(factor * this->blockSize);
+        });
     }
 
     // The kit's entries (final: a unit writes kernels and hooks, never these).
+    using AudioProcessor::runDual;
     using AudioProcessor::runMono;
     using AudioProcessor::runMonoToDual;
     using AudioProcessor::runMonoToStereo;
     using AudioProcessor::runStereo;
 
-    void runMono(const T* in, T* out, int n) final
+    void runMono(const Sample* in, Sample* out, int n) final { runKernel<ChannelMode::Mono>(in, nullptr, out, nullptr, n); }
+
+    void runMonoToStereo(const Sample* in, Sample* outL, Sample* outR, int n) final
     {
-        refreshSettings();
-        if constexpr (requires(Derived & d) { d.monoKernel(in, out, n); })
-            derived().monoKernel(in, out, n);
-        else
-            AudioProcessor::runMono(in, out, n);
+        runKernel<ChannelMode::MonoToStereo>(in, nullptr, outL, outR, n);
     }
 
-    void runMonoToStereo(const T* in, T* outL, T* outR, int n) final { runOneToTwo(in, outL, outR, n); }
-    void runMonoToDual(const T* in, T* outL, T* outR, int n) final { runOneToTwo(in, outL, outR, n); }
-
-    void runStereo(const T* inL, const T* inR, T* outL, T* outR, int n) final
+    void runMonoToDual(const Sample* in, Sample* outL, Sample* outR, int n) final
     {
-        refreshSettings();
-        if constexpr (requires(Derived & d) { d.stereoKernel(inL, inR, outL, outR, n); })
-            derived().stereoKernel(inL, inR, outL, outR, n);
-        else
-            AudioProcessor::runStereo(inL, inR, outL, outR, n);
+        runKernel<ChannelMode::MonoToDual>(in, nullptr, outL, outR, n);
+    }
+
+    void runStereo(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) final
+    {
+        runKernel<ChannelMode::Stereo>(inL, inR, outL, outR, n);
+    }
+
+    void runDual(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n) override
+    {
+        runKernel<ChannelMode::Dual>(inL, inR, outL, outR, n);
     }
 
     void onSampleRateChange(float oldRate, float newRate) final
     {
         if constexpr (requires(Derived & d) { d.rateChanged(oldRate, newRate); })
             derived().rateChanged(oldRate, newRate);
+        const int factor = innerFactor();
+        forEachInner([&](AudioProcessor& unit) { unit.setSampleRate(static_cast<float>(factor) * newRate); });
         // What was derived at the old rate is stale: derive again from the newest record (or,
         // should a write be running right now, from the snapshot; the write is taken next block).
         settings.invalidate();
         if (!settings.take(current))
             settings.invalidate();
-        derived().applySettings(current);
+        applyCurrent();
     }
 
     void onBlockSizeChange(int, int newSize) final
     {
         if constexpr (requires(Derived & d) { d.blockSizeChanged(newSize); })
             derived().blockSizeChanged(newSize);
+        const int factor = innerFactor();
+        forEachInner([&](AudioProcessor& unit) { unit.setBlockSize(factor * newSize); });
     }
 
-    void onReset() final
+    void onReset() final { clearAll(); }
+
+    void onTempo(float bpm) override
     {
-        if constexpr (requires(Derived & d) { d.clearState(); })
-            derived().clearState();
+        if constexpr (requires(Derived & d) { d.tempoChanged(bpm); })
+            derived().tempoChanged(bpm);
+        forEachInner([bpm](AudioProcessor& unit) { unit.setTempo(bpm); });
     }
 
 private:
     Derived& derived() noexcept { return static_cast<Derived&>(*this); }
 
-    void runOneToTwo(const T* in, T* outL, T* outR, int n)
+    template <typename F>
+    void forEachInner(F&& f)
     {
-        if constexpr (requires(Derived & d) { d.monoToStereoKernel(in, outL, outR, n); })
-        {
-            refreshSettings();
-            derived().monoToStereoKernel(in, outL, outR, n);
-        }
-        else
-        {
-            runMono(in, outL, n);
-            copyChannel(outR, outL, n);
-        }
+        if constexpr (requires(Derived & d) { d.forEachInnerUnit(f); })
+            derived().forEachInnerUnit(f);
     }
 
-    static void copyChannel(T* to, const T* from, int n) noexcept
+    int innerFactor() noexcept
     {
-        if (to != from && n > 0)
-            std::memcpy(to, from, static_cast<std::size_t>(n) * sizeof(T));
+        if constexpr (requires(Derived & d) { d.innerRateFactor(); })
+            return derived().innerRateFactor();
+        else
+            return 1;
+    }
+
+    void applyCurrent() noexcept
+    {
+        if constexpr (requires(Derived & d) { d.applySettings(current); })
+            derived().applySettings(current);
+    }
+
+    void clearAll()
+    {
+        if constexpr (requires(Derived & d) { d.clearState(); })
+            derived().clearState();
+        forEachInner([](AudioProcessor& unit) { unit.reset(); });
+    }
+
+    /** The kernel a layout runs (see the file comment for the order of the choices). A layout
+        without any (a stereo layout of a mono unit) leaves its outputs as they are. */
+    template <ChannelMode L>
+    void runKernel(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int n)
+    {
+        refreshSettings();
+        Derived& d = derived();
+        if constexpr (L == ChannelMode::Mono && requires { d.monoKernel(inL, outL, n); })
+            d.monoKernel(inL, outL, n);
+        else if constexpr (L == ChannelMode::MonoToStereo && requires { d.monoToStereoKernel(inL, outL, outR, n); })
+            d.monoToStereoKernel(inL, outL, outR, n);
+        else if constexpr (L == ChannelMode::MonoToDual && requires { d.monoToDualKernel(inL, outL, outR, n); })
+            d.monoToDualKernel(inL, outL, outR, n);
+        else if constexpr (L == ChannelMode::Stereo && requires { d.stereoKernel(inL, inR, outL, outR, n); })
+            d.stereoKernel(inL, inR, outL, outR, n);
+        else if constexpr (L == ChannelMode::Dual && requires { d.dualKernel(inL, inR, outL, outR, n); })
+            d.dualKernel(inL, inR, outL, outR, n);
+        else if constexpr (requires { d.layoutKernel(L, inL, inR, outL, outR, n); })
+            d.layoutKernel(L, inL, inR, outL, outR, n);
+        else if constexpr (L == ChannelMode::MonoToDual && requires { d.monoToStereoKernel(inL, outL, outR, n); })
+            d.monoToStereoKernel(inL, outL, outR, n);
+        else if constexpr (L == ChannelMode::Dual && requires { d.stereoKernel(inL, inR, outL, outR, n); })
+            d.stereoKernel(inL, inR, outL, outR, n);
+        else if constexpr (L == ChannelMode::MonoToStereo || L == ChannelMode::MonoToDual)
+        {
+            runKernel<ChannelMode::Mono>(inL, nullptr, outL, nullptr, n);
+            if (outR != outL && n > 0)
+                std::memcpy(outR, outL, static_cast<std::size_t>(n) * sizeof(Sample));
+        }
     }
 
     UnitSettings<Settings> settings;
     Settings current;
+    std::atomic<bool> clearRequested{ false };
+};
+
+/** The kit on the programmable unit base: a unit with parameters and programs. */
+template <typename T, typename Derived, typename Settings = NoSettings>
+class Unit : public UnitKit<ProgrammableSpecializedAudioProcessor<T>, Derived, Settings>
+{
+public:
+    Unit(const String& componentName, int parameterCount, int numInputs, int numOutputs, float sampleRateToUse,
+         const Settings& initial = Settings{})
+        : UnitKit<ProgrammableSpecializedAudioProcessor<T>, Derived, Settings>(initial, componentName, parameterCount, numInputs,
+                                                                               numOutputs, sampleRateToUse)
+    {
+    }
+};
+
+/** The kit for a stage without parameters, driven by its owner's setters. */
+template <typename T, typename Derived, typename Settings = NoSettings>
+class StageUnit : public UnitKit<SpecializedAudioProcessor<T>, Derived, Settings>
+{
+public:
+    StageUnit(int numInputs, int numOutputs, float sampleRateToUse, const Settings& initial = Settings{})
+        : UnitKit<SpecializedAudioProcessor<T>, Derived, Settings>(initial, numInputs, numOutputs, sampleRateToUse)
+    {
+    }
 };
 
 } // namespace Ostrum

@@ -19,7 +19,8 @@
 //
 // The record must be trivially copyable and default-constructible, and every field at most eight
 // bytes with its natural alignment (float, double, int, bool, enums), so that a field never
-// straddles two words.
+// straddles two words. A unit deriving from another unit extends the base's record by deriving
+// from it: the fields of both are written the same way (a pointer to a base field selects it).
 
 #include <array>
 #include <atomic>
@@ -43,11 +44,9 @@ public:
     class Writer
     {
     public:
-        template <typename V>
-        void set(V Settings::*field, V value) noexcept
-        {
-            cell.store(field, value);
-        }
+        template <typename V, typename Record>
+        requires std::is_base_of_v<Record, Settings>
+        void set(V Record::*field, std::type_identity_t<V> value) noexcept { cell.store(static_cast<V Settings::*>(field), value); }
 
     private:
         friend class UnitSettings;
@@ -66,14 +65,20 @@ public:
     UnitSettings(const UnitSettings&) = delete;
     UnitSettings& operator=(const UnitSettings&) = delete;
 
-    /** Any thread: writes one field. */
-    template <typename V>
-    void set(V Settings::*field, V value) noexcept
+    /** Any thread: writes one field (of the record or of a record it derives from). */
+    template <typename V, typename Record>
+    requires std::is_base_of_v<Record, Settings>
+    void set(V Record::*field, std::type_identity_t<V> value) noexcept
     {
         begin();
-        store(field, value);
+        store(static_cast<V Settings::*>(field), value);
         end();
     }
+
+    /** Any thread: one field as written so far. */
+    template <typename V, typename Record>
+    requires std::is_base_of_v<Record, Settings> V get(V Record::*field)
+    const noexcept { return read().*static_cast<V Settings::*>(field); }
 
     /** Any thread: writes the fields that edit (Writer&) sets, as one change. */
     template <typename Edit>
