@@ -32,44 +32,43 @@ void SoftKneeCompressor<double>::setSlope(double newSlope)
 
 void SoftKneeCompressor<double>::setKneeWidth(double widthDb)
 {
-    kneeWidth.store(widthDb > 0.0 ? widthDb : 0.0, std::memory_order_relaxed);
+    kneeWidth = widthDb > 0.0 ? widthDb : 0.0;
     updateKnee();
 }
 
 void SoftKneeCompressor<double>::updateKnee()
 {
-    const double width = kneeWidth.load(std::memory_order_relaxed);
-    const double threshold = thresholdDecibels.load(std::memory_order_relaxed);
-    kneeStart.store(threshold - width * 0.5, std::memory_order_relaxed);
-    kneeEnd.store(threshold + width * 0.5, std::memory_order_relaxed);
+    const double width = kneeWidth;
+    const double threshold = thresholdDecibels;
+    kneeStart = threshold - width * 0.5;
+    kneeEnd = threshold + width * 0.5;
     // Only read inside a knee of positive width; 0 keeps it finite for W = 0.
-    const double k = slope.load(std::memory_order_relaxed);
-    kneeFactor.store(width > 0.0 ? (1.0 - k) / (2.0 * width) : 0.0, std::memory_order_relaxed);
+    const double k = slope;
+    kneeFactor = width > 0.0 ? (1.0 - k) / (2.0 * width) : 0.0;
 }
 
 double SoftKneeCompressor<double>::gainDecibelsForLevel(double e) const
 {
-    const double start = kneeStart.load(std::memory_order_relaxed);
+    const double start = kneeStart;
     if (e <= start)
         return 0.0;
-    if (e < kneeEnd.load(std::memory_order_relaxed) && kneeWidth.load(std::memory_order_relaxed) > 0.0)
+    if (e < kneeEnd && kneeWidth > 0.0)
     {
         const double d = e - start;
-        return -kneeFactor.load(std::memory_order_relaxed) * d * d;
+        return -kneeFactor * d * d;
     }
-    return (1.0 - slope.load(std::memory_order_relaxed)) * (thresholdDecibels.load(std::memory_order_relaxed) - e);
+    return (1.0 - slope) * (thresholdDecibels - e);
 }
 
 double SoftKneeCompressor<double>::computeGain(double detector, double x, double& gain)
 {
     // A silent (or NaN) detector gives the knee start, never -inf, so the state stays finite.
-    const double start = kneeStart.load(std::memory_order_relaxed);
+    const double start = kneeStart;
     const double level = decibelsPerNeper * std::log(std::abs(detector));
     const double floored = level > start ? level : start;
 
-    double state = gainState.load(std::memory_order_relaxed);
-    follow(floored, state);
-    gainState.store(state, std::memory_order_relaxed);
+    follow(floored, gainState);
+    const double state = gainState;
 
     // 0 dB (below the knee, or no compression at all) needs no exponential.
     const double dB = gainDecibelsForLevel(state);

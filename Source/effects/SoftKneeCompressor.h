@@ -15,8 +15,8 @@
 // The two pieces meet at E with -(1 - slope) W / 2, so the curve is continuous, and for slopes up
 // to 1 it never rises above unity. W = 0 is the hard knee applied to the smoothed level.
 //
-// Threads: as every dynamics law of the framework, the setters may run on the thread that routes
-// parameter changes while the audio thread processes (single relaxed stores).
+// Threads: as every dynamics law of the framework, it is plain data of the thread that processes;
+// its owner calls the setters where it derives its settings, before a block.
 
 #include "framework/dsp/Dynamics.h"
 
@@ -45,10 +45,10 @@ public:
 
     // A negative width counts as 0.
     virtual void setKneeWidth(double widthDb);
-    virtual double getKneeWidth() const { return kneeWidth.load(std::memory_order_relaxed); }
+    virtual double getKneeWidth() const { return kneeWidth; }
 
-    double getKneeStart() const { return kneeStart.load(std::memory_order_relaxed); }
-    double getKneeEnd() const { return kneeEnd.load(std::memory_order_relaxed); }
+    double getKneeStart() const { return kneeStart; }
+    double getKneeEnd() const { return kneeEnd; }
 
     // The static law: the gain in dB for a smoothed level of e dB.
     double gainDecibelsForLevel(double e) const;
@@ -56,10 +56,10 @@ public:
 private:
     void updateKnee();
 
-    std::atomic<double> kneeWidth{ 0.0 };
-    std::atomic<double> kneeStart;
-    std::atomic<double> kneeEnd;
-    std::atomic<double> kneeFactor{ 0.0 };
+    double kneeWidth = 0.0;
+    double kneeStart;
+    double kneeEnd;
+    double kneeFactor = 0.0;
 };
 
 } // namespace Ostrum

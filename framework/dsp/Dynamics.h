@@ -4,10 +4,10 @@
 // variant (meters), the peak hold, and the dynamic processors built on two followers (noise
 // gate, hard-knee compressor; the soft-knee compressor derives from the compressor).
 //
-// Every field is a relaxed atomic: the owning unit may change thresholds and times from the
-// thread that delivers parameter changes while the audio thread processes, and meters are read
-// by the editor. On x86-64 a relaxed load or store is a plain move, so this costs nothing on
-// the audio path. None of these objects allocates memory.
+// They are plain data of the thread that processes: the owning unit sets thresholds and times
+// where it derives its settings (the audio thread, before a block), never from another thread.
+// The one exception is the peak holder, whose held value a meter reads and clears from the
+// editor. None of these objects allocates memory.
 
 #include <atomic>
 #include <cmath>
@@ -34,7 +34,7 @@ public:
 
     virtual void setSampleRate(float rate)
     {
-        sampleRate.store(rate, std::memory_order_relaxed);
+        sampleRate = rate;
         updateCoefficient();
     }
 
@@ -45,14 +45,12 @@ public:
     }
 
     // Moves an envelope held by the caller one step towards x.
-    virtual void followInto(T x, T& value) { value = value + (x - value) * coefficient.load(std::memory_order_relaxed); }
+    virtual void followInto(T x, T& value) { value = value + (x - value) * coefficient; }
 
     virtual T processSample(T x)
     {
-        T value = envelope.load(std::memory_order_relaxed);
-        value = value + (x - value) * coefficient.load(std::memory_order_relaxed);
-        envelope.store(value, std::memory_order_relaxed);
-        return value;
+        envelope = envelope + (x - envelope) * coefficient;
+        return envelope;
     }
 
     virtual T processMagnitude(T x) { return processSample(std::abs(x)); }
@@ -69,34 +67,30 @@ public:
             out[i] = processSample(std::abs(in[i]));
     }
 
-    virtual void reset() { envelope.store(T(0), std::memory_order_relaxed); }
+    virtual void reset() { envelope = T(0); }
 
-    virtual void setEnvelope(T value) { envelope.store(value, std::memory_order_relaxed); }
+    virtual void setEnvelope(T value) { envelope = value; }
 
     void setTime(T timeMs)
     {
-        time.store(timeMs, std::memory_order_relaxed);
+        time = timeMs;
         updateCoefficient();
     }
 
-    T getTime() const { return time.load(std::memory_order_relaxed); }
-    T getCoefficient() const { return coefficient.load(std::memory_order_relaxed); }
-    T getEnvelope() const { return envelope.load(std::memory_order_relaxed); }
-    float getSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
+    T getTime() const { return time; }
+    T getCoefficient() const { return coefficient; }
+    T getEnvelope() const { return envelope; }
+    float getSampleRate() const { return sampleRate; }
 
     static T computeCoefficient(T timeMs, float rate) { return T(1) - std::exp(T(-1000) / (timeMs * T(rate))); }
 
 protected:
-    void updateCoefficient()
-    {
-        coefficient.store(computeCoefficient(time.load(std::memory_order_relaxed), sampleRate.load(std::memory_order_relaxed)),
-                          std::memory_order_relaxed);
-    }
+    void updateCoefficient() { coefficient = computeCoefficient(time, sampleRate); }
 
-    std::atomic<float> sampleRate;
-    std::atomic<T> time;
-    std::atomic<T> coefficient;
-    std::atomic<T> envelope;
+    float sampleRate;
+    T time;
+    T coefficient;
+    T envelope;
 };
 
 extern template class EnvelopeDetector<float>;
@@ -118,15 +112,13 @@ public:
         if (x > value)
             value = x;
         else
-            value = value + (x - value) * coefficient.load(std::memory_order_relaxed);
+            value = value + (x - value) * coefficient;
     }
 
     float processSample(float x) override
     {
-        float value = envelope.load(std::memory_order_relaxed);
-        followInto(x, value);
-        envelope.store(value, std::memory_order_relaxed);
-        return value;
+        followInto(x, envelope);
+        return envelope;
     }
 };
 
@@ -202,11 +194,11 @@ public:
 
     virtual void setThresholdDecibels(double dB)
     {
-        thresholdDecibels.store(dB, std::memory_order_relaxed);
-        thresholdLinear.store(decibelsToGain(dB), std::memory_order_relaxed);
+        thresholdDecibels = dB;
+        thresholdLinear = decibelsToGain(dB);
     }
 
-    virtual double getThresholdDecibels() { return thresholdDecibels.load(std::memory_order_relaxed); }
+    virtual double getThresholdDecibels() { return thresholdDecibels; }
 
     virtual void setSampleRate(float rate)
     {
@@ -216,7 +208,7 @@ public:
 
     virtual void reset()
     {
-        gainState.store(0.0, std::memory_order_relaxed);
+        gainState = 0.0;
         attack.reset();
         release.reset();
     }
@@ -232,14 +224,12 @@ public:
     // x is the detector value (callers pass magnitudes); returns the smoothed state.
     virtual double processSample(double x)
     {
-        double state = gainState.load(std::memory_order_relaxed);
-        follow(x, state);
-        gainState.store(state, std::memory_order_relaxed);
-        return state;
+        follow(x, gainState);
+        return gainState;
     }
 
-    double getThresholdLinear() const { return thresholdLinear.load(std::memory_order_relaxed); }
-    double getGainState() const { return gainState.load(std::memory_order_relaxed); }
+    double getThresholdLinear() const { return thresholdLinear; }
+    double getGainState() const { return gainState; }
     const EnvelopeDetector<double>& getAttackFollower() const { return attack; }
     const EnvelopeDetector<double>& getReleaseFollower() const { return release; }
 
@@ -255,11 +245,11 @@ protected:
             release.followInto(target, state);
     }
 
-    std::atomic<double> thresholdLinear;
-    std::atomic<double> thresholdDecibels;
+    double thresholdLinear;
+    double thresholdDecibels;
     EnvelopeDetector<double> attack;
     EnvelopeDetector<double> release;
-    std::atomic<double> gainState{ 0.0 };
+    double gainState = 0.0;
 };
 
 //==============================================================================
@@ -278,19 +268,17 @@ public:
 
     double processSample(double x) override
     {
-        const double open = (std::abs(x) - thresholdLinear.load(std::memory_order_relaxed) > 0.0) ? 1.0 : 0.0;
-        double state = gainState.load(std::memory_order_relaxed);
-        follow(open, state);
-        gainState.store(state, std::memory_order_relaxed);
-        lastGain.store(state, std::memory_order_relaxed);
-        return state * x;
+        const double open = (std::abs(x) - thresholdLinear > 0.0) ? 1.0 : 0.0;
+        follow(open, gainState);
+        lastGain = gainState;
+        return gainState * x;
     }
 
-    double getLastGain() const { return lastGain.load(std::memory_order_relaxed); }
-    void setLastGain(double gain) { lastGain.store(gain, std::memory_order_relaxed); }
+    double getLastGain() const { return lastGain; }
+    void setLastGain(double gain) { lastGain = gain; }
 
 protected:
-    std::atomic<double> lastGain{ 0.0 };
+    double lastGain = 0.0;
 };
 
 //==============================================================================
@@ -308,7 +296,7 @@ public:
     void reset() override
     {
         BaseDynamicProcessor<double>::reset();
-        lastGain.store(1.0, std::memory_order_relaxed);
+        lastGain = 1.0;
     }
 
     ~Compressor() override = default;
@@ -321,9 +309,9 @@ public:
 
     double processSample(double x) override { return processSidechainSample(x, x); }
 
-    virtual void setSlope(double newSlope) { slope.store(newSlope, std::memory_order_relaxed); }
+    virtual void setSlope(double newSlope) { slope = newSlope; }
 
-    virtual double getLastGain() { return lastGain.load(std::memory_order_relaxed); }
+    virtual double getLastGain() { return lastGain; }
 
     virtual void processSidechain(const double* detector, const double* in, double* out, int n)
     {
@@ -334,9 +322,7 @@ public:
     virtual double processSidechainSample(double detector, double x)
     {
         double gain = 1.0;
-        const double y = computeGain(detector, x, gain);
-        lastGain.store(gain, std::memory_order_relaxed);
-        return y;
+        return Compressor::processSidechainSampleWithGain(detector, x, gain);
     }
 
     virtual void processSidechainWithGains(const double* detector, const double* in, double* out, double* gains, int n)
@@ -354,7 +340,7 @@ public:
     virtual double processSidechainSampleWithGain(double detector, double x, double& gain)
     {
         const double y = computeGain(detector, x, gain);
-        lastGain.store(gain, std::memory_order_relaxed);
+        lastGain = gain;
         return y;
     }
 
@@ -364,17 +350,15 @@ public:
     // counts as no excess.
     virtual double computeGain(double detector, double x, double& gain)
     {
-        const double threshold = thresholdDecibels.load(std::memory_order_relaxed);
+        const double threshold = thresholdDecibels;
         const double level = 20.0 * std::log10(std::abs(detector)) - threshold;
         const double over = level > 0.0 ? level : 0.0;
 
-        double state = gainState.load(std::memory_order_relaxed);
-        follow(over, state);
-        gainState.store(state, std::memory_order_relaxed);
-
+        follow(over, gainState);
+        const double state = gainState;
         if (state > 0.0)
         {
-            const double k = slope.load(std::memory_order_relaxed);
+            const double k = slope;
             gain = std::pow(10.0, ((threshold + k * state) - (threshold + state)) * 0.05);
         }
         else
@@ -384,11 +368,11 @@ public:
         return gain * x;
     }
 
-    double getSlope() const { return slope.load(std::memory_order_relaxed); }
+    double getSlope() const { return slope; }
 
 protected:
-    std::atomic<double> slope{ 1.0 };
-    std::atomic<double> lastGain{ 1.0 };
+    double slope = 1.0;
+    double lastGain = 1.0;
 };
 
 } // namespace Ostrum

@@ -7,34 +7,27 @@
 //
 // Both realisations compute with exactly the same arithmetic per sample in the single-sample
 // and in the block forms, so processing a block equals processing its samples one by one.
+// A state block is plain data: copying a filter copies its signal memory.
 
-#include <algorithm>
-#include <cstring>
+#include <array>
+#include <stdexcept>
 #include <type_traits>
 
 namespace Ostrum
 {
 
+/** The largest order the state blocks hold (that of the bilinear design). Their state lives
+    inline, so a filter is plain data that copies, moves and resets without the heap. */
+constexpr int maximumFilterStateOrder = 15;
+
 namespace detail
 {
-template <typename T>
-T* allocateZeroedArray(int count)
+/** The order a state block is built for: one above the largest is refused (configuration). */
+inline int checkedStateOrder(int order)
 {
-    if (count < 1)
-        return nullptr;
-    T* values = new T[(size_t)count];
-    std::fill(values, values + count, T(0));
-    return values;
-}
-
-template <typename T>
-T* copyArray(const T* source, int count)
-{
-    if (source == nullptr || count < 1)
-        return nullptr;
-    T* values = new T[(size_t)count];
-    std::copy(source, source + count, values);
-    return values;
+    if (order > maximumFilterStateOrder)
+        throw std::length_error("filter order above the largest state order");
+    return order;
 }
 
 // Runs kernel (std::integral_constant<int, N>) for the orders 1 to 8 that have a block kernel
@@ -57,52 +50,18 @@ inline bool runBlockKernelForOrder(int order, Kernel&& kernel) noexcept
 }
 } // namespace detail
 
-// Transposed direct form II: `order` state values s0 .. s(order-1), and a second array that
-// holds the state a reset returns to (always zeros).
+// Transposed direct form II: `order` state values s0 .. s(order-1); a reset returns them to zero.
 template <typename T>
 class TDFII
 {
 public:
-    explicit TDFII(int filterOrder)
-        : order(filterOrder), state(detail::allocateZeroedArray<T>(filterOrder)), resetState(detail::allocateZeroedArray<T>(filterOrder))
-    {
-    }
-
-    TDFII(const TDFII& other)
-        : order(other.order)
-        , state(detail::copyArray(other.state, other.order))
-        , resetState(detail::copyArray(other.resetState, other.order))
-    {
-    }
-
-    TDFII& operator=(const TDFII& other)
-    {
-        if (this != &other)
-        {
-            TDFII copy(other);
-            std::swap(order, copy.order);
-            std::swap(state, copy.state);
-            std::swap(resetState, copy.resetState);
-        }
-        return *this;
-    }
-
-    virtual ~TDFII()
-    {
-        delete[] state;
-        delete[] resetState;
-    }
+    explicit TDFII(int filterOrder) : order(detail::checkedStateOrder(filterOrder)) {}
 
     int getOrder() const noexcept { return order; }
-    T* getState() noexcept { return state; }
-    const T* getState() const noexcept { return state; }
+    T* getState() noexcept { return state.data(); }
+    const T* getState() const noexcept { return state.data(); }
 
-    // Copies the reset array over the state.
-    void reset() noexcept
-    {
-        if (order > 0)
-            std::copy(resetState, resetState + order, state);
-    }
+    void reset() noexcept { state.fill(T(0)); }
 
     T processSample(T x, const T* a, const T* b) noexcept
     {
@@ -155,8 +114,7 @@ private:
     }
 
     int order;
-    T* state;
-    T* resetState;
+    std::array<T, maximumFilterStateOrder> state{};
 };
 
 // Direct form I: input history x[0 .. order] and output history y[0 .. order], index 0 the
@@ -165,60 +123,25 @@ template <typename T>
 class DFI
 {
 public:
-    explicit DFI(int filterOrder)
-        : order(filterOrder)
-        , inputHistory(detail::allocateZeroedArray<T>(filterOrder + 1))
-        , outputHistory(detail::allocateZeroedArray<T>(filterOrder + 1))
-    {
-    }
-
-    DFI(const DFI& other)
-        : order(other.order)
-        , inputHistory(detail::copyArray(other.inputHistory, other.order + 1))
-        , outputHistory(detail::copyArray(other.outputHistory, other.order + 1))
-    {
-    }
-
-    DFI& operator=(const DFI& other)
-    {
-        if (this != &other)
-        {
-            DFI copy(other);
-            std::swap(order, copy.order);
-            std::swap(inputHistory, copy.inputHistory);
-            std::swap(outputHistory, copy.outputHistory);
-        }
-        return *this;
-    }
-
-    virtual ~DFI()
-    {
-        delete[] inputHistory;
-        delete[] outputHistory;
-        inputHistory = nullptr;
-        outputHistory = nullptr;
-    }
+    explicit DFI(int filterOrder) : order(detail::checkedStateOrder(filterOrder)) {}
 
     int getOrder() const noexcept { return order; }
-    const T* getInputHistory() const noexcept { return inputHistory; }
-    const T* getOutputHistory() const noexcept { return outputHistory; }
+    const T* getInputHistory() const noexcept { return inputHistory.data(); }
+    const T* getOutputHistory() const noexcept { return outputHistory.data(); }
 
-    // Zeroes all order + 1 values of both histories.
+    // Zeroes both histories.
     void reset() noexcept
     {
-        if (order >= 0)
-        {
-            std::fill(inputHistory, inputHistory + order + 1, T(0));
-            std::fill(outputHistory, outputHistory + order + 1, T(0));
-        }
+        inputHistory.fill(T(0));
+        outputHistory.fill(T(0));
     }
 
     T processSample(T v, const T* a, const T* b) noexcept
     {
         if (order < 0)
             return T(0);
-        T* x = inputHistory;
-        T* y = outputHistory;
+        T* x = inputHistory.data();
+        T* y = outputHistory.data();
         x[0] = v;
         y[0] = b[0] * x[0];
         for (int j = 1; j <= order; ++j)
@@ -277,8 +200,8 @@ private:
     }
 
     int order;
-    T* inputHistory;
-    T* outputHistory;
+    std::array<T, maximumFilterStateOrder + 1> inputHistory{};
+    std::array<T, maximumFilterStateOrder + 1> outputHistory{};
 };
 
 } // namespace Ostrum

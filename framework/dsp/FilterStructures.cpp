@@ -69,10 +69,7 @@ String transferFunctionText(const char* header, const T* numerator, const T* den
 template <typename T>
 void TFilterCoefficients<T>::reset()
 {
-    std::fill(analogDenominator, analogDenominator + order + 1, T(0));
-    std::fill(analogNumerator, analogNumerator + order + 1, T(0));
-    std::fill(digitalDenominator, digitalDenominator + order + 1, T(0));
-    std::fill(digitalNumerator, digitalNumerator + order + 1, T(0));
+    storage.fill(T(0));
 }
 
 template <typename T>

@@ -7,25 +7,20 @@
 #include "framework/core/String.h"
 #include "framework/dsp/FilterStates.h"
 
+#include <array>
 #include <string>
 
 namespace Ostrum
 {
 
 // Order N and four arrays of N + 1 coefficients: analog denominator, analog numerator (element i
-// the coefficient of s^i), digital denominator, digital numerator (element i that of z^-i).
+// the coefficient of s^i), digital denominator, digital numerator (element i that of z^-i). The
+// arrays live inside the record (it is never copied: the pointers lead into it).
 template <typename T>
 class TFilterCoefficients
 {
 public:
-    explicit TFilterCoefficients(int filterOrder)
-        : order(filterOrder)
-        , analogDenominator(detail::allocateZeroedArray<T>(filterOrder + 1))
-        , analogNumerator(detail::allocateZeroedArray<T>(filterOrder + 1))
-        , digitalDenominator(detail::allocateZeroedArray<T>(filterOrder + 1))
-        , digitalNumerator(detail::allocateZeroedArray<T>(filterOrder + 1))
-    {
-    }
+    explicit TFilterCoefficients(int filterOrder) : order(detail::checkedStateOrder(filterOrder)) {}
 
     TFilterCoefficients(const TFilterCoefficients&) = delete;
     TFilterCoefficients& operator=(const TFilterCoefficients&) = delete;
@@ -48,21 +43,22 @@ public:
     virtual String getAnalogTransferFunctionText(const String& gainText) const;
     virtual String getAnalogTransferFunctionText() const;
 
-    virtual ~TFilterCoefficients()
-    {
-        delete[] analogDenominator;
-        delete[] analogNumerator;
-        delete[] digitalDenominator;
-        delete[] digitalNumerator;
-    }
+    virtual ~TFilterCoefficients() = default;
 
     int getOrder() const noexcept { return order; }
 
     const int order;
-    T* const analogDenominator;
-    T* const analogNumerator;
-    T* const digitalDenominator;
-    T* const digitalNumerator;
+
+private:
+    // The four arrays inline, each with room for the largest order.
+    static constexpr int stride = maximumFilterStateOrder + 1;
+    std::array<T, 4 * stride> storage{};
+
+public:
+    T* const analogDenominator = storage.data();
+    T* const analogNumerator = storage.data() + stride;
+    T* const digitalDenominator = storage.data() + 2 * stride;
+    T* const digitalNumerator = storage.data() + 3 * stride;
 };
 
 // A coefficient record of order N with the signal state S that runs it.
