@@ -1,4 +1,5 @@
 #include "framework/dsp/Dynamics.h"
+#include "framework/application/units/Unit.h"
 
 #include <gtest/gtest.h>
 
@@ -352,32 +353,86 @@ TEST(Compressor, SidechainDetectorSetsTheGainOfTheSignal)
 namespace
 {
 
-// Thresholds, times and slopes change on the parameter thread while the audio thread processes;
-// meters are read and the peak hold cleared by the editor meanwhile.
-TEST(DynamicsConcurrency, SettersAndReadersWhileProcessing)
+struct DynamicsSettings
 {
-    Gate<double> gate(-40.0, 5.0, 50.0, 48000.0f);
-    Compressor<double> comp(-20.0, 10.0, 100.0, 48000.0f);
-    PeakDetector<float> meter(200.0f, 48000.0f);
+    double gateThresholdDb = -40.0;
+    double gateAttackMs = 5.0;
+    double gateReleaseMs = 50.0;
+    double compressorThresholdDb = -20.0;
+    double slope = 1.0;
+};
+
+/** The laws as their owning unit holds them: the parameter side writes the settings record, the
+    audio thread applies it to the laws before its block; a meter publishes its envelope once per
+    block for the editor. */
+class DynamicsUnit : public StageUnit<double, DynamicsUnit, DynamicsSettings>
+{
+public:
+    DynamicsUnit() : StageUnit(1, 1, 48000.0f) {}
+
+    void setGate(double thresholdDb, double attackMs, double releaseMs)
+    {
+        writeTogether([&](auto& w) {
+            w.set(&DynamicsSettings::gateThresholdDb, thresholdDb);
+            w.set(&DynamicsSettings::gateAttackMs, attackMs);
+            w.set(&DynamicsSettings::gateReleaseMs, releaseMs);
+        });
+    }
+
+    void setCompressor(double thresholdDb, double slope)
+    {
+        writeTogether([&](auto& w) {
+            w.set(&DynamicsSettings::compressorThresholdDb, thresholdDb);
+            w.set(&DynamicsSettings::slope, slope);
+        });
+    }
+
+    Gate<double> gate{ -40.0, 5.0, 50.0, 48000.0f };
+    Compressor<double> compressor{ -20.0, 10.0, 100.0, 48000.0f };
+    PeakDetector<float> meter{ 200.0f, 48000.0f };
     PeakHolder<float> holder;
+    std::atomic<float> meterLevel{ 0.0f };
+
+private:
+    friend Kit;
+
+    void applySettings(const DynamicsSettings& s) noexcept
+    {
+        gate.setThresholdDecibels(s.gateThresholdDb);
+        gate.setTimes(s.gateAttackMs, s.gateReleaseMs);
+        compressor.setThresholdDecibels(s.compressorThresholdDb);
+        compressor.setSlope(s.slope);
+    }
+
+    void monoKernel(const double* in, double* out, int n) noexcept
+    {
+        float level[128];
+        gate.process(in, out, n);
+        compressor.process(out, out, n);
+        for (int i = 0; i < n; ++i)
+            level[i] = static_cast<float>(in[i]);
+        meter.analyse(level, n);
+        holder.process(level, n);
+        meterLevel.store(meter.getEnvelope(), std::memory_order_relaxed);
+    }
+};
+
+// Thresholds, times and slopes change on the parameter thread while the audio thread processes;
+// they reach the laws through the owner's settings, so the laws themselves stay plain data. The
+// editor reads the published meter and clears the peak hold meanwhile.
+TEST(DynamicsConcurrency, SettingsReachTheLawsBetweenBlocksWhileTheEditorReadsMeters)
+{
+    DynamicsUnit unit;
+    unit.setBlockSize(128);
     std::atomic<bool> stop{ false };
 
     std::thread audio([&] {
         std::vector<double> in(128), out(128);
-        std::vector<float> inF(128);
-        int block = 0;
-        while (!stop.load())
+        for (int block = 0; !stop.load(); ++block)
         {
             for (int i = 0; i < 128; ++i)
-            {
                 in[(size_t)i] = 0.9 * std::sin(0.01 * (block * 128 + i));
-                inF[(size_t)i] = (float)in[(size_t)i];
-            }
-            gate.process(in.data(), out.data(), 128);
-            comp.process(out.data(), out.data(), 128);
-            meter.analyse(inF.data(), 128);
-            holder.process(inF.data(), 128);
-            ++block;
+            unit.processMono(in.data(), out.data(), 128);
         }
     });
 
@@ -385,21 +440,26 @@ TEST(DynamicsConcurrency, SettersAndReadersWhileProcessing)
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
     for (int i = 0; std::chrono::steady_clock::now() < end; ++i)
     {
-        gate.setThresholdDecibels(-40.0 - (i % 20));
-        gate.setTimes(1.0 + (i % 5), 20.0 + (i % 7));
-        comp.setThresholdDecibels(-30.0 + (i % 10));
-        comp.setSlope(1.0 / (1.0 + (i % 4)));
-        lastMeter = meter.getEnvelope();
+        unit.setGate(-40.0 - (i % 20), 1.0 + (i % 5), 20.0 + (i % 7));
+        unit.setCompressor(-30.0 + (i % 10), 1.0 / (1.0 + (i % 4)));
+        lastMeter = unit.meterLevel.load(std::memory_order_relaxed);
         if (i % 50 == 0)
-            holder.clear();
+            unit.holder.clear();
     }
+    unit.setGate(-45.0, 2.0, 30.0);
+    unit.setCompressor(-25.0, 0.25);
     stop.store(true);
     audio.join();
 
+    std::vector<double> in(128, 0.5), out(128);
+    unit.processMono(in.data(), out.data(), 128);
+    EXPECT_EQ(unit.gate.getThresholdDecibels(), -45.0);
+    EXPECT_EQ(unit.gate.getReleaseTime(), 30.0);
+    EXPECT_EQ(unit.compressor.getSlope(), 0.25);
     EXPECT_GE(lastMeter, 0.0f);
-    EXPECT_LE(holder.getValue(), 0.9f + 1e-6f);
-    EXPECT_TRUE(std::isfinite(comp.getLastGain()));
-    EXPECT_TRUE(std::isfinite(gate.getLastGain()));
+    EXPECT_LE(unit.holder.getValue(), 0.9f + 1e-6f);
+    EXPECT_TRUE(std::isfinite(unit.compressor.getLastGain()));
+    EXPECT_TRUE(std::isfinite(unit.gate.getLastGain()));
 }
 
 } // namespace
