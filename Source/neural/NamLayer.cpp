@@ -115,8 +115,8 @@ void NamLayer::setFrameCount(std::uint64_t frames)
     activation.clear();
 }
 
-void NamLayer::process(const WaveNetKernels::Table& kernels, ConstRows input, const float* condition, Rows head, Rows outputRows,
-                       std::int32_t activationKind)
+void NamLayer::process(const WaveNetKernels::Table& kernels, ConstRows input, const float* condition, Rows head, bool headStarts,
+                       Rows outputRows, std::int32_t activationKind)
 {
     const auto frames = static_cast<std::int64_t>(z.getColumns());
     WaveNetKernels::LayerInput step;
@@ -130,6 +130,7 @@ void NamLayer::process(const WaveNetKernels::Table& kernels, ConstRows input, co
     step.condition = condition;
     step.z = rowsOf(z);
     step.head = head;
+    step.headStarts = headStarts;
     step.frames = frames;
 
     if (effectiveActivationKind(activationKind) == FastTanh)
@@ -141,7 +142,7 @@ void NamLayer::process(const WaveNetKernels::Table& kernels, ConstRows input, co
     {
         kernels.layerInput(step, false);
         activation.apply(activationKind, z);
-        kernels.addRows(head, constRowsOf(z), static_cast<int>(channels), frames);
+        kernels.addRows(head, constRowsOf(z), static_cast<int>(channels), frames, headStarts);
     }
     if (outputRows.data != nullptr)
         output.process(kernels, frames, constRowsOf(z), outputRows, input);

@@ -102,9 +102,10 @@ public:
     void setFrameCount(std::uint64_t frames);
 
     /** One block: input at its first frame with the history before it, the condition row, the
-        head rows H and the output rows Y (data null: the residual is not computed). */
+        head rows H and the output rows Y (data null: the residual is not computed). The model's
+        first layer sets H = z (headStarts) where the others add to it. */
     void process(const WaveNetKernels::Table& kernels, WaveNetKernels::ConstRows input, const float* condition, WaveNetKernels::Rows head,
-                 WaveNetKernels::Rows output, std::int32_t activationKind);
+                 bool headStarts, WaveNetKernels::Rows output, std::int32_t activationKind);
 
     std::uint64_t history() const noexcept { return convolution.history(); }
     std::uint64_t getChannels() const noexcept { return channels; }

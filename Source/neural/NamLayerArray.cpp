@@ -143,7 +143,7 @@ Rows NamLayerArray::blockRows(std::size_t buffer) noexcept
     return { b.getData() + layers[buffer].history() + cursor, static_cast<std::ptrdiff_t>(b.getRowStride()) };
 }
 
-void NamLayerArray::process(ConstRows input, const float* condition, Rows head, Rows layerOutput, Rows headOutput,
+void NamLayerArray::process(ConstRows input, const float* condition, Rows head, bool headStarts, Rows layerOutput, Rows headOutput,
                             std::int32_t activationKind)
 {
     const auto frames = static_cast<std::int64_t>(frameCount);
@@ -154,7 +154,7 @@ void NamLayerArray::process(ConstRows input, const float* condition, Rows head, 
     {
         const Rows in = blockRows(l);
         const Rows out = l + 1 < layers.size() ? blockRows(l + 1) : layerOutput;
-        layers[l].process(*kernels, { in.data, in.stride }, condition, head, out, activationKind);
+        layers[l].process(*kernels, { in.data, in.stride }, condition, head, headStarts && l == 0, out, activationKind);
     }
     headRechannel.process(*kernels, frames, { head.data, head.stride }, headOutput);
 }

@@ -64,13 +64,16 @@ public:
     void rewindBuffers(std::uint64_t frames);
 
     /** One block (of the frame count set): input rows at frame 0, the condition row, the head
-        rows of this array, the residual output of the last layer (data null for the model's
+        rows of this array (which the first layer sets rather than adds to when headStarts: the
+        model's first array), the residual output of the last layer (data null for the model's
         last array) and the head output. */
-    void process(WaveNetKernels::ConstRows input, const float* condition, WaveNetKernels::Rows head, WaveNetKernels::Rows layerOutput,
-                 WaveNetKernels::Rows headOutput, std::int32_t activationKind);
+    void process(WaveNetKernels::ConstRows input, const float* condition, WaveNetKernels::Rows head, bool headStarts,
+                 WaveNetKernels::Rows layerOutput, WaveNetKernels::Rows headOutput, std::int32_t activationKind);
 
     /** After the whole model ran the block. */
     void advance(std::uint64_t frames) noexcept { cursor += frames; }
+
+    void setKernels(const WaveNetKernels::Table& table) noexcept { kernels = &table; }
 
     PointwiseConv& getHeadRechannel() noexcept { return headRechannel; }
     std::uint64_t getHistoryLength() const noexcept { return history; }

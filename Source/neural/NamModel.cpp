@@ -163,6 +163,13 @@ NamModel::NamModel(const std::vector<NamLayerArrayConfig>& configs, float /*conf
     prepareForFrames(1);
 }
 
+void NamModel::setKernels(const WaveNetKernels::Table& table) noexcept
+{
+    kernels = &table;
+    for (NamLayerArray& array : layerArrays)
+        array.setKernels(table);
+}
+
 std::uint64_t NamModel::getMaximumHistory() const noexcept
 {
     std::uint64_t longest = 0;
@@ -222,16 +229,13 @@ void NamModel::beginBlock(std::uint64_t frames)
 
 void NamModel::runNetwork(std::int32_t activationKind)
 {
-    const auto padded = static_cast<std::size_t>(WaveNetKernels::paddedLength(static_cast<std::int64_t>(frameCount)));
-    NamTensor<float>& firstHead = headArrays[0];
-    for (std::uint64_t r = 0; r < firstHead.getRows(); ++r)
-        std::memset(firstHead.getData() + r * firstHead.getRowStride(), 0, padded * sizeof(float));
-
+    // headArrays[0] starts at zero: the first layer sets it instead of adding to it.
     for (std::size_t i = 0; i < layerArrays.size(); ++i)
     {
         const ConstRows input = i == 0 ? constRowsOf(condition) : constRowsOf(layerOutputs[i - 1]);
         const Rows layerOutput = i + 1 < layerArrays.size() ? rowsOf(layerOutputs[i]) : Rows{};
-        layerArrays[i].process(input, condition.getData(), rowsOf(headArrays[i]), layerOutput, rowsOf(headArrays[i + 1]), activationKind);
+        layerArrays[i].process(input, condition.getData(), rowsOf(headArrays[i]), i == 0, layerOutput, rowsOf(headArrays[i + 1]),
+                               activationKind);
     }
 }
 

@@ -84,6 +84,10 @@ public:
     const MultiplicativeSmoother& getOutputGain() const noexcept { return outputGain; }
     const char* getKernelName() const noexcept { return kernels->name; }
 
+    /** Runs the network on another build of the kernels (the comparisons of tests and
+        benchmarks; the model starts on the fastest build the processor runs). */
+    void setKernels(const WaveNetKernels::Table& table) noexcept;
+
 private:
     void beginBlock(std::uint64_t frames);
     void runNetwork(std::int32_t activationKind);

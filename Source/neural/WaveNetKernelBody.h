@@ -8,9 +8,10 @@
 // calls the standard library.
 //
 // V provides: the register type T, lanes (floats per register), groupLimit (the most output
-// channels whose accumulators stay in registers), pairLimit (the largest group that computes two
-// registers of frames per pass, for more independent chains), and load, store, set1, add, mul,
-// div, min, abs, copySign and fma (a * b + c).
+// channels computed in one pass), accumulators (the registers that may hold sums: a group of G
+// channels computes up to min(3, accumulators / G) registers of frames per pass, so that a weight
+// broadcast once serves several frames), and load, store, set1, add, mul, div, min, max and fma
+// (a * b + c).
 
 #include "Source/neural/WaveNetKernels.h"
 
@@ -19,13 +20,14 @@ namespace Ostrum
 namespace WaveNetKernels
 {
 
+// The rational tanh. Clamping x to +-7.7539053 gives the clamped magnitude with the sign of x in
+// two instructions; the division runs in its own unit beside the multiply-adds.
 template <class V>
 inline typename V::T fastTanhVector(typename V::T x) noexcept
 {
     using T = typename V::T;
-    const T a = V::min(V::abs(x), V::set1(7.7539053f));
-    const T s = V::copySign(a, x);
-    const T c = V::mul(a, a);
+    const T s = V::min(V::max(x, V::set1(-7.7539053f)), V::set1(7.7539053f));
+    const T c = V::mul(s, s);
     T numerator = V::fma(V::set1(47.5177116f), c, V::set1(12634.8535f));
     numerator = V::fma(numerator, c, V::set1(560564.625f));
     numerator = V::mul(s, V::fma(numerator, c, V::set1(4351839.5f)));
@@ -45,7 +47,7 @@ inline void accumulateInputs(typename V::T (&acc)[P][G], const float* weight, st
     for (int j = 0; j < inputs; ++j)
     {
         T x[P];
-#pragma GCC unroll 2
+#pragma GCC unroll 3
         for (int p = 0; p < P; ++p)
             x[p] = V::load(in + j * inStride + p * V::lanes);
         const float* w = weight + j * weightStride;
@@ -53,7 +55,7 @@ inline void accumulateInputs(typename V::T (&acc)[P][G], const float* weight, st
         for (int g = 0; g < G; ++g)
         {
             const T wv = V::set1(w[g]);
-#pragma GCC unroll 2
+#pragma GCC unroll 3
             for (int p = 0; p < P; ++p)
                 acc[p][g] = V::fma(wv, x[p], acc[p][g]);
         }
@@ -92,7 +94,7 @@ void layerInputGroup(const LayerInput& s, int g0, std::int64_t t0, bool fusedTan
             {
                 v = fastTanhVector<V>(v);
                 float* h = s.head.data + (g0 + g) * s.head.stride + t;
-                V::store(h, V::add(V::load(h), v));
+                V::store(h, s.headStarts ? v : V::add(V::load(h), v));
             }
             V::store(s.z.data + (g0 + g) * s.z.stride + t, v);
         }
@@ -131,8 +133,8 @@ struct GroupTables
     using LayerInputFn = void (*)(const LayerInput&, int, std::int64_t, bool) noexcept;
     using PointwiseFn = void (*)(const Pointwise&, int, std::int64_t) noexcept;
 
-    LayerInputFn layerInput[2][17] = {};
-    PointwiseFn pointwise[2][17] = {};
+    LayerInputFn layerInput[3][17] = {};
+    PointwiseFn pointwise[3][17] = {};
 
     template <int G>
     constexpr void fill() noexcept
@@ -141,8 +143,10 @@ struct GroupTables
         {
             layerInput[0][G] = &layerInputGroup<V, G, 1>;
             layerInput[1][G] = &layerInputGroup<V, G, 2>;
+            layerInput[2][G] = &layerInputGroup<V, G, 3>;
             pointwise[0][G] = &pointwiseGroup<V, G, 1>;
             pointwise[1][G] = &pointwiseGroup<V, G, 2>;
+            pointwise[2][G] = &pointwiseGroup<V, G, 3>;
             fill<G + 1>();
         }
     }
@@ -164,17 +168,27 @@ inline void forEachGroup(int channels, F&& f) noexcept
     }
 }
 
-// Calls f(t0, pair) over the padded frames, pairs of registers first when allowed.
+// Calls f(t0, registers - 1) over the padded frames in passes of at most `most` registers of
+// frames, as even as possible (four registers in threes go 2 + 2, not 3 + 1).
 template <class V, typename F>
-inline void forEachChunk(std::int64_t frames, bool pairs, F&& f) noexcept
+inline void forEachChunk(std::int64_t frames, int most, F&& f) noexcept
 {
     const std::int64_t registers = paddedLength(frames) / V::lanes;
+    const std::int64_t passes = (registers + most - 1) / most;
     std::int64_t r = 0;
-    if (pairs)
-        for (; r + 2 <= registers; r += 2)
-            f(r * V::lanes, 1);
-    for (; r < registers; ++r)
-        f(r * V::lanes, 0);
+    for (std::int64_t i = 0; i < passes; ++i)
+    {
+        const auto count = static_cast<int>((registers - r + (passes - i) - 1) / (passes - i));
+        f(r * V::lanes, count - 1);
+        r += count;
+    }
+}
+
+template <class V>
+constexpr int registersPerPass(int group) noexcept
+{
+    const int n = V::accumulators / group;
+    return n < 1 ? 1 : (n > 3 ? 3 : n);
 }
 
 // Constant-initialised: the audio thread's first call finds the tables made, with no guard.
@@ -192,8 +206,8 @@ void layerInput(const LayerInput& s, bool fusedTanh) noexcept
 {
     const GroupTables<V>& tables = groupTables<V>();
     forEachGroup<V>(s.channels, [&](int g0, int size) {
-        forEachChunk<V>(s.frames, size <= V::pairLimit,
-                        [&](std::int64_t t0, int pair) { tables.layerInput[pair][size](s, g0, t0, fusedTanh); });
+        forEachChunk<V>(s.frames, registersPerPass<V>(size),
+                        [&](std::int64_t t0, int p) { tables.layerInput[p][size](s, g0, t0, fusedTanh); });
     });
 }
 
@@ -202,19 +216,20 @@ void pointwise(const Pointwise& s) noexcept
 {
     const GroupTables<V>& tables = groupTables<V>();
     forEachGroup<V>(s.outputs, [&](int g0, int size) {
-        forEachChunk<V>(s.frames, size <= V::pairLimit, [&](std::int64_t t0, int pair) { tables.pointwise[pair][size](s, g0, t0); });
+        forEachChunk<V>(s.frames, registersPerPass<V>(size), [&](std::int64_t t0, int p) { tables.pointwise[p][size](s, g0, t0); });
     });
 }
 
 template <class V>
-void addRows(Rows a, ConstRows b, int rows, std::int64_t frames) noexcept
+void addRows(Rows a, ConstRows b, int rows, std::int64_t frames, bool replace) noexcept
 {
     const std::int64_t padded = paddedLength(frames);
     for (int i = 0; i < rows; ++i)
         for (std::int64_t t = 0; t < padded; t += V::lanes)
         {
             float* pa = a.data + i * a.stride + t;
-            V::store(pa, V::add(V::load(pa), V::load(b.data + i * b.stride + t)));
+            const typename V::T vb = V::load(b.data + i * b.stride + t);
+            V::store(pa, replace ? vb : V::add(V::load(pa), vb));
         }
 }
 

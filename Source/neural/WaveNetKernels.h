@@ -60,6 +60,7 @@ struct LayerInput
     const float* condition = nullptr;   // one row, at the block's first frame
     Rows z;                             // channels rows of activations out
     Rows head;                          // channels rows the activations are added to (fused form)
+    bool headStarts = false;            // the model's first layer: the head takes z (no sum yet)
     std::int64_t frames = 0;
 };
 
@@ -80,11 +81,12 @@ struct Pointwise
 struct Table
 {
     const char* name;
-    /** z = the layer input; with fusedTanh also z = fastTanh(z) and head += z. */
+    /** z = the layer input; with fusedTanh also z = fastTanh(z) and head += z (head = z when
+        step.headStarts). */
     void (*layerInput)(const LayerInput& step, bool fusedTanh) noexcept;
     void (*pointwise)(const Pointwise& step) noexcept;
-    /** rows of a += rows of b. */
-    void (*addRows)(Rows a, ConstRows b, int rows, std::int64_t frames) noexcept;
+    /** rows of a += rows of b (a = b with replace). */
+    void (*addRows)(Rows a, ConstRows b, int rows, std::int64_t frames, bool replace) noexcept;
 };
 
 /** The fastest build this processor runs (chosen once, from the processor's features). */

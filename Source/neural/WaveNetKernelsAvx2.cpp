@@ -18,9 +18,10 @@ struct VectorAvx2
 {
     using T = __m256;
     static constexpr int lanes = 8;
-    // Sixteen registers: eight accumulators, the frames being read and a weight.
+    // Sixteen registers: eight accumulators, the frames being read and a weight (groups of four
+    // compute two registers of frames per pass).
     static constexpr int groupLimit = 8;
-    static constexpr int pairLimit = 4;
+    static constexpr int accumulators = 8;
 
     static T load(const float* p) noexcept { return _mm256_loadu_ps(p); }
     static void store(float* p, T v) noexcept { _mm256_storeu_ps(p, v); }
@@ -29,12 +30,8 @@ struct VectorAvx2
     static T mul(T a, T b) noexcept { return _mm256_mul_ps(a, b); }
     static T div(T a, T b) noexcept { return _mm256_div_ps(a, b); }
     static T min(T a, T b) noexcept { return _mm256_min_ps(a, b); }
+    static T max(T a, T b) noexcept { return _mm256_max_ps(a, b); }
     static T fma(T a, T b, T c) noexcept { return _mm256_fmadd_ps(a, b, c); }
-    static T abs(T a) noexcept { return _mm256_and_ps(a, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff))); }
-    static T copySign(T magnitude, T sign) noexcept
-    {
-        return _mm256_or_ps(magnitude, _mm256_and_ps(sign, _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(0x80000000u)))));
-    }
 };
 
 } // namespace

@@ -24,8 +24,10 @@ struct VectorAvx512
 {
     using T = __m512;
     static constexpr int lanes = 16;
+    // Sixteen accumulators of one pass over sixteen channels, or three registers of frames for
+    // groups of eight (each broadcast weight then serves three multiply-adds).
     static constexpr int groupLimit = 16;
-    static constexpr int pairLimit = 8;
+    static constexpr int accumulators = 24;
 
     static T load(const float* p) noexcept { return _mm512_loadu_ps(p); }
     static void store(float* p, T v) noexcept { _mm512_storeu_ps(p, v); }
@@ -34,13 +36,8 @@ struct VectorAvx512
     static T mul(T a, T b) noexcept { return _mm512_mul_ps(a, b); }
     static T div(T a, T b) noexcept { return _mm512_div_ps(a, b); }
     static T min(T a, T b) noexcept { return _mm512_min_ps(a, b); }
+    static T max(T a, T b) noexcept { return _mm512_max_ps(a, b); }
     static T fma(T a, T b, T c) noexcept { return _mm512_fmadd_ps(a, b, c); }
-    static T abs(T a) noexcept { return _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(a), _mm512_set1_epi32(0x7fffffff))); }
-    static T copySign(T magnitude, T sign) noexcept
-    {
-        const __m512i bit = _mm512_and_si512(_mm512_castps_si512(sign), _mm512_set1_epi32(static_cast<int>(0x80000000u)));
-        return _mm512_castsi512_ps(_mm512_or_si512(_mm512_castps_si512(magnitude), bit));
-    }
 };
 
 } // namespace

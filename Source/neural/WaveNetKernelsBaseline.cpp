@@ -17,7 +17,7 @@ struct VectorBaseline
     using T = __m128;
     static constexpr int lanes = 4;
     static constexpr int groupLimit = 8;
-    static constexpr int pairLimit = 4;
+    static constexpr int accumulators = 8;
 
     static T load(const float* p) noexcept { return _mm_loadu_ps(p); }
     static void store(float* p, T v) noexcept { _mm_storeu_ps(p, v); }
@@ -26,12 +26,8 @@ struct VectorBaseline
     static T mul(T a, T b) noexcept { return _mm_mul_ps(a, b); }
     static T div(T a, T b) noexcept { return _mm_div_ps(a, b); }
     static T min(T a, T b) noexcept { return _mm_min_ps(a, b); }
+    static T max(T a, T b) noexcept { return _mm_max_ps(a, b); }
     static T fma(T a, T b, T c) noexcept { return _mm_add_ps(_mm_mul_ps(a, b), c); }
-    static T abs(T a) noexcept { return _mm_and_ps(a, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff))); }
-    static T copySign(T magnitude, T sign) noexcept
-    {
-        return _mm_or_ps(magnitude, _mm_and_ps(sign, _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(0x80000000u)))));
-    }
 };
 
 } // namespace
