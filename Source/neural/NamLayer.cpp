@@ -111,7 +111,8 @@ void NamLayer::prepare(std::uint64_t maxFrames)
 void NamLayer::setFrameCount(std::uint64_t frames)
 {
     prepare(frames);
-    z.resizeFrameRows(channels, frames, static_cast<std::uint64_t>(WaveNetKernels::paddedLength(static_cast<std::int64_t>(zCapacity))));
+    // Every frame of z is written before it is read, so its content need not be cleared.
+    z.setFrameCount(frames);
     activation.clear();
 }
 

@@ -205,15 +205,15 @@ void NamModel::setFrameCount(std::uint64_t frames)
     for (NamLayerArray& array : layerArrays)
         array.checkFrameCount(frames);
     prepareForFrames(frames);
-    const auto room = static_cast<std::uint64_t>(WaveNetKernels::paddedLength(static_cast<std::int64_t>(preparedFrames)));
-    condition.resizeFrameRows(1, frames, room);
-    rawInput.resizeFrameRows(1, frames, room);
-    postIrOutput.resizeFrameRows(1, frames, room);
-    for (std::size_t i = 0; i < layerOutputs.size(); ++i)
-        layerOutputs[i].resizeFrameRows(layerArrays[i].getConfig().channels, frames, room);
-    headArrays[0].resizeFrameRows(layerArrays[0].getConfig().channels, frames, room);
-    for (std::size_t i = 0; i < layerArrays.size(); ++i)
-        headArrays[i + 1].resizeFrameRows(layerArrays[i].getConfig().head_size, frames, room);
+    // The block buffers keep their content: the network writes every frame of them before it
+    // reads it, so a length that changes from block to block (behind a rate converter) costs
+    // nothing but the restart of the anti-aliasing states.
+    for (NamTensor<float>* t : { &condition, &rawInput, &postIrOutput })
+        t->setFrameCount(frames);
+    for (NamTensor<float>& t : layerOutputs)
+        t.setFrameCount(frames);
+    for (NamTensor<float>& t : headArrays)
+        t.setFrameCount(frames);
     for (NamLayerArray& array : layerArrays)
         array.setFrameCount(frames);
     frameCount = frames;

@@ -123,6 +123,15 @@ void NamTensor<T>::resizeFrameRows(std::uint64_t newRows, std::uint64_t newColum
 }
 
 template <typename T>
+bool NamTensor<T>::setFrameCount(std::uint64_t newColumns) noexcept
+{
+    if (view || !hasFrameRows() || newColumns > rowStride)
+        return false;
+    columnCount = newColumns;
+    return true;
+}
+
+template <typename T>
 bool NamTensor<T>::isContiguous() const noexcept
 {
     return rowStride == 1 && columnStride == rows && (depth <= 1 || depthStride == rows * columnCount);

@@ -51,6 +51,11 @@ public:
         view. */
     void resizeFrameRows(std::uint64_t newRows, std::uint64_t newColumns, std::uint64_t rowCapacity = 0);
 
+    /** A frame-row tensor takes another column count within its row capacity, keeping every
+        element where it is (nothing is allocated or cleared). Returns false, changing nothing,
+        for another layout or a count beyond the capacity. */
+    bool setFrameCount(std::uint64_t newColumns) noexcept;
+
     /** Every element 0. */
     void setZero() noexcept;
 
