@@ -17,14 +17,33 @@ if(RIGVALE_BUILD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# _rigvale_include_root(<target> <folder> <out>): the include folder of one library, in the build
+# tree: include/<target>/<the folder's path below the repository root>, a link to the folder. A
+# library's code and its users include by the repository path ("framework/core/String.h"), but
+# each target sees only the include folders of the libraries it links: its own and those of its
+# dependencies, so an include of a library it does not depend on does not compile.
+function(_rigvale_include_root target folder out)
+  file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${folder})
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  set(link ${root}/${relative})
+  get_filename_component(parent ${link} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT IS_SYMLINK ${link})
+    file(CREATE_LINK ${folder} ${link} SYMBOLIC)
+  endif()
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
 # rigvale_library(<target> <folder> [EXCLUDE subfolder...] [DEPS ...] [JUCE_DEPS ...])
 # One static library per subsystem folder. Every .cpp under the folder belongs to it, except
 # those under a "juce_ext" subfolder: they form <target>_juce, which links the JUCE modules and
 # is only built when JUCE is on; and those under an EXCLUDE subfolder, which is a library of its
-# own. The repository root is the include root:
+# own. Headers are included by their repository path, from the library's own include folder and
+# those of its DEPS (see _rigvale_include_root):
 #   #include "framework/core/String.h"
 function(rigvale_library target folder)
   cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS;PRIVATE_DEPS;JUCE_DEPS" ${ARGN})
+  _rigvale_include_root(${target} ${folder} include_root)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/juce_ext/")
   foreach(excluded ${ARG_EXCLUDE})
@@ -32,11 +51,11 @@ function(rigvale_library target folder)
   endforeach()
   if(sources)
     add_library(${target} STATIC ${sources})
-    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_include_directories(${target} PUBLIC ${include_root})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE rigvale_warnings ${ARG_PRIVATE_DEPS})
   else()
     add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_include_directories(${target} INTERFACE ${include_root})
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
   endif()
   if(RIGVALE_WITH_JUCE)
@@ -58,7 +77,8 @@ function(rigvale_test_suite target folder)
   if(sources)
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock rigvale_warnings)
-    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    # Tests include their kits by the repository path ("tests/dsp/SignalKit.h").
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
   endif()
   if(RIGVALE_WITH_JUCE)
@@ -71,7 +91,7 @@ function(rigvale_test_suite target folder)
       endforeach()
       target_link_libraries(${target}_juce PRIVATE ${ARG_DEPS} ${juce_deps} rigvale_juce
                             GTest::gtest GTest::gtest_main GTest::gmock rigvale_warnings)
-      target_include_directories(${target}_juce PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+      target_include_directories(${target}_juce PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
       gtest_discover_tests(${target}_juce DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
     endif()
   endif()
