@@ -1,0 +1,134 @@
+#include "Source/amp/AmplifierTonestacks.h"
+
+#include "Source/amp/PotLaws.h"
+#include "Source/amp/generated/CircuitPolynomials.h"
+#include "Source/amp/generated/TonestackPolynomials.h"
+
+namespace Ostrum
+{
+
+namespace
+{
+// A control position through a law, kept off the pot's ends.
+float linearFraction(float v) noexcept { return clampPotFraction(v); }
+float audioFraction(float v) noexcept { return clampPotFraction(rationalAudioTaper(v)); }
+float halfwayFraction(float v, float pivot) noexcept { return clampPotFraction(halfwayTaper(v, pivot)); }
+
+// The classic three-knob network's treble segments, middle and bass leg (the bass segment plus the
+// middle pot's rest), in the order T1, T2, M, B.
+void threeKnobVariables(double* variables, float treble, double treblePot, float middle, double middlePot, float bass, double bassPot)
+{
+    variables[0] = potSegment(treble, treblePot);
+    variables[1] = potRest(treble, treblePot);
+    variables[2] = potSegment(middle, middlePot);
+    variables[3] = potSegment(bass, bassPot) + potRest(middle, middlePot);
+}
+} // namespace
+
+DriftwoodPurpleNightmareLeadTonestack::DriftwoodPurpleNightmareLeadTonestack(float rate) : AmplifierTonestack(rate)
+{
+    applyStoredParameters();
+}
+
+void DriftwoodPurpleNightmareLeadTonestack::updateCoefficients()
+{
+    double v[6];
+    threeKnobVariables(v, linearFraction(position(tonestackTreble)), 250000.0, linearFraction(position(tonestackMiddle)), 25000.0,
+                       audioFraction(position(tonestackBass)), 1000000.0);
+    const float volume = audioFraction(position(tonestackVolume));
+    v[4] = potSegment(volume, 500000.0);
+    v[5] = potRest(volume, 500000.0);
+    design(generated::driftwoodPurpleNightmareLeadPolynomials, v);
+}
+
+FenderTwinTonestack::FenderTwinTonestack(float rate) : AmplifierTonestack(rate) { applyStoredParameters(); }
+
+void FenderTwinTonestack::updateCoefficients()
+{
+    const float treble = halfwayFraction(position(tonestackTreble), 0.3f);
+    const float middle = linearFraction(position(tonestackMiddle));
+    const float bass = halfwayFraction(position(tonestackBass), 0.15f);
+    const float volume = halfwayFraction(position(tonestackVolume), 0.15f);
+    // The bass pot is a variable resistance here: no middle rest in the bass leg.
+    const double v[6] = { potSegment(treble, 250000.0), potRest(treble, 250000.0),     potSegment(middle, 10000.0),
+                          potSegment(bass, 250000.0),   potSegment(volume, 1000000.0), potRest(volume, 1000000.0) };
+    design(generated::fenderTwinPolynomials, v);
+}
+
+MarshallJTM45Tonestack::MarshallJTM45Tonestack(float rate) : AmplifierTonestack(rate) { applyStoredParameters(); }
+
+void MarshallJTM45Tonestack::updateCoefficients()
+{
+    double v[4];
+    threeKnobVariables(v, linearFraction(position(tonestackTreble)), 250000.0, linearFraction(position(tonestackMiddle)), 25000.0,
+                       audioFraction(position(tonestackBass)), 1000000.0);
+    design(generated::marshallJTM45Polynomials, v);
+}
+
+MarshallSL100Tonestack::MarshallSL100Tonestack(float rate) : AmplifierTonestack(rate) { applyStoredParameters(); }
+
+void MarshallSL100Tonestack::updateCoefficients()
+{
+    double v[4];
+    threeKnobVariables(v, linearFraction(position(tonestackTreble)), 250000.0, linearFraction(position(tonestackMiddle)), 25000.0,
+                       audioFraction(position(tonestackBass)), 1000000.0);
+    design(generated::marshallSL100Polynomials, v);
+}
+
+MesaDualRectifier2ChOrangeTonestack::MesaDualRectifier2ChOrangeTonestack(float rate) : AmplifierTonestack(rate) { applyStoredParameters(); }
+
+void MesaDualRectifier2ChOrangeTonestack::updateCoefficients()
+{
+    double v[8];
+    threeKnobVariables(v, linearFraction(position(tonestackTreble)), 220000.0, linearFraction(position(tonestackMiddle)), 25000.0,
+                       halfwayFraction(position(tonestackBass), 0.1f), 1000000.0);
+    const float volume = halfwayFraction(position(tonestackVolume), 0.1f);
+    v[4] = potSegment(volume, 1000000.0);
+    v[5] = potRest(volume, 1000000.0);
+    const bool a = position(switchA) >= 0.5f;
+    const bool b = position(switchB) >= 0.5f;
+    v[6] = a ? 1.0 : 999000000.0;          // across the volume's upper segment, or open
+    v[7] = (!a && b) ? 122000.0 : 22000.0; // in series with the treble shunt's 3 nF
+    design(generated::mesaDualRectifier2ChOrangePolynomials, v);
+}
+
+MesaDualRectifier2ChRedTonestack::MesaDualRectifier2ChRedTonestack(float rate) : AmplifierTonestack(rate) { applyStoredParameters(); }
+
+void MesaDualRectifier2ChRedTonestack::updateCoefficients()
+{
+    double v[7];
+    threeKnobVariables(v, linearFraction(position(tonestackTreble)), 220000.0, linearFraction(position(tonestackMiddle)), 25000.0,
+                       halfwayFraction(position(tonestackBass), 0.1f), 1000000.0);
+    v[4] = potSegment(halfwayFraction(position(seriesPot), 0.1f), 100000.0) + 22000.0;
+    const float level = audioFraction(position(volume));
+    v[5] = potSegment(level, 1000000.0);
+    v[6] = potRest(level, 1000000.0);
+    design(generated::mesaDualRectifier2ChRedPolynomials, v);
+}
+
+OrangeRockerverbCleanTonestack::OrangeRockerverbCleanTonestack(float rate) : AmplifierTonestack(rate) { applyStoredParameters(); }
+
+void OrangeRockerverbCleanTonestack::updateCoefficients()
+{
+    const float t = linearFraction(position(treble));
+    const float l = audioFraction(position(bass));
+    // The bass pot's rest in parallel with 6.8 k forms the middle resistance.
+    const double r = potRest(l, 250000.0);
+    const double v[4] = { potSegment(t, 250000.0), potRest(t, 250000.0), r * 6800.0 / (r + 6800.0), potSegment(l, 250000.0) };
+    design(generated::orangeRockerverbCleanPolynomials, v);
+}
+
+OrangeRockerverbDirtyTonestack::OrangeRockerverbDirtyTonestack(float rate) : AmplifierTonestack(rate) { applyStoredParameters(); }
+
+void OrangeRockerverbDirtyTonestack::updateCoefficients()
+{
+    double v[6];
+    threeKnobVariables(v, linearFraction(position(tonestackTreble)), 250000.0, linearFraction(position(tonestackMiddle)), 25000.0,
+                       audioFraction(position(tonestackBass)), 500000.0);
+    const float volume = audioFraction(position(tonestackVolume));
+    v[4] = potSegment(volume, 500000.0);
+    v[5] = potRest(volume, 500000.0);
+    design(generated::orangeRockerverbDirtyPolynomials, v);
+}
+
+} // namespace Ostrum

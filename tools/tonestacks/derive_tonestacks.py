@@ -1,0 +1,368 @@
+#!/usr/bin/env python3
+"""Derives the amplifier tonestacks' transfer functions from their circuits.
+
+Each tonestack below is written as its passive network: fixed resistors and capacitors with
+their values, the pots as their segment resistances (symbols), an ideal voltage source at "in"
+and the output node. Symbolic nodal analysis (network_solver.py) turns each into the
+coefficients of H(s), ascending powers of s, as polynomials in the segment resistances; the C++
+models evaluate those polynomials whenever a knob moves.
+
+Checks made before anything is written (the script stops on a failure):
+  - the three-knob networks of the Marshall JTM45, Marshall SL100 and Orange Rockerverb Clean
+    reproduce the coefficient table of the circuit description (extracted by
+    extract_circuit_polynomials.py) to 1e-6 relative at many knob settings, which is the solver's
+    self-test;
+  - every derived model reproduces the description's response tables (every knob at 0.5, and
+    each knob at its ends) within 0.05 dB, with the knob laws the C++ models use.
+
+Usage:
+    python3 tools/tonestacks/derive_tonestacks.py DESCRIPTION.md Source/amp/generated tests/amp/generated
+
+Writes TonestackPolynomials.h/.cpp into the first folder (the models' polynomials) and
+ThreeKnobNetworkForms.h/.cpp into the second (the network forms of the three tabulated models,
+for the tests). Deterministic.
+"""
+
+import math
+import os
+import re
+import sys
+
+import numpy as np
+import sympy as sp
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import extract_circuit_polynomials as extract  # noqa: E402
+from network_solver import transfer  # noqa: E402
+
+GENERATOR = "tools/tonestacks/derive_tonestacks.py"
+FREQUENCIES = [50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0]
+REACH_FREQUENCY = {"bass": 100.0, "middle": 500.0, "treble": 5000.0, "volume": 1000.0}
+
+
+def R(text):
+    """An exact value from a decimal text with an SI suffix: "22k", "470p", "2.2M", "100n"."""
+    scale = {"p": sp.Rational(1, 10 ** 12), "n": sp.Rational(1, 10 ** 9), "u": sp.Rational(1, 10 ** 6), "k": 1000,
+             "M": 10 ** 6, "G": 10 ** 9, "": 1}
+    m = re.fullmatch(r"([0-9.]+)([pnukMG]?)", text)
+    return sp.Rational(m.group(1)) * scale[m.group(2)]
+
+
+# ---------------------------------------------------------------------------------------------
+# Knob laws, as the C++ models apply them (single precision, then widened)
+
+
+def f32(x):
+    return float(np.float32(x))
+
+
+def clamp(x):
+    return f32(min(max(np.float32(x), np.float32(0.005)), np.float32(0.995)))
+
+
+def linear(v):
+    return f32(v)
+
+
+def audio(v):
+    v = np.float32(v)
+    return f32(v / (np.float32(5.5) - np.float32(4.5) * v))
+
+
+def halfway(pivot):
+    def law(v):
+        v, px, py = np.float32(v), np.float32(0.5), np.float32(pivot)
+        if px >= v:
+            return f32(v / px * py)
+        return f32((py - np.float32(1)) / (px - np.float32(1)) * (v - px) + py)
+    return law
+
+
+# ---------------------------------------------------------------------------------------------
+# Networks
+
+
+def three_knob(c1, c2, c3, r4, t1, t2, bass_leg, middle):
+    """The classic three-knob network: the treble capacitor from the input to the top of the
+    treble pot (T2 above its wiper O, T1 below it, to node X), the slope resistor from the input
+    to node Y, the bass capacitor from Y to X and the middle capacitor from Y to node Z, the bass
+    leg from X to Z and the middle resistance from Z to ground."""
+    return [("in", "A", "C", c1), ("A", "O", "R", t2), ("O", "X", "R", t1), ("in", "Y", "R", r4), ("Y", "X", "C", c2),
+            ("Y", "Z", "C", c3), ("X", "Z", "R", bass_leg), ("Z", "0", "R", middle)]
+
+
+class Model:
+    """A tonestack: its variables (the resistances its C++ class computes from the knobs, in this
+    order), its network, its output node, its filter order, and the knob laws for the checks:
+    knobs maps a dict of control positions to the variables' values."""
+
+    def __init__(self, name, order, variables, network, out, knobs, controls):
+        self.name, self.order, self.out = name, order, out
+        self.symbols = sp.symbols(variables)
+        self.variables = variables
+        self.network = network(*self.symbols)
+        self.knobs = knobs
+        self.controls = controls
+
+
+def segments(x, ohms):
+    return x * ohms, (1.0 - x) * ohms
+
+
+def models():
+    out = []
+    T1, T2, M, B = "T1 T2 M B".split()
+
+    # Marshall-style networks whose coefficient table the description gives (self-test only).
+    def jtm_knobs(c):
+        t, m, l = clamp(linear(c["treble"])), clamp(linear(c["middle"])), clamp(audio(c["bass"]))
+        return [250000 * t, 250000 * (1 - t), 25000 * m, 1000000 * l + 25000 * (1 - m)]
+
+    def rvc_knobs(c):
+        t, l = clamp(linear(c["treble"])), clamp(audio(c["bass"]))
+        r = 250000 * (1 - l)
+        return [250000 * t, 250000 * (1 - t), r * 6800 / (r + 6800), 250000 * l]
+
+    out.append(Model("marshallJTM45", 3, [T1, T2, M, B],
+                     lambda t1, t2, m, b: three_knob(R("270p"), R("22n"), R("22n"), R("56k"), t1, t2, b, m) + [("O", "0", "R", R("2M"))],
+                     "O", jtm_knobs, ["bass", "middle", "treble"]))
+    out.append(Model("marshallSL100", 3, [T1, T2, M, B],
+                     lambda t1, t2, m, b: three_knob(R("500p"), R("22n"), R("22n"), R("33k"), t1, t2, b, m) + [("O", "0", "R", R("2M"))],
+                     "O", jtm_knobs, ["bass", "middle", "treble"]))
+    out.append(Model("orangeRockerverbClean", 3, [T1, T2, M, B],
+                     lambda t1, t2, m, b: three_knob(R("56p"), R("22n"), R("22n"), R("100k"), t1, t2, b, m)
+                     + [("O", "out", "R", R("220k")), ("out", "0", "R", R("320k"))],
+                     "out", rvc_knobs, ["bass", "treble"]))
+
+    # Networks the description defines.
+    def rvd_knobs(c):
+        t, m, l, v = clamp(linear(c["treble"])), clamp(linear(c["middle"])), clamp(audio(c["bass"])), clamp(audio(c["volume"]))
+        return [250000 * t, 250000 * (1 - t), 25000 * m, 500000 * l + 25000 * (1 - m), 500000 * v, 500000 * (1 - v)]
+
+    out.append(Model("orangeRockerverbDirty", 3, [T1, T2, M, B, "V1", "V2"],
+                     lambda t1, t2, m, b, v1, v2: three_knob(R("560p"), R("22n"), R("22n"), R("39k"), t1, t2, b, m)
+                     + [("O", "W", "R", v2), ("W", "0", "R", v1), ("W", "out", "R", R("470k")), ("out", "0", "R", R("180k"))],
+                     "out", rvd_knobs, ["bass", "middle", "treble", "volume"]))
+
+    def twin_knobs(c):
+        t, m = clamp(halfway(0.3)(c["treble"])), clamp(linear(c["middle"]))
+        l, v = clamp(halfway(0.15)(c["bass"])), clamp(halfway(0.15)(c["volume"]))
+        return [250000 * t, 250000 * (1 - t), 10000 * m, 250000 * l, 1000000 * v, 1000000 * (1 - v)]
+
+    out.append(Model("fenderTwin", 4, [T1, T2, M, B, "V1", "V2"],
+                     lambda t1, t2, m, b, v1, v2: three_knob(R("250p"), R("100n"), R("47n"), R("100k"), t1, t2, b, m)
+                     + [("O", "out", "R", v2), ("O", "out", "C", R("120p")), ("out", "0", "R", v1)],
+                     "out", twin_knobs, ["bass", "middle", "treble", "volume"]))
+
+    def orange_knobs(c):
+        t, m = clamp(linear(c["treble"])), clamp(linear(c["middle"]))
+        l, v = clamp(halfway(0.1)(c["bass"])), clamp(halfway(0.1)(c["volume"]))
+        a = c.get("switch A", 0.5) >= 0.5
+        b = c.get("switch B", 0.5) >= 0.5
+        ra = 1.0 if a else 999000000.0
+        rb = 122000.0 if (not a and b) else 22000.0
+        return [220000 * t, 220000 * (1 - t), 25000 * m, 1000000 * l + 25000 * (1 - m), 1000000 * v, 1000000 * (1 - v), ra, rb]
+
+    out.append(Model("mesaDualRectifier2ChOrange", 5, [T1, T2, M, B, "V1", "V2", "Ra", "Rb"],
+                     lambda t1, t2, m, b, v1, v2, ra, rb: three_knob(R("500p"), R("20n"), R("20n"), R("47k"), t1, t2, b, m)
+                     + [("O", "q", "R", rb), ("q", "0", "C", R("3n")), ("O", "out", "R", v2), ("O", "out", "R", ra), ("out", "0", "R", v1)],
+                     "out", orange_knobs, ["bass", "middle", "treble", "volume"]))
+
+    def red_knobs(c):
+        t, m = clamp(linear(c["treble"])), clamp(linear(c["middle"]))
+        l, v, p = clamp(halfway(0.1)(c["bass"])), clamp(audio(c["volume"])), clamp(halfway(0.1)(c.get("series", 0.5)))
+        return [220000 * t, 220000 * (1 - t), 25000 * m, 1000000 * l + 25000 * (1 - m), 100000 * p + 22000, 1000000 * v, 1000000 * (1 - v)]
+
+    out.append(Model("mesaDualRectifier2ChRed", 4, [T1, T2, M, B, "S", "V1", "V2"],
+                     lambda t1, t2, m, b, sr, v1, v2: three_knob(R("680p"), R("20n"), R("20n"), R("47k"), t1, t2, b, m)
+                     + [("O", "q", "R", sr), ("q", "0", "C", R("3n")), ("O", "out", "R", v2), ("out", "0", "R", v1)],
+                     "out", red_knobs, ["bass", "middle", "treble", "volume"]))
+
+    # The Purple Nightmare's lead channel: the three-knob network, a 100 nF coupling capacitor
+    # into the volume pot (its upper segment in series with 470 k, its lower segment with 1 M
+    # across it), and the 1.1 M that the next stage puts across the volume's output.
+    def dpn_lead_knobs(c):
+        t, m = clamp(linear(c["treble"])), clamp(linear(c["middle"]))
+        l, v = clamp(audio(c["bass"])), clamp(audio(c["volume"]))
+        return [250000 * t, 250000 * (1 - t), 25000 * m, 1000000 * l + 25000 * (1 - m), 500000 * v, 500000 * (1 - v)]
+
+    out.append(Model("driftwoodPurpleNightmareLead", 4, [T1, T2, M, B, "V1", "V2"],
+                     lambda t1, t2, m, b, v1, v2: three_knob(R("500p"), R("47n"), R("22n"), R("47k"), t1, t2, b, m)
+                     + [("O", "q", "C", R("100n")), ("q", "W", "R", v2 + R("470k")), ("W", "0", "R", v1), ("W", "0", "R", R("1M")),
+                        ("W", "0", "R", R("1.1M"))],
+                     "W", dpn_lead_knobs, ["bass", "middle", "treble", "volume"]))
+    return out
+
+
+TABULATED = ("marshallJTM45", "marshallSL100", "orangeRockerverbClean")
+
+
+# ---------------------------------------------------------------------------------------------
+# Reading the response tables
+
+
+def response_tables(lines):
+    text_names = {
+        "DiezelHerbertCh2": "diezelHerbertCh2", "DriftwoodPurpleNightmareClean": "driftwoodPurpleNightmareClean",
+        "DriftwoodPurpleNightmareLead": "driftwoodPurpleNightmareLead", "FenderHotRodDeville": "fenderHotRodDeville",
+        "FenderTwin": "fenderTwin", "HiwattCustom100DR103": "hiwattCustom100DR103", "MarshallJTM45": "marshallJTM45",
+        "MarshallSL100": "marshallSL100", "MesaDualRectifier2ChOrange": "mesaDualRectifier2ChOrange",
+        "MesaDualRectifier2ChRed": "mesaDualRectifier2ChRed", "OrangeRockerverbClean": "orangeRockerverbClean",
+        "OrangeRockerverbDirty": "orangeRockerverbDirty", "SoldanoSLO100": "soldanoSLO100"}
+    middle, reach = {}, {}
+    for row in extract.section(lines, "| model | 50 Hz | 100 Hz |", "Reach of each control"):
+        cells = [c.strip() for c in row.strip().strip("|").split("|")]
+        if cells and cells[0] in text_names:
+            middle[text_names[cells[0]]] = [float(c) for c in cells[1:]]
+    for row in extract.section(lines, "| model | bass | middle | treble | volume |", "**State and lifecycle**"):
+        cells = [c.strip() for c in row.strip().strip("|").split("|")]
+        if cells and cells[0] in text_names:
+            entry = {}
+            for control, cell in zip(["bass", "middle", "treble", "volume"], cells[1:]):
+                if cell != "-":
+                    lo, hi = cell.split("/")
+                    entry[control] = (float(lo), float(hi))
+            reach[text_names[cells[0]]] = entry
+    return middle, reach
+
+
+# ---------------------------------------------------------------------------------------------
+# Checks
+
+
+def numeric(model, numerator, denominator):
+    f_num = [sp.lambdify(model.symbols, c, "math") for c in numerator]
+    f_den = [sp.lambdify(model.symbols, c, "math") for c in denominator]
+
+    def db(values, hz):
+        s = 2j * math.pi * hz
+        n = sum(f(*values) * s ** k for k, f in enumerate(f_num))
+        d = sum(f(*values) * s ** k for k, f in enumerate(f_den))
+        return 20.0 * math.log10(abs(n / d))
+
+    return db
+
+
+def check_responses(model, numerator, denominator, middle, reach, failures):
+    db = numeric(model, numerator, denominator)
+    base = {c: 0.5 for c in model.controls}
+    for hz, expected in zip(FREQUENCIES, middle):
+        got = db(model.knobs(base), hz)
+        if abs(got - expected) > 0.05:
+            failures.append("%s at %g Hz: %.3f dB, not %.2f" % (model.name, hz, got, expected))
+    for control, (lo, hi) in reach.items():
+        for position, expected in ((0.0, lo), (1.0, hi)):
+            setting = dict(base)
+            setting[control] = position
+            got = db(model.knobs(setting), REACH_FREQUENCY[control])
+            if abs(got - expected) > 0.05:
+                failures.append("%s, %s at %g: %.3f dB, not %.2f" % (model.name, control, position, got, expected))
+
+
+def check_tabulated(model, numerator, denominator, table, failures):
+    """Network form against the description's coefficient table, both divided by their a0."""
+    rng = np.random.RandomState(7)
+    net = ([sp.lambdify(model.symbols, c, "math") for c in numerator], [sp.lambdify(model.symbols, c, "math") for c in denominator])
+    for _ in range(50):
+        setting = {c: float(rng.uniform()) for c in model.controls}
+        values = model.knobs(setting)
+        got = [f(*values) for f in net[0]] + [f(*values) for f in net[1]]
+        want = [sum(c * np.prod([v ** p for v, p in zip(values, powers)]) for c, powers in poly.terms)
+                for poly in table.numerator + table.denominator]
+        scale_got, scale_want = got[len(net[0])], want[len(net[0])]
+        for g, w in zip(got, want):
+            g, w = g / scale_got, w / scale_want
+            if abs(g - w) > 1e-6 * max(abs(w), 1e-300):
+                failures.append("%s: network coefficient %.12g, table %.12g" % (model.name, g, w))
+                return
+
+
+# ---------------------------------------------------------------------------------------------
+# Output
+
+
+def terms_of(model, polynomial):
+    if polynomial == 0:
+        return []
+    poly = sp.Poly(polynomial, *model.symbols)
+    out = []
+    for monomial, constant in sorted(poly.terms(), reverse=True):
+        if max(monomial) > 7:
+            raise ValueError("%s: a power above 7" % model.name)
+        out.append((float(constant), monomial))
+    return out
+
+
+def emit_set(lines, model, numerator, denominator):
+    terms, offsets = [], {"Numerator": [], "Denominator": []}
+    for label, part in (("Numerator", numerator), ("Denominator", denominator)):
+        for polynomial in part:
+            t = terms_of(model, polynomial)
+            offsets[label].append((len(terms), len(t)))
+            terms.extend(t)
+    lines.append("static const PolynomialTerm %sTerms[] = {" % model.name)
+    for constant, powers in terms:
+        padded = list(powers) + [0] * (8 - len(powers))
+        lines.append("    { %r, { %s } }," % (constant, ", ".join(str(p) for p in padded)))
+    lines.append("};")
+    for label in ("Numerator", "Denominator"):
+        lines.append("static const CircuitPolynomial %s%s[] = {" % (model.name, label))
+        for start, count in offsets[label]:
+            lines.append("    { %sTerms + %d, %d }," % (model.name, start, count))
+        lines.append("};")
+    lines.append("const CircuitPolynomialSet %sPolynomials = { %d, %d, %sNumerator, %sDenominator };" %
+                 (model.name, len(numerator) - 1, len(model.variables), model.name, model.name))
+    lines.append("")
+    return sum(n for _, n in offsets["Numerator"] + offsets["Denominator"])
+
+
+def write_pair(folder, stem, namespace, entries, source_dir, test_dir):
+    stamp = ["// Generated by %s from the tonestack circuits; do not edit." % GENERATOR,
+             "// Command: python3 %s <circuit description text> %s %s" % (GENERATOR, source_dir, test_dir)]
+    header = stamp + ["#pragma once", "", '#include "Source/amp/CircuitPolynomial.h"', "", "namespace %s" % namespace, "{", ""]
+    body = stamp + ['#include "%s/%s.h"' % (folder, stem), "", "namespace %s" % namespace, "{", "", "using namespace Ostrum;", ""]
+    for model, numerator, denominator in entries:
+        header.append("// %s: network order %d, variables %s." % (model.name, len(numerator) - 1, ", ".join(model.variables)))
+        header.append("extern const Ostrum::CircuitPolynomialSet %sPolynomials;" % model.name)
+        emit_set(body, model, numerator, denominator)
+    header += ["", "} // namespace %s" % namespace, ""]
+    body += ["} // namespace %s" % namespace, ""]
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, stem + ".h"), "w") as f:
+        f.write("\n".join(header))
+    with open(os.path.join(folder, stem + ".cpp"), "w") as f:
+        f.write("\n".join(body))
+
+
+def main(argv):
+    if len(argv) != 4:
+        sys.stderr.write(__doc__)
+        return 2
+    with open(argv[1], encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    tables = {c.name: c for c in extract.three_knob_network(lines)}
+    middle, reach = response_tables(lines)
+    failures, derived, tabulated = [], [], []
+    for model in models():
+        numerator, denominator = transfer(model.network, model.out)
+        if len(numerator) - 1 > model.order:
+            failures.append("%s: network of order %d in a filter of order %d" % (model.name, len(numerator) - 1, model.order))
+        if numerator[0] != 0:
+            failures.append("%s passes DC" % model.name)
+        check_responses(model, numerator, denominator, middle[model.name], reach[model.name], failures)
+        if model.name in TABULATED:
+            check_tabulated(model, numerator, denominator, tables[model.name], failures)
+            tabulated.append((model, numerator, denominator))
+        else:
+            derived.append((model, numerator, denominator))
+        print("%s: order %d, %d terms" % (model.name, len(numerator) - 1,
+                                          sum(len(terms_of(model, p)) for p in numerator + denominator)))
+    if failures:
+        raise SystemExit("tonestack checks failed:\n  " + "\n  ".join(failures))
+    write_pair(argv[2], "TonestackPolynomials", "Ostrum::generated", derived, argv[2], argv[3])
+    write_pair(argv[3], "ThreeKnobNetworkForms", "ThreeKnobNetworkForms", tabulated, argv[2], argv[3])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
