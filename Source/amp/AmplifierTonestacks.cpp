@@ -79,17 +79,19 @@ MesaDualRectifier2ChOrangeTonestack::MesaDualRectifier2ChOrangeTonestack(float r
 
 void MesaDualRectifier2ChOrangeTonestack::updateCoefficients()
 {
-    double v[8];
+    double v[6];
     threeKnobVariables(v, linearFraction(position(tonestackTreble)), 220000.0, linearFraction(position(tonestackMiddle)), 25000.0,
                        halfwayFraction(position(tonestackBass), 0.1f), 1000000.0);
     const float volume = halfwayFraction(position(tonestackVolume), 0.1f);
     v[4] = potSegment(volume, 1000000.0);
     v[5] = potRest(volume, 1000000.0);
+    // Switch A bridges the volume's upper segment (1 ohm, switch B then does nothing); open
+    // (999 Mohm), switch B chooses the treble shunt's resistor, 122 k or 22 k.
     const bool a = position(switchA) >= 0.5f;
     const bool b = position(switchB) >= 0.5f;
-    v[6] = a ? 1.0 : 999000000.0;          // across the volume's upper segment, or open
-    v[7] = (!a && b) ? 122000.0 : 22000.0; // in series with the treble shunt's 3 nF
-    design(generated::mesaDualRectifier2ChOrangePolynomials, v);
+    design(a ? generated::mesaDualRectifier2ChOrangeBridgedPolynomials
+             : (b ? generated::mesaDualRectifier2ChOrangeOpen122kPolynomials : generated::mesaDualRectifier2ChOrangeOpen22kPolynomials),
+           v);
 }
 
 MesaDualRectifier2ChRedTonestack::MesaDualRectifier2ChRedTonestack(float rate) : AmplifierTonestack(rate) { applyStoredParameters(); }

@@ -49,7 +49,8 @@ class VariablePowers
 public:
     VariablePowers(const double* variables, int count) noexcept;
 
-    double term(const PolynomialTerm& t) const noexcept;
+    const double (*table() const noexcept)[maximumPolynomialPower + 1] { return powers; }
+    int count() const noexcept { return variableCount; }
 
 private:
     double powers[maximumPolynomialVariables][maximumPolynomialPower + 1];

@@ -96,8 +96,10 @@ class Model:
     order), its network, its output node, its filter order, and the knob laws for the checks:
     knobs maps a dict of control positions to the variables' values."""
 
-    def __init__(self, name, order, variables, network, out, knobs, controls):
+    def __init__(self, name, order, variables, network, out, knobs, controls, table=None, check=True):
         self.name, self.order, self.out = name, order, out
+        self.table = table or name  # the name its response tables go by
+        self.check = check  # whether the tables describe this network (the construction settings)
         self.symbols = sp.symbols(variables)
         self.variables = variables
         self.network = network(*self.symbols)
@@ -154,19 +156,21 @@ def models():
                      + [("O", "out", "R", v2), ("O", "out", "C", R("120p")), ("out", "0", "R", v1)],
                      "out", twin_knobs, ["bass", "middle", "treble", "volume"]))
 
-    def orange_knobs(c):
-        t, m = clamp(linear(c["treble"])), clamp(linear(c["middle"]))
-        l, v = clamp(halfway(0.1)(c["bass"])), clamp(halfway(0.1)(c["volume"]))
-        a = c.get("switch A", 0.5) >= 0.5
-        b = c.get("switch B", 0.5) >= 0.5
-        ra = 1.0 if a else 999000000.0
-        rb = 122000.0 if (not a and b) else 22000.0
-        return [220000 * t, 220000 * (1 - t), 25000 * m, 1000000 * l + 25000 * (1 - m), 1000000 * v, 1000000 * (1 - v), ra, rb]
+    # Its two switches only ever give three pairs of resistances, so each pair is a network of
+    # its own (fewer terms than with the switch resistances as variables): switch A at 0.5 or
+    # above bridges the volume's upper segment with 1 ohm (switch B then does nothing); below, the
+    # bridge is open (999 M) and switch B puts 122 k (at 0.5 or above) or 22 k in the shunt.
+    for suffix, ra, rb in (("Bridged", "1", "22k"), ("Open122k", "999M", "122k"), ("Open22k", "999M", "22k")):
+        def orange_knobs(c, ra=ra, rb=rb):
+            t, m = clamp(linear(c["treble"])), clamp(linear(c["middle"]))
+            l, v = clamp(halfway(0.1)(c["bass"])), clamp(halfway(0.1)(c["volume"]))
+            return [220000 * t, 220000 * (1 - t), 25000 * m, 1000000 * l + 25000 * (1 - m), 1000000 * v, 1000000 * (1 - v)]
 
-    out.append(Model("mesaDualRectifier2ChOrange", 5, [T1, T2, M, B, "V1", "V2", "Ra", "Rb"],
-                     lambda t1, t2, m, b, v1, v2, ra, rb: three_knob(R("500p"), R("20n"), R("20n"), R("47k"), t1, t2, b, m)
-                     + [("O", "q", "R", rb), ("q", "0", "C", R("3n")), ("O", "out", "R", v2), ("O", "out", "R", ra), ("out", "0", "R", v1)],
-                     "out", orange_knobs, ["bass", "middle", "treble", "volume"]))
+        out.append(Model("mesaDualRectifier2ChOrange" + suffix, 5, [T1, T2, M, B, "V1", "V2"],
+                         lambda t1, t2, m, b, v1, v2, ra=ra, rb=rb: three_knob(R("500p"), R("20n"), R("20n"), R("47k"), t1, t2, b, m)
+                         + [("O", "q", "R", R(rb)), ("q", "0", "C", R("3n")), ("O", "out", "R", v2), ("O", "out", "R", R(ra)), ("out", "0", "R", v1)],
+                         "out", orange_knobs, ["bass", "middle", "treble", "volume"], table="mesaDualRectifier2ChOrange",
+                         check=(suffix == "Bridged")))
 
     def red_knobs(c):
         t, m = clamp(linear(c["treble"])), clamp(linear(c["middle"]))
@@ -349,7 +353,8 @@ def main(argv):
             failures.append("%s: network of order %d in a filter of order %d" % (model.name, len(numerator) - 1, model.order))
         if numerator[0] != 0:
             failures.append("%s passes DC" % model.name)
-        check_responses(model, numerator, denominator, middle[model.name], reach[model.name], failures)
+        if model.check:
+            check_responses(model, numerator, denominator, middle[model.table], reach[model.table], failures)
         if model.name in TABULATED:
             check_tabulated(model, numerator, denominator, tables[model.name], failures)
             tabulated.append((model, numerator, denominator))

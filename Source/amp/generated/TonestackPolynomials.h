@@ -11,8 +11,12 @@ namespace Ostrum::generated
 extern const Ostrum::CircuitPolynomialSet orangeRockerverbDirtyPolynomials;
 // fenderTwin: network order 4, variables T1, T2, M, B, V1, V2.
 extern const Ostrum::CircuitPolynomialSet fenderTwinPolynomials;
-// mesaDualRectifier2ChOrange: network order 4, variables T1, T2, M, B, V1, V2, Ra, Rb.
-extern const Ostrum::CircuitPolynomialSet mesaDualRectifier2ChOrangePolynomials;
+// mesaDualRectifier2ChOrangeBridged: network order 4, variables T1, T2, M, B, V1, V2.
+extern const Ostrum::CircuitPolynomialSet mesaDualRectifier2ChOrangeBridgedPolynomials;
+// mesaDualRectifier2ChOrangeOpen122k: network order 4, variables T1, T2, M, B, V1, V2.
+extern const Ostrum::CircuitPolynomialSet mesaDualRectifier2ChOrangeOpen122kPolynomials;
+// mesaDualRectifier2ChOrangeOpen22k: network order 4, variables T1, T2, M, B, V1, V2.
+extern const Ostrum::CircuitPolynomialSet mesaDualRectifier2ChOrangeOpen22kPolynomials;
 // mesaDualRectifier2ChRed: network order 4, variables T1, T2, M, B, S, V1, V2.
 extern const Ostrum::CircuitPolynomialSet mesaDualRectifier2ChRedPolynomials;
 // driftwoodPurpleNightmareLead: network order 4, variables T1, T2, M, B, V1, V2.
