@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 using namespace Ostrum;
@@ -217,4 +219,33 @@ TEST(DefaultPoweramp, FiniteUnderFullSweeps)
         }
         EXPECT_EQ(allocations, 0);
     }
+}
+
+// Parameters and the valve type change on another thread while the audio thread processes: every
+// change is a single atomic store, so the two never race and the output stays finite.
+TEST(DefaultPowerampConcurrency, ParameterChangesWhileProcessing)
+{
+    DefaultPoweramp amp(44100.0f);
+    amp.setSampleRate(192000.0f);
+    std::atomic<bool> done{ false };
+    std::thread router([&] {
+        for (int i = 0; !done.load(); ++i)
+        {
+            amp.setParameter(i % 5, (float)(i % 11) / 10.0f);
+            amp.setTube(i % 7);
+        }
+    });
+    std::vector<double> block(256);
+    bool finite = true;
+    for (int b = 0; b < 2000; ++b)
+    {
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = 50.0 * std::sin(0.01 * (double)(i + 256 * (size_t)b));
+        amp.process(block.data(), block.data(), (int)block.size());
+        for (double y : block)
+            finite = finite && std::isfinite(y);
+    }
+    done.store(true);
+    router.join();
+    EXPECT_TRUE(finite);
 }
