@@ -18,6 +18,7 @@ DefaultPoweramp::DefaultPoweramp(float rate)
 
 void DefaultPoweramp::process(const double* in, double* out, int n)
 {
+    applySag();
     filter.process(in, out, n);
     stage.process(out, n);
     // The compressor detects on the very samples it scales: the coupled plate-voltage difference,
@@ -34,16 +35,23 @@ void DefaultPoweramp::setParameter(int index, float value)
         case presenceParameter: filter.setParameter(index, value); break;
         case biasParameter: stage.setBias((double)value * 30.0 - 60.0); break;
         case sagParameter:
-        {
-            const double v = value;
-            sag.setSlope(1.0 / (v * 0.25 + 1.0));
-            const double ms = (v * 100.0 + 200.0) * 0.00022 * 1000.0;
-            sag.setTimes(ms, ms);
+            sagPosition.store(value, std::memory_order_relaxed);
+            sagChanged.store(true, std::memory_order_release);
             break;
-        }
         case levelParameter: level.store(plusMinusEighteenDecibelLevel(value), std::memory_order_relaxed); break;
         default: break;
     }
+}
+
+void DefaultPoweramp::applySag() noexcept
+{
+    if (!sagChanged.load(std::memory_order_relaxed) || !sagChanged.exchange(false, std::memory_order_acquire))
+        return;
+    const double v = sagPosition.load(std::memory_order_relaxed);
+    // Ratio 1:1 .. 1.25:1; attack and release 44 .. 66 ms.
+    sag.setSlope(1.0 / (v * 0.25 + 1.0));
+    const double ms = (v * 100.0 + 200.0) * 0.00022 * 1000.0;
+    sag.setTimes(ms, ms);
 }
 
 void DefaultPoweramp::onSampleRate(float newRate)

@@ -10,8 +10,9 @@
 // valve type 0 EL34, 1 6L6, 2 KT88, 3 KT77, 4 EL84.
 //
 // Threads: setParameter and setTube may run on the thread that routes parameter changes while the
-// audio thread processes: they are single stores (atomics, the filter's smoother targets, the
-// compressor's settings) and leave every recomputation to the audio thread. Rate changes and
+// audio thread processes: they are single atomic stores (the bias, the level, the valve type, the
+// filter's smoother targets, the sag position) and leave every recomputation to the audio thread,
+// which sets the compressor from a changed sag position at the start of its next block. Rate changes and
 // reset belong to the owner's configuration. After a rate change the owner settles the model:
 // for each type in turn it selects the type and processes 100 ms of zeros, then restores the
 // selection, so that every pair sits at its operating point.
@@ -65,6 +66,8 @@ public:
     double getLevel() const noexcept { return level.load(std::memory_order_relaxed); }
     const FilterParameterChangeSmoother<double, DefaultPowerFilter>& getFilter() const noexcept { return filter; }
     DefaultPowerStage& getStage() noexcept { return stage; }
+
+    // Read it on the processing thread (or while the model does not process).
     SoftKneeCompressor<double>& getSag() noexcept { return sag; }
 
 protected:
@@ -72,10 +75,15 @@ protected:
     void onReset() override;
 
 private:
+    // Audio thread: the compressor's slope and times from the newest sag position, if one came.
+    void applySag() noexcept;
+
     FilterParameterChangeSmoother<double, DefaultPowerFilter> filter;
     DefaultPowerStage stage;
     SoftKneeCompressor<double> sag;
     std::atomic<double> level{ 1.0 };
+    std::atomic<float> sagPosition{ 0.0f };
+    std::atomic<bool> sagChanged{ false };
 };
 
 } // namespace Ostrum

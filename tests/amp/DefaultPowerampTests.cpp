@@ -88,6 +88,7 @@ TEST(DefaultPoweramp, ParameterMappings)
         amp.setParameter(DefaultPoweramp::biasParameter, c.v);
         amp.setParameter(DefaultPoweramp::levelParameter, c.v);
         amp.setParameter(DefaultPoweramp::sagParameter, c.v);
+        amp.process(nullptr, nullptr, 0); // the sag reaches the compressor at the next block
         EXPECT_DOUBLE_EQ(amp.getStage().getBias(), c.bias);
         EXPECT_NEAR(amp.getLevel(), c.level, 1e-6);
         EXPECT_DOUBLE_EQ(amp.getSag().getSlope(), c.slope);
