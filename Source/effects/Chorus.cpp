@@ -18,31 +18,15 @@ void Chorus::Channel::process(const double* in, double* out, int n) noexcept
 }
 
 Chorus::Chorus(const String& name, float rate)
-    : EffectUnit(name, parameterCount, rate, 2), channels{ { 0.25, chorusLine(rate) }, { 0.25, chorusLine(rate) } }
+    : SweepUnit(name, rate, 2, SweepSettings{ LowFrequencyOscillator::triangle, 0.5, 5.0, 0.25 }, 0.9f, 0.1f, 5.0f)
+    , channels{ { 0.25, chorusLine(rate) }, { 0.25, chorusLine(rate) } }
 {
     setPhaseOffset(channels[1].line.oscillator, 0.5);
-    declareParameter(waveformParameter, String::fromUTF8("Waveform"), 0.9f, ParameterRange());
-    declareParameter(depthParameter, String::fromUTF8("Depth"), 0.5f, ParameterRange());
-    declareParameter(rateParameter, String::fromUTF8("Rate"), 0.5f, ParameterRange(0.1f, 5.0f, slowStartCurve));
-    declareParameter(mixParameter, String::fromUTF8("Mix"), 0.5f, ParameterRange(0.0f, 0.5f));
     applyAllParameters();
     applySettingsNow();
 }
 
-void Chorus::parameterChanged(int index, float value)
-{
-    switch (index)
-    {
-        case statusParameter: setStatusFromSwitch(value); break;
-        case waveformParameter: write(&ChorusSettings::waveform, waveformFromNormalised(value)); break;
-        case depthParameter: write(&ChorusSettings::depth, value); break;
-        case rateParameter: write(&ChorusSettings::rateHz, realValue(index, value)); break;
-        case mixParameter: write(&ChorusSettings::mix, realValue(index, value)); break;
-        default: break;
-    }
-}
-
-void Chorus::applySettings(const ChorusSettings& s) noexcept
+void Chorus::applySettings(const SweepSettings& s) noexcept
 {
     for (Channel& c : channels)
     {

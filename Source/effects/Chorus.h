@@ -4,40 +4,21 @@
 // sweep 0 .. depth * 30 ms; the right line's oscillator runs half a period behind the left's. Each
 // channel blends its line's output with the dry signal by the unit mix.
 
-#include "Source/effects/EffectUnit.h"
 #include "Source/effects/ModulatedDelayLine.h"
+#include "Source/effects/SweepUnit.h"
 
 namespace Ostrum
 {
 
-struct ChorusSettings
-{
-    int waveform = LowFrequencyOscillator::triangle;
-    double depth = 0.5;
-    double rateHz = 5.0;
-    double mix = 0.25;
-};
-
-class Chorus : public EffectUnit<Chorus, ChorusSettings>
+class Chorus : public SweepUnit<Chorus>
 {
 public:
-    enum ParameterIndex
-    {
-        waveformParameter = 1,
-        depthParameter,
-        rateParameter,
-        mixParameter,
-        parameterCount
-    };
-
     /** The line length; the sweep never changes it. */
     static constexpr double lineMilliseconds = 30.0;
 
-    explicit Chorus(const String& name, float rate = 44100.0f);
-
-    /** Any thread: 0 "Status", 1 "Waveform", 2 "Depth", 3 "Rate" (0.1 .. 5 Hz), 4 "Mix" (0 ..
+    /** Parameters: 0 "Status", 1 "Waveform", 2 "Depth", 3 "Rate" (0.1 .. 5 Hz), 4 "Mix" (0 ..
         0.5). */
-    void parameterChanged(int index, float value) override;
+    explicit Chorus(const String& name, float rate = 44100.0f);
 
     /** One channel: its line and the share of the line's output in the channel's output. */
     struct Channel
@@ -55,7 +36,7 @@ public:
 private:
     friend Kit;
 
-    void applySettings(const ChorusSettings& s) noexcept;
+    void applySettings(const SweepSettings& s) noexcept;
     void monoKernel(const double* in, double* out, int n) noexcept;
     void monoToStereoKernel(const double* in, double* outL, double* outR, int n) noexcept;
     void stereoKernel(const double* inL, const double* inR, double* outL, double* outR, int n) noexcept;

@@ -76,30 +76,14 @@ void PhaserCore<T>::process(const T* in, T* out, int n) noexcept
 template class PhaserCore<double>;
 
 Phaser::Phaser(const String& name, float rate)
-    : EffectUnit(name, parameterCount, rate), core(LowFrequencyOscillator::sine, 10.0, 0.5, 0.5, rate)
+    : SweepUnit(name, rate, 1, SweepSettings{ LowFrequencyOscillator::sine, 0.5, 10.0, 0.5 }, 0.0f, 0.01f, 20.0f)
+    , core(LowFrequencyOscillator::sine, 10.0, 0.5, 0.5, rate)
 {
-    declareParameter(waveformParameter, String::fromUTF8("Waveform"), 0.0f, ParameterRange());
-    declareParameter(depthParameter, String::fromUTF8("Depth"), 0.5f, ParameterRange());
-    declareParameter(rateParameter, String::fromUTF8("Rate"), 0.5f, ParameterRange(0.01f, 20.0f, slowStartCurve));
-    declareParameter(mixParameter, String::fromUTF8("Mix"), 0.5f, ParameterRange(0.0f, 0.5f));
     applyAllParameters();
     applySettingsNow();
 }
 
-void Phaser::parameterChanged(int index, float value)
-{
-    switch (index)
-    {
-        case statusParameter: setStatusFromSwitch(value); break;
-        case waveformParameter: write(&PhaserSettings::waveform, waveformFromNormalised(value)); break;
-        case depthParameter: write(&PhaserSettings::depth, value); break;
-        case rateParameter: write(&PhaserSettings::rateHz, realValue(index, value)); break;
-        case mixParameter: write(&PhaserSettings::mix, realValue(index, value)); break;
-        default: break;
-    }
-}
-
-void Phaser::applySettings(const PhaserSettings& s) noexcept
+void Phaser::applySettings(const SweepSettings& s) noexcept
 {
     core.oscillator.waveform = s.waveform;
     core.oscillator.setFrequency(s.rateHz);

@@ -7,8 +7,8 @@
 // 90-degree frequency moves between about 1693 Hz and, at full depth, 141 Hz. The last stage's
 // output is mixed with the dry signal.
 
-#include "Source/effects/EffectUnit.h"
 #include "Source/effects/ModulatedDelayLine.h"
+#include "Source/effects/SweepUnit.h"
 
 namespace Ostrum
 {
@@ -61,38 +61,19 @@ private:
     Stage stages[stageCount];
 };
 
-struct PhaserSettings
-{
-    int waveform = LowFrequencyOscillator::sine;
-    double depth = 0.5;
-    double rateHz = 10.0;
-    double mix = 0.5;
-};
-
-class Phaser : public EffectUnit<Phaser, PhaserSettings>
+class Phaser : public SweepUnit<Phaser>
 {
 public:
-    enum ParameterIndex
-    {
-        waveformParameter = 1,
-        depthParameter,
-        rateParameter,
-        mixParameter,
-        parameterCount
-    };
-
-    explicit Phaser(const String& name, float rate = 44100.0f);
-
-    /** Any thread: 0 "Status", 1 "Waveform", 2 "Depth", 3 "Rate" (0.01 .. 20 Hz), 4 "Mix" (0 ..
+    /** Parameters: 0 "Status", 1 "Waveform", 2 "Depth", 3 "Rate" (0.01 .. 20 Hz), 4 "Mix" (0 ..
         0.5). */
-    void parameterChanged(int index, float value) override;
+    explicit Phaser(const String& name, float rate = 44100.0f);
 
     const PhaserCore<double>& getCore() const noexcept { return core; }
 
 private:
     friend Kit;
 
-    void applySettings(const PhaserSettings& s) noexcept;
+    void applySettings(const SweepSettings& s) noexcept;
     void monoKernel(const double* in, double* out, int n) noexcept { core.process(in, out, n); }
     void clearState() noexcept { core.reset(); }
     void rateChanged(float, float newRate) { core.setSampleRate(newRate); }

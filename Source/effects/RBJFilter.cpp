@@ -91,48 +91,6 @@ void RBJFilter<T, S>::computeCoefficients()
     b[2] = static_cast<T>(g * b2 / a0);
 }
 
-template <typename T, template <typename> class S>
-void RBJFilter<T, S>::setType(int type) noexcept
-{
-    filterType = type;
-    computeCoefficients();
-}
-
-template <typename T, template <typename> class S>
-void RBJFilter<T, S>::setFrequency(double hz) noexcept
-{
-    frequency = hz;
-    computeCoefficients();
-}
-
-template <typename T, template <typename> class S>
-void RBJFilter<T, S>::setGain(double db) noexcept
-{
-    gain = db;
-    computeCoefficients();
-}
-
-template <typename T, template <typename> class S>
-void RBJFilter<T, S>::setOutputGain(double db) noexcept
-{
-    outputGain = db;
-    computeCoefficients();
-}
-
-template <typename T, template <typename> class S>
-void RBJFilter<T, S>::setQ(double q) noexcept
-{
-    quality = q;
-    computeCoefficients();
-}
-
-template <typename T, template <typename> class S>
-void RBJFilter<T, S>::setEnabled(bool on) noexcept
-{
-    enabled = on;
-    computeCoefficients();
-}
-
 template class RBJFilter<double, TDFII>;
 
 } // namespace Ostrum

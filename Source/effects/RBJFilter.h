@@ -36,12 +36,12 @@ public:
     void computeCoefficients() override;
 
     // Each setter stores its field and recomputes.
-    void setType(int type) noexcept;
-    void setFrequency(double hz) noexcept;
-    void setGain(double db) noexcept;
-    void setOutputGain(double db) noexcept;
-    void setQ(double q) noexcept;
-    void setEnabled(bool enabled) noexcept;
+    void setType(int type) noexcept { store(filterType, type); }
+    void setFrequency(double hz) noexcept { store(frequency, hz); }
+    void setGain(double db) noexcept { store(gain, db); }
+    void setOutputGain(double db) noexcept { store(outputGain, db); }
+    void setQ(double q) noexcept { store(quality, q); }
+    void setEnabled(bool on) noexcept { store(enabled, on); }
 
     int getType() const noexcept { return filterType; }
     double getFrequency() const noexcept { return frequency; }
@@ -54,6 +54,13 @@ public:
     const T* getNumerator() const noexcept { return this->coefficients.digitalNumerator; }
 
 private:
+    template <typename V>
+    void store(V& field, V value) noexcept
+    {
+        field = value;
+        computeCoefficients();
+    }
+
     int filterType;
     double frequency;
     double gain;       // dB: shelf or peak

@@ -25,13 +25,6 @@ std::vector<double> ramp(int n)
     return x;
 }
 
-std::vector<double> impulse(int n)
-{
-    std::vector<double> x(static_cast<std::size_t>(n), 0.0);
-    x[0] = 1.0;
-    return x;
-}
-
 } // namespace
 
 TEST(ModulatedDelayLine, SquareSweepJumpsTheTapBetweenNoDelayAndDepthTimesTheLine)
@@ -189,7 +182,7 @@ TEST(Flanger, DepthZeroIsAFeedbackCombAtTheDelay)
         flanger.setParameter(Flanger::feedbackParameter, c.feedback);
         flanger.setParameter(Flanger::delayParameter, 1.0f);
         const int D = 441;
-        const std::vector<double> out = UnitTestKit::processMono(flanger, impulse(D * c.echoes + 1));
+        const std::vector<double> out = UnitTestKit::impulseResponse(flanger, D * c.echoes + 1);
         // Echo k: the line's mix (0.25) of feedback^k; the dry quarter of the impulse at 0.
         for (int i = 0; i < static_cast<int>(out.size()); ++i)
         {
