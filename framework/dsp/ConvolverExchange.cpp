@@ -35,4 +35,27 @@ void ConvolverExchange::republish(int blockSize, float threshold)
     publishLocked(source.getImpulseResponse(), source.getImpulseResponseLength(), blockSize, threshold);
 }
 
+void ConvolverExchange::reserve(int maxLength)
+{
+    std::lock_guard<std::mutex> lock(setterLock);
+    const Convolver& newest = cells[lastPublished];
+    for (Convolver& cell : cells)
+    {
+        // Only the newest response is heard from the next block on: a convolver left at an older
+        // block size may take it.
+        if (&cell != &newest && cell.getBlockSize() != newest.getBlockSize())
+            cell = newest;
+        cell.reserve(maxLength);
+    }
+}
+
+bool ConvolverExchange::fitsReservation(int count) const
+{
+    std::lock_guard<std::mutex> lock(setterLock);
+    for (const Convolver& cell : cells)
+        if (!cell.fitsInPlace(count) || cell.getBlockSize() != cells[lastPublished].getBlockSize())
+            return false;
+    return true;
+}
+
 } // namespace Ostrum

@@ -54,6 +54,18 @@ public:
         trimmed once more by the threshold. */
     void republish(int blockSize, float threshold);
 
+    /** Configuration only (the audio thread does not process meanwhile): every convolver keeps
+        room for responses of up to maxLength samples at the block size of the newest published
+        one, and one that still runs at another block size takes the newest response at that
+        size. From then on a publication of a response that fits, at that block size, allocates
+        nothing and frees nothing, so the thread that processes may publish itself (a unit that
+        re-derives its response at a block start). A smaller value than before keeps the larger
+        room; a block-size change asks for the reservation again. */
+    void reserve(int maxLength);
+
+    /** Whether publishing count samples at the newest block size would allocate nothing. */
+    bool fitsReservation(int count) const;
+
     /** Calls f(const Convolver&) with the convolver last published (the initial one before any
         publication), which stays unchanged until the next publication. Its response and block
         size may be read; it must not process. */

@@ -109,9 +109,36 @@ int FFTConvolver<float, 1>::blockSizeFor(int n) noexcept
     return b;
 }
 
+int FFTConvolver<float, 1>::trimmedLength(const float* ir, int length, float threshold) noexcept
+{
+    int kept = (ir == nullptr) ? 0 : std::max(length, 0);
+    if (kept > minimumKeptLength)
+    {
+        const float limit = std::fabs(threshold);
+        while (kept > minimumKeptLength && limit > std::fabs(ir[kept - 1]))
+            --kept;
+    }
+    return kept;
+}
+
+bool FFTConvolver<float, 1>::fitsInPlace(int length) const noexcept
+{
+    const int needed = std::max(length, 1);
+    return reservedLength > 0 && blockSize > 0 && needed <= responseCapacity && (needed + blockSize - 1) / blockSize <= segmentCapacity;
+}
+
 void FFTConvolver<float, 1>::init(const float* ir, int length, int blockSizeToUse, float threshold)
 {
     const int newBlockSize = blockSizeFor(blockSizeToUse);
+    const int kept = trimmedLength(ir, length, threshold);
+    if (newBlockSize == blockSize && fitsInPlace(kept))
+        refillInPlace(ir, kept);
+    else
+        rebuild(ir, length, newBlockSize, threshold);
+}
+
+void FFTConvolver<float, 1>::rebuild(const float* ir, int length, int newBlockSize, float threshold)
+{
     AlignedFloats newOverlap = makeAlignedFloats(newBlockSize);
     AlignedFloats newInput = makeAlignedFloats(newBlockSize);
 
@@ -119,6 +146,7 @@ void FFTConvolver<float, 1>::init(const float* ir, int length, int blockSizeToUs
     // the rebuild has succeeded (partition builds everything aside itself).
     AlignedFloats previousResponse = std::move(impulseResponse);
     const int previousLength = impulseResponseLength;
+    const int previousCapacity = responseCapacity;
     const int previousBlockSize = blockSize;
     std::swap(overlap, newOverlap);
     std::swap(inputBuffer, newInput);
@@ -132,6 +160,7 @@ void FFTConvolver<float, 1>::init(const float* ir, int length, int blockSizeToUs
     {
         impulseResponse = std::move(previousResponse);
         impulseResponseLength = previousLength;
+        responseCapacity = previousCapacity;
         blockSize = previousBlockSize;
         std::swap(overlap, newOverlap);
         std::swap(inputBuffer, newInput);
@@ -139,30 +168,79 @@ void FFTConvolver<float, 1>::init(const float* ir, int length, int blockSizeToUs
     }
 }
 
-void FFTConvolver<float, 1>::loadImpulseResponse(const float* ir, int length, float threshold, bool partitionNow)
+void FFTConvolver<float, 1>::refillInPlace(const float* ir, int kept) noexcept
 {
-    int kept = (ir == nullptr) ? 0 : std::max(length, 0);
-    if (kept > minimumKeptLength)
-    {
-        const float limit = std::fabs(threshold);
-        while (kept > minimumKeptLength && limit > std::fabs(ir[kept - 1]))
-            --kept;
-    }
-
-    AlignedFloats response;
+    // The same steps as a rebuild, in the memory already held: the new response, its partitions,
+    // and an empty history (input ring, block being filled, overlap).
     if (kept > 0)
     {
-        response = makeAlignedFloats(kept);
-        copyFloats(response.get(), ir, kept);
+        copyFloats(impulseResponse.get(), ir, kept);
+        impulseResponseLength = kept;
     }
     else
     {
-        // Nothing to convolve with: one zero sample, the output is silence.
-        kept = 1;
-        response = makeAlignedFloats(1);
+        impulseResponse[0] = 0.0f;
+        impulseResponseLength = 1;
     }
+    segmentCount = (impulseResponseLength + blockSize - 1) / blockSize;
+    transformPartitions(segmentCount);
+    for (int i = 0; i < segmentCount; ++i)
+        inputSpectra[i].clear();
+    currentSegment = 0;
+    inputFill = 0;
+    zeroFloats(inputBuffer.get(), blockSize);
+    zeroFloats(overlap.get(), blockSize);
+}
+
+void FFTConvolver<float, 1>::transformPartitions(int count) noexcept
+{
+    const int b = blockSize;
+    for (int i = 0; i < count; ++i)
+    {
+        const int start = i * b;
+        const int n = std::min(b, impulseResponseLength - start);
+        zeroFloats(fftBuffer.get(), fftSize);
+        copyFloats(fftBuffer.get(), impulseResponse.get() + start, n);
+        fft.forwardSplit(fftBuffer.get(), irSpectra[i].re.get(), irSpectra[i].im.get());
+    }
+    zeroFloats(fftBuffer.get(), fftSize);
+}
+
+void FFTConvolver<float, 1>::reserve(int maxLength)
+{
+    if (maxLength <= reservedLength)
+        return;
+    const int previous = reservedLength;
+    reservedLength = maxLength;
+    if (fitsInPlace(maxLength))
+        return;
+    try
+    {
+        // Rebuilt from a copy of its own response: init makes the room the reservation asks for.
+        AlignedFloats copy = makeAlignedFloats(impulseResponseLength);
+        copyFloats(copy.get(), impulseResponse.get(), impulseResponseLength);
+        rebuild(copy.get(), impulseResponseLength, blockSize, 0.0f);
+    }
+    catch (...)
+    {
+        reservedLength = previous;
+        throw;
+    }
+}
+
+void FFTConvolver<float, 1>::loadImpulseResponse(const float* ir, int length, float threshold, bool partitionNow)
+{
+    int kept = trimmedLength(ir, length, threshold);
+    // Room for the reserved length too, so that later responses up to it fit in place.
+    const int capacity = std::max({ kept, 1, reservedLength });
+    AlignedFloats response = makeAlignedFloats(capacity);
+    if (kept > 0)
+        copyFloats(response.get(), ir, kept);
+    else
+        kept = 1; // nothing to convolve with: one zero sample, the output is silence
     impulseResponse = std::move(response);
     impulseResponseLength = kept;
+    responseCapacity = capacity;
 
     if (partitionNow)
         partition();
@@ -173,11 +251,13 @@ void FFTConvolver<float, 1>::partition()
     const int b = blockSize;
     const int newFFTSize = 2 * b;
     const int newSegmentCount = (impulseResponseLength + b - 1) / b;
+    // Room for every response the held buffer can take, so that they can be refilled in place.
+    const int newSegmentCapacity = std::max(newSegmentCount, (responseCapacity + b - 1) / b);
     const int bins = b + 1;
 
     // Everything is built aside and taken over at the end: a failed allocation changes nothing.
-    auto newInputSpectra = makeSpectra(newSegmentCount, bins);
-    auto newIRSpectra = makeSpectra(newSegmentCount, bins);
+    auto newInputSpectra = makeSpectra(newSegmentCapacity, bins);
+    auto newIRSpectra = makeSpectra(newSegmentCapacity, bins);
     AlignedFloats newFFTBuffer = makeAlignedFloats(newFFTSize);
     OouraFFTProcessor newFFT;
     newFFT.setSize(static_cast<std::uint64_t>(newFFTSize));
@@ -186,18 +266,9 @@ void FFTConvolver<float, 1>::partition()
     SplitComplexBuffer newConvolved;
     newConvolved.resize(bins);
 
-    for (int i = 0; i < newSegmentCount; ++i)
-    {
-        const int start = i * b;
-        const int count = std::min(b, impulseResponseLength - start);
-        zeroFloats(newFFTBuffer.get(), newFFTSize);
-        copyFloats(newFFTBuffer.get(), impulseResponse.get() + start, count);
-        newFFT.forwardSplit(newFFTBuffer.get(), newIRSpectra[i].re.get(), newIRSpectra[i].im.get());
-    }
-    zeroFloats(newFFTBuffer.get(), newFFTSize);
-
     fftSize = newFFTSize;
     segmentCount = newSegmentCount;
+    segmentCapacity = newSegmentCapacity;
     spectrumSize = bins;
     inputSpectra = std::move(newInputSpectra);
     irSpectra = std::move(newIRSpectra);
@@ -205,6 +276,7 @@ void FFTConvolver<float, 1>::partition()
     fft = std::move(newFFT);
     preMultiplied = std::move(newPreMultiplied);
     convolved = std::move(newConvolved);
+    transformPartitions(segmentCount);
     currentSegment = 0;
     inputFill = 0;
     // The block being filled starts empty, so that no stale samples enter the next transform.

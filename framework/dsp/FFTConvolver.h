@@ -39,6 +39,12 @@ class FFTConvolver;
     init, loadImpulseResponse, partition and assignment allocate and transform; they belong to the
     setting side. process allocates nothing, takes no lock and may run on the audio thread. A
     convolver is used by one thread at a time.
+
+    A convolver can keep room for responses up to a reserved length (reserve). Once it has that
+    room at its block size, init at the same block size with a response that fits rebuilds the
+    partitions in the memory it holds: it transforms but allocates nothing and frees nothing, so
+    an owner that must replace responses on the audio thread (a cabinet whose microphone moves)
+    can do so there.
 */
 template <>
 class FFTConvolver<float, 1>
@@ -77,6 +83,16 @@ public:
         input history. */
     void partition();
 
+    /** Keeps room for responses of up to maxLength samples from now on, at the current and at
+        every later block size (a smaller value than before changes nothing). Allocates when the
+        room is not there yet; the response, the block size and the history stay. When memory
+        cannot be had, std::bad_alloc is thrown and the convolver is left as it was. */
+    void reserve(int maxLength);
+
+    /** Whether init at the current block size with a response of length samples (before
+        trimming) would work in place, without allocating. */
+    bool fitsInPlace(int length) const noexcept;
+
     /** Convolves n input samples into n output samples; in and out may be the same array. */
     void process(const float* in, float* out, int n) noexcept;
 
@@ -94,8 +110,14 @@ public:
     /** The smallest power of two not below n (1 for n below 1, at most 2^30). */
     static int blockSizeFor(int n) noexcept;
 
+    int getReservedLength() const noexcept { return reservedLength; }
+
 private:
     void processPiece(const float* in, float* out, int k) noexcept;
+    static int trimmedLength(const float* ir, int length, float threshold) noexcept;
+    void refillInPlace(const float* ir, int kept) noexcept;
+    void rebuild(const float* ir, int length, int newBlockSize, float threshold);
+    void transformPartitions(int count) noexcept;
 
     AlignedFloats impulseResponse;
     int impulseResponseLength = 0;
@@ -113,6 +135,10 @@ private:
     SplitComplexBuffer convolved;
     AlignedFloats overlap;
     AlignedFloats inputBuffer;
+    // Room held: samples of the response buffer and partitions of both spectrum rings.
+    int responseCapacity = 0;
+    int segmentCapacity = 0;
+    int reservedLength = 0;
 };
 
 } // namespace Ostrum

@@ -82,6 +82,12 @@ void IRCabinetProcessor<float, 1>::clearImpulseResponse()
     installResponse(unitImpulse, 64, 0.0f);
 }
 
+void IRCabinetProcessor<float, 1>::reserveImpulseResponse(int maxCount)
+{
+    reservedCount = std::max(reservedCount, maxCount);
+    convolvers.reserve(reservedCount);
+}
+
 void IRCabinetProcessor<float, 1>::setDelayTime(float ms)
 {
     if (ms == 0.0f || !std::isfinite(ms))
@@ -175,6 +181,8 @@ void IRCabinetProcessor<float, 1>::onSampleRateChange(float oldRate, float newRa
 void IRCabinetProcessor<float, 1>::onBlockSize(int newSize)
 {
     convolvers.republish(newSize, trimThreshold);
+    if (reservedCount > 0)
+        convolvers.reserve(reservedCount);
     scratch.setSize(newSize);
     delay.setBlockSize(newSize);
 }

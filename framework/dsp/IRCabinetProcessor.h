@@ -71,6 +71,14 @@ public:
     /** The 64-sample unit impulse: the stage passes the signal unchanged. */
     void clearImpulseResponse();
 
+    /** Configuration: keeps room for responses of up to maxCount samples, at this and every later
+        block size. A response of at most that many samples then installs without allocating or
+        freeing, so setImpulseResponse may also run on the thread that processes the stage (an
+        owner that re-derives its response at a block start); that thread must then be the only
+        one that installs responses. */
+    void reserveImpulseResponse(int maxCount);
+    int getReservedImpulseResponse() const noexcept { return reservedCount; }
+
     /** 0 (or a non-finite value) switches the delay off at the next block, with no fade. Any
         other value switches it on (fully wet) at the next block with the delay the instances
         had, and crossfades to the new time (held within 0 .. maximumDelayMs) over 10 ms. */
@@ -137,6 +145,7 @@ private:
     std::atomic<float> lowPassFrequency{ 22000.0f };
     std::atomic<float> lowPassMix{ 1.0f };
     std::atomic<bool> sectionsChanged{ false };
+    int reservedCount = 0;
 };
 
 } // namespace Ostrum

@@ -5,6 +5,7 @@
 #include "framework/dsp/FFTConvolver.h"
 #include "framework/dsp/FloatBufferRoutines.h"
 
+#include "AllocationCounter.h"
 #include "SignalKit.h"
 
 #include <gtest/gtest.h>
@@ -366,6 +367,49 @@ TEST(FFTConvolver, ClearingTheOverlapDropsOnlyThePreviousBlocksTail)
     // Without the clear: tail[99] = 0.5 (from h[100]) and tail[199] = 0.25 (from h[200]).
     EXPECT_NEAR(tail[99], 0.0f, 1e-6f);
     EXPECT_NEAR(tail[199], 0.25f, 1e-6f);
+}
+
+TEST(FFTConvolver, ReservedRoomTakesNewResponsesInPlaceLikeAFreshConvolver)
+{
+    // A convolver that keeps room for 3000 samples takes every response that fits without
+    // allocating, and then convolves exactly as a convolver built for that response: the new
+    // partitions, an empty history. A longer response or another block size still works (it
+    // allocates), and the room survives it.
+    Convolver c;
+    c.init(randomSignal(500, 30).data(), 500, 128, 0.0f);
+    c.reserve(3000);
+    EXPECT_TRUE(c.fitsInPlace(3000));
+    EXPECT_FALSE(c.fitsInPlace(3001));
+    runInCalls(c, randomSignal(1000, 31), { 77 }); // a history to be forgotten
+    const auto x = randomSignal(4000, 32);
+    for (int length : { 3000, 64, 1, 2999, 700 })
+    {
+        const auto h = randomSignal(static_cast<std::size_t>(length), 33 + static_cast<unsigned>(length));
+        long allocations = 0;
+        {
+            AllocationCounter::Scope scope;
+            c.init(h.data(), length, 100, 0.0f);
+            allocations = scope.count();
+        }
+        if (AllocationCounter::available())
+        {
+            EXPECT_EQ(allocations, 0) << length;
+        }
+        Convolver fresh(h.data(), length, 128, 0.0f);
+        const auto y = runInCalls(c, x, { 128 });
+        const auto expected = runInCalls(fresh, x, { 128 });
+        for (std::size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ(y[i], expected[i]) << length << " sample " << i;
+    }
+    const auto longer = randomSignal(5000, 40);
+    c.init(longer.data(), 5000, 256, 0.0f);
+    EXPECT_EQ(c.getBlockSize(), 256);
+    EXPECT_EQ(c.getReservedLength(), 3000);
+    EXPECT_TRUE(c.fitsInPlace(3000));
+    const auto d = directConvolution(x, longer);
+    const auto y = runInCalls(c, x, { 256 });
+    for (std::size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR(y[i], d[i], 1e-4 * maxAbs(d)) << i;
 }
 
 TEST(FloatBufferRoutines, LengthToSamples)

@@ -350,6 +350,36 @@ TEST(IRCabinetProcessor, ProcessingAllocatesNothing)
     EXPECT_EQ(allocations, 0);
 }
 
+TEST(IRCabinetProcessor, ReservedStageInstallsResponsesOnTheProcessingThreadWithoutAllocating)
+{
+    // An owner that re-derives its response at a block start installs it from the processing
+    // thread: after the reservation (and after a block-size change) nothing is allocated, and the
+    // response plays from that block on.
+    auto cabinet = bareCabinet(48000.0f, 64);
+    cabinet->reserveImpulseResponse(2500);
+    cabinet->setBlockSize(256);
+    EXPECT_TRUE(cabinet->getConvolvers().fitsReservation(2500));
+    const auto x = impulse(256);
+    std::vector<float> y(256);
+    long allocations = 0;
+    for (int round = 0; round < 6; ++round)
+    {
+        const auto response = randomSignal(static_cast<std::size_t>(2500 - 300 * round), 50 + static_cast<unsigned>(round));
+        {
+            AllocationCounter::Scope scope;
+            cabinet->setImpulseResponse(response.data(), static_cast<int>(response.size()));
+            cabinet->processMono(x.data(), y.data(), 256);
+            allocations += scope.count();
+        }
+        for (int i = 0; i < 256; ++i)
+            ASSERT_NEAR(y[static_cast<std::size_t>(i)], response[static_cast<std::size_t>(i)], 1e-5f) << round << " " << i;
+    }
+    if (AllocationCounter::available())
+    {
+        EXPECT_EQ(allocations, 0);
+    }
+}
+
 TEST(IRCabinetProcessorConcurrency, SettingThreadSwapsResponsesAndDelaysWhileBlocksRun)
 {
     // 10 000 changes from a setting thread (responses, delay times, gains, sections) against the
