@@ -113,7 +113,7 @@ double lagOf(const float* a, const float* b, int n)
         return sum;
     };
     int best = 0;
-    for (int lag = -20; lag <= 20; ++lag)
+    for (int lag = -64; lag <= 64; ++lag)
         if (correlation(lag) > correlation(best))
             best = lag;
     const double l = correlation(best - 1), c = correlation(best), r = correlation(best + 1);
@@ -210,7 +210,8 @@ TEST(CabinetVoicing, PackagesSoundLikeCabinetsAndFollowTheMicrophone)
             EXPECT_LT(c, previous) << "darker towards the edge, x " << x;
             previous = c;
         }
-        for (float x : { 0.0f, 2.0f / 3.0f })
+        // The capsule turns towards -X: off axis at the centre and on the left side.
+        for (float x : { 0.0f, -2.0f / 3.0f })
         {
             const auto onAxis = played(x, 0.0f, 0.0f);
             const auto offAxis = played(x, 0.0f, 1.0f);
