@@ -59,7 +59,9 @@ TEST(BuiltInCabinet, AtConstructionTheInputMeetsTheCentreResponseThroughTheDefau
 
 TEST(BuiltInCabinet, MicrophoneMovesFadeAndASecondMoveWaitsForTheFade)
 {
-    Zephal cabinet(*RigvaleIRPostProcessor<float>::makeBuiltInGrid(), 44100.0f);
+    // The unit plays the grid in place: it must outlive the unit.
+    const auto grid = RigvaleIRPostProcessor<float>::makeBuiltInGrid();
+    Zephal cabinet(*grid, 44100.0f);
     cabinet.setSampleRate(48000.0f);
     cabinet.setBlockSize(480);
     auto& fader = cabinet.getCrossfader();
@@ -93,7 +95,7 @@ TEST(BuiltInCabinet, MicrophoneMovesFadeAndASecondMoveWaitsForTheFade)
     EXPECT_EQ(cabinet.getIdleCore().getParameterValue(1), 0.75f);
 
     // Other parameters act at once on both voices, without a fade.
-    Zephal other(*RigvaleIRPostProcessor<float>::makeBuiltInGrid(), 44100.0f);
+    Zephal other(*grid, 44100.0f);
     other.setParameter(4, 1.0f);
     other.setParameter(6, 0.0f);
     other.processMono(x.data(), y.data(), 480);

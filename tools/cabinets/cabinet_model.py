@@ -129,24 +129,31 @@ def radial_distribution(v: Voicing, f, rho):
     return np.where(rho <= r0, 1.0 + 0.0j, u)
 
 
-def asymmetry(v: Voicing, f, rho, phi):
-    """Factor (frequency x element) of the asymmetric modes; 1 at low frequency."""
-    f = f[:, None]
-    out = np.ones((f.shape[0], rho.shape[0]), dtype=complex)
-    for order, strength, orientation, centre in v.asymmetric_modes:
-        band = (f / centre) / (1.0 + (f / centre) ** 2) * 2.0  # 1 at the centre frequency
-        shape = (rho / v.cone_radius)[None, :] * np.cos(order * (phi - orientation))[None, :]
-        out = out + strength * band * shape
-    return out
+def asymmetry_bands(v: Voicing, f):
+    """How strongly each asymmetric mode moves the cone at frequencies f (mode x frequency): 1 at
+    the mode's centre frequency, falling away on both sides."""
+    ratio = f[None, :] / np.array([centre for _, _, _, centre in v.asymmetric_modes])[:, None]
+    return ratio / (1.0 + ratio**2) * 2.0
+
+
+def asymmetry_shapes(v: Voicing, mesh):
+    """The cone's shape in each asymmetric mode (mode x element), scaled by its strength."""
+    return np.array(
+        [strength * (mesh.rho / v.cone_radius) * np.cos(order * (mesh.phi - orientation)) for order, strength, orientation, _ in v.asymmetric_modes]
+    )
 
 
 @dataclass
 class Mesh:
+    """Elements of the cone, ring by ring: element i * around + j lies on ring radii[i]."""
+
     rho: np.ndarray
     phi: np.ndarray
     x: np.ndarray
     y: np.ndarray
     area: np.ndarray
+    radii: np.ndarray
+    around: int
 
 
 def cone_mesh(v: Voicing, radial=96, around=192) -> Mesh:
@@ -157,7 +164,7 @@ def cone_mesh(v: Voicing, radial=96, around=192) -> Mesh:
     rho, phi = np.meshgrid(r, p, indexing="ij")
     rho = rho.ravel()
     phi = phi.ravel()
-    return Mesh(rho, phi, rho * np.cos(phi), rho * np.sin(phi), rho * dr * dphi)
+    return Mesh(rho, phi, rho * np.cos(phi), rho * np.sin(phi), rho * dr * dphi, r, around)
 
 
 @dataclass
@@ -177,27 +184,37 @@ def transfer_function(v: Voicing, mesh: Mesh, mic: MicPosition, f, with_capsule=
     distance = np.sqrt(dx * dx + dy * dy + dz * dz)
     cos_theta = (dx * axis[0] + dy * axis[1] + dz * axis[2]) / distance
     sin_theta = np.sqrt(np.maximum(0.0, 1.0 - cos_theta * cos_theta))
-    # The capsule's own high-frequency directivity: a smooth narrowing with k * radius * sin(theta)
-    # (the piston law's main lobe without its side lobes, which a real capsule does not show).
     capsule_width = (v.capsule_radius * sin_theta) ** 2 / 8.0
+    # The cone's velocity is the radial distribution times (1 + the asymmetric modes): the radial
+    # part depends only on the ring, the modes are a band in frequency times a shape. So the sum
+    # over the elements is taken ring by ring, with each shape as a weight, and the parts that
+    # depend only on frequency multiply the ring sums. The cardioid's pressure and far-field
+    # gradient part weighs each element with `far`; its near-field gradient part with `near`,
+    # and the ring sums of that part take a factor 1 / (j k) per bin.
+    rings = mesh.radii.shape[0]
+    shapes = np.concatenate([np.ones((1, distance.shape[0])), asymmetry_shapes(v, mesh)])
+    far = (shapes * (mesh.area * (0.5 + 0.5 * cos_theta))).reshape(-1, rings, mesh.around)
+    near = (shapes * (mesh.area * 0.5 * cos_theta / distance)).reshape(-1, rings, mesh.around)
     h = np.zeros(f.shape[0], dtype=complex)
     df = f[1] - f[0] if f.shape[0] > 1 else 0.0
     step = np.exp(-2j * np.pi * df / SPEED_OF_SOUND * distance)  # the path phase of one bin
     for start in range(0, f.shape[0], chunk):
         fc = f[start : start + chunk]
         k = (2 * np.pi * np.maximum(fc, 1e-3) / SPEED_OF_SOUND)[:, None]
-        radial = radial_distribution(v, fc, mesh.rho)
-        u = radial * asymmetry(v, fc, mesh.rho, mesh.phi)
         # e^(-j k R) / R for the chunk's bins, by one exponential and a running product.
         green = np.empty((fc.shape[0], distance.shape[0]), dtype=complex)
         green[0] = np.exp(-1j * (2 * np.pi * fc[0] / SPEED_OF_SOUND) * distance) / distance
         for i in range(1, fc.shape[0]):
             green[i] = green[i - 1] * step
-        gradient = cos_theta[None, :] * (1.0 + 1.0 / (1j * k * distance[None, :]))
-        capsule = np.exp(-(k * k) * capsule_width[None, :])
-        directivity = (0.5 + 0.5 * gradient) * capsule
+        # The capsule's own high-frequency directivity: a smooth narrowing with k * radius *
+        # sin(theta) (the piston law's main lobe without its side lobes, which a real capsule does
+        # not show).
+        green *= np.exp(-(k * k) * capsule_width[None, :])
+        green = green.reshape(fc.shape[0], rings, mesh.around)
+        per_ring = np.einsum("fij,mij->mfi", green, far) + np.einsum("fij,mij->mfi", green, near) / (1j * k)[None]
+        modes = per_ring[0] + np.einsum("mf,mfi->fi", asymmetry_bands(v, fc), per_ring[1:])
         # The j k / (2 pi) of the Rayleigh integral: the rigid motion already carries j omega.
-        h[start : start + chunk] = (u * green * directivity * mesh.area[None, :]).sum(axis=1) / (2 * np.pi)
+        h[start : start + chunk] = (radial_distribution(v, fc, mesh.radii) * modes).sum(axis=1) / (2 * np.pi)
     h = h * rigid_motion(v, f)
     h = h + far_sources(v, mic, f)
     if with_capsule:

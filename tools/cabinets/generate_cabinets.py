@@ -88,7 +88,9 @@ PACKAGES = [
             resonance_hz=85.0,
             resonance_q=0.9,
             breakup_peaks=((2600.0, 5.0, 2.0), (4200.0, 4.0, 3.0)),
-            decoupling_hz=6800.0,
+            # A lighter cone and coil: the top reaches a little higher than the closed 4x12's.
+            inductance_corner_hz=7000.0,
+            decoupling_hz=7500.0,
             # The open box is a short pipe: its first resonance lifts the cone's motion.
             box_modes=((330.0, 4.0, -0.4),),
             rear_path=0.45,
