@@ -40,6 +40,15 @@ target_compile_definitions(rigvale_juce
   INTERFACE
     $<TARGET_PROPERTY:rigvale_juce,COMPILE_DEFINITIONS>)
 
+# juce::dsp::FFT, and with it juce::dsp::Convolution (the reference of the convolution
+# benchmarks), runs on the system's FFTW, loaded at run time: JUCE's own fallback FFT is several
+# times slower and no fair reference. Only the module's implementation reads the flag, so it is set
+# on that one source and nothing else of JUCE is rebuilt for it.
+get_target_property(rigvale_juce_dsp_sources juce::juce_dsp INTERFACE_SOURCES)
+list(FILTER rigvale_juce_dsp_sources INCLUDE REGEX "/juce_dsp\\.cpp$")
+set_source_files_properties(${rigvale_juce_dsp_sources} TARGET_DIRECTORY rigvale_juce
+  PROPERTIES COMPILE_DEFINITIONS JUCE_DSP_USE_SHARED_FFTW=1)
+
 target_include_directories(rigvale_juce
   INTERFACE $<TARGET_PROPERTY:rigvale_juce,INCLUDE_DIRECTORIES>)
 

@@ -155,6 +155,7 @@ Result RigvaleCabinetV2::load(ZipFile& zip)
     root = Variant();
 
     // 7. The responses and the filter.
+    uint64_t extracted = 0;
     for (int i = 0; i < entries.getCount(); ++i)
     {
         const std::string name = entries[i]->name.toStdString();
@@ -162,7 +163,9 @@ Result RigvaleCabinetV2::load(ZipFile& zip)
         const bool isResponse = !isFilter && !name.empty() && name[0] == 'P' && endsWith(name, ".wav");
         if (!isFilter && !isResponse)
             continue;
-        if (!extract(zip, static_cast<uint32_t>(i), bytes, count))
+        // The declared size counts before anything is inflated; the zip reader holds the entry to it.
+        extracted += entries[i]->uncompressedSize;
+        if (extracted > maximumExtractedBytes || !extract(zip, static_cast<uint32_t>(i), bytes, count))
             return fail(isFilter ? filterNotExtracted : responseNotExtracted);
         AudioFile* file = new AudioFile();
         audioFiles.add(file);

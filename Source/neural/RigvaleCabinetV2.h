@@ -45,6 +45,10 @@ public:
     /** Most entries a package's grid may have. */
     static constexpr int maximumEntries = 4096;
 
+    /** Most bytes the responses and the filter of one package may extract to in all (the zip
+        reader caps each entry on its own): a package is decoded whole into memory. */
+    static constexpr uint64_t maximumExtractedBytes = 256ull * 1024 * 1024;
+
 private:
     Ostrum::Result fail(const char* message);
 
