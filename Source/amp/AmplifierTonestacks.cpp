@@ -133,4 +133,17 @@ void OrangeRockerverbDirtyTonestack::updateCoefficients()
     design(generated::orangeRockerverbDirtyPolynomials, v);
 }
 
+SoldanoSLO100Tonestack::SoldanoSLO100Tonestack(float rate) : AmplifierTonestack(rate) { applyStoredParameters(); }
+
+void SoldanoSLO100Tonestack::updateCoefficients()
+{
+    double v[6];
+    threeKnobVariables(v, linearFraction(position(tonestackTreble)), 250000.0, linearFraction(position(tonestackMiddle)), 25000.0,
+                       halfwayFraction(position(tonestackBass), 0.1f), 1000000.0);
+    const float volume = halfwayFraction(position(position(channelSwitch) >= 0.5f ? volume2 : volume1), 0.1f);
+    v[4] = potSegment(volume, 1000000.0);
+    v[5] = potRest(volume, 1000000.0);
+    design(generated::soldanoSLO100Polynomials, v);
+}
+
 } // namespace Ostrum

@@ -135,4 +135,21 @@ public:
     void updateCoefficients() override;
 };
 
+// Bass, middle, treble, 3 volume 1, 4 volume 2, 5 channel switch: the switch at 0.5 or above
+// takes the volume from volume 2, below from volume 1 (the other volume changes nothing). Its
+// network is of fourth order: the s^5 coefficients are 0.
+class SoldanoSLO100Tonestack : public AmplifierTonestack<5, 6>
+{
+public:
+    enum Knob
+    {
+        volume1 = 3,
+        volume2 = 4,
+        channelSwitch = 5
+    };
+
+    explicit SoldanoSLO100Tonestack(float rate);
+    void updateCoefficients() override;
+};
+
 } // namespace Ostrum

@@ -73,3 +73,4 @@ BENCHMARK_TEMPLATE(Gliding, Ostrum::MesaDualRectifier2ChOrangeTonestack);
 BENCHMARK_TEMPLATE(Gliding, Ostrum::MesaDualRectifier2ChRedTonestack);
 BENCHMARK_TEMPLATE(Gliding, Ostrum::OrangeRockerverbCleanTonestack);
 BENCHMARK_TEMPLATE(Gliding, Ostrum::OrangeRockerverbDirtyTonestack);
+BENCHMARK_TEMPLATE(Gliding, Ostrum::SoldanoSLO100Tonestack);

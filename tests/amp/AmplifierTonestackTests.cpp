@@ -109,6 +109,11 @@ const ModelCase models[] = {
       { 0, 1, 2, 3 },
       { -36.52, -35.01, -35.63, -38.15, -36.90, -34.66, -33.52, -33.32 },
       { { -40.07, -32.76, true }, { -42.13, -36.05, true }, { -39.60, -28.79, true }, { -65.84, -20.92, true } } },
+    { "SoldanoSLO100",
+      make<SoldanoSLO100Tonestack>,
+      { 0, 1, 2, 4 },
+      { -28.24, -27.29, -28.50, -31.75, -30.26, -27.49, -26.12, -26.35 },
+      { { -32.74, -25.20, true }, { -36.23, -29.37, true }, { -32.93, -21.26, true }, { -55.95, -10.38, true } } },
 };
 
 constexpr double reachFrequencies[4] = { 100.0, 500.0, 5000.0, 1000.0 };
@@ -244,6 +249,21 @@ TEST(AmplifierTonestacks, InertIndicesAndSwitches)
             EXPECT_EQ(a.analogNumerator[k], b.analogNumerator[k]);
             EXPECT_EQ(a.analogDenominator[k], b.analogDenominator[k]);
         }
+    }
+    // Soldano: the channel switch at 0.5 or above follows volume 2 and ignores volume 1; below it
+    // follows volume 1.
+    {
+        SoldanoSLO100Tonestack reference(44100.0f), turned(44100.0f);
+        turned.setParameter(SoldanoSLO100Tonestack::volume1, 0.0f, true);
+        for (int k = 0; k <= 5; ++k)
+            EXPECT_EQ(reference.analogNumerator[k], turned.analogNumerator[k]);
+        turned.setParameter(SoldanoSLO100Tonestack::channelSwitch, 0.0f, true);
+        EXPECT_LT(CircuitFilterKit::analogDecibels(turned, 1000.0), CircuitFilterKit::analogDecibels(reference, 1000.0) - 20.0);
+        turned.setParameter(SoldanoSLO100Tonestack::volume2, 1.0f, true);
+        turned.setParameter(SoldanoSLO100Tonestack::volume1, 0.5f, true);
+        for (int k = 0; k <= 5; ++k)
+            EXPECT_EQ(reference.analogNumerator[k], turned.analogNumerator[k]);
+        EXPECT_EQ(reference.analogNumerator[5], 0.0);
     }
     // Mesa Orange: with switch A at 0.5 or above switch B changes nothing; below, it does. The
     // s^5 coefficients of its fourth-order network are 0.

@@ -195,6 +195,20 @@ def models():
                      + [("O", "q", "C", R("100n")), ("q", "W", "R", v2 + R("470k")), ("W", "0", "R", v1), ("W", "0", "R", R("1M")),
                         ("W", "0", "R", R("1.1M"))],
                      "W", dpn_lead_knobs, ["bass", "middle", "treble", "volume"]))
+    # The Soldano's tonestack drives both channels' master volumes: the unselected master loads
+    # the treble wiper with its 1 M, the selected one feeds the next stage through its grid
+    # network (2.2 M to ground at the master's wiper, then a 47 k grid stopper into 50 pF). The
+    # network is of fourth order: the s^5 coefficients of its order-5 filter are 0.
+    def slo_knobs(c):
+        t, m = clamp(linear(c["treble"])), clamp(linear(c["middle"]))
+        l, v = clamp(halfway(0.1)(c["bass"])), clamp(halfway(0.1)(c["volume"]))
+        return [250000 * t, 250000 * (1 - t), 25000 * m, 1000000 * l + 25000 * (1 - m), 1000000 * v, 1000000 * (1 - v)]
+
+    out.append(Model("soldanoSLO100", 5, [T1, T2, M, B, "V1", "V2"],
+                     lambda t1, t2, m, b, v1, v2: three_knob(R("470p"), R("22n"), R("22n"), R("47k"), t1, t2, b, m)
+                     + [("O", "0", "R", R("1M")), ("O", "W", "R", v2), ("W", "0", "R", v1), ("W", "0", "R", R("2.2M")),
+                        ("W", "g", "R", R("47k")), ("g", "0", "C", R("50p"))],
+                     "g", slo_knobs, ["bass", "middle", "treble", "volume"]))
     return out
 
 

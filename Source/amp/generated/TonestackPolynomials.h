@@ -21,5 +21,7 @@ extern const Ostrum::CircuitPolynomialSet mesaDualRectifier2ChOrangeOpen22kPolyn
 extern const Ostrum::CircuitPolynomialSet mesaDualRectifier2ChRedPolynomials;
 // driftwoodPurpleNightmareLead: network order 4, variables T1, T2, M, B, V1, V2.
 extern const Ostrum::CircuitPolynomialSet driftwoodPurpleNightmareLeadPolynomials;
+// soldanoSLO100: network order 4, variables T1, T2, M, B, V1, V2.
+extern const Ostrum::CircuitPolynomialSet soldanoSLO100Polynomials;
 
 } // namespace Ostrum::generated
