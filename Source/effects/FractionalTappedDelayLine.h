@@ -1,0 +1,71 @@
+#pragma once
+
+// The early reflections of the reverb engines: a delay line read by weighted taps at fractional
+// offsets, and the reflection table the engines build their two lines (left, right) from.
+
+#include "Source/effects/ReverbDelayLines.h"
+#include "framework/core/AlignedBuffer.h"
+
+#include <vector>
+
+namespace Ostrum
+{
+
+/** Offsets (ms) and gains of the early reflections of each side. A settings record carries one;
+    the engine adds its taps to its own two lines. */
+struct EarlyReflectionTable
+{
+    std::vector<double> leftMs, rightMs, leftGains, rightGains;
+
+    /** The rig's table: left 19.7, 29.3, 37.8, 42.2, 67.1 ms, right 13.3, 18.2, 20.9, 24.3, 43.1 ms. */
+    static EarlyReflectionTable standard();
+};
+
+template <typename T>
+class FractionalTappedDelayLine
+{
+public:
+    /** A line of one second at the rate (44100 samples at 44.1 kHz), no taps, room for 16. */
+    explicit FractionalTappedDelayLine(float rate);
+    virtual ~FractionalTappedDelayLine() = default;
+
+    /** Configuration: a tap ms later (its offset rate * ms / 1000 samples, fractional, at least
+        0, held inside the line) with the gain. The tap arrays double when full. */
+    void addTap(double ms, T gain);
+
+    /** The left or right side of a table, added tap by tap. */
+    void addTaps(const std::vector<double>& ms, const std::vector<double>& gains);
+
+    /** The sum of the taps (each gain times the signal its offset back, read before x is written),
+        then x enters the line: a tap at offset q gives x delayed by q samples. */
+    T process(T x) noexcept
+    {
+        T sum = T(0);
+        for (int t = 0; t < tapCount; ++t)
+            sum += gains[static_cast<std::size_t>(t)] * tapRead(line, offsets[static_cast<std::size_t>(t)]);
+        line.write(x);
+        line.advance();
+        return sum;
+    }
+
+    /** Configuration: every offset keeps its time in milliseconds, the line its second. */
+    void setSampleRate(float rate);
+
+    /** Clears the line. */
+    void reset() noexcept { line.clear(); }
+
+    int getTapCount() const noexcept { return tapCount; }
+    int getTapCapacity() const noexcept { return static_cast<int>(offsets.size()); }
+    double getTapOffset(int t) const noexcept { return offsets[static_cast<std::size_t>(t)]; }
+    T getTapGain(int t) const noexcept { return gains[static_cast<std::size_t>(t)]; }
+
+private:
+    DelayLine<T> line;
+    AlignedBuffer<double> offsets;
+    AlignedBuffer<T> gains;
+    int tapCount = 0;
+};
+
+extern template class FractionalTappedDelayLine<double>;
+
+} // namespace Ostrum

@@ -1,0 +1,93 @@
+#pragma once
+
+// The delay-line conventions every reverb engine of the rig shares, and the two comb filters its
+// diffusers are made of.
+//
+// A line built with D samples returns the value written D samples earlier. Engines read between
+// samples with tapRead; they size each line once (construction, rate change) for the longest delay
+// a parameter can ask of it, so that a parameter change only moves a read index and the audio
+// thread never reallocates a line (reserveDelay, setDelayWithin).
+
+#include "framework/dsp/DelayLine.h"
+
+#include <algorithm>
+
+namespace Ostrum
+{
+
+/** The signal q samples back on a line, between whole samples linearly (q >= 0): with
+    k = trunc(q), i = write - k and j = i - 1 (both wrapped), s[i] + (s[j] - s[i]) (q - k). Read
+    before the current sample is written it gives the input delayed by q, after the write by
+    q - 1. q is held at capacity - 2 so that both slots stay inside the buffer. */
+inline double tapRead(const DelayLine<double>& line, double q) noexcept
+{
+    const int capacity = line.getCapacity();
+    q = std::clamp(q, 0.0, static_cast<double>(capacity - 2));
+    const int k = static_cast<int>(q);
+    const double* s = line.getBuffer();
+    int i = line.getWriteIndex() - k;
+    if (i < 0)
+        i += capacity;
+    const int j = i == 0 ? capacity - 1 : i - 1;
+    return s[i] + (s[j] - s[i]) * (q - static_cast<double>(k));
+}
+
+/** Configuration: the line's buffer holds exactly what a delay of `longest` samples needs (and
+    a tap read two samples further), at least the current delay; the line is cleared. */
+inline void reserveDelay(DelayLine<double>& line, int longest) { line.setCapacity(std::max(longest, line.getDelay()) + 2); }
+
+/** Any delay change after the line was sized: held to what the buffer holds, so that it only
+    moves the read index. */
+inline void setDelayWithin(DelayLine<double>& line, int samples) noexcept
+{
+    line.setDelaySamples(std::clamp(samples, 0, line.getCapacity() - 2));
+}
+
+/** The line's rate change that keeps its delay in milliseconds, with the buffer sized again for
+    the delay the line will need at most (maxSamples at the new rate; the delay itself when that
+    is more). Configuration. */
+inline void rerateLine(DelayLine<double>& line, float rate, int maxSamples)
+{
+    line.setSampleRate(rate);
+    reserveDelay(line, maxSamples);
+}
+
+/** A delay-line all-pass with a gain h on its delayed path: d = line output, w = x - A d, the
+    line takes w, y = h d + A w. With h = 1 it is (A + z^-D) / (1 + A z^-D); with h < 1 the
+    delayed path loses h on every pass. B is kept at 1 and never read. */
+template <typename T>
+class AllPassFilter : public BaseCombFilter<T>
+{
+public:
+    AllPassFilter(int lengthSamples, T a, T delayedGain, float rate) : BaseCombFilter<T>(lengthSamples, a, T(1), rate), h(delayedGain) {}
+
+    T processSample(T x) noexcept
+    {
+        const T d = this->line.readDelayed();
+        const T w = x - this->coefficientA * d;
+        this->line.write(w);
+        this->line.advance();
+        return h * d + this->coefficientA * w;
+    }
+
+    /** in and out may be the same buffer. */
+    void processBlock(const T* in, T* out, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = processSample(in[i]);
+    }
+
+    /** The gain of the delayed path (an engine's "decay"), written directly by the engines. */
+    T h;
+};
+
+/** A comb of one delayed path and one direct path; its processing law belongs to the element
+    that holds it (the nested chain's feed-forward comb). */
+template <typename T>
+class FeedforwardCombFilter : public BaseCombFilter<T>
+{
+public:
+    FeedforwardCombFilter(int lengthSamples, T a, T b, float rate) : BaseCombFilter<T>(lengthSamples, a, b, rate) {}
+};
+
+} // namespace Ostrum
