@@ -16,6 +16,17 @@ EarlyReflectionTable EarlyReflectionTable::standard()
     return table;
 }
 
+void initReflectionLowPass(OnePoleLowPassFilter& f, float rate) noexcept
+{
+    constexpr double a = 0.12470798082478986;
+    f.a = a;
+    f.b = 1.0 - a;
+    f.state = 0.0;
+    f.sampleRate = 44100.0f;
+    if (rate != 44100.0f)
+        f.setSampleRate(rate);
+}
+
 namespace
 {
 

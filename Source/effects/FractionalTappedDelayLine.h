@@ -5,6 +5,7 @@
 
 #include "Source/effects/ReverbDelayLines.h"
 #include "framework/core/AlignedBuffer.h"
+#include "framework/dsp/IIRFilter.h"
 
 #include <vector>
 
@@ -20,6 +21,10 @@ struct EarlyReflectionTable
     /** The rig's table: left 19.7, 29.3, 37.8, 42.2, 67.1 ms, right 13.3, 18.2, 20.9, 24.3, 43.1 ms. */
     static EarlyReflectionTable standard();
 };
+
+/** The low-pass every engine runs its reflections through: 1000 Hz (0.12470798082478986 at
+    44.1 kHz), at the rate. */
+void initReflectionLowPass(OnePoleLowPassFilter& f, float rate) noexcept;
 
 template <typename T>
 class FractionalTappedDelayLine

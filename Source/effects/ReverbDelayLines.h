@@ -1,7 +1,7 @@
 #pragma once
 
-// The delay-line conventions every reverb engine of the rig shares, and the two comb filters its
-// diffusers are made of.
+// The delay-line conventions every reverb engine of the rig shares, the two comb filters its
+// diffusers are made of, and the way the engines set their one-pole records.
 //
 // A line built with D samples returns the value written D samples earlier. Engines read between
 // samples with tapRead; they size each line once (construction, rate change) for the longest delay
@@ -9,11 +9,22 @@
 // thread never reallocates a line (reserveDelay, setDelayWithin).
 
 #include "framework/dsp/DelayLine.h"
+#include "framework/dsp/IIRFilter.h"
 
 #include <algorithm>
 
 namespace Ostrum
 {
+
+/** ceil(rate * ms / 1000) samples (0 when negative or not finite). */
+inline int msToSamples(double ms, float rate) noexcept { return ceilToDelaySamples(static_cast<double>(rate) * ms / 1000.0); }
+
+/** A one-pole low-pass record's pair: state = a x + b state. */
+inline void setOnePole(OnePoleLowPassFilter& f, double a, double b) noexcept
+{
+    f.a = a;
+    f.b = b;
+}
 
 /** The signal q samples back on a line, between whole samples linearly (q >= 0): with
     k = trunc(q), i = write - k and j = i - 1 (both wrapped), s[i] + (s[j] - s[i]) (q - k). Read

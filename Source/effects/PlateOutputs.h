@@ -1,0 +1,27 @@
+#pragma once
+
+// The outputs of both plates: seven signed taps per side into the four tank delays and the two
+// second tank diffusers, in the order and with the signs of the published plate.
+
+#include "Source/effects/ReverbDelayLines.h"
+#include "framework/dsp/PlateReverbTuning.h"
+
+namespace Ostrum
+{
+
+/** Read after the tick: tank[0..3] the left first and second, right first and second delays,
+    ap6 and ap8 the lines of the left and right second diffusers. */
+template <typename T>
+void readPlateOutputs(const DelayLine<T> (&tank)[4], const DelayLine<T>& ap6, const DelayLine<T>& ap8, const PlateOutputTaps& taps, T gain,
+                      T& left, T& right) noexcept
+{
+    const double* q = taps.offsets;
+    left = gain
+           * static_cast<T>(tapRead(tank[2], q[0]) + tapRead(tank[2], q[1]) - tapRead(ap8, q[2]) + tapRead(tank[3], q[3])
+                            - tapRead(tank[0], q[4]) - tapRead(ap6, q[5]) - tapRead(tank[1], q[6]));
+    right = gain
+            * static_cast<T>(tapRead(tank[0], q[7]) + tapRead(tank[0], q[8]) - tapRead(ap6, q[9]) + tapRead(tank[1], q[10])
+                             - tapRead(tank[2], q[11]) - tapRead(ap8, q[12]) - tapRead(tank[3], q[13]));
+}
+
+} // namespace Ostrum

@@ -1,0 +1,57 @@
+#include "framework/dsp/PlateReverbTuning.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Ostrum
+{
+
+namespace
+{
+
+int scaledLength(double ms, double scale, float rate) noexcept
+{
+    return ceilToDelaySamples(ms * scale * static_cast<double>(rate) / 1000.0);
+}
+
+} // namespace
+
+template <typename T>
+ScaledDelayLine<T>::ScaledDelayLine(double base, T coefficient, float rate)
+    : DelayLine<T>(scaledLength(base, 1.0, rate), rate), gain(coefficient), baseMs(base)
+{
+    // The second half the line's constructor gives is never used: sizes only shorten it.
+    this->setCapacity(this->getDelay() + 2);
+}
+
+template <typename T>
+void ScaledDelayLine<T>::setScale(double newScale) noexcept
+{
+    scale = newScale;
+    this->setDelaySamples(std::clamp(scaledLength(baseMs, newScale, this->getSampleRate()), 0, this->getCapacity() - 2));
+}
+
+template <typename T>
+void ScaledDelayLine<T>::rerate(float rate)
+{
+    this->setSampleRate(rate);
+    this->setCapacity(std::max(scaledLength(baseMs, 1.0, rate), this->getDelay()) + 2);
+    setScale(scale);
+    this->clear();
+}
+
+void PlateOutputTaps::update(double size, float rate, const double* ms, double excursionAtSizeOne) noexcept
+{
+    const double perMs = static_cast<double>(rate) / 1000.0;
+    for (int i = 0; i < count; ++i)
+        offsets[i] = std::max(0.0, size * ms[i] * perMs);
+    excursion = ceilToDelaySamples(size * excursionAtSizeOne * perMs);
+}
+
+double plateSecondDecayDiffusion(double decay) noexcept { return std::min(0.5, std::max(0.25, decay + 0.15)); }
+
+double plateSmoothingCoefficient(double bandwidth) noexcept { return 9.0 * bandwidth / (8.0 * bandwidth + 1.0); }
+
+template class ScaledDelayLine<double>;
+
+} // namespace Ostrum
