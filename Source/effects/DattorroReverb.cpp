@@ -51,8 +51,7 @@ T diffuseModulated(ScaledDelayLine<T>& line, T x, double delay) noexcept
 template <typename T>
 DattorroReverb<T>::DattorroReverb(float rate)
     : sampleRate(rate)
-    , erLeft(rate)
-    , erRight(rate)
+    , reflections(EarlyReflectionTable::standard(), rate)
     , preDelay(msToSamples(10.0, rate), rate)
     , tank{ DelayLine<T>(msToSamples(tankMs[0], rate), rate), DelayLine<T>(msToSamples(tankMs[1], rate), rate),
             DelayLine<T>(msToSamples(tankMs[2], rate), rate), DelayLine<T>(msToSamples(tankMs[3], rate), rate) }
@@ -69,10 +68,6 @@ DattorroReverb<T>::DattorroReverb(float rate)
     lfo.sampleRate = rate;
     lfo.setFrequency(1.0);
 
-    const EarlyReflectionTable table = EarlyReflectionTable::standard();
-    erLeft.addTaps(table.leftMs, table.leftGains);
-    erRight.addTaps(table.rightMs, table.rightGains);
-
     reserveDelay(preDelay, msToSamples(maxPreDelayMs, rate));
     for (auto& line : tank)
         reserveDelay(line, line.getDelay());
@@ -82,8 +77,6 @@ DattorroReverb<T>::DattorroReverb(float rate)
         setOnePole(*f, static_cast<double>(0.9995f), static_cast<double>(0.0005f));
         f->sampleRate = rate;
     }
-    initReflectionLowPass(erLPLeft, rate);
-    initReflectionLowPass(erLPRight, rate);
     taps.update(size, rate);
 }
 
@@ -125,8 +118,8 @@ void DattorroReverb<T>::setParameter(int id, double value) noexcept
             bandwidth = value;
             setOnePole(bandwidthLP, value, 1.0 - value);
             const double c = plateSmoothingCoefficient(value);
-            setOnePole(erLPLeft, c, 1.0 - c);
-            setOnePole(erLPRight, c, 1.0 - c);
+            setOnePole(reflections.lowPassLeft, c, 1.0 - c);
+            setOnePole(reflections.lowPassRight, c, 1.0 - c);
             break;
         }
         case decayParameter:
@@ -184,12 +177,11 @@ template <typename T>
 void DattorroReverb<T>::setSampleRate(float rate)
 {
     lfo.setSampleRate(rate);
-    erLeft.setSampleRate(rate);
-    erRight.setSampleRate(rate);
+    reflections.setSampleRate(rate);
     rerateLine(preDelay, rate, msToSamples(maxPreDelayMs, rate));
     for (auto& line : tank)
         rerateLine(line, rate, 0);
-    for (OnePoleLowPassFilter* f : { &bandwidthLP, &dampLeft, &dampRight, &erLPLeft, &erLPRight })
+    for (OnePoleLowPassFilter* f : { &bandwidthLP, &dampLeft, &dampRight })
         f->setSampleRate(rate);
     for (auto& line : diffusers)
         line.rerate(rate);
@@ -203,14 +195,13 @@ template <typename T>
 void DattorroReverb<T>::reset() noexcept
 {
     lfo.resetPhase();
-    erLeft.reset();
-    erRight.reset();
+    reflections.reset();
     preDelay.clear();
     for (auto& line : tank)
         line.clear();
     for (auto& line : diffusers)
         line.clear();
-    for (OnePoleLowPassFilter* f : { &bandwidthLP, &dampLeft, &dampRight, &erLPLeft, &erLPRight })
+    for (OnePoleLowPassFilter* f : { &bandwidthLP, &dampLeft, &dampRight })
         f->reset();
     left = right = T(0);
 }
@@ -227,8 +218,8 @@ void DattorroReverb<T>::copyState(const DattorroReverb& other) noexcept
     bandwidthLP.state = other.bandwidthLP.state;
     dampLeft.state = other.dampLeft.state;
     dampRight.state = other.dampRight.state;
-    erLPLeft.state = other.erLPLeft.state;
-    erLPRight.state = other.erLPRight.state;
+    reflections.lowPassLeft.state = other.reflections.lowPassLeft.state;
+    reflections.lowPassRight.state = other.reflections.lowPassRight.state;
 }
 
 template <typename T>
@@ -239,7 +230,7 @@ void DattorroReverb<T>::processMono(const T* in, T* out, int n) noexcept
     {
         const T x = in[i];
         T eL, eR;
-        reflections(x, x, eL, eR);
+        reflect(x, x, eL, eR);
         tick(x, x);
         out[i] = (left + eL * er + right + eR * er) * wet + x * dry;
     }
@@ -262,7 +253,7 @@ void DattorroReverb<T>::processStereo(const T* in0, const T* in1, T* out0, T* ou
         const T xL = in0[i];
         const T xR = in1[i];
         T eL, eR;
-        reflections(xL, xR, eL, eR);
+        reflect(xL, xR, eL, eR);
         tick(xL, xR);
         out0[i] = (left + eL * er) * wet + xL * dry;
         out1[i] = (right + eR * er) * wet + xR * dry;

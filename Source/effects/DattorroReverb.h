@@ -74,25 +74,28 @@ public:
     const DelayLine<T>& getPreDelay() const noexcept { return preDelay; }
     const PlateOutputTaps& getOutputTaps() const noexcept { return taps; }
     const OnePoleLowPassFilter& getBandwidthFilter() const noexcept { return bandwidthLP; }
-    const OnePoleLowPassFilter& getReflectionFilter(int side) const noexcept { return side == 0 ? erLPLeft : erLPRight; }
+    const OnePoleLowPassFilter& getReflectionFilter(int side) const noexcept
+    {
+        return side == 0 ? reflections.lowPassLeft : reflections.lowPassRight;
+    }
     const OnePoleLowPassFilter& getDampingFilter(int side) const noexcept { return side == 0 ? dampLeft : dampRight; }
 
 private:
     /** The early reflections of both sides of one input pair, low-passed. */
-    void reflections(T xL, T xR, T& eL, T& eR) noexcept
+    void reflect(T xL, T xR, T& eL, T& eR) noexcept
     {
-        eL = static_cast<T>(erLPLeft.processSample(erLeft.process(xL)));
-        eR = static_cast<T>(erLPRight.processSample(erRight.process(xR)));
+        eL = reflections.left(xL);
+        eR = reflections.right(xR);
     }
 
     void resizeDiffusers() noexcept;
 
     float sampleRate;
     LowFrequencyOscillator lfo;
-    FractionalTappedDelayLine<T> erLeft, erRight;
+    EarlyReflections<T> reflections;
     DelayLine<T> preDelay;
     DelayLine<T> tank[4];
-    OnePoleLowPassFilter bandwidthLP, dampLeft, dampRight, erLPLeft, erLPRight;
+    OnePoleLowPassFilter bandwidthLP, dampLeft, dampRight;
     // ap1..ap4 the input diffusers, ap5 and ap7 the modulated tank stages, ap6 and ap8 the second ones.
     ScaledDelayLine<T> diffusers[8];
 

@@ -71,6 +71,43 @@ private:
     int tapCount = 0;
 };
 
+/** The early reflections of an engine: a tapped line per side, each through the reflection
+    low-pass. */
+template <typename T>
+struct EarlyReflections
+{
+    EarlyReflections(const EarlyReflectionTable& table, float rate) : lineLeft(rate), lineRight(rate)
+    {
+        lineLeft.addTaps(table.leftMs, table.leftGains);
+        lineRight.addTaps(table.rightMs, table.rightGains);
+        initReflectionLowPass(lowPassLeft, rate);
+        initReflectionLowPass(lowPassRight, rate);
+    }
+
+    T left(T x) noexcept { return static_cast<T>(lowPassLeft.processSample(lineLeft.process(x))); }
+    T right(T x) noexcept { return static_cast<T>(lowPassRight.processSample(lineRight.process(x))); }
+
+    /** Configuration: the taps keep their milliseconds, the low-passes their cut-off. */
+    void setSampleRate(float rate)
+    {
+        lineLeft.setSampleRate(rate);
+        lineRight.setSampleRate(rate);
+        lowPassLeft.setSampleRate(rate);
+        lowPassRight.setSampleRate(rate);
+    }
+
+    void reset() noexcept
+    {
+        lineLeft.reset();
+        lineRight.reset();
+        lowPassLeft.reset();
+        lowPassRight.reset();
+    }
+
+    FractionalTappedDelayLine<T> lineLeft, lineRight;
+    OnePoleLowPassFilter lowPassLeft, lowPassRight;
+};
+
 extern template class FractionalTappedDelayLine<double>;
 
 } // namespace Ostrum

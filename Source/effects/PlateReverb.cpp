@@ -22,8 +22,7 @@ template <typename T>
 PlateReverb<T>::PlateReverb(const PlateReverbSettings& s, float rate)
     : settings(s)
     , sampleRate(rate)
-    , erLeft(rate)
-    , erRight(rate)
+    , reflections(s.reflections, rate)
     , preDelay(msToSamples(s.delayMs[0], rate), rate)
     , tank{ DelayLine<T>(msToSamples(s.delayMs[1], rate), rate), DelayLine<T>(msToSamples(s.delayMs[2], rate), rate),
             DelayLine<T>(msToSamples(s.delayMs[3], rate), rate), DelayLine<T>(msToSamples(s.delayMs[4], rate), rate) }
@@ -43,8 +42,6 @@ PlateReverb<T>::PlateReverb(const PlateReverbSettings& s, float rate)
     lfo.sampleRate = rate;
     lfo.setFrequency(modRateFactor * s.lfoRateUnit);
 
-    erLeft.addTaps(s.reflections.leftMs, s.reflections.leftGains);
-    erRight.addTaps(s.reflections.rightMs, s.reflections.rightGains);
     // The plate keeps its own copy of the taps; the record's table is not needed any more.
     settings.reflections = EarlyReflectionTable();
 
@@ -64,8 +61,6 @@ PlateReverb<T>::PlateReverb(const PlateReverbSettings& s, float rate)
         setOnePole(*f, static_cast<double>(0.9995f), static_cast<double>(0.0005f));
         f->sampleRate = rate;
     }
-    initReflectionLowPass(erLPLeft, rate);
-    initReflectionLowPass(erLPRight, rate);
     updateTaps();
 }
 
@@ -124,7 +119,7 @@ void PlateReverb<T>::setParameter(int id, double value) noexcept
             break;
         case lowPassParameter:
             lowPassHz = value;
-            for (OnePoleLowPassFilter* f : { &bandwidthLP, &erLPLeft, &erLPRight })
+            for (OnePoleLowPassFilter* f : { &bandwidthLP, &reflections.lowPassLeft, &reflections.lowPassRight })
                 setLowPassCutoff(*f, value);
             break;
         case decayParameter:
@@ -169,8 +164,7 @@ template <typename T>
 void PlateReverb<T>::setSampleRate(float rate)
 {
     lfo.setSampleRate(rate);
-    erLeft.setSampleRate(rate);
-    erRight.setSampleRate(rate);
+    reflections.setSampleRate(rate);
     rerateLine(preDelay, rate, msToSamples(maxPreDelayMs, rate));
     for (auto& line : tank)
         rerateLine(line, rate, 0);
@@ -183,7 +177,7 @@ void PlateReverb<T>::setSampleRate(float rate)
         reserveDelay(tankAp[i].getLine(), msToSamples(settings.tankApMs[i], rate));
     }
     highPass.setSampleRate(rate);
-    for (OnePoleLowPassFilter* f : { &bandwidthLP, &dampLeft, &dampRight, &erLPLeft, &erLPRight })
+    for (OnePoleLowPassFilter* f : { &bandwidthLP, &dampLeft, &dampRight })
         f->setSampleRate(rate);
     sampleRate = rate;
     // The delays and taps from their rules at the new rate (the lines kept their time already,
@@ -199,8 +193,7 @@ template <typename T>
 void PlateReverb<T>::reset() noexcept
 {
     lfo.resetPhase();
-    erLeft.reset();
-    erRight.reset();
+    reflections.reset();
     preDelay.clear();
     for (auto& line : tank)
         line.clear();
@@ -210,7 +203,7 @@ void PlateReverb<T>::reset() noexcept
         tankAp[i].clear();
     }
     highPass.reset();
-    for (OnePoleLowPassFilter* f : { &bandwidthLP, &dampLeft, &dampRight, &erLPLeft, &erLPRight })
+    for (OnePoleLowPassFilter* f : { &bandwidthLP, &dampLeft, &dampRight })
         f->reset();
     left = right = T(0);
 }

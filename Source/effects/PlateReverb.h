@@ -65,8 +65,8 @@ public:
     T outputRight() const noexcept { return right; }
 
     /** The early reflections of each side, low-passed; the owner runs them next to tick. */
-    T reflectLeft(T x) noexcept { return static_cast<T>(erLPLeft.processSample(erLeft.process(x))); }
-    T reflectRight(T x) noexcept { return static_cast<T>(erLPRight.processSample(erRight.process(x))); }
+    T reflectLeft(T x) noexcept { return reflections.left(x); }
+    T reflectRight(T x) noexcept { return reflections.right(x); }
 
     /** See ParameterId; never allocates. */
     void setParameter(int id, double value) noexcept;
@@ -92,11 +92,11 @@ private:
     PlateReverbSettings settings;
     float sampleRate;
     LowFrequencyOscillator lfo;
-    FractionalTappedDelayLine<T> erLeft, erRight;
+    EarlyReflections<T> reflections;
     DelayLine<T> preDelay;
     DelayLine<T> tank[4];
     OnePoleHighPassFilter highPass;
-    OnePoleLowPassFilter bandwidthLP, dampLeft, dampRight, erLPLeft, erLPRight;
+    OnePoleLowPassFilter bandwidthLP, dampLeft, dampRight;
     AllPassFilter<T> inputAp[4];
     AllPassFilter<T> tankAp[4];
 

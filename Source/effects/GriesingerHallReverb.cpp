@@ -1,0 +1,180 @@
+#include "Source/effects/GriesingerHallReverb.h"
+
+#include <cmath>
+
+namespace Ostrum
+{
+
+NestedReverbSettings NestedReverbSettings::hall()
+{
+    NestedReverbSettings s;
+    const int lineSamples[8] = { 2, 1055, 344, 1572, 1, 1460, 500, 16 };
+    for (int i = 0; i < 8; ++i)
+        s.lineMs[i] = at34125(lineSamples[i]);
+    s.tankAllPass[0] = { 0.375, 0.844, at34125(239) };
+    s.tankAllPass[1] = { 0.312, 0.906, at34125(392) };
+    s.tankAllPass[2] = { 0.375, 0.844, at34125(205) };
+    s.tankAllPass[3] = { 0.312, 0.906, at34125(329) };
+    const int outer[4] = { 612, 368, 1264, 1340 };
+    const int second[4] = { 1944, 2032, 816, 688 };
+    for (int c = 0; c < 4; ++c)
+    {
+        s.chainOuter[c] = { 0.406, 0.844, at34125(outer[c]) };
+        s.chainSecond[c] = { 0.25, 0.938, at34125(second[c]) };
+    }
+    s.modulated[0] = { 0.25, 0.938, at34125(1212) };
+    s.modulated[1] = { 0.25, 0.938, at34125(1452) };
+    s.excursionMs[0] = at34125(121);
+    s.excursionMs[1] = at34125(5);
+    s.combA[0] = 0.219;
+    s.combB[0] = 0.781;
+    s.combA[1] = 0.812;
+    s.combB[1] = 0.188;
+    return s;
+}
+
+NestedReverbSettings NestedReverbSettings::space()
+{
+    NestedReverbSettings s = hall();
+    s.chainOuter[2].ms = at34125(2528);
+    s.chainSecond[2].ms = at34125(1632);
+    s.modulated[0].ms = at34125(2424);
+    s.excursionMs[0] = at34125(242);
+    s.chainOuter[3].ms = at34125(2680);
+    s.chainSecond[3].ms = at34125(1376);
+    s.modulated[1].ms = at34125(2904);
+    s.excursionMs[1] = at34125(10);
+    return s;
+}
+
+template <typename T>
+GriesingerHallReverb<T>::GriesingerHallReverb(const NestedReverbSettings& s, float rate)
+    : sampleRate(rate)
+    , reflections(s.reflections, rate)
+    , inputFilterLeft(rate)
+    , inputFilterRight(rate)
+    , inputDelayLeft(1, 44100.0f)
+    , inputDelayRight(1, 44100.0f)
+    , preDelayLeft(msToSamples(s.preDelayMs, rate), rate)
+    , preDelayRight(msToSamples(s.preDelayMs, rate), rate)
+    , lines{ DelayLine<T>(msToSamples(s.lineMs[0], rate), rate), DelayLine<T>(msToSamples(s.lineMs[1], rate), rate),
+             DelayLine<T>(msToSamples(s.lineMs[2], rate), rate), DelayLine<T>(msToSamples(s.lineMs[3], rate), rate),
+             DelayLine<T>(msToSamples(s.lineMs[4], rate), rate), DelayLine<T>(msToSamples(s.lineMs[5], rate), rate),
+             DelayLine<T>(msToSamples(s.lineMs[6], rate), rate), DelayLine<T>(msToSamples(s.lineMs[7], rate), rate) }
+    , tankAp{ AllPassFilter<T>(msToSamples(s.tankAllPass[0].ms, rate), static_cast<T>(s.tankAllPass[0].a),
+                               static_cast<T>(s.tankAllPass[0].h), rate),
+              AllPassFilter<T>(msToSamples(s.tankAllPass[1].ms, rate), static_cast<T>(s.tankAllPass[1].a),
+                               static_cast<T>(s.tankAllPass[1].h), rate),
+              AllPassFilter<T>(msToSamples(s.tankAllPass[2].ms, rate), static_cast<T>(s.tankAllPass[2].a),
+                               static_cast<T>(s.tankAllPass[2].h), rate),
+              AllPassFilter<T>(msToSamples(s.tankAllPass[3].ms, rate), static_cast<T>(s.tankAllPass[3].a),
+                               static_cast<T>(s.tankAllPass[3].h), rate) }
+    , preDelayMs(s.preDelayMs)
+{
+    setOnePole(dampLeft, 0.688, 0.312);
+    setOnePole(dampRight, 0.688, 0.312);
+    setOnePole(regenLPLeft, 0.125, 0.875);
+    setOnePole(regenLPRight, 0.125, 0.875);
+    for (OnePoleLowPassFilter* f : { &dampLeft, &dampRight, &regenLPLeft, &regenLPRight })
+        f->sampleRate = rate;
+
+    reserveDelay(preDelayLeft, msToSamples(maxPreDelayMs, rate));
+    reserveDelay(preDelayRight, msToSamples(maxPreDelayMs, rate));
+    for (auto& line : lines)
+        reserveDelay(line, line.getDelay());
+    for (auto& ap : tankAp)
+        reserveDelay(ap.getLine(), ap.getLine().getDelay());
+
+    using AllPass = typename Chain::AllPassElement;
+    const auto samples = [rate](double ms) { return msToSamples(ms, rate); };
+    for (int c = 0; c < 4; ++c)
+    {
+        const HallAllPassSettings& second = s.chainSecond[c];
+        if (c >= 2)
+        {
+            const int m = c - 2;
+            auto& comb = chains[c].template wrap<typename Chain::FeedforwardCombElement>(static_cast<T>(s.combA[m]),
+                                                                                         static_cast<T>(s.combB[m]), rate);
+            auto& modulated = chains[c].template wrap<typename Chain::ModulatedAllPassElement>(
+                samples(s.modulated[m].ms), samples(s.excursionMs[m]), static_cast<T>(s.modulated[m].a), static_cast<T>(s.modulated[m].h),
+                rate);
+            combs[m] = &comb;
+            oscillators[m] = &modulated.lfo;
+            chainAllPasses[c][2] = &modulated;
+        }
+        chainAllPasses[c][1] =
+            &chains[c].template wrap<AllPass>(samples(second.ms), static_cast<T>(second.a), static_cast<T>(second.h), rate);
+        const HallAllPassSettings& outer = s.chainOuter[c];
+        chainAllPasses[c][0] = &chains[c].template wrap<AllPass>(samples(outer.ms), static_cast<T>(outer.a), static_cast<T>(outer.h), rate);
+    }
+    updateOutputTaps();
+}
+
+template <typename T>
+void GriesingerHallReverb<T>::setPreDelayMs(double ms) noexcept
+{
+    preDelayMs = ms;
+    const int n = msToSamples(ms, sampleRate);
+    setDelayWithin(preDelayLeft, n);
+    setDelayWithin(preDelayRight, n);
+}
+
+template <typename T>
+void GriesingerHallReverb<T>::updateOutputTaps() noexcept
+{
+    for (int i = 0; i < outputTapCount; ++i)
+        outputTaps[i] = std::max(0.0, std::trunc(static_cast<double>(sampleRate) * outputTapAt34125[i] / 34125.0));
+}
+
+template <typename T>
+void GriesingerHallReverb<T>::setSampleRate(float rate)
+{
+    reflections.setSampleRate(rate);
+    for (InputFilter* f : { &inputFilterLeft, &inputFilterRight })
+    {
+        f->setSampleRate(rate);
+        reserveDelay(f->getLine(), 0);
+    }
+    for (OnePoleLowPassFilter* f : { &dampLeft, &dampRight, &regenLPLeft, &regenLPRight })
+        f->setSampleRate(rate);
+    rerateLine(preDelayLeft, rate, msToSamples(maxPreDelayMs, rate));
+    rerateLine(preDelayRight, rate, msToSamples(maxPreDelayMs, rate));
+    for (auto& line : lines)
+        rerateLine(line, rate, 0);
+    for (auto& ap : tankAp)
+    {
+        ap.setSampleRate(rate);
+        reserveDelay(ap.getLine(), 0);
+    }
+    for (auto& chain : chains)
+        chain.setSampleRate(rate);
+    sampleRate = rate;
+    setPreDelayMs(preDelayMs);
+    updateOutputTaps();
+    reset();
+}
+
+template <typename T>
+void GriesingerHallReverb<T>::reset() noexcept
+{
+    reflections.reset();
+    inputFilterLeft.clear();
+    inputFilterRight.clear();
+    inputDelayLeft.clear();
+    inputDelayRight.clear();
+    preDelayLeft.clear();
+    preDelayRight.clear();
+    for (auto& line : lines)
+        line.clear();
+    for (OnePoleLowPassFilter* f : { &dampLeft, &dampRight, &regenLPLeft, &regenLPRight })
+        f->reset();
+    for (auto& ap : tankAp)
+        ap.clear();
+    for (auto& chain : chains)
+        chain.reset();
+    left = right = T(0);
+}
+
+template class GriesingerHallReverb<double>;
+
+} // namespace Ostrum

@@ -1,0 +1,195 @@
+#pragma once
+
+// The hall of the multi reverb (algorithm 2): a tank of two recirculating halves. Each half takes
+// its input through a pre-delay and a band limit, mixes it with the other half's end
+// (regeneration, with a low-passed share), damps the mix and sends it through two all-passes with
+// decaying delayed paths, four delay lines and two nested all-pass chains, one of them modulated
+// and ending in a small feed-forward comb. Its lengths are samples at 34125 Hz, kept as
+// milliseconds. The outputs are signed sums of taps into the lines, in two selectable sets.
+//
+// A plain class: its owner runs the early reflections (reflectLeft, reflectRight) and tick per
+// sample and tunes it with setParameter (framework/dsp/HallReverbParameterSwitch.h), on the
+// thread that processes it. The space reverb's tank (SpaceReverbEngine.h) is this design with
+// longer chains and a shimmer at the entry of each half.
+
+#include "Source/effects/FractionalTappedDelayLine.h"
+#include "Source/effects/NestedAllPassFilterChain.h"
+#include "framework/dsp/HallReverbParameterSwitch.h"
+#include "framework/dsp/IIRFilter.h"
+
+namespace Ostrum
+{
+
+/** One all-pass of a hall: coefficient, delayed-path gain, length (ms). */
+struct HallAllPassSettings
+{
+    double a, h, ms;
+};
+
+/** What a hall is built from. Lengths are samples at 34125 Hz kept as milliseconds (n / 34.125
+    in single precision: 1055 samples are 30.915751 ms). */
+struct NestedReverbSettings
+{
+    double preDelayMs = 10.0;
+    double lineMs[8] = {};                   // L1..L4 (left half), R1..R4 (right half)
+    HallAllPassSettings tankAllPass[4] = {}; // left first, left second, right first, right second
+    HallAllPassSettings chainOuter[4] = {};  // entry 0 of each chain
+    HallAllPassSettings chainSecond[4] = {}; // entry 1: the inner all-pass of chains 0 and 1, the second of chains 2 and 3
+    HallAllPassSettings modulated[2] = {};   // entry 2 of chains 2 and 3 (ms: the base)
+    double excursionMs[2] = {};
+    double combA[2] = {}, combB[2] = {}; // entry 3 of chains 2 and 3
+    EarlyReflectionTable reflections = EarlyReflectionTable::standard();
+
+    /** The multi reverb's hall. */
+    static NestedReverbSettings hall();
+    /** The space reverb's tank: the hall with longer modulated chains. */
+    static NestedReverbSettings space();
+    /** n samples at 34125 Hz in milliseconds, single precision. */
+    static double at34125(int n) noexcept { return static_cast<double>(static_cast<float>(n / 34.125)); }
+};
+
+template <typename T>
+class GriesingerHallReverb
+{
+public:
+    using Chain = NestedAllPassFilterChain<T>;
+
+    /** The band limit of each half: out = the line's output s, the line takes A s + B x. */
+    class InputFilter : public BaseCombFilter<T>
+    {
+    public:
+        explicit InputFilter(float rate) : BaseCombFilter<T>(1, T(0.188), T(0.812), rate) {}
+
+        T process(T x) noexcept
+        {
+            const T s = this->line.readDelayed();
+            this->line.write(this->coefficientA * s + this->coefficientB * x);
+            this->line.advance();
+            return s;
+        }
+    };
+
+    /** The output taps: trunc(rate * n / 34125) samples for these n. */
+    static constexpr int outputTapCount = 10;
+    static constexpr int outputTapAt34125[outputTapCount] = { 276, 468, 625, 312, 8, 24, 36, 40, 192, 1572 };
+
+    /** The longest pre-delay the lines are sized for; longer ones are held to it. */
+    static constexpr double maxPreDelayMs = 200.0;
+
+    GriesingerHallReverb(const NestedReverbSettings& settings, float rate = 44100.0f);
+    GriesingerHallReverb(const GriesingerHallReverb&) = delete;
+    GriesingerHallReverb& operator=(const GriesingerHallReverb&) = delete;
+
+    void tick(T a, T b) noexcept
+    {
+        tickWith(a, b, [](int, T d) noexcept { return d; });
+    }
+    T outputLeft() const noexcept { return left; }
+    T outputRight() const noexcept { return right; }
+
+    T reflectLeft(T x) noexcept { return reflections.left(x); }
+    T reflectRight(T x) noexcept { return reflections.right(x); }
+
+    /** The ids of HallReverbParameter; never allocates. */
+    void setParameter(int id, double x) noexcept { setHallReverbParameter(*this, id, x); }
+
+    /** Configuration: lines keep their milliseconds, filters their cut-off; then reset. */
+    void setSampleRate(float rate);
+    void reset() noexcept;
+
+    // What the parameter switch sets.
+    HallReverbValues& values() noexcept { return tuning; }
+    const HallReverbValues& values() const noexcept { return tuning; }
+    void setPreDelayMs(double ms) noexcept;
+    InputFilter& inputFilter(int side) noexcept { return side == 0 ? inputFilterLeft : inputFilterRight; }
+    OnePoleLowPassFilter& dampingFilter(int side) noexcept { return side == 0 ? dampLeft : dampRight; }
+    AllPassFilter<T>& tankAllPass(int i) noexcept { return tankAp[i]; }
+    AllPassFilter<T>& chainAllPass(int chain, int entry) noexcept { return *chainAllPasses[chain][entry]; }
+    BaseCombFilter<T>& chainComb(int chain) noexcept { return *combs[chain - 2]; }
+    LowFrequencyOscillator& chainOscillator(int chain) noexcept { return *oscillators[chain - 2]; }
+
+    // Inspection.
+    double getOutputTap(int i) const noexcept { return outputTaps[i]; }
+    const DelayLine<T>& getPreDelay(int side) const noexcept { return side == 0 ? preDelayLeft : preDelayRight; }
+    const DelayLine<T>& getTankLine(int i) const noexcept { return lines[i]; }
+    Chain& getChain(int c) noexcept { return chains[c]; }
+    float getSampleRate() const noexcept { return sampleRate; }
+
+protected:
+    /** One tick with entry (side, d) deciding what enters the first tank all-pass of a half from
+        its damped mix d (the hall passes d itself). */
+    template <typename Entry>
+    void tickWith(T a, T b, Entry&& entry) noexcept;
+
+    float sampleRate;
+    EarlyReflections<T> reflections;
+    InputFilter inputFilterLeft, inputFilterRight;
+    DelayLine<T> inputDelayLeft, inputDelayRight;
+    OnePoleLowPassFilter dampLeft, dampRight, regenLPLeft, regenLPRight;
+    DelayLine<T> preDelayLeft, preDelayRight;
+    DelayLine<T> lines[8];
+    AllPassFilter<T> tankAp[4];
+    Chain chains[4];
+    HallReverbValues tuning;
+    double preDelayMs;
+    double outputTaps[outputTapCount] = {};
+    T left = T(0), right = T(0);
+
+private:
+    void updateOutputTaps() noexcept;
+
+    // The all-pass part of each chain's all-pass entries, and the combs and oscillators of the
+    // modulated chains, as the switch addresses them.
+    AllPassFilter<T>* chainAllPasses[4][3] = {};
+    BaseCombFilter<T>* combs[2] = {};
+    LowFrequencyOscillator* oscillators[2] = {};
+};
+
+template <typename T>
+template <typename Entry>
+void GriesingerHallReverb<T>::tickWith(T a, T b, Entry&& entry) noexcept
+{
+    const T r = static_cast<T>(tuning.regeneration);
+    const T endRight = lines[7].readDelayed();
+    const T endLeft = lines[3].readDelayed();
+    const T pL = preDelayLeft.processSample(a);
+    const T pR = preDelayRight.processSample(b);
+    const T fL = inputFilterLeft.process(pL);
+    const T fR = inputFilterRight.process(pR);
+
+    // The mix of a half: its input, the other half's end and a low-passed share of that end.
+    const auto mix = [](DelayLine<T>& inputDelay, OnePoleLowPassFilter& regenLP, OnePoleLowPassFilter& damp, T f, T g) noexcept {
+        const T i = inputDelay.processSample(f);
+        const T s = static_cast<T>(regenLP.processSample(g));
+        return static_cast<T>(damp.processSample(T(0.344) * g + T(0.156) * s + T(0.5) * i));
+    };
+    const auto half = [this](int side, T x) noexcept {
+        DelayLine<T>* l = lines + 4 * side;
+        x = l[0].processSample(tankAp[2 * side].processSample(x));
+        x = l[1].processSample(tankAp[2 * side + 1].processSample(x));
+        x = l[2].processSample(chains[side].process(x));
+        l[3].processSample(chains[2 + side].process(x));
+    };
+    half(0, entry(0, mix(inputDelayLeft, regenLPLeft, dampLeft, fL, r * endRight)));
+    half(1, entry(1, mix(inputDelayRight, regenLPRight, dampRight, fR, -r * endLeft)));
+
+    const double* t = outputTaps;
+    const DelayLine<T>* L = lines;
+    const DelayLine<T>* R = lines + 4;
+    if (tuning.outputNodes == 1)
+    {
+        left = static_cast<T>(0.125 * tapRead(L[3], t[4]) + 0.938 * tapRead(R[1], t[2]) + 0.438 * tapRead(R[2], t[1])
+                              - 0.438 * tapRead(L[2], t[3]));
+        right = static_cast<T>(0.125 * tapRead(L[3], t[9]) + 0.438 * tapRead(L[2], t[7]) + 0.938 * tapRead(L[1], 1.0)
+                               - 0.438 * tapRead(R[2], t[8]));
+    }
+    else
+    {
+        left = static_cast<T>(1.25 * 0.938 * tapRead(L[2], t[0]));
+        right = static_cast<T>(1.25 * 0.469 * tapRead(L[3], t[6]) + 1.25 * 0.938 * tapRead(R[2], t[5]));
+    }
+}
+
+extern template class GriesingerHallReverb<double>;
+
+} // namespace Ostrum
