@@ -90,6 +90,10 @@ public:
     T reflectLeft(T x) noexcept { return reflections.left(x); }
     T reflectRight(T x) noexcept { return reflections.right(x); }
 
+    T getDry() const noexcept { return static_cast<T>(tuning.dry); }
+    T getWet() const noexcept { return static_cast<T>(tuning.wet); }
+    T getEarlyReflectionLevel() const noexcept { return static_cast<T>(tuning.earlyReflections); }
+
     /** The ids of HallReverbParameter; never allocates. */
     void setParameter(int id, double x) noexcept { setHallReverbParameter(*this, id, x); }
 

@@ -365,6 +365,22 @@ public:
         finishStep();
     }
 
+    /** The faded piece of an instance type with several channels (a stereo reverb): run (instance,
+        outputs) processes k <= work size samples of the owner's input into outputs, first B into
+        the work buffers, then A into outs (so in place is allowed); each of the channels (1 or 2)
+        is blended, the position advances, the finish step follows. */
+    template <typename Run>
+    void processFadeChannels(S* const* outs, int channels, int k, Run&& run)
+    {
+        S* work[2] = { fade.getWork(0), fade.getWork(1) };
+        run(*b, work);
+        run(*a, outs);
+        for (int c = 0; c < channels; ++c)
+            fade.blend(outs[c], c, k);
+        fade.advance(k);
+        finishStep();
+    }
+
     /** At the end of a faded block: once the fade is complete, A takes B's values of the
         crossfaded parameters, the two swap and the new B (the old A) is reset. */
     void finishStep()

@@ -2,6 +2,7 @@
 // the paths between the halves, the parameter switch and its tail at the rig's tuning.
 
 #include "Source/effects/GriesingerHallReverb.h"
+#include "Source/effects/MultiReverb.h"
 #include "dsp/AllocationCounter.h"
 #include "effects/ReverbTestKit.h"
 
@@ -16,19 +17,6 @@ namespace
 {
 
 using Hall = GriesingerHallReverb<double>;
-
-// The rig's tuning of the multi reverbs' halls.
-const std::pair<int, double> rigTuning[] = { { hallEarlyReflections, 0.1 },   { hallBandwidth, 0.99 },        { hallDecay1, 0.938 },
-                                             { hallDecay2, 0.866 },           { hallDecay3, 0.906 },          { hallDecayDiffusion, 0.406 },
-                                             { hallDamping, 0.688 },          { hallDiffusion1, 0.312 },      { hallDiffusion2, 0.375 },
-                                             { hallDefinition, 0.25 },        { hallChorus1, 0.219 },         { hallChorus2, 0.812 },
-                                             { hallModulationFactor, 0.311 }, { hallModulationSpeed, 0.351 }, { hallOutputNodes, 0.0 } };
-
-void tune(Hall& hall)
-{
-    for (const auto& [id, value] : rigTuning)
-        hall.setParameter(id, value);
-}
 
 TEST(GriesingerHallReverb, LengthsAreSamplesAt34125HzKeptAsMilliseconds)
 {
@@ -174,10 +162,28 @@ TEST(GriesingerHallReverb, ParameterChangesAtAnyValueNeverAllocate)
     for (int id = -1; id <= hallParameterCount; ++id)
         for (double v : { -1.0, 0.0, 0.5, 1.0, 500.0 })
             hall.setParameter(id, v);
-    tune(hall);
+    ReverbTestKit::tuneHallLikeTheRig(hall);
     for (int n = 0; n < 256; ++n)
         hall.tick(0.1, 0.2);
     EXPECT_EQ(scope.count(), 0);
+}
+
+TEST(GriesingerHallReverb, TheRigsHallDiesAwayAtBothEndsOfTime)
+{
+    // "Time" spans regeneration 1 to the multi reverb's limit; over 30 s the last second falls
+    // below a hundredth of the peak at 44.1 and 192 kHz.
+    for (float rate : { 44100.0f, 192000.0f })
+        for (double regeneration : { 1.0, MultiReverb::maxHallRegeneration })
+        {
+            Hall hall(NestedReverbSettings::hall(), 44100.0f);
+            hall.setSampleRate(rate);
+            ReverbTestKit::tuneHallLikeTheRig(hall);
+            hall.setParameter(hallRegeneration, regeneration);
+            const auto out = ReverbTestKit::engineImpulse(hall, static_cast<std::size_t>(30.0 * rate));
+            const auto lastSecond = static_cast<std::size_t>(rate);
+            EXPECT_TRUE(ReverbTestKit::finiteAndDying(out.first, lastSecond, 0.01)) << rate << " Hz, regeneration " << regeneration;
+            EXPECT_TRUE(ReverbTestKit::finiteAndDying(out.second, lastSecond, 0.01)) << rate << " Hz, regeneration " << regeneration;
+        }
 }
 
 } // namespace

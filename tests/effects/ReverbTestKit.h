@@ -3,6 +3,8 @@
 // What the reverb tests share: an engine's response to an impulse on its left input, and the
 // check that a response stays finite and dies away.
 
+#include "framework/dsp/HallReverbParameterSwitch.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,22 @@
 
 namespace ReverbTestKit
 {
+
+/** The rig's tuning of the multi reverbs' halls. */
+inline const std::pair<int, double> rigHallTuning[] = {
+    { Ostrum::hallEarlyReflections, 0.1 },   { Ostrum::hallBandwidth, 0.99 },        { Ostrum::hallDecay1, 0.938 },
+    { Ostrum::hallDecay2, 0.866 },           { Ostrum::hallDecay3, 0.906 },          { Ostrum::hallDecayDiffusion, 0.406 },
+    { Ostrum::hallDamping, 0.688 },          { Ostrum::hallDiffusion1, 0.312 },      { Ostrum::hallDiffusion2, 0.375 },
+    { Ostrum::hallDefinition, 0.25 },        { Ostrum::hallChorus1, 0.219 },         { Ostrum::hallChorus2, 0.812 },
+    { Ostrum::hallModulationFactor, 0.311 }, { Ostrum::hallModulationSpeed, 0.351 }, { Ostrum::hallOutputNodes, 0.0 }
+};
+
+template <typename Hall>
+void tuneHallLikeTheRig(Hall& hall)
+{
+    for (const auto& [id, value] : rigHallTuning)
+        hall.setParameter(id, value);
+}
 
 /** Both outputs of an engine (tick, outputLeft, outputRight) for a unit impulse on the left. */
 template <typename Engine>
