@@ -1,59 +1,17 @@
 #include "Source/effects/MultiReverb.h"
 
-#include "Source/effects/AddWithGain.h"
-#include "framework/dsp/BufferUtilities.h"
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace Ostrum
 {
 
-namespace
-{
-
-constexpr float sectionQ = 0.70710677f;
-constexpr int initialBlock = 512;
-
-void copyBlock(double* to, const double* from, int n) noexcept
-{
-    if (to != from && n > 0)
-        std::memcpy(to, from, static_cast<std::size_t>(n) * sizeof(double));
-}
-
-} // namespace
-
-void makeReverbPreStage(FilteredPingPongDelayEffect<double>& delay)
-{
-    using Delay = FilteredPingPongDelayEffect<double>;
-    delay.setTempoSyncAvailable(false);
-    delay.setParameterInfo(Delay::delayTimeParameter, ParameterRange(1.0f, 2.0f));
-    delay.setParameter(Delay::dryLevelParameter, 0.0f);
-    delay.setParameter(Delay::wetLevelParameter, 1.0f);
-    delay.setParameter(Delay::bpmSyncParameter, 0.0f);
-    delay.setParameter(Delay::delayTimeParameter, 0.0f);
-    delay.setParameter(Delay::feedbackParameter, 0.0f);
-    delay.setModulationRangeMs(0.2f);
-}
-
 MultiReverb::MultiReverb(const String& name, float rate)
-    : EffectUnit(name, parameterCount, rate, 2)
-    , plates(std::make_unique<DattorroReverb<double>>(44100.0f).release(), std::make_unique<DattorroReverb<double>>(44100.0f).release(),
-             44100.0f, plateFadeMs)
-    , plate(PlateReverbSettings{}, 44100.0f)
-    , hall(NestedReverbSettings::hall(), 44100.0f)
-    , preStages{ FilteredPingPongDelayEffect<double>(String::fromUTF8("Filtered Ping Pong Delay"), 0.01f, 1000.0f, 44100.0f),
-                 FilteredPingPongDelayEffect<double>(String::fromUTF8("Filtered Ping Pong Delay"), 0.01f, 1000.0f, 44100.0f) }
-    , dryCopies{ AlignedBuffer<double>(initialBlock), AlignedBuffer<double>(initialBlock) }
+    : ReverbUnit(name, parameterCount, rate)
+    , plates(new DattorroReverb<double>(rate), new DattorroReverb<double>(rate), rate, plateFadeMs)
+    , plate(PlateReverbSettings{}, rate)
+    , hall(NestedReverbSettings::hall(), rate)
 {
-    for (auto& section : sections)
-        init(section, VicanekFilter<double>::lowPass, 1000.0f, sectionQ, rate);
-    settleLength.store(ceilToDelaySamples(std::ceil(static_cast<double>(rate) * tailMs / 1000.0)), std::memory_order_relaxed);
-    targetStatus.store(UnitStatus::Bypassed, std::memory_order_relaxed);
-    for (auto& stage : preStages)
-        makeReverbPreStage(stage);
-
     const ParameterCurve slowStart(slowStartCurve, 9.0f, 0.0f);
     declareParameter(algorithmParameter, String::fromUTF8("Algorithm"), 0.0f, ParameterRange());
     declareParameter(dryLevelParameter, String::fromUTF8("Dry Level"), 1.0f, ParameterRange());
@@ -65,18 +23,9 @@ MultiReverb::MultiReverb(const String& name, float rate)
     declareParameter(modulationRateParameter, String::fromUTF8("Modulation Rate"), 0.0f, ParameterRange(0.1f, 10.0f));
     declareParameter(modulationDepthParameter, String::fromUTF8("Modulation Depth"), 0.0f, ParameterRange());
     declareParameter(tailSpilloverParameter, String::fromUTF8("Tail Spillover"), 0.0f, ParameterRange());
+    setCutoffs(getParameterRealValue(hpfFrequencyParameter), getParameterRealValue(lpfFrequencyParameter));
 
-    for (int c = 0; c < 2; ++c)
-    {
-        sections[c].type = VicanekFilter<double>::highPass;
-        sections[c].frequency = getParameterRealValue(hpfFrequencyParameter);
-        sections[2 + c].type = VicanekFilter<double>::lowPass;
-        sections[2 + c].frequency = getParameterRealValue(lpfFrequencyParameter);
-    }
-    for (auto& section : sections)
-        section.updateCoefficients();
-
-    // Pre-delay and size fade between the long plates; the plates only make reverberation, the
+    // Pre-delay and size fade between the long plates; the engines only make reverberation, the
     // unit mixes the dry signal itself.
     plates.findParameterChange(DattorroReverb<double>::preDelayParameter);
     plates.findParameterChange(DattorroReverb<double>::sizeParameter);
@@ -106,17 +55,11 @@ int MultiReverb::algorithmOf(float value) noexcept
 
 void MultiReverb::parameterChanged(int index, float value)
 {
+    using Delay = FilteredPingPongDelayEffect<double>;
     const auto real = [&] { return static_cast<double>(realValue(index, value)); };
     switch (index)
     {
-        case statusParameter:
-            if (value >= 0.5f)
-                setStatus(UnitStatus::On);
-            else if (getWritten(&MultiReverbSettings::tailSpillover))
-                setStatus(UnitStatus::TailSpillOver);
-            else
-                setStatus(UnitStatus::Bypassed);
-            break;
+        case statusParameter: switchStatus(value); break;
         case algorithmParameter: write(&MultiReverbSettings::algorithm, algorithmOf(value)); break;
         case dryLevelParameter: write(&MultiReverbSettings::dryGain, value); break;
         case wetLevelParameter: write(&MultiReverbSettings::wetGain, value); break;
@@ -131,15 +74,8 @@ void MultiReverb::parameterChanged(int index, float value)
                 w.set(&MultiReverbSettings::timeNormalised, static_cast<double>(value));
             });
             break;
-        case modulationDepthParameter:
-        case modulationRateParameter:
-        {
-            using Delay = FilteredPingPongDelayEffect<double>;
-            const int target = index == modulationDepthParameter ? Delay::modulationDepthParameter : Delay::modulationRateParameter;
-            for (auto& stage : preStages)
-                stage.setParameter(target, value);
-            break;
-        }
+        case modulationDepthParameter: setPreStageParameter(Delay::modulationDepthParameter, value); break;
+        case modulationRateParameter: setPreStageParameter(Delay::modulationRateParameter, value); break;
         case hpfFrequencyParameter: write(&MultiReverbSettings::highPassHz, static_cast<float>(real())); break;
         case lpfFrequencyParameter: write(&MultiReverbSettings::lowPassHz, static_cast<float>(real())); break;
         case tailSpilloverParameter: write(&MultiReverbSettings::tailSpillover, value >= 0.5f); break;
@@ -156,35 +92,7 @@ void MultiReverb::applySettings(const MultiReverbSettings& s) noexcept
     plate.setParameter(PlateReverb<double>::sizeParameter, s.time);
     hall.setParameter(hallPreDelay, s.preDelayMs);
     hall.setParameter(hallRegeneration, std::min(maxHallRegeneration, 1.0 + 2.4 * s.timeNormalised));
-    for (int c = 0; c < 2; ++c)
-    {
-        for (auto [section, hz] : { std::pair{ &sections[c], s.highPassHz }, std::pair{ &sections[2 + c], s.lowPassHz } })
-            if (section->frequency != hz)
-            {
-                section->frequency = hz;
-                section->updateCoefficients();
-            }
-    }
-}
-
-void MultiReverb::onGroupStatusChanging(UnitStatus newGroupStatus, bool immediate)
-{
-    if (newGroupStatus != UnitStatus::Bypassed)
-        return;
-    if (getWritten(&MultiReverbSettings::tailSpillover) && !immediate)
-    {
-        if (getStatus() != UnitStatus::TailSpillOver)
-            setStatus(UnitStatus::TailSpillOver);
-    }
-    else
-        reset();
-}
-
-void MultiReverb::onStatusChanged(UnitStatus newStatus)
-{
-    // Off, whether at once or at the end of the tail, leaves nothing behind for the next time on.
-    if (newStatus == UnitStatus::Bypassed)
-        requestClearState();
+    setCutoffs(s.highPassHz, s.lowPassHz);
 }
 
 void MultiReverb::clearState() noexcept
@@ -194,73 +102,46 @@ void MultiReverb::clearState() noexcept
     plates.resetPosition();
     plate.reset();
     hall.reset();
-    for (auto& section : sections)
-        section.reset();
-    for (auto& copy : dryCopies)
-        copy.clear();
+    frameClear();
 }
 
 void MultiReverb::rateChanged(float, float newRate)
 {
-    // The fade keeps its time at the plates' own former rate.
+    // The fade keeps its time, taken at the plates' own former rate.
     plates.sampleRateChanged(plates.getA().getSampleRate(), newRate);
     plates.getA().setSampleRate(newRate);
     plates.getB().setSampleRate(newRate);
     plate.setSampleRate(newRate);
     hall.setSampleRate(newRate);
-    setVicanekFiltersSampleRate(sections, 4, newRate);
+    frameRateChanged(newRate);
 }
 
 void MultiReverb::blockSizeChanged(int newSize)
 {
     plates.setBlockSize(newSize);
-    for (auto& copy : dryCopies)
-        copy.ensure(static_cast<std::size_t>(std::max(newSize, 0)));
+    frameBlockSizeChanged(newSize);
 }
 
 void MultiReverb::layoutKernel(ChannelMode layout, const double* inL, const double* inR, double* outL, double* outR, int n) noexcept
 {
-    // A block longer than the dry copies (a host beyond its announced size) runs in pieces.
-    const int most = static_cast<int>(dryCopies[0].size());
+    // A block longer than the frame's buffers (a host beyond its announced size) runs in pieces.
+    const int most = longestBlock();
     if (n > most)
     {
         for (int done = 0; done < n; done += most)
-        {
-            const int k = std::min(most, n - done);
             layoutKernel(layout, inL + done, inR != nullptr ? inR + done : nullptr, outL + done, outR != nullptr ? outR + done : nullptr,
-                         k);
-        }
+                         std::min(most, n - done));
         return;
     }
-    const bool twoIn = hasTwoInputs(layout) && inR != nullptr;
-    const bool twoOut = hasTwoOutputs(layout) && outR != nullptr;
-    const Form form = !twoOut ? Form::mono : (twoIn ? Form::stereo : Form::monoToStereo);
-
-    // The dry path is the unit's input itself; the pre-stages feed only the engine.
-    copyBlock(dryCopies[0].data(), inL, n);
-    if (twoIn)
-        copyBlock(dryCopies[1].data(), inR, n);
-    preStages[0].processMono(inL, outL, n);
-    if (twoIn)
-        preStages[1].processMono(inR, outR, n);
-    else if (twoOut)
-        copyBlock(outR, outL, n);
-
+    const Form form = formOf(layout, inR, outR);
+    enter(form, inL, inR, outL, outR, n, false);
     switch (algorithm)
     {
         case 0: runLongPlates(form, outL, outR, n); break;
         case 1: runEngine(plate, form, outL, outR, n); break;
         default: runEngine(hall, form, outL, outR, n); break;
     }
-
-    for (int c = 0; c < (twoOut ? 2 : 1); ++c)
-    {
-        double* out = c == 0 ? outL : outR;
-        sections[c].process(out, out, n);
-        sections[2 + c].process(out, out, n);
-        multiplyInPlace(wetGain, out, n);
-        addWithGain(dryGain, dryCopies[twoIn ? c : 0].data(), out, n);
-    }
+    leave(form, outL, outR, n, wetGain, dryGain);
 }
 
 void MultiReverb::runLongPlates(Form form, double* outL, double* outR, int n) noexcept

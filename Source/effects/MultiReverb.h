@@ -3,9 +3,7 @@
 // The rack reverb: one stereo unit with three engines, of which "Algorithm" runs one at a time:
 // 0 the long plate, a pair under a processor crossfader so that a change of pre-delay or size
 // fades over 500 ms instead of clicking; 1 the published plate, whose settings change at once;
-// 2 the hall. Around the engine: a short modulated pre-stage per channel, a high cut and a low
-// cut per channel on the wet path, dry and wet gains, and a tail that keeps ringing for up to
-// 30 s after the unit is switched off ("Tail Spillover").
+// 2 the hall. Around the engine the reverb frame (ReverbUnit.h); the dry path is the unit's input.
 //
 // Threads. parameterChanged only stores: the unit's record, the plate crossfader's parking cells
 // (pre-delay and size) and the pre-stages' own parameters, each a hand-over of its own; the
@@ -15,13 +13,10 @@
 // before the unit processes.
 
 #include "Source/effects/DattorroReverb.h"
-#include "Source/effects/EffectUnit.h"
 #include "Source/effects/GriesingerHallReverb.h"
 #include "Source/effects/PlateReverb.h"
-#include "framework/core/AlignedBuffer.h"
-#include "framework/dsp/DelayEffect.h"
+#include "Source/effects/ReverbUnit.h"
 #include "framework/dsp/ProcessorCrossfader.h"
-#include "framework/dsp/VicanekFilter.h"
 
 namespace Ostrum
 {
@@ -37,7 +32,7 @@ struct MultiReverbSettings
     bool tailSpillover = false;
 };
 
-class MultiReverb : public EffectUnit<MultiReverb, MultiReverbSettings>
+class MultiReverb : public ReverbUnit<MultiReverb, MultiReverbSettings>
 {
 public:
     using PlateCrossfader = ProcessorCrossfader<DattorroReverb<double>, double>;
@@ -57,8 +52,6 @@ public:
         parameterCount
     };
 
-    /** How long the tail rings after the unit is switched off. */
-    static constexpr float tailMs = 30000.0f;
     /** How long a change of pre-delay or size fades between the long plates. */
     static constexpr float plateFadeMs = 500.0f;
     /** The hall's regeneration is 1 + 2.4 x the travel of "Time", held at this value: with the
@@ -81,35 +74,14 @@ public:
     // The processing thread's state (read it there or while the unit does not process).
     PlateReverb<double>& getPlate() noexcept { return plate; }
     int getAlgorithm() const noexcept { return algorithm; }
-    const VicanekFilter<double>& getHighCut(int channel) const noexcept { return sections[channel]; }
-    const VicanekFilter<double>& getLowCut(int channel) const noexcept { return sections[2 + channel]; }
-    FilteredPingPongDelayEffect<double>& getPreStage(int channel) noexcept { return preStages[channel]; }
-
-protected:
-    void onGroupStatusChanging(UnitStatus newGroupStatus, bool immediate) override;
-    void onStatusChanged(UnitStatus newStatus) override;
 
 private:
     friend Kit;
-
-    enum class Form
-    {
-        mono,
-        monoToStereo,
-        stereo
-    };
 
     void applySettings(const MultiReverbSettings& s) noexcept;
     void clearState() noexcept;
     void rateChanged(float oldRate, float newRate);
     void blockSizeChanged(int newSize);
-
-    template <typename F>
-    void forEachInnerUnit(F&& f)
-    {
-        f(preStages[0]);
-        f(preStages[1]);
-    }
 
     void layoutKernel(ChannelMode layout, const double* inL, const double* inR, double* outL, double* outR, int n) noexcept;
     void runLongPlates(Form form, double* outL, double* outR, int n) noexcept;
@@ -119,16 +91,9 @@ private:
     PlateCrossfader plates;
     PlateReverb<double> plate;
     GriesingerHallReverb<double> hall;
-    FilteredPingPongDelayEffect<double> preStages[2];
-    VicanekFilter<double> sections[4]; // high-pass left, high-pass right, low-pass left, low-pass right
-    AlignedBuffer<double> dryCopies[2];
 
     int algorithm = 0;
     double dryGain = 1.0, wetGain = 0.5;
 };
-
-/** A pre-stage of the reverbs: the ping-pong delay turned into a 1 to 2 ms modulated delay with
-    only its echo at the output (0.2 ms of modulation). */
-void makeReverbPreStage(FilteredPingPongDelayEffect<double>& delay);
 
 } // namespace Ostrum

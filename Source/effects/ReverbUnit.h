@@ -1,0 +1,211 @@
+#pragma once
+
+// What the rig's reverb units share around their engines: a short modulated pre-stage per
+// channel (the ping-pong delay as a 1 to 2 ms modulated delay), a high cut and a low cut per
+// channel on the wet path, wet and dry gains, and the tail after switching off: with "Tail
+// Spillover" set the unit keeps ringing for 30 s under the dry signal and then ends off; without
+// it the unit is off at once. Off, either way, leaves the state cleared.
+//
+// A unit derives from ReverbUnit<Unit, Settings> (Settings with a bool tailSpillover), runs
+// enter, its engine, then leave in its kernel, and calls the frame's hooks from its own.
+
+#include "Source/effects/AddWithGain.h"
+#include "Source/effects/EffectUnit.h"
+#include "framework/core/AlignedBuffer.h"
+#include "framework/dsp/BufferUtilities.h"
+#include "framework/dsp/DelayEffect.h"
+#include "framework/dsp/VicanekFilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Ostrum
+{
+
+/** A pre-stage of the reverbs: the ping-pong delay turned into a 1 to 2 ms modulated delay with
+    only its echo at the output (0.2 ms of modulation), sized for its own delay range only. */
+void makeReverbPreStage(FilteredPingPongDelayEffect<double>& delay);
+
+template <typename Derived, typename Settings>
+class ReverbUnit : public EffectUnit<Derived, Settings>
+{
+public:
+    using Base = EffectUnit<Derived, Settings>;
+
+    /** How long the tail rings after the unit is switched off. */
+    static constexpr float tailMs = 30000.0f;
+
+    const VicanekFilter<double>& getHighCut(int channel) const noexcept { return sections[channel]; }
+    const VicanekFilter<double>& getLowCut(int channel) const noexcept { return sections[2 + channel]; }
+    FilteredPingPongDelayEffect<double>& getPreStage(int channel) noexcept { return preStages[channel]; }
+
+protected:
+    /** How one block maps onto the engine: one channel, one into two, two into two. */
+    enum class Form
+    {
+        mono,
+        monoToStereo,
+        stereo
+    };
+
+    ReverbUnit(const String& name, int parameterCount, float rate)
+        : Base(name, parameterCount, rate, 2)
+        , preStages{ FilteredPingPongDelayEffect<double>(String::fromUTF8("Filtered Ping Pong Delay"), 0.01f, 1000.0f, rate),
+                     FilteredPingPongDelayEffect<double>(String::fromUTF8("Filtered Ping Pong Delay"), 0.01f, 1000.0f, rate) }
+        , dryCopies{ AlignedBuffer<double>(512), AlignedBuffer<double>(512) }
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            init(sections[c], VicanekFilter<double>::highPass, 1000.0f, 0.70710677f, rate);
+            init(sections[2 + c], VicanekFilter<double>::lowPass, 1000.0f, 0.70710677f, rate);
+        }
+        this->settleLength.store(ceilToDelaySamples(std::ceil(static_cast<double>(rate) * tailMs / 1000.0)), std::memory_order_relaxed);
+        this->targetStatus.store(UnitStatus::Bypassed, std::memory_order_relaxed);
+        for (auto& stage : preStages)
+            makeReverbPreStage(stage);
+    }
+
+    // ---- parameter side (any thread) -----------------------------------------------------------
+
+    /** "Status": on from 0.5; below, the tail when "Tail Spillover" is set, else off. */
+    void switchStatus(float value)
+    {
+        if (value >= 0.5f)
+            this->setStatus(UnitStatus::On);
+        else if (this->getWritten(&Settings::tailSpillover))
+            this->setStatus(UnitStatus::TailSpillOver);
+        else
+            this->setStatus(UnitStatus::Bypassed);
+    }
+
+    /** The pre-stages' "Modulation Rate" or "Modulation Depth" (their own hand-over). */
+    void setPreStageParameter(int index, float value)
+    {
+        for (auto& stage : preStages)
+            stage.setParameter(index, value);
+    }
+
+    // ---- processing thread -------------------------------------------------------------------
+
+    /** A group switched off: the tail unless the switch must be immediate or there is no
+        spill-over; otherwise reset. */
+    void onGroupStatusChanging(UnitStatus newGroupStatus, bool immediate) override
+    {
+        if (newGroupStatus != UnitStatus::Bypassed)
+            return;
+        if (this->getWritten(&Settings::tailSpillover) && !immediate)
+        {
+            if (this->getStatus() != UnitStatus::TailSpillOver)
+                this->setStatus(UnitStatus::TailSpillOver);
+        }
+        else
+            this->reset();
+    }
+
+    /** Off, at once or at the end of the tail, leaves nothing for the next time on. */
+    void onStatusChanged(UnitStatus newStatus) override
+    {
+        if (newStatus == UnitStatus::Bypassed)
+            this->requestClearState();
+    }
+
+    static Form formOf(ChannelMode layout, const double* inR, const double* outR) noexcept
+    {
+        if (!hasTwoOutputs(layout) || outR == nullptr)
+            return Form::mono;
+        return hasTwoInputs(layout) && inR != nullptr ? Form::stereo : Form::monoToStereo;
+    }
+
+    /** The longest block enter and leave take at once (a longer one runs in pieces). */
+    int longestBlock() const noexcept { return static_cast<int>(dryCopies[0].size()); }
+
+    /** The input through the pre-stages into the outputs (one into two: the left one, copied);
+        the dry copies take the input itself, or the pre-stage output when dryAfterPreStage. */
+    void enter(Form form, const double* inL, const double* inR, double* outL, double* outR, int n, bool dryAfterPreStage) noexcept
+    {
+        const bool stereo = form == Form::stereo;
+        if (!dryAfterPreStage)
+        {
+            copy(dryCopies[0].data(), inL, n);
+            if (stereo)
+                copy(dryCopies[1].data(), inR, n);
+        }
+        preStages[0].processMono(inL, outL, n);
+        if (stereo)
+            preStages[1].processMono(inR, outR, n);
+        else if (form == Form::monoToStereo)
+            copy(outR, outL, n);
+        if (dryAfterPreStage)
+        {
+            copy(dryCopies[0].data(), outL, n);
+            if (stereo)
+                copy(dryCopies[1].data(), outR, n);
+        }
+    }
+
+    /** Each channel's engine output through its high and low cut, times wet, plus dry times the
+        channel's dry copy (one into two: the single one in both). */
+    void leave(Form form, double* outL, double* outR, int n, double wet, double dry) noexcept
+    {
+        for (int c = 0; c < (form == Form::mono ? 1 : 2); ++c)
+        {
+            double* out = c == 0 ? outL : outR;
+            sections[c].process(out, out, n);
+            sections[2 + c].process(out, out, n);
+            multiplyInPlace(wet, out, n);
+            addWithGain(dry, dryCopies[form == Form::stereo ? c : 0].data(), out, n);
+        }
+    }
+
+    /** Both high cuts to highHz and both low cuts to lowHz, each redesigned when it changes. */
+    void setCutoffs(float highHz, float lowHz) noexcept
+    {
+        for (int c = 0; c < 4; ++c)
+        {
+            const float hz = c < 2 ? highHz : lowHz;
+            if (sections[c].frequency != hz)
+            {
+                sections[c].frequency = hz;
+                sections[c].updateCoefficients();
+            }
+        }
+    }
+
+    // The frame's part of the unit's hooks.
+    void frameRateChanged(float rate) noexcept { setVicanekFiltersSampleRate(sections, 4, rate); }
+    void frameBlockSizeChanged(int n)
+    {
+        for (auto& copyBuffer : dryCopies)
+            copyBuffer.ensure(static_cast<std::size_t>(std::max(n, 0)));
+    }
+    void frameClear() noexcept
+    {
+        for (auto& section : sections)
+            section.reset();
+        for (auto& copyBuffer : dryCopies)
+            copyBuffer.clear();
+    }
+
+public:
+    /** The pre-stages are inner units: the kit passes rate, block size, reset and tempo on. */
+    template <typename F>
+    void forEachInnerUnit(F&& f)
+    {
+        f(preStages[0]);
+        f(preStages[1]);
+    }
+
+private:
+    static void copy(double* to, const double* from, int n) noexcept
+    {
+        if (to != from && n > 0)
+            std::memcpy(to, from, static_cast<std::size_t>(n) * sizeof(double));
+    }
+
+    FilteredPingPongDelayEffect<double> preStages[2];
+    VicanekFilter<double> sections[4]; // high-pass left, high-pass right, low-pass left, low-pass right
+    AlignedBuffer<double> dryCopies[2];
+};
+
+} // namespace Ostrum
