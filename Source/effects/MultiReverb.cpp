@@ -124,24 +124,14 @@ void MultiReverb::blockSizeChanged(int newSize)
 
 void MultiReverb::layoutKernel(ChannelMode layout, const double* inL, const double* inR, double* outL, double* outR, int n) noexcept
 {
-    // A block longer than the frame's buffers (a host beyond its announced size) runs in pieces.
-    const int most = longestBlock();
-    if (n > most)
-    {
-        for (int done = 0; done < n; done += most)
-            layoutKernel(layout, inL + done, inR != nullptr ? inR + done : nullptr, outL + done, outR != nullptr ? outR + done : nullptr,
-                         std::min(most, n - done));
-        return;
-    }
-    const Form form = formOf(layout, inR, outR);
-    enter(form, inL, inR, outL, outR, n, false);
-    switch (algorithm)
-    {
-        case 0: runLongPlates(form, outL, outR, n); break;
-        case 1: runEngine(plate, form, outL, outR, n); break;
-        default: runEngine(hall, form, outL, outR, n); break;
-    }
-    leave(form, outL, outR, n, wetGain, dryGain);
+    runFrame(layout, inL, inR, outL, outR, n, false, wetGain, dryGain, [this](Form form, double* l, double* r, int k) noexcept {
+        switch (algorithm)
+        {
+            case 0: runLongPlates(form, l, r, k); break;
+            case 1: runTank(plate, form, MonoSides::sumBoth, l, r, k); break;
+            default: runTank(hall, form, MonoSides::leftOnly, l, r, k); break;
+        }
+    });
 }
 
 void MultiReverb::runLongPlates(Form form, double* outL, double* outR, int n) noexcept
@@ -172,35 +162,6 @@ void MultiReverb::runLongPlates(Form form, double* outL, double* outR, int n) no
             run(engine, outs[0], form == Form::stereo ? outs[1] : outs[0], into, k);
         });
         done += k;
-    }
-}
-
-template <typename Engine>
-void MultiReverb::runEngine(Engine& engine, Form form, double* outL, double* outR, int n) noexcept
-{
-    // The published plate sums both of its sides into a mono output, the hall takes its left.
-    constexpr bool sumsSides = std::is_same_v<Engine, PlateReverb<double>>;
-    const double er = engine.getEarlyReflectionLevel();
-    const double wet = engine.getWet();
-    const double dry = engine.getDry();
-    for (int i = 0; i < n; ++i)
-    {
-        const double xL = outL[i];
-        if (form == Form::mono)
-        {
-            const double eL = engine.reflectLeft(xL);
-            const double eR = sumsSides ? engine.reflectRight(xL) : 0.0;
-            engine.tick(xL, 0.0);
-            const double right = sumsSides ? engine.outputRight() + eR * er : 0.0;
-            outL[i] = (engine.outputLeft() + eL * er + right) * wet + xL * dry;
-            continue;
-        }
-        const double xR = form == Form::stereo ? outR[i] : xL;
-        const double eL = engine.reflectLeft(xL);
-        const double eR = engine.reflectRight(xR);
-        engine.tick(xL, xR);
-        outL[i] = (engine.outputLeft() + eL * er) * wet + xL * dry;
-        outR[i] = (engine.outputRight() + eR * er) * wet + xR * dry;
     }
 }
 

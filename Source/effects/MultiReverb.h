@@ -85,8 +85,6 @@ private:
 
     void layoutKernel(ChannelMode layout, const double* inL, const double* inR, double* outL, double* outR, int n) noexcept;
     void runLongPlates(Form form, double* outL, double* outR, int n) noexcept;
-    template <typename Engine>
-    void runEngine(Engine& engine, Form form, double* outL, double* outR, int n) noexcept;
 
     PlateCrossfader plates;
     PlateReverb<double> plate;

@@ -120,6 +120,26 @@ protected:
     /** The longest block enter and leave take at once (a longer one runs in pieces). */
     int longestBlock() const noexcept { return static_cast<int>(dryCopies[0].size()); }
 
+    /** A block through the frame: enter, engine (form, outL, outR, n) over the pre-stage output
+        in place, leave with the unit's wet and dry gains. A block longer than the frame's buffers
+        (a host beyond its announced size) runs in pieces. */
+    template <typename Engine>
+    void runFrame(ChannelMode layout, const double* inL, const double* inR, double* outL, double* outR, int n, bool dryAfterPreStage,
+                  double wet, double dry, Engine&& engine) noexcept
+    {
+        const Form form = formOf(layout, inR, outR);
+        const int most = std::max(1, longestBlock());
+        for (int done = 0; done < n; done += most)
+        {
+            const int k = std::min(most, n - done);
+            double* l = outL + done;
+            double* r = outR != nullptr ? outR + done : nullptr;
+            enter(form, inL + done, inR != nullptr ? inR + done : nullptr, l, r, k, dryAfterPreStage);
+            engine(form, l, r, k);
+            leave(form, l, r, k, wet, dry);
+        }
+    }
+
     /** The input through the pre-stages into the outputs (one into two: the left one, copied);
         the dry copies take the input itself, or the pre-stage output when dryAfterPreStage. */
     void enter(Form form, const double* inL, const double* inR, double* outL, double* outR, int n, bool dryAfterPreStage) noexcept
@@ -155,6 +175,44 @@ protected:
             sections[2 + c].process(out, out, n);
             multiplyInPlace(wet, out, n);
             addWithGain(dry, dryCopies[form == Form::stereo ? c : 0].data(), out, n);
+        }
+    }
+
+    /** What an engine's mono form makes of its two sides. */
+    enum class MonoSides
+    {
+        sumBoth,                // both reflections and both outputs summed (the published plate)
+        leftOnly,               // the left reflections and output (the hall)
+        leftWithBothReflections // the left output; both reflection lines run (the space reverb)
+    };
+
+    /** An engine that runs sample by sample (reflectLeft, reflectRight, tick, outputLeft,
+        outputRight, its own reflection level, wet and dry) over the pre-stage output in place:
+        one channel ticks (x, 0), one into two (x, x), two into two (xL, xR). */
+    template <typename Engine>
+    static void runTank(Engine& engine, Form form, MonoSides mono, double* outL, double* outR, int n) noexcept
+    {
+        const double er = engine.getEarlyReflectionLevel();
+        const double wet = engine.getWet();
+        const double dry = engine.getDry();
+        for (int i = 0; i < n; ++i)
+        {
+            const double xL = outL[i];
+            if (form == Form::mono)
+            {
+                const double eL = engine.reflectLeft(xL);
+                const double eR = mono == MonoSides::leftOnly ? 0.0 : engine.reflectRight(xL);
+                engine.tick(xL, 0.0);
+                const double right = mono == MonoSides::sumBoth ? engine.outputRight() + eR * er : 0.0;
+                outL[i] = (engine.outputLeft() + eL * er + right) * wet + xL * dry;
+                continue;
+            }
+            const double xR = form == Form::stereo ? outR[i] : xL;
+            const double eL = engine.reflectLeft(xL);
+            const double eR = engine.reflectRight(xR);
+            engine.tick(xL, xR);
+            outL[i] = (engine.outputLeft() + eL * er) * wet + xL * dry;
+            outR[i] = (engine.outputRight() + eR * er) * wet + xR * dry;
         }
     }
 

@@ -1,0 +1,54 @@
+#include "Source/effects/ShimmerPitchShifter.h"
+
+#include <algorithm>
+
+namespace Ostrum
+{
+
+ShimmerPitchShifter::ShimmerPitchShifter() : tapA(5024, 44100.0f), tapB(2512, 44100.0f)
+{
+    tapA.setDelaySamples(12);
+    reserve(window);
+}
+
+void ShimmerPitchShifter::reserve(int longestWindow)
+{
+    for (DelayLine<double>* line : { &tapA, &tapB })
+        reserveDelay(*line, std::max(longestWindow, window));
+}
+
+void ShimmerPitchShifter::configure() noexcept
+{
+    tapA.clear();
+    tapB.clear();
+    d1 = static_cast<double>(margin);
+    span = std::max(1, window - 2 * margin);
+    half = span / 2;
+    d2 = static_cast<double>(window / 2);
+    if (step == 0.0)
+        d1 = static_cast<double>(half + margin);
+}
+
+void ShimmerPitchShifter::setWindow(int samples, int newMargin) noexcept
+{
+    newMargin = std::max(0, newMargin);
+    samples = std::clamp(samples, 2 * newMargin + 2, tapA.getCapacity() - 2);
+    if (samples == window && newMargin == margin)
+        return;
+    window = samples;
+    margin = newMargin;
+    configure();
+}
+
+void ShimmerPitchShifter::setRatio(double q) noexcept
+{
+    if (q != 1.0)
+        step = 1.0 - q;
+    else
+    {
+        step = 0.0;
+        d1 = static_cast<double>(margin + half);
+    }
+}
+
+} // namespace Ostrum

@@ -1,0 +1,69 @@
+#pragma once
+
+// The tank of the space reverb: the hall (GriesingerHallReverb.h) with longer modulated chains,
+// a 40 Hz high-pass at the entry of each half and a shimmer: each half's damped mix also goes
+// through a pitch shifter (an octave up; an octave and a fifth on the left in the second shimmer
+// mode) whose output, scaled by the shimmer factor, enters the tank with it, so that the tail
+// climbs in pitch with every pass.
+//
+// Ids 0 to 15 are the hall's; 16 shimmer factor, 17 shimmer window (ms: the left window, the
+// right one 0.9 of it), 18 shimmer mode, 19 output nodes, 20 dry, 21 wet.
+
+#include "Source/effects/GriesingerHallReverb.h"
+#include "Source/effects/ShimmerPitchShifter.h"
+
+namespace Ostrum
+{
+
+template <typename T>
+class OstrumSpaceReverbV1 : public GriesingerHallReverb<T>
+{
+public:
+    using Hall = GriesingerHallReverb<T>;
+
+    enum ParameterId
+    {
+        shimmerFactorParameter = 16,
+        shimmerWindowParameter = 17,
+        shimmerModeParameter = 18,
+        outputNodesParameter = 19,
+        dryParameter = 20,
+        wetParameter = 21,
+        parameterCount = 22
+    };
+
+    /** The longest shimmer window the shifters are sized for (ms); longer ones are held to it. */
+    static constexpr double maxShimmerWindowMs = 2000.0;
+
+    OstrumSpaceReverbV1(const NestedReverbSettings& settings, float rate = 44100.0f);
+
+    void tick(T a, T b) noexcept
+    {
+        this->tickWith(a, b, [this](int side, T d) noexcept {
+            const T h = static_cast<T>(highPass[side].processSample(d));
+            const T p = static_cast<T>(shifters[side].process(d));
+            return shimFactor * p + h;
+        });
+    }
+
+    /** See ParameterId; never allocates. */
+    void setParameter(int id, double x) noexcept;
+
+    void setSampleRate(float rate);
+    void reset() noexcept;
+
+    const ShimmerPitchShifter& getShifter(int side) const noexcept { return shifters[side]; }
+    const OnePoleHighPassFilter& getHighPass(int side) const noexcept { return highPass[side]; }
+    T getShimmerFactor() const noexcept { return shimFactor; }
+
+private:
+    void setWindow(int side, double samples) noexcept;
+
+    OnePoleHighPassFilter highPass[2];
+    ShimmerPitchShifter shifters[2];
+    T shimFactor = static_cast<T>(0.15f);
+};
+
+extern template class OstrumSpaceReverbV1<double>;
+
+} // namespace Ostrum
