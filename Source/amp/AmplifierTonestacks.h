@@ -21,22 +21,24 @@
 namespace Ostrum
 {
 
-// What the thirteen share: the design from a polynomial set and the resistances.
+// What the amplifier tonestacks share (these thirteen and the amplifier channel's circuit
+// tonestacks): the design from a polynomial set and the resistances.
 template <int N, int M>
 class AmplifierTonestack : public ParametricIIRFilter<double, N, M, TDFII, 0>
 {
 protected:
     explicit AmplifierTonestack(float rate) : ParametricIIRFilter<double, N, M, TDFII, 0>(rate) {}
 
-    // Fills the analog coefficients (those above the circuit's own order stay 0) and designs.
-    void design(const CircuitPolynomialSet& set, const double* variables) noexcept
+    // Fills the analog coefficients (those above the circuit's own order stay 0), the numerator
+    // times numeratorGain (an output level after the circuit), and designs.
+    void design(const CircuitPolynomialSet& set, const double* variables, double numeratorGain = 1.0) noexcept
     {
         double numerator[N + 1] = {};
         double denominator[N + 1] = {};
         evaluateTransferFunction(set, variables, numerator, denominator);
         for (int k = 0; k <= N; ++k)
         {
-            this->analogNumerator[k] = numerator[k];
+            this->analogNumerator[k] = numerator[k] * numeratorGain;
             this->analogDenominator[k] = denominator[k];
         }
         this->updateDigitalCoefficients();
