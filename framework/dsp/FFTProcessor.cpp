@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -228,27 +229,23 @@ void OouraFFTProcessor::setSize(std::uint64_t n)
 
 void OouraFFTProcessor::forwardSplit(const double* input, double* re, double* im)
 {
+    // FFTW's interleaved real transform is faster than its split one (up to twice at the sizes of
+    // the spectral effects); the spectrum is split on the way out of the work area.
     const std::size_t n = static_cast<std::size_t>(size);
     const std::size_t half = n / 2;
-    if (isAligned(input) && isAligned(re) && isAligned(im) && input != re && input != im)
+    const double* in = input;
+    if (!isAligned(input))
     {
-        fftw_execute_split_dft_r2c(plans->r2cSplit, const_cast<double*>(input), re, im);
+        // The split arrays (n + 2 doubles together) hold the copy; the work area the spectrum.
+        for (std::size_t i = 0; i < n; ++i)
+            workRe[i] = input[i];
+        in = workRe;
     }
-    else
+    fftw_execute_dft_r2c(plans->r2cOutOfPlace, const_cast<double*>(in), asComplex(workArea));
+    for (std::size_t k = 0; k <= half; ++k)
     {
-        const double* in = input;
-        if (!isAligned(input))
-        {
-            for (std::size_t i = 0; i < n; ++i)
-                workArea[i] = input[i];
-            in = workArea;
-        }
-        fftw_execute_split_dft_r2c(plans->r2cSplit, const_cast<double*>(in), workRe, workIm);
-        for (std::size_t k = 0; k <= half; ++k)
-        {
-            re[k] = workRe[k];
-            im[k] = workIm[k];
-        }
+        re[k] = workArea[2 * k];
+        im[k] = workArea[2 * k + 1];
     }
     im[0] = 0.0;
     im[half] = 0.0;
@@ -396,6 +393,98 @@ void OouraFFTProcessor::inverse(float* output, const float* packed)
     fftw_execute_dft_c2r(plans->c2rOutOfPlace, asComplex(workArea), signal);
     for (std::size_t j = 0; j < n; ++j)
         output[j] = static_cast<float>(signal[j]);
+}
+
+// ---- single-precision inverse ----------------------------------------------------------------
+
+namespace
+{
+
+// FFTW's single-precision planner, like the double one, is not thread-safe: plans are made once
+// per size, under a lock, with FFTW_ESTIMATE (the same plan and results in every run).
+class SinglePlanCache
+{
+public:
+    static SinglePlanCache& get()
+    {
+        static SinglePlanCache cache;
+        return cache;
+    }
+
+    fftwf_plan inverseFor(std::uint64_t n)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto found = plans.find(n);
+        if (found != plans.end())
+            return found->second;
+        const int len = static_cast<int>(n);
+        float* in = fftwf_alloc_real(n + 2);
+        float* out = fftwf_alloc_real(n);
+        fftwf_plan plan = in != nullptr && out != nullptr
+                              ? fftwf_plan_dft_c2r_1d(len, reinterpret_cast<fftwf_complex*>(in), out, FFTW_ESTIMATE | FFTW_DESTROY_INPUT)
+                              : nullptr;
+        fftwf_free(in);
+        fftwf_free(out);
+        if (plan == nullptr)
+            throw std::bad_alloc();
+        plans.emplace(n, plan);
+        return plan;
+    }
+
+    ~SinglePlanCache()
+    {
+        for (auto& entry : plans)
+            fftwf_destroy_plan(entry.second);
+    }
+
+private:
+    std::mutex mutex;
+    std::map<std::uint64_t, fftwf_plan> plans;
+};
+
+} // namespace
+
+SinglePrecisionInverseFFT::~SinglePrecisionInverseFFT() { release(); }
+
+void SinglePrecisionInverseFFT::release() noexcept
+{
+    fftwf_free(spectrum);
+    fftwf_free(signal);
+    spectrum = signal = nullptr;
+    plan = nullptr;
+    size = 0;
+}
+
+void SinglePrecisionInverseFFT::setSize(std::uint64_t n)
+{
+    if (n == size)
+        return;
+    release();
+    if (n == 0)
+        return;
+    fftwf_plan newPlan = SinglePlanCache::get().inverseFor(n);
+    float* newSpectrum = fftwf_alloc_real(n + 2);
+    float* newSignal = fftwf_alloc_real(n);
+    if (newSpectrum == nullptr || newSignal == nullptr)
+    {
+        fftwf_free(newSpectrum);
+        fftwf_free(newSignal);
+        throw std::bad_alloc();
+    }
+    std::fill(newSpectrum, newSpectrum + n + 2, 0.0f);
+    std::fill(newSignal, newSignal + n, 0.0f);
+    plan = newPlan;
+    spectrum = newSpectrum;
+    signal = newSignal;
+    size = n;
+}
+
+void SinglePrecisionInverseFFT::inverse() noexcept
+{
+    // The real inverse may read the imaginary parts of bins 0 and n/2: they are cleared.
+    spectrum[1] = 0.0f;
+    spectrum[size + 1] = 0.0f;
+    fftwf_execute_dft_c2r(static_cast<fftwf_plan>(plan), reinterpret_cast<fftwf_complex*>(spectrum), signal);
 }
 
 } // namespace Ostrum

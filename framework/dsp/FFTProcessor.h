@@ -101,4 +101,42 @@ private:
     float inverseScale = 0.0f;    // 2/n
 };
 
+/*
+    A real inverse FFT of a fixed power-of-two size n computed in single precision, for synthesis
+    paths whose output needs no more (its rounding lies about 140 dB below the signal): about
+    twice as fast as the double-precision inverse at the sizes of the spectral effects.
+
+    The caller writes the spectrum into getSpectrum(): n/2 + 1 interleaved complex values (re0,
+    im0, re1, im1, ...), usual sign, already scaled as the caller wants (1/n gives the inverse of
+    an unscaled forward transform); inverse() overwrites it and writes the n samples to
+    getSignal(). Only setSize allocates; inverse() allocates nothing and takes no lock. One thread
+    at a time.
+*/
+class SinglePrecisionInverseFFT
+{
+public:
+    SinglePrecisionInverseFFT() = default;
+    ~SinglePrecisionInverseFFT();
+
+    SinglePrecisionInverseFFT(const SinglePrecisionInverseFFT&) = delete;
+    SinglePrecisionInverseFFT& operator=(const SinglePrecisionInverseFFT&) = delete;
+
+    /** Prepares for length n (a power of two, at least 2); nothing when n is the current size. */
+    void setSize(std::uint64_t n);
+    std::uint64_t getSize() const noexcept { return size; }
+
+    float* getSpectrum() noexcept { return spectrum; }
+    const float* getSignal() const noexcept { return signal; }
+
+    void inverse() noexcept;
+
+private:
+    void release() noexcept;
+
+    std::uint64_t size = 0;
+    void* plan = nullptr;      // shared, built once per size for the whole process
+    float* spectrum = nullptr; // n + 2 floats
+    float* signal = nullptr;   // n floats
+};
+
 } // namespace Ostrum

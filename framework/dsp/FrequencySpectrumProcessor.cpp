@@ -79,8 +79,9 @@ void OverlapAddBuffer<T, Allocator>::clear()
 // ---- FrequencySpectrumProcessor --------------------------------------------------------------
 
 template <typename T>
-FrequencySpectrumProcessor<T>::FrequencySpectrumProcessor(int frameSize_, int hop_, int zeroPaddingFactor_, float sampleRate_)
-    : inputCopy(512), chunker(64), overlapAdd(1024, 512, 1), sampleRate(sampleRate_)
+FrequencySpectrumProcessor<T>::FrequencySpectrumProcessor(int frameSize_, int hop_, int zeroPaddingFactor_, float sampleRate_,
+                                                          SynthesisPrecision precision)
+    : inputCopy(512), chunker(64), overlapAdd(1024, 512, 1), synthesisPrecision(precision), sampleRate(sampleRate_)
 {
     rateMultiplier = std::max(1, static_cast<int>(sampleRate / 44100.0f));
     frameSize = rateMultiplier * frameSize_;
@@ -96,6 +97,8 @@ void FrequencySpectrumProcessor<T>::prepare()
     overlap = N / H;
     bins = N * P / 2 + 1;
     transform.setSize(static_cast<std::uint64_t>(N) * static_cast<std::uint64_t>(P));
+    if (synthesisPrecision == SynthesisPrecision::singlePrecision)
+        singleInverse.setSize(static_cast<std::uint64_t>(N) * static_cast<std::uint64_t>(P));
 
     chunker.setHop(H);
     overlapAdd.setSizes(N, H, P);
@@ -157,6 +160,10 @@ FrequencySpectrumProcessor<T>& FrequencySpectrumProcessor<T>::operator=(const Fr
 
     inputCopy.setSize(other.inputCopy.getAllocatedSize());
     transform.setSize(static_cast<std::uint64_t>(frameSize) * static_cast<std::uint64_t>(zeroPadding));
+    synthesisPrecision = other.synthesisPrecision;
+    singleInverse.setSize(synthesisPrecision == SynthesisPrecision::singlePrecision
+                              ? static_cast<std::uint64_t>(frameSize) * static_cast<std::uint64_t>(zeroPadding)
+                              : 0);
 
     // The ring is cleared (a different hop gets a ring of its own size); the write position stays.
     if (chunker.getHop() != hopSize)
@@ -253,8 +260,6 @@ void FrequencySpectrumProcessor<T>::processChunk(T* chunk)
 {
     const int N = frameSize, H = hopSize;
     T* frame = overlapAdd.analysisFrame.getData();
-    T* y = overlapAdd.inverseFrame.getData();
-    T* tail = overlapAdd.tail.getData();
 
     // a. Slide the analysis frame by one hop.
     std::memmove(frame, frame + H, static_cast<std::size_t>(N - H) * sizeof(T));
@@ -265,16 +270,43 @@ void FrequencySpectrumProcessor<T>::processChunk(T* chunk)
     // c. - e. Spectrum, spectral operation, back.
     transform.forwardSplit(windowed, inputSpectrum.real.getData(), inputSpectrum.imaginary.getData());
     processSpectrum(inputSpectrum, outputSpectrum, bins);
+    if (synthesisPrecision == SynthesisPrecision::singlePrecision)
+    {
+        // Scaled by 1 / (N P) on the way in, as the double inverse scales its output.
+        float* spectrum = singleInverse.getSpectrum();
+        const T* re = outputSpectrum.real.getData();
+        const T* im = outputSpectrum.imaginary.getData();
+        const T scale = T(1) / static_cast<T>(static_cast<std::int64_t>(N) * zeroPadding);
+        for (int k = 0; k < bins; ++k)
+        {
+            spectrum[2 * k] = static_cast<float>(re[k] * scale);
+            spectrum[2 * k + 1] = static_cast<float>(im[k] * scale);
+        }
+        singleInverse.inverse();
+        overlapAddFrame(singleInverse.getSignal(), chunk);
+        return;
+    }
+    T* y = overlapAdd.inverseFrame.getData();
     transform.inverseSplit(y, outputSpectrum.real.getData(), outputSpectrum.imaginary.getData());
-    // f. Synthesis window and gain.
-    multiplyBuffersWithGain(outputGain, y, y, synthesisWindow.getData(), N);
-    // g. Overlap-add.
+    overlapAddFrame(y, chunk);
+}
+
+// f., g. The first N samples of the inverse frame y, times the gain and the synthesis window, are
+// overlap-added: the chunk takes the first H of them plus the tail, and the tail moves on by H.
+template <typename T>
+template <typename Y>
+void FrequencySpectrumProcessor<T>::overlapAddFrame(const Y* y, T* chunk) noexcept
+{
+    const int N = frameSize, H = hopSize;
+    const T* w = synthesisWindow.getData();
+    T* tail = overlapAdd.tail.getData();
+    const T g = outputGain;
     for (int i = 0; i < H; ++i)
-        chunk[i] = y[i] + tail[i];
-    std::memmove(tail, tail + H, static_cast<std::size_t>(N - 2 * H) * sizeof(T));
-    std::fill(tail + (N - 2 * H), tail + (N - H), T(0));
-    for (int i = 0; i < N - H; ++i)
-        tail[i] += y[H + i];
+        chunk[i] = g * static_cast<T>(y[i]) * w[i] + tail[i];
+    for (int i = 0; i < N - 2 * H; ++i)
+        tail[i] = tail[i + H] + g * static_cast<T>(y[H + i]) * w[H + i];
+    for (int i = N - 2 * H; i < N - H; ++i)
+        tail[i] = g * static_cast<T>(y[H + i]) * w[H + i];
 }
 
 template class FixedSizeBufferConverter<double>;

@@ -101,7 +101,8 @@ private:
     overlap-added into the output. With a hook that copies its input spectrum the output is the
     input delayed by N - H samples when blocks are multiples of H; other block sizes add up to
     H - 1 samples of delay. N, H and P are the given frame, hop and padding multiplied by
-    k = max(1, trunc(sampleRate / 44100)).
+    k = max(1, trunc(sampleRate / 44100)). The inverse transform runs in double precision unless
+    the subclass asks for single precision.
 
     processBlock allocates nothing; input and output may be the same buffer. A block longer than
     the input copy (512 samples at construction; owners grow it with getInputCopy().setSize) is
@@ -118,7 +119,17 @@ public:
         int bins = 0;
     };
 
-    FrequencySpectrumProcessor(int frameSize, int hop, int zeroPaddingFactor, float sampleRate);
+    /** How the output spectrum is transformed back: in double precision, or in single precision
+        (rounding about 140 dB below the signal, and about twice as fast), for spectral effects
+        whose output needs no more. */
+    enum class SynthesisPrecision
+    {
+        doublePrecision,
+        singlePrecision
+    };
+
+    FrequencySpectrumProcessor(int frameSize, int hop, int zeroPaddingFactor, float sampleRate,
+                               SynthesisPrecision precision = SynthesisPrecision::doublePrecision);
     virtual ~FrequencySpectrumProcessor() = default;
 
     /** Takes over the other processor's configuration and windows; the streaming state is kept
@@ -164,6 +175,8 @@ protected:
     FixedSizeBufferConverter<T> chunker;
     OverlapAddBuffer<T> overlapAdd;
     OouraFFTProcessor transform;
+    SynthesisPrecision synthesisPrecision;
+    SinglePrecisionInverseFFT singleInverse; // sized only for single-precision synthesis
 
     float sampleRate;
     int rateMultiplier = 1;
@@ -188,6 +201,8 @@ protected:
 private:
     void processPiece(const T* input, T* output, int n);
     void processChunk(T* chunk);
+    template <typename Y>
+    void overlapAddFrame(const Y* y, T* chunk) noexcept;
 };
 
 extern template class FixedSizeBufferConverter<double>;

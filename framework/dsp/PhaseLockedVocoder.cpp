@@ -1,14 +1,12 @@
 #include "framework/dsp/PhaseLockedVocoder.h"
 
 #include "framework/dsp/BufferUtilities.h"
+#include "framework/dsp/PhaseLockedVocoderKernels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <initializer_list>
 
 namespace Ostrum
 {
@@ -24,52 +22,13 @@ void copyBlock(B& target, const B& source)
     target.copyFrom(source.getData(), source.getSize());
 }
 
-// magnitude[k] = sqrt(power[k]); inverse[k] = 1 / magnitude[k], or 0 where the magnitude is 0.
-void magnitudesOf(const double* power, double* magnitude, double* inverse, int n) noexcept
-{
-    int k = 0;
-#if defined(__SSE2__)
-    const __m128d zero = _mm_setzero_pd();
-    const __m128d one = _mm_set1_pd(1.0);
-    for (; k + 2 <= n; k += 2)
-    {
-        const __m128d m = _mm_sqrt_pd(_mm_loadu_pd(power + k));
-        _mm_storeu_pd(magnitude + k, m);
-        const __m128d positive = _mm_cmpgt_pd(m, zero);
-        _mm_storeu_pd(inverse + k, _mm_and_pd(positive, _mm_div_pd(one, _mm_or_pd(m, _mm_andnot_pd(positive, one)))));
-    }
-#endif
-    for (; k < n; ++k)
-    {
-        magnitude[k] = std::sqrt(power[k]);
-        inverse[k] = magnitude[k] > 0.0 ? 1.0 / magnitude[k] : 0.0;
-    }
-}
-
-/** The bin after the valley of power over [a, end): the k with the smallest p[k] + p[k + 1]
-    (the first of equals), plus one. a < end. */
-template <typename T>
-int valleyEnd(const T* p, int a, int end) noexcept
-{
-    int best = a;
-    T smallest = p[a] + p[a + 1];
-    for (int k = a + 1; k < end; ++k)
-    {
-        const T sum = p[k] + p[k + 1];
-        if (sum < smallest)
-        {
-            smallest = sum;
-            best = k;
-        }
-    }
-    return best + 1;
-}
-
 } // namespace
 
 template <typename T>
 PhaseLockedVocoder<T>::PhaseLockedVocoder(int frameSize, int hop, int zeroPaddingFactor, float sampleRate)
-    : FrequencySpectrumProcessor<T>(frameSize, hop, zeroPaddingFactor, sampleRate)
+    // The pitch-shifted output needs no more than single precision in its inverse transform.
+    : FrequencySpectrumProcessor<T>(frameSize, hop, zeroPaddingFactor, sampleRate,
+                                    FrequencySpectrumProcessor<T>::SynthesisPrecision::singlePrecision)
 {
     allocateBuffers();
 }
@@ -107,6 +66,15 @@ PhaseLockedVocoder<T>& PhaseLockedVocoder<T>::copyFrom(const PhaseLockedVocoder&
     copyBlock(bandEdges, other.bandEdges);
     copyBlock(boundaries, other.boundaries);
     copyBlock(peakPositions, other.peakPositions);
+    copyBlock(movedRegions, other.movedRegions);
+    copyBlock(regionBounds, other.regionBounds);
+    copyBlock(regionPhasorsReal, other.regionPhasorsReal);
+    copyBlock(regionPhasorsImaginary, other.regionPhasorsImaginary);
+    copyBlock(regionUnitsReal, other.regionUnitsReal);
+    copyBlock(regionUnitsImaginary, other.regionUnitsImaginary);
+    copyBlock(rotationAngles, other.rotationAngles);
+    copyBlock(rotationSines, other.rotationSines);
+    copyBlock(rotationCosines, other.rotationCosines);
     copyBlock(phasorsReal, other.phasorsReal);
     copyBlock(phasorsImaginary, other.phasorsImaginary);
     edgeCapacity = other.edgeCapacity;
@@ -132,6 +100,13 @@ void PhaseLockedVocoder<T>::allocateBuffers()
     bandEdges.allocate(edgeCapacity);
     boundaries.allocate(edgeCapacity);
     peakPositions.allocate(positionCapacity);
+    movedRegions.allocate(positionCapacity);
+    regionBounds.allocate(static_cast<std::int64_t>(positionCapacity) + 1);
+    for (auto* block : { &regionPhasorsReal, &regionPhasorsImaginary, &regionUnitsReal, &regionUnitsImaginary })
+        block->allocate(positionCapacity);
+    rotationAngles.allocate(positionCapacity);
+    rotationSines.allocate(positionCapacity);
+    rotationCosines.allocate(positionCapacity);
     buildBandTable();
 
     phasorsReal.allocate(B);
@@ -235,36 +210,28 @@ int PhaseLockedVocoder<T>::findBandRegions(int bins) noexcept
     const int E = regionLimit;
     const T* p = power;
     const int* edge = bandEdges.getData();
-    for (int i = 0; i <= E - 2; ++i)
-    {
-        const int a = i == 0 ? 1 : (edge[i - 1] + edge[i] + 1) / 2;
-        const int end = i == E - 2 ? bins - 2 : (edge[i] + edge[i + 1]) / 2;
-        if (a >= end)
-        {
-            boundaries[i] = edge[i];
-            continue;
-        }
-        boundaries[i] = valleyEnd(p, a, end);
-    }
-
+    const VocoderKernels& kernels = vocoderKernels();
     std::fill(climbEnds.getData(), climbEnds.getData() + bins, -1);
+    int s = 0;
     for (int i = 0; i < E; ++i)
     {
-        const int s = regionStart(i);
-        const int e = i == E - 1 ? bins - 1 : boundaries[i];
-        int k;
-        if (s < e)
+        // The boundary after region i, at the valley between its band edge and the next.
+        int e = bins - 1; // the last region's strongest bin is searched short of the last bin
+        if (i <= E - 2)
         {
-            k = s;
-            for (int j = s + 1; j < e; ++j)
-                if (p[j] > p[k])
-                    k = j;
+            const int a = i == 0 ? 1 : (edge[i - 1] + edge[i] + 1) / 2;
+            const int end = i == E - 2 ? bins - 2 : (edge[i] + edge[i + 1]) / 2;
+            boundaries[i] = a >= end ? edge[i] : end - a < vocoderShortRange ? vocoderValleyEnd(p, a, end) : kernels.valleyEnd(p, a, end);
+            e = boundaries[i];
         }
-        else
-        {
-            k = std::clamp((s + e) / 2, 0, bins - 1);
-        }
-        peaks[i] = climb(k, bins);
+        const int k = s >= e                      ? std::clamp((s + e) / 2, 0, bins - 1)
+                      : e - s < vocoderShortRange ? vocoderStrongestBin(p, s, e)
+                                                  : kernels.strongest(p, s, e);
+        // Most regions' strongest bins are peaks already: the climb would stop where it starts.
+        const T left = p[k - 1], here = p[k], right = p[k + 1];
+        peaks[i] = (here > left && here >= right) || left == right ? k : climb(k, bins);
+        if (i <= E - 2)
+            s = boundaries[i];
     }
     return E;
 }
@@ -320,31 +287,44 @@ int PhaseLockedVocoder<T>::findPeakRegions(int bins) noexcept
             continue;
         }
         // The bin after the valley starts the next region, so each region keeps its own peak.
-        boundaries[i] = valleyEnd(p, a, end);
+        boundaries[i] = vocoderKernels().valleyEnd(p, a, end);
     }
     regionCount = kept;
     return kept;
 }
 
+// rb[i] and rb[i + 1] from the boundaries: region i spans [rb[i], rb[i + 1]).
+template <typename T>
+void PhaseLockedVocoder<T>::boundsFromBoundaries(int regions, int bins) noexcept
+{
+    int* rb = regionBounds.getData();
+    rb[0] = 0;
+    for (int i = 0; i + 1 < regions; ++i)
+        rb[i + 1] = boundaries[i];
+    rb[regions] = bins;
+}
+
 // A region whose climbed peak lies outside it, in a neighbouring run of regions that ends at the
 // region that holds the peak, is merged into that region (which then spans the run).
 template <typename T>
-void PhaseLockedVocoder<T>::mergeRegions(int regions, int bins) noexcept
+void PhaseLockedVocoder<T>::mergeRegions(int regions) noexcept
 {
-    auto contains = [&](int i, int k) { return k >= regionStart(i) && k < regionEnd(i, regions, bins); };
-    auto isEmpty = [&](int i) { return regionStart(i) >= regionEnd(i, regions, bins); };
+    int* rb = regionBounds.getData();
+    const int* pk = peaks.getData();
+    auto isEmpty = [rb](int i) { return rb[i] >= rb[i + 1]; };
+    auto holdsOwnPeak = [rb, pk](int i) { return pk[i] >= rb[i] && pk[i] < rb[i + 1]; };
 
     // Forward: runs after an owner whose peaks are the owner's.
     for (int i = 0; i < regions;)
     {
-        if (isEmpty(i) || !contains(i, peaks[i]))
+        if (isEmpty(i) || !holdsOwnPeak(i))
         {
             ++i;
             continue;
         }
         int j = i + 1;
         int last = i;
-        while (j < regions && (isEmpty(j) || (peaks[j] == peaks[i] && !contains(j, peaks[j]))))
+        while (j < regions && (isEmpty(j) || (pk[j] == pk[i] && !holdsOwnPeak(j))))
         {
             if (!isEmpty(j))
                 last = j;
@@ -352,9 +332,9 @@ void PhaseLockedVocoder<T>::mergeRegions(int regions, int bins) noexcept
         }
         if (last > i)
         {
-            const int end = regionEnd(last, regions, bins);
+            const int end = rb[last + 1];
             for (int b = i; b < last; ++b)
-                boundaries[b] = end;
+                rb[b + 1] = end;
         }
         i = last + 1;
     }
@@ -362,14 +342,14 @@ void PhaseLockedVocoder<T>::mergeRegions(int regions, int bins) noexcept
     // Backward: runs before an owner whose peaks are the owner's.
     for (int i = regions - 1; i >= 0;)
     {
-        if (isEmpty(i) || !contains(i, peaks[i]))
+        if (isEmpty(i) || !holdsOwnPeak(i))
         {
             --i;
             continue;
         }
         int j = i - 1;
         int first = i;
-        while (j >= 0 && (isEmpty(j) || (peaks[j] == peaks[i] && !contains(j, peaks[j]))))
+        while (j >= 0 && (isEmpty(j) || (pk[j] == pk[i] && !holdsOwnPeak(j))))
         {
             if (!isEmpty(j))
                 first = j;
@@ -377,83 +357,129 @@ void PhaseLockedVocoder<T>::mergeRegions(int regions, int bins) noexcept
         }
         if (first < i)
         {
-            const int start = regionStart(first);
+            const int start = rb[first];
             for (int b = first; b < i; ++b)
-                boundaries[b] = start;
+                rb[b + 1] = start;
         }
         i = first - 1;
     }
+
+    for (int i = 0; i + 1 < regions; ++i)
+        boundaries[i] = rb[i + 1];
 }
+
+namespace
+{
+// The first bin of [s, e) whose target floor(j + offset) is not below `lowest` (the targets grow
+// with the bin, so the bins that land inside the spectrum form one run).
+int firstBinReaching(int s, int e, double offset, double lowest) noexcept
+{
+    const double guess = std::ceil(lowest - offset) - 1.0;
+    int j = !(guess > s) ? s : !(guess < e) ? e : static_cast<int>(guess);
+    while (j > s && std::floor(static_cast<double>(j - 1) + offset) >= lowest)
+        --j;
+    while (j < e && !(std::floor(static_cast<double>(j) + offset) >= lowest))
+        ++j;
+    return j;
+}
+} // namespace
 
 template <typename T>
 void PhaseLockedVocoder<T>::processSpectrum(Spectrum& input, Spectrum& output, int bins)
 {
     const int B = std::min(bins, phasorCount);
-    T* inRe = input.real.getData();
-    T* inIm = input.imaginary.getData();
+    const T* inRe = input.real.getData();
+    const T* inIm = input.imaginary.getData();
     T* outRe = output.real.getData();
     T* outIm = output.imaginary.getData();
     T* p = power;
+    const VocoderKernels& kernels = vocoderKernels();
 
-    // 1. Conjugate; power of every bin.
-    for (int k = 0; k < B; ++k)
-    {
-        inIm[k] = -inIm[k];
-        p[k] = inRe[k] * inRe[k] + inIm[k] * inIm[k];
-    }
+    // The phase track runs on the conjugated spectrum; the moves below turn each bin by the
+    // conjugate of its region's phasor instead, which gives the same output without conjugating
+    // the spectrum on the way in and out.
+
+    // 1. Power of every bin.
+    kernels.power(inRe, inIm, p, B);
 
     // 2. Regions.
     const int regions = regionMode == 1 ? findBandRegions(B) : findPeakRegions(B);
+    boundsFromBoundaries(regions, B);
     if (regionMode == 1 && mergeRegionsEnabled)
-        mergeRegions(regions, B);
+        mergeRegions(regions);
+    const int* rb = regionBounds.getData();
 
     // 3. Peak positions by a parabola through the dB values (each at least -100 dB). The
     //    parabola's vertex does not depend on the logarithm's base, so natural logarithms with
-    //    the same floor serve. Empty (merged) regions are never synthesised and need none.
+    //    the same floor serve. Empty (merged) regions are never synthesised and need none. The
+    //    regions with a target above 0 are moved, each turned by its shift over one hop.
     constexpr T floorLevel = T(-23.025850929940457); // -100 dB as a natural logarithm of power
     auto level = [floorLevel](T x) { return std::max(floorLevel, std::log(x)); };
+    const T ratio = static_cast<T>(pitchRatio.load(std::memory_order_relaxed));
+    const T step = static_cast<T>(phaseStep);
+    int* moved = movedRegions.getData();
+    T* angles = rotationAngles.getData();
+    int movedCount = 0;
     for (int i = 0; i < regions; ++i)
     {
-        if (regionStart(i) >= regionEnd(i, regions, B))
+        if (rb[i] >= rb[i + 1])
             continue;
         const int k = peaks[i];
         const T yL = level(p[k - 1]), y0 = level(p[k]), yR = level(p[k + 1]);
         const T position = static_cast<T>(k) + T(0.5) * (yL - yR) / (yL - T(2) * y0 + yR);
-        peakPositions[i] = std::isfinite(position) ? position : static_cast<T>(k);
+        const T h = std::isfinite(position) ? position : static_cast<T>(k);
+        peakPositions[i] = h;
+        const T t = h * ratio;
+        if (!(t > T(0)))
+            continue;
+        moved[movedCount] = i;
+        angles[movedCount] = step * (h - t);
+        ++movedCount;
     }
+    T* sines = rotationSines.getData();
+    T* cosines = rotationCosines.getData();
+    kernels.sinCos(angles, sines, cosines, movedCount);
 
     // Magnitudes of every bin (and their reciprocals) once per frame, so that moving a bin
     // costs no square root or division of its own.
-    T* mag = magnitudes;
-    T* inverse = inverseMagnitudes.getData();
-    magnitudesOf(p, mag, inverse, B);
+    kernels.magnitudes(p, magnitudes, inverseMagnitudes.getData(), B);
 
     // 4. Synthesis: every region moved by its peak's shift, phases locked to its peak's phasor.
-    std::fill(outRe, outRe + B, T(0));
-    std::fill(outIm, outIm + B, T(0));
-    const T ratio = static_cast<T>(pitchRatio.load(std::memory_order_relaxed));
-    const T step = static_cast<T>(phaseStep);
+    //    First the phasors of all moved regions (their divisions overlap when they do not wait
+    //    for the moves), then the moves.
     T* zRe = phasorsReal.getData();
     T* zIm = phasorsImaginary.getData();
-    for (int i = 0; i < regions; ++i)
+    T* nextRe = regionPhasorsReal.getData();
+    T* nextIm = regionPhasorsImaginary.getData();
+    T* unitsRe = regionUnitsReal.getData();
+    T* unitsIm = regionUnitsImaginary.getData();
+    for (int r = 0; r < movedCount; ++r)
     {
-        const int s = regionStart(i);
-        const int e = regionEnd(i, regions, B);
-        const T h = peakPositions[i];
-        const T t = h * ratio;
-        if (s >= e || !(t > T(0)))
-            continue;
-
-        // a. Shift and rotation.
-        const T shift = t - h;
-        const T angle = step * (h - t);
-        rotationReal = std::cos(angle);
-        rotationImaginary = std::sin(angle);
-
-        // b. The region's phasor.
+        const int i = moved[r];
         const int peak = peaks[i];
-        T ZRe = zRe[peak] * rotationReal - zIm[peak] * rotationImaginary;
-        T ZIm = zRe[peak] * rotationImaginary + zIm[peak] * rotationReal;
+        T peakRe = zRe[peak], peakIm = zIm[peak];
+        if (peak < rb[i])
+        {
+            // A peak in a region moved earlier in this frame: that region's new phasor, as a
+            // region-by-region pass would read it.
+            int low = 0, high = r;
+            while (low < high)
+            {
+                const int middle = (low + high) / 2;
+                if (rb[moved[middle]] <= peak)
+                    low = middle + 1;
+                else
+                    high = middle;
+            }
+            if (low > 0 && peak < rb[moved[low - 1] + 1])
+            {
+                peakRe = nextRe[low - 1];
+                peakIm = nextIm[low - 1];
+            }
+        }
+        const T rotRe = cosines[r], rotIm = sines[r];
+        T ZRe = peakRe * rotRe - peakIm * rotIm;
+        T ZIm = peakRe * rotIm + peakIm * rotRe;
         // Every moved bin is scaled to its target magnitude, so only Z's direction matters.
         const T zMagnitude = std::sqrt(ZRe * ZRe + ZIm * ZIm);
         T unitRe = T(0), unitIm = T(0);
@@ -467,36 +493,51 @@ void PhaseLockedVocoder<T>::processSpectrum(Spectrum& input, Spectrum& output, i
                 ZIm = unitIm;
             }
         }
-
-        // c. Every bin to its target, at the magnitude of its source position.
-        const T offset = shift + T(0.5);
-        for (int j = s; j < e; ++j)
-        {
-            const T target = std::floor(static_cast<T>(j) + offset);
-            if (!(target >= T(0) && target < static_cast<T>(B)))
-                continue;
-            const int m = static_cast<int>(target);
-            const T source = target - shift;
-            const T q = std::floor(source);
-            const int qi = static_cast<int>(q);
-            const T amplitude = mag[qi] + (mag[qi + 1] - mag[qi]) * (source - q);
-            const T scale = amplitude * inverse[j];
-            outRe[m] += (inRe[j] * unitRe - inIm[j] * unitIm) * scale;
-            outIm[m] += (inRe[j] * unitIm + inIm[j] * unitRe) * scale;
-        }
-
-        // d. The region's bins carry its phasor into the next frame.
-        for (int k = s; k < e; ++k)
-        {
-            zRe[k] = ZRe;
-            zIm[k] = ZIm;
-        }
+        unitsRe[r] = unitRe;
+        unitsIm[r] = unitIm;
+        nextRe[r] = ZRe;
+        nextIm[r] = ZIm;
+    }
+    if (movedCount > 0)
+    {
+        rotationReal = cosines[movedCount - 1];
+        rotationImaginary = sines[movedCount - 1];
     }
 
-    // 5., 6.
+    std::fill(outRe, outRe + B, T(0));
+    std::fill(outIm, outIm + B, T(0));
+    VocoderRegionMove move{ inRe, inIm, magnitudes, inverseMagnitudes.getData(), outRe, outIm, 0, 0, 0.0, 0.0, 0.0, 0.0 };
+    for (int r = 0; r < movedCount; ++r)
+    {
+        const int i = moved[r];
+        const int s = rb[i];
+        const int e = rb[i + 1];
+        const T h = peakPositions[i];
+        const T shift = h * ratio - h;
+
+        // Every bin whose target lies inside the spectrum, at the magnitude of its source
+        // position.
+        move.offset = shift + T(0.5);
+        move.shift = shift;
+        move.unitRe = unitsRe[r];
+        move.unitIm = unitsIm[r];
+        const bool allInside = std::floor(static_cast<double>(s) + move.offset) >= 0.0
+                               && std::floor(static_cast<double>(e - 1) + move.offset) < static_cast<double>(B);
+        move.first = allInside ? s : firstBinReaching(s, e, move.offset, 0.0);
+        move.end = allInside ? e : firstBinReaching(move.first, e, move.offset, static_cast<double>(B));
+        if (move.end - move.first < 4)
+            for (int j = move.first; j < move.end; ++j)
+                moveVocoderBin(move, j);
+        else
+            kernels.moveRegion(move);
+
+        // The region's bins carry its phasor into the next frame.
+        std::fill(zRe + s, zRe + e, nextRe[r]);
+        std::fill(zIm + s, zIm + e, nextIm[r]);
+    }
+
+    // 5.
     frameCounter = (frameCounter + 1) % 20;
-    for (int k = 0; k < B; ++k)
-        outIm[k] = -outIm[k];
 }
 
 template class PhaseLockedVocoder<double>;

@@ -95,10 +95,9 @@ protected:
 private:
     int findBandRegions(int bins) noexcept;
     int findPeakRegions(int bins) noexcept;
-    void mergeRegions(int regions, int bins) noexcept;
+    void boundsFromBoundaries(int regions, int bins) noexcept;
+    void mergeRegions(int regions) noexcept;
     int climb(int k, int bins) noexcept;
-    int regionStart(int i) const noexcept { return i == 0 ? 0 : boundaries[i - 1]; }
-    int regionEnd(int i, int regions, int bins) const noexcept { return i == regions - 1 ? bins : boundaries[i]; }
 
     HeapBlock<T> powerStore;
     HeapBlock<T> magnitudeStore; // square roots of power, entries -2 .. bins + 1
@@ -106,8 +105,19 @@ private:
     HeapBlock<T> inverseMagnitudes; // 1 / magnitude, 0 for a silent bin
     HeapBlock<int> climbEnds;       // per bin, where a climb through it ends (-1: not known yet)
     HeapBlock<int> climbPath;       // the bins of the climb under way
-    int edgeCapacity = 0;           // entries of bandEdges and boundaries
-    int positionCapacity = 0;       // entries of peakPositions
+    // Per frame, the regions that are moved and their rotation angles, sines and cosines (one
+    // batch of sines and cosines per frame is cheaper than a call per region).
+    HeapBlock<int> movedRegions;
+    HeapBlock<int> regionBounds;    // region i spans [regionBounds[i], regionBounds[i + 1])
+    HeapBlock<T> regionPhasorsReal; // the new phasor and its unit direction of each moved region
+    HeapBlock<T> regionPhasorsImaginary;
+    HeapBlock<T> regionUnitsReal;
+    HeapBlock<T> regionUnitsImaginary;
+    HeapBlock<T> rotationAngles;
+    HeapBlock<T> rotationSines;
+    HeapBlock<T> rotationCosines;
+    int edgeCapacity = 0;     // entries of bandEdges and boundaries
+    int positionCapacity = 0; // entries of peakPositions
 };
 
 /*

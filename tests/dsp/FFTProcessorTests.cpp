@@ -378,3 +378,32 @@ TEST(FFTProcessorConcurrency, ProcessorsOfManySizesPrepareAndRunOnSeveralThreads
         th.join();
     EXPECT_EQ(failures.load(), 0);
 }
+
+TEST(SinglePrecisionInverseFFT, InvertsAForwardSpectrumWithinSinglePrecision)
+{
+    for (std::uint64_t n : { 8u, 256u, 4096u })
+    {
+        const std::vector<double> x = [n] {
+            std::mt19937 rng(static_cast<unsigned>(n));
+            std::uniform_real_distribution<double> d(-1.0, 1.0);
+            std::vector<double> v(n);
+            for (auto& s : v)
+                s = d(rng);
+            return v;
+        }();
+        const auto X = directDFT(x);
+        Ostrum::SinglePrecisionInverseFFT inverse;
+        inverse.setSize(n);
+        float* spectrum = inverse.getSpectrum();
+        for (std::size_t k = 0; k <= n / 2; ++k)
+        {
+            // Scaled by 1/n; the imaginary parts of bins 0 and n/2 are set to nonsense, which the
+            // transform must ignore.
+            spectrum[2 * k] = static_cast<float>(X[k].real() / static_cast<long double>(n));
+            spectrum[2 * k + 1] = k == 0 || k == n / 2 ? 7.0f : static_cast<float>(X[k].imag() / static_cast<long double>(n));
+        }
+        inverse.inverse();
+        for (std::size_t j = 0; j < n; ++j)
+            ASSERT_NEAR(inverse.getSignal()[j], x[j], 2e-6) << "n " << n << " sample " << j;
+    }
+}

@@ -182,3 +182,20 @@ TEST(FrequencySpectrumProcessor, CopyAssignmentTakesOverTheConfiguration)
     const auto y = run(a, x, { 2048 }, false);
     EXPECT_EQ(checkDelayedCopy(x, y, 2048, 256), 1792);
 }
+
+TEST(FrequencySpectrumProcessor, SinglePrecisionSynthesisFollowsTheDoubleOneWithinItsRounding)
+{
+    using Precision = Ostrum::FrequencySpectrumProcessor<double>::SynthesisPrecision;
+    const auto x = noise(16384, 3);
+    for (float rate : { 44100.0f, 96000.0f })
+    {
+        IdentityProcessor exact(1024, 128, 4, rate), single(1024, 128, 4, rate, Precision::singlePrecision);
+        const auto a = run(exact, x, { 128 }, false), b = run(single, x, { 128 }, true);
+        const int latency = exact.getLatency();
+        double worst = 0.0;
+        for (std::size_t i = static_cast<std::size_t>(latency) + 128; i < x.size(); ++i)
+            worst = std::max(worst, std::abs(a[i] - b[i]));
+        EXPECT_LT(worst, 1e-6) << rate; // the input peaks at 1: about -120 dB
+        EXPECT_GT(worst, 0.0) << "the single path ran in double precision";
+    }
+}
