@@ -126,59 +126,58 @@ OSTRUM_AVX2 inline int reduceLanes(__m256d value, __m256d index) noexcept
     return static_cast<int>(i[best]);
 }
 
-OSTRUM_AVX2 int valleyEndAvx2(const double* p, int a, int end) noexcept
+// The first k in [a, end) with the smallest (or largest) value v(k), four lanes at a time: v(k) is
+// p[k] + p[k + 1] for a valley, p[k] for the strongest bin; a + 4 <= end.
+template <bool valley>
+OSTRUM_AVX2 inline __m256d searchedValues(const double* p, int k) noexcept
 {
-    if (end - a < vocoderShortRange)
-        return vocoderValleyEnd(p, a, end);
+    return valley ? _mm256_add_pd(_mm256_loadu_pd(p + k), _mm256_loadu_pd(p + k + 1)) : _mm256_loadu_pd(p + k);
+}
+
+template <bool valley>
+inline double searchedValue(const double* p, int k) noexcept
+{
+    return valley ? p[k] + p[k + 1] : p[k];
+}
+
+template <bool valley>
+OSTRUM_AVX2 int firstExtremeAvx2(const double* p, int a, int end) noexcept
+{
     const __m256d step = _mm256_set1_pd(4.0);
     __m256d index = _mm256_setr_pd(a, a + 1, a + 2, a + 3);
     __m256d bestIndex = index;
-    __m256d best = _mm256_add_pd(_mm256_loadu_pd(p + a), _mm256_loadu_pd(p + a + 1));
+    __m256d best = searchedValues<valley>(p, a);
     int k = a + 4;
     for (; k + 4 <= end; k += 4)
     {
         index = _mm256_add_pd(index, step);
-        const __m256d sum = _mm256_add_pd(_mm256_loadu_pd(p + k), _mm256_loadu_pd(p + k + 1));
-        const __m256d lower = _mm256_cmp_pd(sum, best, _CMP_LT_OQ);
-        best = _mm256_blendv_pd(best, sum, lower);
-        bestIndex = _mm256_blendv_pd(bestIndex, index, lower);
+        const __m256d v = searchedValues<valley>(p, k);
+        const __m256d better = valley ? _mm256_cmp_pd(v, best, _CMP_LT_OQ) : _mm256_cmp_pd(v, best, _CMP_GT_OQ);
+        best = _mm256_blendv_pd(best, v, better);
+        bestIndex = _mm256_blendv_pd(bestIndex, index, better);
     }
-    int found = reduceLanes<true>(best, bestIndex);
-    double smallest = p[found] + p[found + 1];
+    int found = reduceLanes<valley>(best, bestIndex);
+    double extreme = searchedValue<valley>(p, found);
     for (; k < end; ++k)
     {
-        const double sum = p[k] + p[k + 1];
-        if (sum < smallest)
+        const double v = searchedValue<valley>(p, k);
+        if (valley ? v < extreme : v > extreme)
         {
-            smallest = sum;
+            extreme = v;
             found = k;
         }
     }
-    return found + 1;
+    return found;
+}
+
+OSTRUM_AVX2 int valleyEndAvx2(const double* p, int a, int end) noexcept
+{
+    return end - a < vocoderShortRange ? vocoderValleyEnd(p, a, end) : firstExtremeAvx2<true>(p, a, end) + 1;
 }
 
 OSTRUM_AVX2 int strongestAvx2(const double* p, int s, int e) noexcept
 {
-    if (e - s < vocoderShortRange)
-        return vocoderStrongestBin(p, s, e);
-    const __m256d step = _mm256_set1_pd(4.0);
-    __m256d index = _mm256_setr_pd(s, s + 1, s + 2, s + 3);
-    __m256d bestIndex = index;
-    __m256d best = _mm256_loadu_pd(p + s);
-    int j = s + 4;
-    for (; j + 4 <= e; j += 4)
-    {
-        index = _mm256_add_pd(index, step);
-        const __m256d v = _mm256_loadu_pd(p + j);
-        const __m256d higher = _mm256_cmp_pd(v, best, _CMP_GT_OQ);
-        best = _mm256_blendv_pd(best, v, higher);
-        bestIndex = _mm256_blendv_pd(bestIndex, index, higher);
-    }
-    int k = reduceLanes<false>(best, bestIndex);
-    for (; j < e; ++j)
-        if (p[j] > p[k])
-            k = j;
-    return k;
+    return e - s < vocoderShortRange ? vocoderStrongestBin(p, s, e) : firstExtremeAvx2<false>(p, s, e);
 }
 
 // Four bins at a time. Their targets and source positions normally follow the bins one for one;
