@@ -128,8 +128,8 @@ void DattorroReverb<T>::setParameter(int id, double value) noexcept
             break;
         case dampingParameter:
             damping = value;
-            setOnePole(dampLeft, 1.0 - value, value);
-            setOnePole(dampRight, 1.0 - value, value);
+            setDamping(dampLeft, value);
+            setDamping(dampRight, value);
             break;
         case decayDiffusionParameter:
             decayDiffusion1 = value;

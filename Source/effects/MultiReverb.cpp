@@ -12,18 +12,13 @@ MultiReverb::MultiReverb(const String& name, float rate)
     , plate(PlateReverbSettings{}, rate)
     , hall(NestedReverbSettings::hall(), rate)
 {
-    const ParameterCurve slowStart(slowStartCurve, 9.0f, 0.0f);
     declareParameter(algorithmParameter, String::fromUTF8("Algorithm"), 0.0f, ParameterRange());
     declareParameter(dryLevelParameter, String::fromUTF8("Dry Level"), 1.0f, ParameterRange());
     declareParameter(wetLevelParameter, String::fromUTF8("Wet Level"), 0.5f, ParameterRange());
     declareParameter(preDelayParameter, String::fromUTF8("Pre Delay"), 0.0f, ParameterRange(0.0f, 200.0f));
     declareParameter(timeParameter, String::fromUTF8("Time"), 1.0f, ParameterRange(0.1f, 1.0f));
-    declareParameter(hpfFrequencyParameter, String::fromUTF8("HPF Frequency"), 0.0f, ParameterRange(20.0f, 1000.0f, slowStart));
-    declareParameter(lpfFrequencyParameter, String::fromUTF8("LPF Frequency"), 1.0f, ParameterRange(4000.0f, 22050.0f, slowStart));
-    declareParameter(modulationRateParameter, String::fromUTF8("Modulation Rate"), 0.0f, ParameterRange(0.1f, 10.0f));
-    declareParameter(modulationDepthParameter, String::fromUTF8("Modulation Depth"), 0.0f, ParameterRange());
-    declareParameter(tailSpilloverParameter, String::fromUTF8("Tail Spillover"), 0.0f, ParameterRange());
-    setCutoffs(getParameterRealValue(hpfFrequencyParameter), getParameterRealValue(lpfFrequencyParameter));
+    declareFrameParameters(hpfFrequencyParameter, lpfFrequencyParameter, modulationRateParameter, modulationDepthParameter,
+                           tailSpilloverParameter, "Modulation Rate", "Modulation Depth");
 
     // Pre-delay and size fade between the long plates; the engines only make reverberation, the
     // unit mixes the dry signal itself.

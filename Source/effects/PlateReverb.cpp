@@ -129,8 +129,8 @@ void PlateReverb<T>::setParameter(int id, double value) noexcept
             break;
         case dampingParameter:
             damping = value;
-            setOnePole(dampLeft, 1.0 - value, value);
-            setOnePole(dampRight, 1.0 - value, value);
+            setDamping(dampLeft, value);
+            setDamping(dampRight, value);
             break;
         case decayDiffusionParameter:
             decayDiffusion = value;

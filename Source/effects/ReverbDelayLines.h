@@ -26,6 +26,9 @@ inline void setOnePole(OnePoleLowPassFilter& f, double a, double b) noexcept
     f.b = b;
 }
 
+/** The damping of a tank half: state = (1 - x) in + x state, so that x = 0 passes everything. */
+inline void setDamping(OnePoleLowPassFilter& f, double x) noexcept { setOnePole(f, 1.0 - x, x); }
+
 /** The signal q samples back on a line, between whole samples linearly (q >= 0): with
     k = trunc(q), i = write - k and j = i - 1 (both wrapped), s[i] + (s[j] - s[i]) (q - k). Read
     before the current sample is written it gives the input delayed by q, after the write by

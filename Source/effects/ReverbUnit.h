@@ -66,6 +66,21 @@ protected:
             makeReverbPreStage(stage);
     }
 
+    /** The frame's own parameters, in this order: the two cuts (20..1000 Hz and 4000..22050 Hz on
+        a slow start), the pre-stages' rate (0.1..10 Hz) and depth, "Tail Spillover"; the cuts
+        take their defaults at once. */
+    void declareFrameParameters(int highPass, int lowPass, int rate, int depth, int tailSpillover, const char* rateName,
+                                const char* depthName)
+    {
+        const ParameterCurve slowStart(slowStartCurve, 9.0f, 0.0f);
+        this->declareParameter(highPass, String::fromUTF8("HPF Frequency"), 0.0f, ParameterRange(20.0f, 1000.0f, slowStart));
+        this->declareParameter(lowPass, String::fromUTF8("LPF Frequency"), 1.0f, ParameterRange(4000.0f, 22050.0f, slowStart));
+        this->declareParameter(rate, String::fromUTF8(rateName), 0.0f, ParameterRange(0.1f, 10.0f));
+        this->declareParameter(depth, String::fromUTF8(depthName), 0.0f, ParameterRange());
+        this->declareParameter(tailSpillover, String::fromUTF8("Tail Spillover"), 0.0f, ParameterRange());
+        setCutoffs(this->getParameterRealValue(highPass), this->getParameterRealValue(lowPass));
+    }
+
     // ---- parameter side (any thread) -----------------------------------------------------------
 
     /** "Status": on from 0.5; below, the tail when "Tail Spillover" is set, else off. */

@@ -39,13 +39,8 @@ SpaceReverbV1::SpaceReverbV1(const String& name, float rate)
     int index = dryLevelParameter;
     for (const Declaration& d : linearParameters)
         declareParameter(index++, String::fromUTF8(d.name), d.defaultValue, ParameterRange(d.start, d.end));
-    const ParameterCurve slowStart(slowStartCurve, 9.0f, 0.0f);
-    declareParameter(hpfFrequencyParameter, String::fromUTF8("HPF Frequency"), 0.0f, ParameterRange(20.0f, 1000.0f, slowStart));
-    declareParameter(lpfFrequencyParameter, String::fromUTF8("LPF Frequency"), 1.0f, ParameterRange(4000.0f, 22050.0f, slowStart));
-    declareParameter(preModulationRateParameter, String::fromUTF8("Pre Modulation Rate"), 0.0f, ParameterRange(0.1f, 10.0f));
-    declareParameter(preModulationDepthParameter, String::fromUTF8("Pre Modulation Depth"), 0.0f, ParameterRange());
-    declareParameter(tailSpilloverParameter, String::fromUTF8("Tail Spillover"), 0.0f, ParameterRange());
-    setCutoffs(getParameterRealValue(hpfFrequencyParameter), getParameterRealValue(lpfFrequencyParameter));
+    declareFrameParameters(hpfFrequencyParameter, lpfFrequencyParameter, preModulationRateParameter, preModulationDepthParameter,
+                           tailSpilloverParameter, "Pre Modulation Rate", "Pre Modulation Depth");
 
     applyAllParameters();
     applySettingsNow();
