@@ -1,6 +1,8 @@
 #include "Source/effects/GriesingerHallReverb.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Ostrum
 {
@@ -108,6 +110,46 @@ GriesingerHallReverb<T>::GriesingerHallReverb(const NestedReverbSettings& s, flo
         chainAllPasses[c][0] = &chains[c].template wrap<AllPass>(samples(outer.ms), static_cast<T>(outer.a), static_cast<T>(outer.h), rate);
     }
     updateOutputTaps();
+}
+
+namespace
+{
+
+/** The largest gain of (A + h u) / (1 + A u) for |u| <= inner: the all-pass with its inner
+    element's gain bounded by inner; on the edge of the disk, at u = +inner or -inner. */
+double allPassBound(double a, double h, double inner) noexcept
+{
+    double most = 0.0;
+    for (const double u : { inner, -inner })
+    {
+        const double below = std::abs(1.0 + a * u);
+        if (below < 1e-12)
+            return std::numeric_limits<double>::infinity();
+        most = std::max(most, std::abs(a + h * u) / below);
+    }
+    return most;
+}
+
+} // namespace
+
+template <typename T>
+double GriesingerHallReverb<T>::halfGainBound() noexcept
+{
+    const auto element = [](AllPassFilter<T>& ap, double inner) {
+        return allPassBound(static_cast<double>(ap.getA()), static_cast<double>(ap.h), inner);
+    };
+    double most = 0.0;
+    for (int side = 0; side < 2; ++side)
+    {
+        double gain = element(tankAp[2 * side], 1.0) * element(tankAp[2 * side + 1], 1.0);
+        gain *= element(chainAllPass(side, 0), element(chainAllPass(side, 1), 1.0));
+        BaseCombFilter<T>& comb = chainComb(2 + side);
+        const double combGain = std::abs(static_cast<double>(comb.getA())) + std::abs(static_cast<double>(comb.getB()));
+        const int c = 2 + side;
+        gain *= element(chainAllPass(c, 0), element(chainAllPass(c, 1), element(chainAllPass(c, 2), combGain)));
+        most = std::max(most, gain);
+    }
+    return most;
 }
 
 template <typename T>

@@ -112,6 +112,15 @@ public:
     BaseCombFilter<T>& chainComb(int chain) noexcept { return *combs[chain - 2]; }
     LowFrequencyOscillator& chainOscillator(int chain) noexcept { return *oscillators[chain - 2]; }
 
+    /** A bound on the gain of one tank half from the entry of its first all-pass to its end, at
+        the present coefficients (each all-pass, nested or not, bounded over its inner element's
+        bound; the combs by the sum of their two gains). The tank cannot ring ever louder while
+        the regeneration keeps 0.5 r times this below 1 (the mix of a half passes at most half
+        of the other half's end, and damping, band limit and high-pass never gain). Huge when an
+        all-pass coefficient nears -1 against a small delayed-path gain, where such an all-pass
+        does gain that much. */
+    double halfGainBound() noexcept;
+
     // Inspection.
     double getOutputTap(int i) const noexcept { return outputTaps[i]; }
     const DelayLine<T>& getPreDelay(int side) const noexcept { return side == 0 ? preDelayLeft : preDelayRight; }

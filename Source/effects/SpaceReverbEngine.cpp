@@ -48,11 +48,35 @@ void OstrumSpaceReverbV1<T>::setParameter(int id, double x) noexcept
         case outputNodesParameter: Hall::setParameter(hallOutputNodes, x); break;
         case dryParameter: Hall::setParameter(hallDry, x); break;
         case wetParameter: Hall::setParameter(hallWet, x); break;
+        case hallRegeneration:
+            askedRegeneration = x;
+            holdRegeneration();
+            break;
+        case hallDecay1:
+        case hallDecay2:
+        case hallDecay3:
+        case hallDecayDiffusion:
+        case hallDiffusion1:
+        case hallDiffusion2:
+        case hallDefinition:
+        case hallChorus1:
+        case hallChorus2:
+            Hall::setParameter(id, x);
+            holdRegeneration();
+            break;
         default:
             if (id >= 0 && id < hallOutputNodes)
                 Hall::setParameter(id, x);
             break;
     }
+}
+
+template <typename T>
+void OstrumSpaceReverbV1<T>::holdRegeneration() noexcept
+{
+    const double bound = this->halfGainBound();
+    const double most = bound > 0.0 ? 2.0 * mostLoopGain / bound : askedRegeneration;
+    Hall::setParameter(hallRegeneration, std::clamp(askedRegeneration, -most, most));
 }
 
 template <typename T>

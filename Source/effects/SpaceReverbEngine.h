@@ -32,6 +32,12 @@ public:
         parameterCount = 22
     };
 
+    /** The regeneration is held where 0.5 r times the bound of a half's gain stays at this: the
+        halves' all-passes lose nothing with every decay at 1, and a regeneration from 2 would
+        make the tank ring louder without end. The shimmer's share is left out of the bound, since
+        the damping takes what the shifters move up. */
+    static constexpr double mostLoopGain = 0.98;
+
     /** The longest shimmer window the shifters are sized for (ms); longer ones are held to it. */
     static constexpr double maxShimmerWindowMs = 2000.0;
 
@@ -55,13 +61,17 @@ public:
     const ShimmerPitchShifter& getShifter(int side) const noexcept { return shifters[side]; }
     const OnePoleHighPassFilter& getHighPass(int side) const noexcept { return highPass[side]; }
     T getShimmerFactor() const noexcept { return shimFactor; }
+    /** The regeneration as set, before the hold of mostLoopGain. */
+    double getAskedRegeneration() const noexcept { return askedRegeneration; }
 
 private:
     void setWindow(int side, double samples) noexcept;
+    void holdRegeneration() noexcept;
 
     OnePoleHighPassFilter highPass[2];
     ShimmerPitchShifter shifters[2];
     T shimFactor = static_cast<T>(0.15f);
+    double askedRegeneration = 0.344;
 };
 
 extern template class OstrumSpaceReverbV1<double>;

@@ -221,7 +221,7 @@ TEST(SpaceReverb, TailsStayFiniteAndDieAwayAtTheExtremes)
         float rate, regeneration, decay, shimmer; // decay below 0: the defaults
     };
     for (const Case c : { Case{ 44100.0f, 1.0f, -1.0f, 1.0f }, Case{ 44100.0f, 1.0f, 0.0f, 0.0f }, Case{ 44100.0f, 0.0f, 1.0f, 1.0f },
-                          Case{ 192000.0f, 1.0f, -1.0f, 1.0f } })
+                          Case{ 44100.0f, 1.0f, 1.0f, 0.25f }, Case{ 192000.0f, 1.0f, -1.0f, 1.0f } })
     {
         SpaceReverbV1 unit(String::fromUTF8("Space Reverb V1"), c.rate);
         unit.setBlockSize(1024);
@@ -235,6 +235,28 @@ TEST(SpaceReverb, TailsStayFiniteAndDieAwayAtTheExtremes)
         EXPECT_TRUE(ReverbTestKit::finiteAndDying(out, static_cast<std::size_t>(c.rate), 1e-3))
             << c.rate << " Hz, regeneration " << c.regeneration << ", decay " << c.decay << ", shimmer " << c.shimmer;
     }
+}
+
+TEST(SpaceReverb, TheRegenerationIsHeldWhereTheTankStillLosesAndComesBackWithTheLosses)
+{
+    Engine engine(NestedReverbSettings::space(), 44100.0f);
+    engine.setParameter(hallRegeneration, 1.1696);
+    EXPECT_EQ(engine.values().regeneration, 1.1696); // the defaults leave room
+    engine.setParameter(hallRegeneration, 3.4);
+    const double atDefaults = engine.values().regeneration;
+    for (const int id : { hallDecay1, hallDecay2, hallDecay3 })
+        engine.setParameter(id, 1.0);
+    // Lossless all-passes: the halves pass everything, so only 0.98 / 0.5 is left.
+    EXPECT_NEAR(engine.values().regeneration, 1.96, 1e-9);
+    engine.setParameter(hallDecay1, 0.938);
+    engine.setParameter(hallDecay2, 0.844);
+    engine.setParameter(hallDecay3, 0.906);
+    EXPECT_EQ(engine.values().regeneration, atDefaults);
+    EXPECT_GT(atDefaults, 3.0);
+    EXPECT_EQ(engine.getAskedRegeneration(), 3.4);
+    // An all-pass coefficient of -1 under a lossy delayed path has no bound: no regeneration.
+    engine.setParameter(hallDiffusion1, 1.0);
+    EXPECT_EQ(engine.values().regeneration, 0.0);
 }
 
 TEST(SpaceReverb, ParameterSweepsWhileProcessingNeverAllocateOnTheAudioThread)
