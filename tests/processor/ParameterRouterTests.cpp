@@ -1,0 +1,418 @@
+#include "Source/processor/ParameterRouter.h"
+
+#include "framework/application/units/ProgrammableSpecializedAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Ostrum;
+namespace hp = RigvaleHostParameters;
+
+namespace
+{
+/** A parameter change as a unit received it. */
+struct Change
+{
+    std::string unit;
+    int index;
+    float value;
+    bool operator==(const Change&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Change& c) { return os << c.unit << "[" << c.index << "]=" << c.value; }
+
+/** A unit with enough parameters for any route, which logs what reaches it. */
+class FakeUnit : public ProgrammableSpecializedAudioProcessor<float>
+{
+public:
+    FakeUnit(const std::string& unitName, std::vector<Change>& changeLog)
+        : ProgrammableSpecializedAudioProcessor<float>(String::fromUTF8(unitName.c_str()), 142, 2, 2, 44100.0f)
+        , id(unitName)
+        , log(changeLog)
+    {
+    }
+
+    void parameterChanged(int index, float value) override { log.push_back({ id, index, value }); }
+
+    int resets = 0;
+    int groupChanges = 0;
+    bool lastImmediate = false;
+
+protected:
+    void onReset() override { ++resets; }
+    void onGroupStatusChanging(UnitStatus, bool immediate) override
+    {
+        ++groupChanges;
+        lastImmediate = immediate;
+    }
+
+private:
+    std::string id;
+    std::vector<Change>& log;
+};
+
+class FakeHost : public RigvaleParameterRouter::Host
+{
+public:
+    float getHostParameterValue(int index) const override { return values[static_cast<size_t>(index)]; }
+    void switchHostParameterOn(int index) override { switchedOn.push_back(index); }
+
+    std::array<float, hp::count> values{};
+    std::vector<int> switchedOn;
+};
+
+const char* const unitNames[] = { "tuner",      "gateL",      "gateR",   "rig",      "preDelayL", "preDelayR", "postDelay",
+                                  "preReverbL", "preReverbR", "postRev", "space",    "chorusL",   "chorusR",   "flangerL",
+                                  "flangerR",   "phaserL",    "phaserR", "tremoloL", "tremoloR",  "doubler",   "preview" };
+
+/** The processor's units as fakes, wired to a router. */
+struct Rig
+{
+    Rig()
+    {
+        for (const char* name : unitNames)
+            units[name] = std::make_unique<FakeUnit>(name, log);
+        auto u = [this](const char* name) { return RigvaleParameterRouter::Unit::of(*units.at(name)); };
+        RigvaleParameterRouter::Units wired{ u("tuner"),     u("gateL"),      u("gateR"),      u("rig"),     u("preDelayL"), u("preDelayR"),
+                                             u("postDelay"), u("preReverbL"), u("preReverbR"), u("postRev"), u("space"),     u("chorusL"),
+                                             u("chorusR"),   u("flangerL"),   u("flangerR"),   u("phaserL"), u("phaserR"),   u("tremoloL"),
+                                             u("tremoloR"),  u("doubler"),    u("preview") };
+        host.values.fill(0.0f);
+        router = std::make_unique<RigvaleParameterRouter>(bindings, wired, host);
+    }
+
+    FakeUnit& unit(const char* name) { return *units.at(name); }
+
+    std::vector<Change> log;
+    std::map<std::string, std::unique_ptr<FakeUnit>> units;
+    RigvaleParameterBindings bindings;
+    FakeHost host;
+    std::unique_ptr<RigvaleParameterRouter> router;
+};
+
+std::vector<Change> onAll(std::initializer_list<const char*> names, int index, float value)
+{
+    std::vector<Change> changes;
+    for (const char* name : names)
+        changes.push_back({ name, index, value });
+    return changes;
+}
+
+std::vector<Change> operator+(std::vector<Change> a, const std::vector<Change>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const std::initializer_list<const char*> delays = { "preDelayL", "preDelayR", "postDelay" };
+const std::initializer_list<const char*> reverbs = { "preReverbL", "preReverbR", "postRev" };
+
+struct RouteCase
+{
+    const char* what;
+    int index;
+    float x;
+    std::vector<std::pair<int, float>> host;   // host values before the change
+    std::vector<std::pair<int, float>> stored; // the program's values of 75, 85, 86, 95
+    bool applyingProgram;
+    bool loadingPackPreset;
+    std::vector<Change> changes;    // in order
+    std::vector<int> switchedOn;    // section switches turned on through the host
+    std::vector<const char*> reset; // units reset at the next block
+};
+
+const RouteCase routeCases[] = {
+    { "unused and the amplifier section switches do nothing", 0, 1.0f, {}, {}, false, false, {}, {}, {} },
+    { "PreEq Status does nothing", 4, 1.0f, {}, {}, false, false, {}, {}, {} },
+    { "Cab Status does nothing", 8, 0.0f, {}, {}, false, false, {}, {}, {} },
+    { "tuner status", 1, 0.7f, {}, {}, false, false, { { "tuner", 0, 0.7f } }, {}, {} },
+    { "gate at the bottom switches both gates off",
+      2,
+      0.0f,
+      {},
+      {},
+      false,
+      false,
+      { { "gateL", 1, 0.0f },
+        { "gateL", 0, 0.0f },
+        { "gateR", 1, 0.0f },
+        { "gateR", 0, 0.0f },
+        { "rig", 141, 0.0f },
+        { "preview", 16, 0.0f } },
+      {},
+      {} },
+    { "gate above the bottom switches them on",
+      2,
+      0.25f,
+      {},
+      {},
+      false,
+      false,
+      { { "gateL", 1, 0.25f },
+        { "gateL", 0, 1.0f },
+        { "gateR", 1, 0.25f },
+        { "gateR", 0, 1.0f },
+        { "rig", 141, 0.25f },
+        { "preview", 16, 0.25f } },
+      {},
+      {} },
+    { "compressor on switches the stomps on", 11, 1.0f, {}, {}, false, false, { { "rig", 20, 1.0f } }, { 3 }, {} },
+    { "compressor on with the stomps on", 11, 1.0f, { { 3, 1.0f } }, {}, false, false, { { "rig", 20, 1.0f } }, {}, {} },
+    { "compressor on while a program applies", 11, 1.0f, {}, {}, true, false, { { "rig", 20, 1.0f } }, {}, {} },
+    { "compressor on while a pack preset loads", 11, 1.0f, {}, {}, false, true, { { "rig", 20, 1.0f } }, {}, {} },
+    { "compressor off", 11, 0.2f, {}, {}, false, false, { { "rig", 20, 0.2f } }, {}, {} },
+    { "capture stomp 3 on", 174, 0.9f, {}, {}, false, false, { { "rig", 38, 0.9f } }, { 3 }, {} },
+    { "overdrive 1 (Od2) with the stomps on", 21, 1.0f, { { 3, 1.0f } }, {}, false, false, { { "rig", 48, 1.0f } }, {}, {} },
+    { "Od1 is forced off", 17, 1.0f, {}, {}, false, false, { { "rig", 44, 0.0f } }, {}, {} },
+    { "the octaver is forced off", 151, 1.0f, {}, {}, false, false, { { "rig", 10, 0.0f } }, {}, {} },
+    { "the wah is forced off", 147, 1.0f, {}, {}, false, false, { { "rig", 17, 0.0f } }, {}, {} },
+    { "the chorus is forced off", 96, 1.0f, {}, {}, false, false, onAll({ "chorusL", "chorusR" }, 0, 0.0f), {}, {} },
+    { "the phaser is forced off", 106, 1.0f, {}, {}, false, false, onAll({ "phaserL", "phaserR" }, 0, 0.0f), {}, {} },
+    { "the space reverb is forced off", 133, 1.0f, {}, {}, false, false, { { "space", 0, 0.0f } }, {}, {} },
+    { "the doubler is forced off", 156, 1.0f, {}, {}, false, false, { { "doubler", 0, 0.0f } }, {}, {} },
+    { "tremolo on switches the effects on", 110, 1.0f, {}, {}, false, false, onAll({ "tremoloL", "tremoloR" }, 0, 1.0f), { 10 }, {} },
+    { "delay on at post, no spill-over: post only, all three start empty",
+      75,
+      1.0f,
+      {},
+      { { 85, 1.0f } },
+      false,
+      false,
+      { { "preDelayL", 0, 0.0f }, { "preDelayR", 0, 0.0f }, { "postDelay", 0, 1.0f } },
+      { 10 },
+      delays },
+    { "delay on at pre with spill-over: pre pair only, nothing reset",
+      75,
+      1.0f,
+      { { 10, 1.0f }, { 150, 1.0f } },
+      { { 85, 0.0f } },
+      false,
+      false,
+      { { "preDelayL", 0, 1.0f }, { "preDelayR", 0, 1.0f }, { "postDelay", 0, 0.0f } },
+      {},
+      {} },
+    { "delay on while a program applies",
+      75,
+      1.0f,
+      { { 150, 1.0f } },
+      { { 85, 1.0f } },
+      true,
+      false,
+      { { "preDelayL", 0, 0.0f }, { "preDelayR", 0, 0.0f }, { "postDelay", 0, 1.0f } },
+      {},
+      {} },
+    { "delay off", 75, 0.3f, {}, { { 85, 1.0f } }, false, false, onAll(delays, 0, 0.3f), {}, {} },
+    { "delay position while the delay is off", 85, 0.0f, {}, { { 75, 0.0f } }, false, false, onAll(delays, 0, 0.0f), {}, {} },
+    { "delay position pre while on",
+      85,
+      0.0f,
+      {},
+      { { 75, 1.0f } },
+      false,
+      false,
+      { { "preDelayL", 0, 1.0f }, { "preDelayR", 0, 1.0f }, { "postDelay", 0, 0.0f } },
+      {},
+      {} },
+    { "delay position post while on",
+      85,
+      0.5f,
+      {},
+      { { 75, 0.5f } },
+      false,
+      false,
+      { { "preDelayL", 0, 0.0f }, { "preDelayR", 0, 0.0f }, { "postDelay", 0, 1.0f } },
+      {},
+      {} },
+    { "reverb on at pre",
+      86,
+      1.0f,
+      { { 10, 1.0f } },
+      { { 95, 0.0f } },
+      false,
+      false,
+      { { "preReverbL", 0, 1.0f }, { "preReverbR", 0, 1.0f }, { "postRev", 0, 0.0f } },
+      {},
+      reverbs },
+    { "reverb position post while on",
+      95,
+      1.0f,
+      {},
+      { { 86, 1.0f } },
+      false,
+      false,
+      { { "preReverbL", 0, 0.0f }, { "preReverbR", 0, 0.0f }, { "postRev", 0, 1.0f } },
+      {},
+      {} },
+    { "reverb position reads the reverb's switch, not the delay's",
+      95,
+      1.0f,
+      {},
+      { { 75, 1.0f }, { 86, 0.0f } },
+      false,
+      false,
+      onAll(reverbs, 0, 0.0f),
+      {},
+      {} },
+    { "tail spill-over reaches every delay and reverb",
+      150,
+      1.0f,
+      {},
+      {},
+      false,
+      false,
+      onAll(delays, 7, 1.0f) + onAll(reverbs, 10, 1.0f) + std::vector<Change>{ { "space", 27, 1.0f } },
+      {},
+      {} },
+    { "output level reaches no unit", 113, 0.75f, {}, {}, false, false, {}, {}, {} },
+    { "delay time through the delay binder", 76, 0.4f, {}, {}, false, false, onAll(delays, 1, 0.4f), {}, {} },
+    { "reverb time through the reverb binder", 90, 0.4f, {}, {}, false, false, onAll(reverbs, 5, 0.4f), {}, {} },
+    { "space reverb time", 137, 0.4f, {}, {}, false, false, { { "space", 6, 0.4f } }, {}, {} },
+    { "amplifier gain through the rig binder", 30, 0.6f, {}, {}, false, false, { { "rig", 89, 0.6f } }, {}, {} },
+    { "Effects Status slot 9 of the rig is never reached", 10, 1.0f, {}, {}, false, false, {}, {}, {} },
+    { "chorus rate", 97, 0.6f, {}, {}, false, false, onAll({ "chorusL", "chorusR" }, 3, 0.6f), {}, {} },
+    { "flanger rate", 101, 0.6f, {}, {}, false, false, onAll({ "flangerL", "flangerR" }, 4, 0.6f), {}, {} },
+    { "phaser rate", 107, 0.6f, {}, {}, false, false, onAll({ "phaserL", "phaserR" }, 3, 0.6f), {}, {} },
+    { "tremolo rate", 111, 0.6f, {}, {}, false, false, onAll({ "tremoloL", "tremoloR" }, 3, 0.6f), {}, {} },
+    { "doubler tightness", 157, 0.6f, {}, {}, false, false, { { "doubler", 1, 0.6f } }, {}, {} },
+    { "stomp 3 gain, above the rule table", 175, 0.6f, {}, {}, false, false, { { "rig", 39, 0.6f } }, {}, {} },
+    { "an index outside the table", 180, 0.6f, {}, {}, false, false, {}, {}, {} },
+    { "a negative index", -1, 0.6f, {}, {}, false, false, {}, {}, {} },
+};
+
+Program programWith(const std::vector<std::pair<int, float>>& values)
+{
+    Program program(String::fromUTF8("P"), hp::count, String());
+    hp::declareAll(program, {});
+    for (const auto& [index, value] : values)
+        program.setValue(index, value);
+    return program;
+}
+} // namespace
+
+TEST(ParameterRouter, RouteTable)
+{
+    for (const RouteCase& c : routeCases)
+    {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        for (const auto& [index, value] : c.host)
+            rig.host.values[static_cast<size_t>(index)] = value;
+        rig.router->takeProgramValues(programWith(c.stored));
+        rig.router->applyingProgram = c.applyingProgram;
+        rig.router->loadingPackPreset = c.loadingPackPreset;
+
+        rig.router->applyHostParameter(c.index, c.x);
+        EXPECT_EQ(rig.log, c.changes);
+        EXPECT_EQ(rig.host.switchedOn, c.switchedOn);
+
+        rig.router->serveResetRequests();
+        std::vector<std::string> reset;
+        for (const char* name : unitNames)
+            if (rig.unit(name).resets > 0)
+                reset.push_back(name);
+        EXPECT_EQ(reset, std::vector<std::string>(c.reset.begin(), c.reset.end()));
+    }
+}
+
+TEST(ParameterRouter, EffectsStatusSetsTheGroupStatusOfEveryEffect)
+{
+    Rig rig;
+    rig.router->applyHostParameter(hp::effectsStatus, 0.2f);
+    EXPECT_TRUE(rig.log.empty());
+    // Delays and reverbs may leave a tail; the modulation effects and the doubler stop at once.
+    for (const char* name : { "preDelayL", "preDelayR", "postDelay", "preReverbL", "preReverbR", "postRev", "space" })
+    {
+        EXPECT_EQ(rig.unit(name).getGroupStatus(), UnitStatus::Bypassed) << name;
+        EXPECT_FALSE(rig.unit(name).lastImmediate) << name;
+    }
+    for (const char* name : { "chorusL", "chorusR", "flangerL", "flangerR", "phaserL", "phaserR", "tremoloL", "tremoloR", "doubler" })
+    {
+        EXPECT_EQ(rig.unit(name).getGroupStatus(), UnitStatus::Bypassed) << name;
+        EXPECT_TRUE(rig.unit(name).lastImmediate) << name;
+    }
+    for (const char* name : { "tuner", "gateL", "gateR", "rig", "preview" })
+        EXPECT_EQ(rig.unit(name).groupChanges, 0) << name;
+
+    // The same state again changes nothing; 0.5 is on.
+    rig.router->applyHostParameter(hp::effectsStatus, 0.0f);
+    EXPECT_EQ(rig.unit("doubler").groupChanges, 1);
+    rig.router->applyHostParameter(hp::effectsStatus, 0.5f);
+    for (const char* name : { "postDelay", "tremoloR", "doubler" })
+    {
+        EXPECT_EQ(rig.unit(name).getGroupStatus(), UnitStatus::On) << name;
+        EXPECT_EQ(rig.unit(name).groupChanges, 2) << name;
+    }
+}
+
+TEST(ParameterRouter, PlacementFollowsTheLastRoutedSwitchAndPosition)
+{
+    Rig rig;
+    rig.router->takeProgramValues(programWith({ { hp::delayStatus, 0.0f }, { hp::delayPosition, 1.0f } }));
+    // A program applied in index order: the switch sees the program's position ...
+    rig.router->takeProgramValues(programWith({ { hp::delayStatus, 1.0f }, { hp::delayPosition, 0.0f } }));
+    rig.router->applyHostParameter(hp::delayStatus, 1.0f);
+    rig.router->applyHostParameter(hp::delayPosition, 0.0f);
+    EXPECT_EQ(rig.unit("preDelayL").getParameterValue(0), 1.0f);
+    EXPECT_EQ(rig.unit("postDelay").getParameterValue(0), 0.0f);
+    // ... and a later position change alone sees the switch routed before.
+    rig.router->applyHostParameter(hp::delayPosition, 1.0f);
+    EXPECT_EQ(rig.unit("preDelayL").getParameterValue(0), 0.0f);
+    EXPECT_EQ(rig.unit("postDelay").getParameterValue(0), 1.0f);
+    rig.router->applyHostParameter(hp::delayStatus, 0.0f);
+    rig.router->applyHostParameter(hp::delayPosition, 0.0f);
+    for (const char* name : delays)
+        EXPECT_EQ(rig.unit(name).getParameterValue(0), 0.0f) << name;
+}
+
+TEST(ParameterRouter, OutputLevel)
+{
+    Rig rig;
+    const std::pair<float, float> cases[] = { { 0.5f, 1.0f }, { 1.0f, 15.848932f }, { 0.0f, 0.0630957f }, { 0.75f, 3.9810717f } };
+    for (const auto& [x, gain] : cases)
+    {
+        rig.router->applyHostParameter(hp::outputLevel, x);
+        EXPECT_NEAR(rig.router->getOutputGain(), gain, gain * 1e-5f) << x;
+    }
+}
+
+TEST(ParameterRouter, ResetRequestsAreServedOnce)
+{
+    Rig rig;
+    rig.router->applyHostParameter(hp::delayStatus, 1.0f);
+    rig.router->applyHostParameter(hp::reverbStatus, 1.0f);
+    rig.router->serveResetRequests();
+    rig.router->serveResetRequests();
+    for (const char* name : { "preDelayL", "preDelayR", "postDelay", "preReverbL", "preReverbR", "postRev" })
+        EXPECT_EQ(rig.unit(name).resets, 1) << name;
+    EXPECT_EQ(rig.unit("space").resets, 0);
+}
+
+TEST(ParameterRouter, PreviewRelayShiftsTraceIndicesByOne)
+{
+    Rig rig;
+    rig.router->relayParameterToPreview(0, 0.3f);
+    rig.router->relayParameterToPreview(6, 0.4f);
+    rig.router->relayParameterToPreview(14, 0.5f);
+    rig.router->relayParameterToPreview(15, 0.6f);
+    rig.router->relayParameterToPreview(-1, 0.7f);
+    EXPECT_EQ(rig.log, (std::vector<Change>{ { "preview", 1, 0.3f }, { "preview", 7, 0.4f }, { "preview", 15, 0.5f } }));
+}
+
+TEST(ParameterRouter, MissingUnitsArePassedOver)
+{
+    RigvaleParameterBindings bindings;
+    FakeHost host;
+    RigvaleParameterRouter router(bindings, RigvaleParameterRouter::Units{}, host);
+    for (int i = 0; i < hp::count; ++i)
+        router.applyHostParameter(i, 1.0f);
+    router.serveResetRequests();
+    router.relayParameterToPreview(0, 1.0f);
+    // The section switches still reach the host (its values all read off here).
+    EXPECT_EQ(host.switchedOn, (std::vector<int>{ 3, 3, 3, 10, 10, 10, 3, 3, 3 }));
+}
