@@ -52,8 +52,8 @@ TEST(HostParameterTexts, EdgeCases)
         { 85, 0.2f, "Pre" },
         { 85, 0.5f, "Post" },
         { 14, normalised(program, 14, 10.9f), "10 ms" }, // no decimals: truncated
-        { 47, 1.0f, "22.1 KHz" },
-        { 0, 0.5f, "0.50 " }, // a placeholder: two decimals, no unit
+        { 47, 1.0f, "22.0 KHz" },                        // the single-precision 22.05 lies just below the half
+        { 0, 0.5f, "0.50 " },                            // a placeholder: two decimals, no unit
     };
     for (const Case& c : cases)
         EXPECT_EQ(shown(program, c.index, c.x), c.text) << "entry " << c.index << " at " << c.x;
