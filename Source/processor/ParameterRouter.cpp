@@ -35,9 +35,11 @@ int storedSlot(int index) noexcept
 } // namespace
 
 RigvaleParameterRouter::RigvaleParameterRouter(const RigvaleParameterBindings& b, const Units& u, Host& h)
-    : bindings(b), units(u), host(h),
-      delays{ delayStatus, delayPosition, { &units.preDelayLeft, &units.preDelayRight }, &units.postDelay, &delayResetRequested },
-      reverbs{ reverbStatus, reverbPosition, { &units.preReverbLeft, &units.preReverbRight }, &units.postReverb, &reverbResetRequested }
+    : bindings(b)
+    , units(u)
+    , host(h)
+    , delays{ delayStatus, delayPosition, { &units.preDelayLeft, &units.preDelayRight }, &units.postDelay, &delayResetRequested }
+    , reverbs{ reverbStatus, reverbPosition, { &units.preReverbLeft, &units.preReverbRight }, &units.postReverb, &reverbResetRequested }
 {
 }
 

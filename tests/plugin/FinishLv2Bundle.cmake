@@ -1,5 +1,6 @@
 # Finishes the LV2 bundle that the toolkit's writer made (run after it with cmake -P):
 #   -DBUNDLE=<bundle folder> -DURI=<plug-in URI> -DEMAIL=<maker's e-mail address>
+#   [-DLICENSE=<licence URI>]
 # The writer puts the maker's address in as a bare name (foaf:mbox <name@host>), which a reader
 # takes as a file beside the bundle: it becomes a mailto: address. Its presets store the property
 # "<URI>:Program", which no file of the bundle declares: the manifest declares it, and says that
@@ -9,10 +10,14 @@ string(REPLACE "foaf:mbox <${EMAIL}>" "foaf:mbox <mailto:${EMAIL}>" dsp "${dsp}"
 file(WRITE "${BUNDLE}/dsp.ttl" "${dsp}")
 
 file(READ "${BUNDLE}/manifest.ttl" manifest)
+set(license "")
+if(LICENSE)
+  set(license " ;\n\t<http://usefulinc.com/ns/doap#license> <${LICENSE}>")
+endif()
 if(NOT manifest MATCHES "rdfs:label \"Program\"")
   file(APPEND "${BUNDLE}/manifest.ttl"
     "<${URI}>\n"
-    "\ta <http://usefulinc.com/ns/doap#Project> .\n"
+    "\ta <http://usefulinc.com/ns/doap#Project>${license} .\n"
     "\n"
     "<${URI}:Program>\n"
     "\ta <http://www.w3.org/1999/02/22-rdf-syntax-ns#Property> ;\n"

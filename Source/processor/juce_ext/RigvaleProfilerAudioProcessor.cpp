@@ -1,0 +1,440 @@
+#include "Source/processor/juce_ext/RigvaleProfilerAudioProcessor.h"
+
+#include "Source/processor/DefaultProgram.h"
+#include "Source/processor/HostParameterTable.h"
+#include "Source/processor/ProcessorKeys.h"
+#include "Source/processor/juce_ext/HostValueTexts.h"
+
+#include "framework/application/PluginProperties.h"
+#include "framework/core/Base64.h"
+#include "framework/core/JSON.h"
+
+#include <cmath>
+#include <cstdio>
+
+using namespace Ostrum;
+namespace hp = RigvaleHostParameters;
+
+const char* const RigvaleProfilerAudioProcessor::legacyBanksFolderName = "Banks (Legacy)";
+
+namespace
+{
+String text(const char* s) { return String::fromUTF8(s); }
+
+constexpr float nominalRate = 44100.0f;
+
+/** The index of a unit's parameter by its name (the units' own numbering). */
+int parameterIndex(const ProgrammableComponent& unit, const char* name) { return unit.getDefaultProgram().indexOfParameter(text(name)); }
+
+/** The double a metadata value holds (an int counts too), or nothing. */
+bool numberOf(const Variant& value, double& number)
+{
+    if (value.isDouble())
+        number = value.getDouble();
+    else if (value.isInt())
+        number = static_cast<double>(value.getInt());
+    else
+        return false;
+    return std::isfinite(number);
+}
+
+/** Old layouts stored a linear gain of 0 to 2 where the dB scale of -24 to 24 dB is now. */
+float linearToDecibelScale(float v)
+{
+    const float dB = 20.0f * std::log10(2.0f * v);
+    if (!(dB > -24.0f))
+        return 0.0f;
+    return std::min((dB + 24.0f) / 48.0f, 1.0f);
+}
+} // namespace
+
+/** The router's view of the host parameters. */
+class RigvaleProfilerAudioProcessor::RouterHost : public RigvaleParameterRouter::Host
+{
+public:
+    explicit RouterHost(RigvaleProfilerAudioProcessor& p) : processor(p) {}
+
+    float getHostParameterValue(int index) const override { return processor.getHostParameterValue(index); }
+
+    void switchHostParameterOn(int index) override
+    {
+        juce::AudioProcessorParameter* parameter = processor.getHostParameter(index);
+        if (parameter == nullptr)
+            return;
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost(1.0f);
+        parameter->endChangeGesture();
+    }
+
+private:
+    RigvaleProfilerAudioProcessor& processor;
+};
+
+/** The component whose "Default" program declares the host parameters. */
+class RigvaleProfilerAudioProcessor::HostParameterComponent : public ProgrammableComponent
+{
+public:
+    explicit HostParameterComponent(const Program& declarations) : ProgrammableComponent(declarations.name, hp::count)
+    {
+        currentProgram = declarations;
+        defaultProgram = declarations;
+    }
+};
+
+RigvaleProfilerAudioProcessor::RigvaleProfilerAudioProcessor()
+    : AudioApplication(&PluginProperties::getInstance())
+    , tuner(std::make_unique<GuitarTuner>(text("Guitar Tuner"), nominalRate))
+    , preDelayLeft(std::make_unique<FilteredPingPongDelayEffect<double>>(text("Filtered Ping Pong Delay"), 0.01f, 1000.0f, nominalRate))
+    , preDelayRight(std::make_unique<FilteredPingPongDelayEffect<double>>(text("Filtered Ping Pong Delay"), 0.01f, 1000.0f, nominalRate))
+    , postDelay(std::make_unique<FilteredPingPongDelayEffect<double>>(text("Filtered Ping Pong Delay"), 0.01f, 1000.0f, nominalRate))
+    , doubler(std::make_unique<GuitarDoubler>(text("Guitar Doubler"), nominalRate))
+    , chorusLeft(std::make_unique<Chorus>(text("Chorus"), nominalRate))
+    , chorusRight(std::make_unique<Chorus>(text("Chorus"), nominalRate))
+    , flangerLeft(std::make_unique<Flanger>(text("Flanger"), nominalRate))
+    , flangerRight(std::make_unique<Flanger>(text("Flanger"), nominalRate))
+    , phaserLeft(std::make_unique<Phaser>(text("Phaser"), nominalRate))
+    , phaserRight(std::make_unique<Phaser>(text("Phaser"), nominalRate))
+    , tremoloLeft(std::make_unique<Tremolo>(text("Tremolo"), nominalRate))
+    , tremoloRight(std::make_unique<Tremolo>(text("Tremolo"), nominalRate))
+    , routerHost(std::make_unique<RouterHost>(*this))
+    , defaultProgram(text("Default"), hp::count, String())
+{
+    router = std::make_unique<RigvaleParameterRouter>(bindings, routedUnits(), *routerHost);
+    signalPath = std::make_unique<RigvaleSignalPath>(pathUnits());
+    configureUnits();
+
+    // The host parameters: the table, the program metadata, then the embedded default program's
+    // values as the defaults of the parameters and keys it names.
+    const auto& keys = RigvaleProcessorKeys::get();
+    hp::declareAll(defaultProgram, makeHostValueTexts());
+    declareProgramMetadata();
+    readEmbeddedDefaultProgram();
+    defaultProgram.setName(keys.defaultProgramName);
+    mainComponent = std::make_unique<HostParameterComponent>(defaultProgram);
+    createHostParameters(defaultProgram);
+
+    convertLegacyBanks();
+    loadProgramFiles(PluginProperties::getUserPresetsFolderPath(), text(".") + text(PluginProperties::userPresetExtension),
+                     keys.defaultProgramName, defaultProgram);
+    setMidiLearnHandler(
+        std::make_unique<MidiLearnHandler>(defaultProgram, PluginProperties::getGlobalMidiBindingsFile().getFullPath(), keys.midiBindings));
+    putSessionDefaults();
+
+    upgradeAllBanks();
+    applyCurrentProgram();
+    // The first program the host applies counts as the first, so it keeps the session's locks.
+    programAppliedBefore = false;
+    ready.store(true, std::memory_order_release);
+}
+
+RigvaleProfilerAudioProcessor::~RigvaleProfilerAudioProcessor() { cancelPendingUpdate(); }
+
+RigvaleParameterRouter::Units RigvaleProfilerAudioProcessor::routedUnits()
+{
+    using U = RigvaleParameterRouter::Unit;
+    RigvaleParameterRouter::Units u;
+    u.tuner = U::of(*tuner);
+    u.preDelayLeft = U::of(*preDelayLeft);
+    u.preDelayRight = U::of(*preDelayRight);
+    u.postDelay = U::of(*postDelay);
+    u.chorusLeft = U::of(*chorusLeft);
+    u.chorusRight = U::of(*chorusRight);
+    u.flangerLeft = U::of(*flangerLeft);
+    u.flangerRight = U::of(*flangerRight);
+    u.phaserLeft = U::of(*phaserLeft);
+    u.phaserRight = U::of(*phaserRight);
+    u.tremoloLeft = U::of(*tremoloLeft);
+    u.tremoloRight = U::of(*tremoloRight);
+    u.doubler = U::of(*doubler);
+    return u;
+}
+
+RigvaleSignalPath::Units RigvaleProfilerAudioProcessor::pathUnits()
+{
+    RigvaleSignalPath::Units u{};
+    u.tuner = tuner.get();
+    u.preDelayLeft = preDelayLeft.get();
+    u.preDelayRight = preDelayRight.get();
+    u.postDelay = postDelay.get();
+    u.chorusLeft = chorusLeft.get();
+    u.chorusRight = chorusRight.get();
+    u.flangerLeft = flangerLeft.get();
+    u.flangerRight = flangerRight.get();
+    u.phaserLeft = phaserLeft.get();
+    u.phaserRight = phaserRight.get();
+    u.tremoloLeft = tremoloLeft.get();
+    u.tremoloRight = tremoloRight.get();
+    u.doubler = doubler.get();
+    return u;
+}
+
+void RigvaleProfilerAudioProcessor::configureUnits()
+{
+    // The delays: a slight modulation excursion, the host's time range, shaped cut-off ranges,
+    // off by default, the first modulation waveform (the middle of the first of five choices).
+    for (auto* delay : { preDelayLeft.get(), preDelayRight.get(), postDelay.get() })
+    {
+        delay->setModulationRangeMs(0.2f);
+        delay->setParameterInfo(parameterIndex(*delay, "Delay Time"), ParameterRange(1.0f, 2000.0f, 0));
+        delay->setParameterInfo(parameterIndex(*delay, "HPF Frequency"), ParameterRange(20.0f, 1000.0f, 1));
+        delay->setParameterInfo(parameterIndex(*delay, "LPF Frequency"), ParameterRange(1000.0f, 22050.0f, 1));
+        delay->setParameterDefault(parameterIndex(*delay, "Status"), 0.0f);
+        delay->setParameter(parameterIndex(*delay, "Modulation Type"), 0.1f);
+        delay->storeAsDefaults();
+    }
+}
+
+void RigvaleProfilerAudioProcessor::declareProgramMetadata()
+{
+    const auto& k = RigvaleProcessorKeys::get();
+    auto declare = [this](const String& key, const Variant& value) { defaultProgram.addMetadata(key, value); };
+    declare(k.reverbAlgorithm, Variant::fromString(k.longPlate));
+    declare(k.routing, Variant::fromString(k.mono));
+    declare(k.midiBindings, Variant());
+    declare(k.tempoBpm, Variant::fromDouble(120.0));
+    declare(k.ampType, Variant::fromString(k.circuitAmp));
+    ampType = k.circuitAmp;
+    declare(k.ampTrace, Variant::fromString(String::fromUTF8("")));
+    for (const String& slot : k.stompTraces)
+        declare(slot, Variant::fromString(String::fromUTF8("")));
+    for (const String& mode : k.cabIRModes)
+        declare(mode, Variant::fromString(k.cabIRModeInternal));
+    for (const String& cabinet : k.internalCabIRs)
+        declare(cabinet, Variant::fromString(k.defaultTraceCabinet));
+    for (const String& file : k.externalCabIRs)
+        declare(file, Variant::fromString(String::fromUTF8("")));
+}
+
+void RigvaleProfilerAudioProcessor::readEmbeddedDefaultProgram()
+{
+    const auto& k = RigvaleProcessorKeys::get();
+    Variant json;
+    // A value the text cannot give keeps its declared default.
+    if (JSON::parse(String::fromUTF8(embeddedDefaultProgramJson), json).ok)
+        defaultProgram.fromJson(json, nullptr);
+
+    // The pack preset the default program is: the core pack's preset of the same name.
+    const String presetName = defaultProgram.name;
+    const String reference = encodeBase64String(k.coreBankName) + text("|") + encodeBase64String(presetName);
+    defaultProgram.addMetadata(k.profileReference, Variant::fromString(reference));
+    defaultProgram.addMetadata(k.profileName, Variant::fromString(presetName));
+    defaultProgram.addMetadata(k.profilePack, Variant::fromString(k.coreBankName));
+}
+
+void RigvaleProfilerAudioProcessor::convertLegacyBanks()
+{
+    // Runs at every construction, also while a host scans: cheap unless a legacy folder exists,
+    // and done once, because the folder is moved aside as soon as it is converted.
+    const File banks = getDescriptor()->getBanksFolder();
+    if (banks.getFullPath().isEmpty() || !banks.isDirectory())
+        return;
+    const Result converted =
+        convertBankFilesToProgramFiles(banks.getFullPath(), text(".bank"), PluginProperties::getUserPresetsFolderPath(),
+                                       text(PluginProperties::userPresetExtension), defaultProgram);
+    if (!converted.ok)
+    {
+        // The folder stays, so the next start tries again.
+        std::fprintf(stderr, "Legacy banks not converted: %s\n", converted.message.toUTF8());
+        return;
+    }
+    const juce::File folder = banks.toJuceFile();
+    juce::File aside = folder.getSiblingFile(legacyBanksFolderName);
+    for (int n = 2; aside.exists(); ++n)
+        aside = folder.getSiblingFile(juce::String(legacyBanksFolderName) + " (" + juce::String(n) + ")");
+    if (!folder.moveFileTo(aside))
+        std::fprintf(stderr, "Converted legacy banks not moved to '%s'\n", aside.getFullPathName().toRawUTF8());
+}
+
+void RigvaleProfilerAudioProcessor::putSessionDefaults()
+{
+    const auto& k = RigvaleProcessorKeys::get();
+    putSessionMetadata(k.inputLevel, Variant::fromDouble(0.5));
+    putSessionMetadata(k.guiScalingFactor, Variant::fromDouble(static_cast<double>(0.93f)));
+    putSessionMetadata(k.showProfilePackImage, Variant::fromBool(true));
+    putSessionMetadata(k.guiTheme, Variant::fromString(k.dark));
+    putSessionMetadata(k.lockedRouting, Variant::fromString(k.lockedRoutingNone));
+    putSessionMetadata(k.sectionLockStomps, Variant::fromBool(false));
+    putSessionMetadata(k.sectionLockEq, Variant::fromBool(false));
+    putSessionMetadata(k.sectionLockEffects, Variant::fromBool(false));
+    putSessionMetadata(k.tunerMute, Variant::fromBool(false));
+    putSessionMetadata(k.tunerFrequency, Variant::fromDouble(440.0));
+    putSessionMetadata(k.tunerSensitivity, Variant::fromDouble(0.5));
+    putSessionMetadata(k.miniTunerStatus, Variant::fromBool(false));
+}
+
+bool RigvaleProfilerAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    return (in == mono || in == stereo) && (out == mono || out == stereo);
+}
+
+juce::AudioProcessorEditor* RigvaleProfilerAudioProcessor::createEditor() { return new juce::GenericAudioProcessorEditor(*this); }
+
+ProgrammableComponent* RigvaleProfilerAudioProcessor::getMainComponent() { return mainComponent.get(); }
+
+void RigvaleProfilerAudioProcessor::applyHostParameter(int index, float value) { router->applyHostParameter(index, value); }
+
+void RigvaleProfilerAudioProcessor::applyCurrentProgram()
+{
+    const auto& k = RigvaleProcessorKeys::get();
+    synchroniseWithHost();
+    if (const Program* program = getActiveProgram())
+        router->takeProgramValues(*program);
+    // A program sets the section switches itself: the router must not switch a section on while
+    // its parameters pass through.
+    router->applyingProgram.store(true, std::memory_order_relaxed);
+    AudioApplication::applyCurrentProgram();
+    router->applyingProgram.store(false, std::memory_order_relaxed);
+
+    // The first program after construction keeps the restored session's section locks; every
+    // later program change releases them.
+    if (programAppliedBefore)
+        for (const String* lock : { &k.sectionLockStomps, &k.sectionLockEq, &k.sectionLockEffects })
+            setSessionMetadata(*lock, Variant::fromBool(false));
+    programAppliedBefore = true;
+}
+
+Result RigvaleProfilerAudioProcessor::checkProgramMetadata(const String& key, const Variant& value)
+{
+    const auto& k = RigvaleProcessorKeys::get();
+    if (key != k.profileReference)
+        return Result(true, "OK");
+    const Variant& amp = getProgramMetadata(k.ampType);
+    if (amp.isString() && amp.getString() == k.neuralAmp)
+        return Result(true, "OK");
+    if (value.isString())
+    {
+        // Exactly one separator between the pack and the preset.
+        const String reference = value.getString();
+        const int64_t first = reference.indexOfCharacter('|');
+        if (first >= 0 && reference.indexOfCharacter('|', first + 1) < 0)
+            return Result(true, "OK");
+    }
+    return Result(false, "ProfileReference is not valid");
+}
+
+void RigvaleProfilerAudioProcessor::programMetadataChanged(const String& key, const Variant& value)
+{
+    const auto& k = RigvaleProcessorKeys::get();
+    if (key == k.routing)
+    {
+        if (!value.isString() || value.getString().isEmpty())
+            return;
+        String routing = value.getString();
+        const Variant& locked = getSessionMetadata(k.lockedRouting);
+        if (locked.isString() && !locked.getString().isEmpty() && locked.getString() != k.lockedRoutingNone)
+            routing = locked.getString();
+        int mode = RigvaleSignalPath::monoRouting;
+        if (routing == k.monoToStereo)
+            mode = RigvaleSignalPath::monoToStereoRouting;
+        else if (routing == k.stereo)
+            mode = RigvaleSignalPath::stereoRouting;
+        signalPath->routingMode.store(mode, std::memory_order_relaxed);
+    }
+    else if (key == k.tempoBpm)
+    {
+        // In a plug-in the host's tempo drives the delays; the program's tempo only standing alone.
+        double bpm = 0.0;
+        if (wrapperType == wrapperType_Standalone && numberOf(value, bpm))
+            signalPath->setDelayTempo(bpm);
+    }
+    else if (key == k.ampType)
+    {
+        // A change of amplifier kind settles in silence.
+        const String kind = value.isString() ? value.getString() : String();
+        if (kind.isEmpty() || ampType.isEmpty() || kind != ampType)
+        {
+            startUnitFadeOut(false);
+            ampType = kind;
+        }
+    }
+}
+
+void RigvaleProfilerAudioProcessor::sessionMetadataChanged(const String& key, const Variant& value)
+{
+    const auto& k = RigvaleProcessorKeys::get();
+    double number = 0.0;
+    if (key == k.inputLevel)
+    {
+        if (numberOf(value, number))
+            signalPath->inputGain.store(2.0f * std::pow(10.0f, (-24.0f + 48.0f * static_cast<float>(number)) * 0.05f),
+                                        std::memory_order_relaxed);
+    }
+    else if (key == k.tunerMute)
+    {
+        if (value.isBool())
+            tuner->setParameter(parameterIndex(*tuner, "Mute"), value.getBool() ? 1.0f : 0.0f);
+    }
+    else if (key == k.tunerFrequency)
+    {
+        if (numberOf(value, number))
+            tuner->setParameterReal(parameterIndex(*tuner, "CalibrationFrequency"), static_cast<float>(number));
+    }
+    else if (key == k.tunerSensitivity)
+    {
+        if (numberOf(value, number))
+            tuner->setParameter(parameterIndex(*tuner, "Sensitivity"), static_cast<float>(number));
+    }
+}
+
+void RigvaleProfilerAudioProcessor::resetUnits() { signalPath->reset(); }
+
+void RigvaleProfilerAudioProcessor::sampleRateChanged(float sampleRate) { signalPath->setSampleRate(sampleRate); }
+
+void RigvaleProfilerAudioProcessor::blockSizeChanged(int maximumBlockSize) { signalPath->setBlockSize(maximumBlockSize); }
+
+void RigvaleProfilerAudioProcessor::processAudio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int n = buffer.getNumSamples();
+    if (!ready.load(std::memory_order_acquire))
+    {
+        buffer.clear();
+        return;
+    }
+
+    processMidiMessages(midi);
+
+    // The host's tempo drives the delays while they follow it.
+    if (wrapperType != wrapperType_Standalone && getPlayHead() != nullptr && getHostParameterValue(hp::delayBpmSync) >= 0.5f)
+        signalPath->setDelayTempo(updatePlayHead().bpm);
+
+    router->serveResetRequests();
+
+    const int outputs = std::min(getTotalNumOutputChannels(), buffer.getNumChannels());
+    if (outputs < 1 || n < 1)
+        return;
+    float* channels[2] = { buffer.getWritePointer(0), outputs >= 2 ? buffer.getWritePointer(1) : nullptr };
+    if (signalPath->process(channels, outputs, n, router->getOutputGain()))
+        resetProcessing();
+}
+
+Result RigvaleProfilerAudioProcessor::migrateProgram(Program& program)
+{
+    const int32_t current = getDescriptor()->getVersionNumber();
+    if (program.version == current)
+        return Result(true, "OK");
+    auto convert = [&program](int index, float (*law)(float)) {
+        if (program.isValidIndex(index))
+            program.setValue(index, law(program.getParameter(index).value));
+    };
+    // Thresholds in the old four-digit numbering (1.1.0, 1.4.0, 1.6.2).
+    if (program.version < 1100)
+        convert(hp::unused, linearToDecibelScale);
+    if (program.version < 1400)
+        convert(97, [](float d) { return 9.0f * d / (8.0f * d + 1.0f); });
+    if (program.version < 1620)
+        convert(hp::outputLevel, linearToDecibelScale);
+    program.storeAsDefaults();
+    program.version = current;
+    return Result(true, "OK");
+}
+
+Result RigvaleProfilerAudioProcessor::migrateBank(ProgramBank& bank)
+{
+    for (int i = 0; i < bank.getProgramCount(); ++i)
+        migrateProgram(*bank.getProgram(i));
+    return Result(true, "OK");
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+// The plug-in processor a host instantiates: it owns every unit of the rig, the bindings of the
+// 180 host parameters, the router that applies them and the signal path of each block, and it
+// answers the application base's hooks.
+//
+// Construction (the host also builds a processor briefly while it scans plug-ins, so everything
+// here is cheap when there is nothing to convert): the units at the nominal rate, their
+// configuration, the host parameters from the "Default" program with the embedded default
+// program's values as their defaults, the legacy bank conversion (once), the user presets, the
+// MIDI learn handler, the session defaults, and the first program applied. Until that has
+// finished the block function outputs silence.
+
+#include "Source/processor/ParameterBindings.h"
+#include "Source/processor/ParameterRouter.h"
+#include "Source/processor/SignalPath.h"
+
+#include "Source/effects/Chorus.h"
+#include "Source/effects/Doubler.h"
+#include "Source/effects/Flanger.h"
+#include "Source/effects/GuitarTuner.h"
+#include "Source/effects/Phaser.h"
+#include "Source/effects/Tremolo.h"
+#include "framework/application/juce_ext/AudioApplication.h"
+#include "framework/dsp/DelayEffect.h"
+
+#include <atomic>
+#include <memory>
+
+class RigvaleProfilerAudioProcessor : public Ostrum::juce_ext::AudioApplication, private juce::AsyncUpdater
+{
+public:
+    RigvaleProfilerAudioProcessor();
+    ~RigvaleProfilerAudioProcessor() override;
+
+    // ---- what the host asks ------------------------------------------------------------------------
+
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+    bool hasEditor() const override { return true; }
+
+    /** The toolkit's generic editor of the host parameters. */
+    juce::AudioProcessorEditor* createEditor() override;
+
+    // ---- the application base's hooks ------------------------------------------------------------------
+
+    Ostrum::ProgrammableComponent* getMainComponent() override;
+    void applyHostParameter(int index, float value) override;
+    void applyCurrentProgram() override;
+    Ostrum::Result checkProgramMetadata(const Ostrum::String& key, const Ostrum::Variant& value) override;
+    void programMetadataChanged(const Ostrum::String& key, const Ostrum::Variant& value) override;
+    void sessionMetadataChanged(const Ostrum::String& key, const Ostrum::Variant& value) override;
+    void resetUnits() override;
+    void sampleRateChanged(float sampleRate) override;
+    void blockSizeChanged(int maximumBlockSize) override;
+    void processAudio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    Ostrum::Result migrateProgram(Ostrum::Program& program) override;
+    Ostrum::Result migrateBank(Ostrum::ProgramBank& bank) override;
+
+    // ---- for the editor, the other hooks and the tests ---------------------------------------------------
+
+    /** The "Default" program: the host parameters' declarations and defaults, and the template of
+        every stored program. */
+    const Ostrum::Program& getDefaultProgram() const noexcept { return defaultProgram; }
+
+    RigvaleSignalPath& getSignalPath() noexcept { return *signalPath; }
+    const RigvaleParameterBindings& getBindings() const noexcept { return bindings; }
+
+    /** The linear output gain of host parameter 113. */
+    float getOutputGain() const noexcept { return router->getOutputGain(); }
+
+    /** Silences the rig (or the preview player) for a short settle (a new amplifier or trace). */
+    void startUnitFadeOut(bool previewUnit) { signalPath->startUnitFadeOut(previewUnit); }
+
+    /** True once construction has finished. */
+    bool isReady() const noexcept { return ready.load(std::memory_order_acquire); }
+
+    // The units the host parameters reach.
+    Ostrum::GuitarTuner& getTuner() noexcept { return *tuner; }
+    Ostrum::FilteredPingPongDelayEffect<double>& getPreDelayLeft() noexcept { return *preDelayLeft; }
+    Ostrum::FilteredPingPongDelayEffect<double>& getPostDelay() noexcept { return *postDelay; }
+
+    /** The name of the folder the legacy banks are moved to once they are converted. */
+    static const char* const legacyBanksFolderName;
+
+private:
+    class RouterHost;
+    class HostParameterComponent;
+
+    void handleAsyncUpdate() override {}
+
+    void configureUnits();
+    void declareProgramMetadata();
+    void readEmbeddedDefaultProgram();
+    void convertLegacyBanks();
+    void putSessionDefaults();
+    RigvaleParameterRouter::Units routedUnits();
+    RigvaleSignalPath::Units pathUnits();
+
+    // Units, in the order they are built (and, reversed, destroyed). The noise gates, the rig,
+    // the reverbs and the preview player join them as their units are built; until then the
+    // signal path passes their place through.
+    std::unique_ptr<Ostrum::GuitarTuner> tuner;
+    std::unique_ptr<Ostrum::FilteredPingPongDelayEffect<double>> preDelayLeft, preDelayRight, postDelay;
+    std::unique_ptr<Ostrum::GuitarDoubler> doubler;
+    std::unique_ptr<Ostrum::Chorus> chorusLeft, chorusRight;
+    std::unique_ptr<Ostrum::Flanger> flangerLeft, flangerRight;
+    std::unique_ptr<Ostrum::Phaser> phaserLeft, phaserRight;
+    std::unique_ptr<Ostrum::Tremolo> tremoloLeft, tremoloRight;
+
+    RigvaleParameterBindings bindings;
+    std::unique_ptr<RouterHost> routerHost;
+    std::unique_ptr<RigvaleParameterRouter> router;
+    std::unique_ptr<RigvaleSignalPath> signalPath;
+
+    Ostrum::Program defaultProgram;
+    std::unique_ptr<HostParameterComponent> mainComponent;
+
+    // The amplifier kind last applied (program metadata, message thread).
+    Ostrum::String ampType;
+
+    std::atomic<bool> ready{ false };
+    bool programAppliedBefore = false;
+};
