@@ -12,10 +12,9 @@
 // reset is requested here and served by the block function before its next block.
 
 #include "Source/processor/ParameterBindings.h"
+#include "Source/processor/RigUnits.h"
 
-#include "framework/application/units/AudioProcessor.h"
 #include "framework/application/units/Program.h"
-#include "framework/application/units/ProgrammableComponent.h"
 
 #include <atomic>
 
@@ -36,29 +35,8 @@ public:
         virtual void switchHostParameterOn(int index) = 0;
     };
 
-    /** A unit as the router reaches it: its parameters, and its processing for the statuses and
-        the reset. A unit that is not there (null) is passed over. */
-    struct Unit
-    {
-        Ostrum::ProgrammableComponent* parameters = nullptr;
-        Ostrum::AudioProcessor* processing = nullptr;
-
-        template <typename U>
-        static Unit of(U& unit) noexcept
-        {
-            return { &unit, &unit };
-        }
-    };
-
-    /** Every unit the host parameters reach. */
-    struct Units
-    {
-        Unit tuner, noiseGateLeft, noiseGateRight, rig;
-        Unit preDelayLeft, preDelayRight, postDelay;
-        Unit preReverbLeft, preReverbRight, postReverb, spaceReverb;
-        Unit chorusLeft, chorusRight, flangerLeft, flangerRight, phaserLeft, phaserRight, tremoloLeft, tremoloRight;
-        Unit doubler, previewPlayer;
-    };
+    using Unit = RigvaleUnit;
+    using Units = RigvaleUnits;
 
     /** Unit parameter indices the router sets by rule. */
     enum UnitParameter : int

@@ -10,28 +10,28 @@ using namespace Ostrum;
 namespace
 {
 // A unit that is not there passes its input through, as a switched-off unit does.
-void mono(AudioProcessor* unit, float* x, int n) noexcept
+void mono(const RigvaleUnit& unit, float* x, int n) noexcept
 {
-    if (unit != nullptr)
-        unit->processMono(x, x, n);
+    if (unit.processing != nullptr)
+        unit.processing->processMono(x, x, n);
 }
 
-void monoToStereo(AudioProcessor* unit, float* left, float* right, int n) noexcept
+void monoToStereo(const RigvaleUnit& unit, float* left, float* right, int n) noexcept
 {
-    if (unit != nullptr)
-        unit->processMonoToStereo(left, left, right, n);
+    if (unit.processing != nullptr)
+        unit.processing->processMonoToStereo(left, left, right, n);
     else
         std::memcpy(right, left, static_cast<size_t>(n) * sizeof(float));
 }
 
-void stereo(AudioProcessor* unit, float* left, float* right, int n) noexcept
+void stereo(const RigvaleUnit& unit, float* left, float* right, int n) noexcept
 {
-    if (unit != nullptr)
-        unit->processStereo(left, right, left, right, n);
+    if (unit.processing != nullptr)
+        unit.processing->processStereo(left, right, left, right, n);
 }
 
 // The modulation effects always run as a pair of mono units.
-void pair(AudioProcessor* leftUnit, AudioProcessor* rightUnit, float* left, float* right, int n) noexcept
+void pair(const RigvaleUnit& leftUnit, const RigvaleUnit& rightUnit, float* left, float* right, int n) noexcept
 {
     mono(leftUnit, left, n);
     mono(rightUnit, right, n);
@@ -50,12 +50,9 @@ RigvaleSignalPath::RigvaleSignalPath(const Units& u) : units(u)
 template <typename F>
 void RigvaleSignalPath::forEachUnit(F&& f)
 {
-    for (AudioProcessor* unit :
-         { units.tuner,        units.noiseGateLeft, units.noiseGateRight, units.rig,        units.preDelayLeft, units.preDelayRight,
-           units.postDelay,    units.preReverbLeft, units.preReverbRight, units.postReverb, units.spaceReverb,  units.chorusLeft,
-           units.chorusRight,  units.flangerLeft,   units.flangerRight,   units.phaserLeft, units.phaserRight,  units.tremoloLeft,
-           units.tremoloRight, units.doubler })
-        if (unit != nullptr)
+    // The preview player (the last place) is configured after the meters.
+    for (const auto& role : RigvaleUnits::roles)
+        if (AudioProcessor* unit = (units.*role.member).processing; unit != nullptr && role.member != &RigvaleUnits::previewPlayer)
             f(*unit);
 }
 
@@ -64,15 +61,15 @@ void RigvaleSignalPath::setSampleRate(float rate)
     forEachUnit([rate](AudioProcessor& unit) { unit.setSampleRate(rate); });
     for (auto* meter : { &inputMeterLeft, &inputMeterRight, &outputMeterLeft, &outputMeterRight })
         meter->setSampleRate(rate);
-    if (units.previewPlayer != nullptr)
-        units.previewPlayer->setSampleRate(rate);
+    if (units.previewPlayer.processing != nullptr)
+        units.previewPlayer.processing->setSampleRate(rate);
 }
 
 void RigvaleSignalPath::setBlockSize(int n)
 {
     forEachUnit([n](AudioProcessor& unit) { unit.setBlockSize(n); });
-    if (units.previewPlayer != nullptr)
-        units.previewPlayer->setBlockSize(n);
+    if (units.previewPlayer.processing != nullptr)
+        units.previewPlayer.processing->setBlockSize(n);
 }
 
 void RigvaleSignalPath::reset()
@@ -81,8 +78,8 @@ void RigvaleSignalPath::reset()
     forEachUnit([](AudioProcessor& unit) { unit.reset(); });
     for (auto* meter : { &inputMeterLeft, &inputMeterRight, &outputMeterLeft, &outputMeterRight })
         meter->reset();
-    if (units.previewPlayer != nullptr)
-        units.previewPlayer->reset();
+    if (units.previewPlayer.processing != nullptr)
+        units.previewPlayer.processing->reset();
     publishMeters();
 }
 
@@ -140,9 +137,10 @@ void RigvaleSignalPath::runChain(int mode, float* left, float* right, int n) noe
     switch (mode)
     {
         case monoRouting:
-            for (AudioProcessor* unit : { units.preDelayLeft, units.preReverbLeft, units.rig, units.postDelay, units.postReverb,
-                                          units.chorusLeft, units.flangerLeft, units.phaserLeft, units.tremoloLeft, units.spaceReverb })
-                mono(unit, left, n);
+            for (const RigvaleUnit* unit :
+                 { &units.preDelayLeft, &units.preReverbLeft, &units.rig, &units.postDelay, &units.postReverb, &units.chorusLeft,
+                   &units.flangerLeft, &units.phaserLeft, &units.tremoloLeft, &units.spaceReverb })
+                mono(*unit, left, n);
             // The doubler needs two channels: it does not run in mono.
             return;
 
@@ -151,7 +149,7 @@ void RigvaleSignalPath::runChain(int mode, float* left, float* right, int n) noe
             mono(units.preReverbLeft, left, n);
             mono(units.rig, left, n);
             // The first post effect that is on opens the stereo image.
-            if (units.postDelay == nullptr || units.postDelay->getStatus() == UnitStatus::Bypassed)
+            if (units.postDelay.processing == nullptr || units.postDelay.processing->getStatus() == UnitStatus::Bypassed)
                 monoToStereo(units.postReverb, left, right, n);
             else
             {
@@ -217,14 +215,14 @@ void RigvaleSignalPath::setDelayTempo(double bpm) noexcept
 {
     if (!std::isfinite(bpm) || bpm < lowestTempo || bpm > highestTempo)
         return;
-    for (AudioProcessor* delay : { units.preDelayLeft, units.preDelayRight, units.postDelay })
+    for (AudioProcessor* delay : { units.preDelayLeft.processing, units.preDelayRight.processing, units.postDelay.processing })
         if (delay != nullptr)
             delay->setTempo(static_cast<float>(bpm));
 }
 
 void RigvaleSignalPath::startUnitFadeOut(bool previewUnit)
 {
-    AudioProcessor* unit = previewUnit ? units.previewPlayer : units.rig;
+    AudioProcessor* unit = previewUnit ? units.previewPlayer.processing : units.rig.processing;
     if (unit == nullptr || unit->getStatus() != UnitStatus::On)
         return;
     unit->settleLength.store(static_cast<int>(std::ceil(unit->getSampleRate() * fadeOutMs / 1000.0f)), std::memory_order_relaxed);

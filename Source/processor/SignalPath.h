@@ -17,6 +17,8 @@
 // the editor. Rate, block size and reset are configuration calls, serialised with processing
 // (the reset also runs on the audio thread, from the guard).
 
+#include "Source/processor/RigUnits.h"
+
 #include "framework/application/units/AudioProcessor.h"
 #include "framework/dsp/Dynamics.h"
 
@@ -32,17 +34,7 @@ public:
         stereoRouting = 2
     };
 
-    /** The units in the order in which they are configured (rate, block size, reset). A unit not
-        there (null) passes its input through. */
-    struct Units
-    {
-        Ostrum::AudioProcessor *tuner, *noiseGateLeft, *noiseGateRight, *rig;
-        Ostrum::AudioProcessor *preDelayLeft, *preDelayRight, *postDelay;
-        Ostrum::AudioProcessor *preReverbLeft, *preReverbRight, *postReverb, *spaceReverb;
-        Ostrum::AudioProcessor *chorusLeft, *chorusRight, *flangerLeft, *flangerRight, *phaserLeft, *phaserRight, *tremoloLeft,
-            *tremoloRight;
-        Ostrum::AudioProcessor *doubler, *previewPlayer;
-    };
+    using Units = RigvaleUnits;
 
     explicit RigvaleSignalPath(const Units& units);
 

@@ -1,6 +1,7 @@
 #include "Source/processor/ParameterRouter.h"
 
 #include "framework/application/units/ProgrammableSpecializedAudioProcessor.h"
+#include "tests/processor/RigUnitsKit.h"
 
 #include <gtest/gtest.h>
 
@@ -67,22 +68,12 @@ public:
     std::vector<int> switchedOn;
 };
 
-const char* const unitNames[] = { "tuner",      "gateL",      "gateR",   "rig",      "preDelayL", "preDelayR", "postDelay",
-                                  "preReverbL", "preReverbR", "postRev", "space",    "chorusL",   "chorusR",   "flangerL",
-                                  "flangerR",   "phaserL",    "phaserR", "tremoloL", "tremoloR",  "doubler",   "preview" };
-
 /** The processor's units as fakes, wired to a router. */
 struct Rig
 {
     Rig()
     {
-        for (const char* name : unitNames)
-            units[name] = std::make_unique<FakeUnit>(name, log);
-        auto u = [this](const char* name) { return RigvaleParameterRouter::Unit::of(*units.at(name)); };
-        RigvaleParameterRouter::Units wired{ u("tuner"),     u("gateL"),      u("gateR"),      u("rig"),     u("preDelayL"), u("preDelayR"),
-                                             u("postDelay"), u("preReverbL"), u("preReverbR"), u("postRev"), u("space"),     u("chorusL"),
-                                             u("chorusR"),   u("flangerL"),   u("flangerR"),   u("phaserL"), u("phaserR"),   u("tremoloL"),
-                                             u("tremoloR"),  u("doubler"),    u("preview") };
+        const RigvaleUnits wired = makeFakeUnits(units, [this](const std::string& name) { return std::make_unique<FakeUnit>(name, log); });
         host.values.fill(0.0f);
         router = std::make_unique<RigvaleParameterRouter>(bindings, wired, host);
     }
@@ -110,8 +101,8 @@ std::vector<Change> operator+(std::vector<Change> a, const std::vector<Change>& 
     return a;
 }
 
-const std::initializer_list<const char*> delays = { "preDelayL", "preDelayR", "postDelay" };
-const std::initializer_list<const char*> reverbs = { "preReverbL", "preReverbR", "postRev" };
+const std::initializer_list<const char*> delays = { "preDelayLeft", "preDelayRight", "postDelay" };
+const std::initializer_list<const char*> reverbs = { "preReverbLeft", "preReverbRight", "postReverb" };
 
 struct RouteCase
 {
@@ -139,12 +130,12 @@ const RouteCase routeCases[] = {
       {},
       false,
       false,
-      { { "gateL", 1, 0.0f },
-        { "gateL", 0, 0.0f },
-        { "gateR", 1, 0.0f },
-        { "gateR", 0, 0.0f },
+      { { "noiseGateLeft", 1, 0.0f },
+        { "noiseGateLeft", 0, 0.0f },
+        { "noiseGateRight", 1, 0.0f },
+        { "noiseGateRight", 0, 0.0f },
         { "rig", 141, 0.0f },
-        { "preview", 16, 0.0f } },
+        { "previewPlayer", 16, 0.0f } },
       {},
       {} },
     { "gate above the bottom switches them on",
@@ -154,12 +145,12 @@ const RouteCase routeCases[] = {
       {},
       false,
       false,
-      { { "gateL", 1, 0.25f },
-        { "gateL", 0, 1.0f },
-        { "gateR", 1, 0.25f },
-        { "gateR", 0, 1.0f },
+      { { "noiseGateLeft", 1, 0.25f },
+        { "noiseGateLeft", 0, 1.0f },
+        { "noiseGateRight", 1, 0.25f },
+        { "noiseGateRight", 0, 1.0f },
         { "rig", 141, 0.25f },
-        { "preview", 16, 0.25f } },
+        { "previewPlayer", 16, 0.25f } },
       {},
       {} },
     { "compressor on switches the stomps on", 11, 1.0f, {}, {}, false, false, { { "rig", 20, 1.0f } }, { 3 }, {} },
@@ -172,11 +163,20 @@ const RouteCase routeCases[] = {
     { "Od1 is forced off", 17, 1.0f, {}, {}, false, false, { { "rig", 44, 0.0f } }, {}, {} },
     { "the octaver is forced off", 151, 1.0f, {}, {}, false, false, { { "rig", 10, 0.0f } }, {}, {} },
     { "the wah is forced off", 147, 1.0f, {}, {}, false, false, { { "rig", 17, 0.0f } }, {}, {} },
-    { "the chorus is forced off", 96, 1.0f, {}, {}, false, false, onAll({ "chorusL", "chorusR" }, 0, 0.0f), {}, {} },
-    { "the phaser is forced off", 106, 1.0f, {}, {}, false, false, onAll({ "phaserL", "phaserR" }, 0, 0.0f), {}, {} },
-    { "the space reverb is forced off", 133, 1.0f, {}, {}, false, false, { { "space", 0, 0.0f } }, {}, {} },
+    { "the chorus is forced off", 96, 1.0f, {}, {}, false, false, onAll({ "chorusLeft", "chorusRight" }, 0, 0.0f), {}, {} },
+    { "the phaser is forced off", 106, 1.0f, {}, {}, false, false, onAll({ "phaserLeft", "phaserRight" }, 0, 0.0f), {}, {} },
+    { "the space reverb is forced off", 133, 1.0f, {}, {}, false, false, { { "spaceReverb", 0, 0.0f } }, {}, {} },
     { "the doubler is forced off", 156, 1.0f, {}, {}, false, false, { { "doubler", 0, 0.0f } }, {}, {} },
-    { "tremolo on switches the effects on", 110, 1.0f, {}, {}, false, false, onAll({ "tremoloL", "tremoloR" }, 0, 1.0f), { 10 }, {} },
+    { "tremolo on switches the effects on",
+      110,
+      1.0f,
+      {},
+      {},
+      false,
+      false,
+      onAll({ "tremoloLeft", "tremoloRight" }, 0, 1.0f),
+      { 10 },
+      {} },
     { "delay on at post, no spill-over: post only, all three start empty",
       75,
       1.0f,
@@ -184,7 +184,7 @@ const RouteCase routeCases[] = {
       { { 85, 1.0f } },
       false,
       false,
-      { { "preDelayL", 0, 0.0f }, { "preDelayR", 0, 0.0f }, { "postDelay", 0, 1.0f } },
+      { { "preDelayLeft", 0, 0.0f }, { "preDelayRight", 0, 0.0f }, { "postDelay", 0, 1.0f } },
       { 10 },
       delays },
     { "delay on at pre with spill-over: pre pair only, nothing reset",
@@ -194,7 +194,7 @@ const RouteCase routeCases[] = {
       { { 85, 0.0f } },
       false,
       false,
-      { { "preDelayL", 0, 1.0f }, { "preDelayR", 0, 1.0f }, { "postDelay", 0, 0.0f } },
+      { { "preDelayLeft", 0, 1.0f }, { "preDelayRight", 0, 1.0f }, { "postDelay", 0, 0.0f } },
       {},
       {} },
     { "delay on while a program applies",
@@ -204,7 +204,7 @@ const RouteCase routeCases[] = {
       { { 85, 1.0f } },
       true,
       false,
-      { { "preDelayL", 0, 0.0f }, { "preDelayR", 0, 0.0f }, { "postDelay", 0, 1.0f } },
+      { { "preDelayLeft", 0, 0.0f }, { "preDelayRight", 0, 0.0f }, { "postDelay", 0, 1.0f } },
       {},
       {} },
     { "delay off", 75, 0.3f, {}, { { 85, 1.0f } }, false, false, onAll(delays, 0, 0.3f), {}, {} },
@@ -216,7 +216,7 @@ const RouteCase routeCases[] = {
       { { 75, 1.0f } },
       false,
       false,
-      { { "preDelayL", 0, 1.0f }, { "preDelayR", 0, 1.0f }, { "postDelay", 0, 0.0f } },
+      { { "preDelayLeft", 0, 1.0f }, { "preDelayRight", 0, 1.0f }, { "postDelay", 0, 0.0f } },
       {},
       {} },
     { "delay position post while on",
@@ -226,7 +226,7 @@ const RouteCase routeCases[] = {
       { { 75, 0.5f } },
       false,
       false,
-      { { "preDelayL", 0, 0.0f }, { "preDelayR", 0, 0.0f }, { "postDelay", 0, 1.0f } },
+      { { "preDelayLeft", 0, 0.0f }, { "preDelayRight", 0, 0.0f }, { "postDelay", 0, 1.0f } },
       {},
       {} },
     { "reverb on at pre",
@@ -236,7 +236,7 @@ const RouteCase routeCases[] = {
       { { 95, 0.0f } },
       false,
       false,
-      { { "preReverbL", 0, 1.0f }, { "preReverbR", 0, 1.0f }, { "postRev", 0, 0.0f } },
+      { { "preReverbLeft", 0, 1.0f }, { "preReverbRight", 0, 1.0f }, { "postReverb", 0, 0.0f } },
       {},
       reverbs },
     { "reverb position post while on",
@@ -246,7 +246,7 @@ const RouteCase routeCases[] = {
       { { 86, 1.0f } },
       false,
       false,
-      { { "preReverbL", 0, 0.0f }, { "preReverbR", 0, 0.0f }, { "postRev", 0, 1.0f } },
+      { { "preReverbLeft", 0, 0.0f }, { "preReverbRight", 0, 0.0f }, { "postReverb", 0, 1.0f } },
       {},
       {} },
     { "reverb position reads the reverb's switch, not the delay's",
@@ -266,19 +266,19 @@ const RouteCase routeCases[] = {
       {},
       false,
       false,
-      onAll(delays, 7, 1.0f) + onAll(reverbs, 10, 1.0f) + std::vector<Change>{ { "space", 27, 1.0f } },
+      onAll(delays, 7, 1.0f) + onAll(reverbs, 10, 1.0f) + std::vector<Change>{ { "spaceReverb", 27, 1.0f } },
       {},
       {} },
     { "output level reaches no unit", 113, 0.75f, {}, {}, false, false, {}, {}, {} },
     { "delay time through the delay binder", 76, 0.4f, {}, {}, false, false, onAll(delays, 1, 0.4f), {}, {} },
     { "reverb time through the reverb binder", 90, 0.4f, {}, {}, false, false, onAll(reverbs, 5, 0.4f), {}, {} },
-    { "space reverb time", 137, 0.4f, {}, {}, false, false, { { "space", 6, 0.4f } }, {}, {} },
+    { "spaceReverb reverb time", 137, 0.4f, {}, {}, false, false, { { "spaceReverb", 6, 0.4f } }, {}, {} },
     { "amplifier gain through the rig binder", 30, 0.6f, {}, {}, false, false, { { "rig", 89, 0.6f } }, {}, {} },
     { "Effects Status slot 9 of the rig is never reached", 10, 1.0f, {}, {}, false, false, {}, {}, {} },
-    { "chorus rate", 97, 0.6f, {}, {}, false, false, onAll({ "chorusL", "chorusR" }, 3, 0.6f), {}, {} },
-    { "flanger rate", 101, 0.6f, {}, {}, false, false, onAll({ "flangerL", "flangerR" }, 4, 0.6f), {}, {} },
-    { "phaser rate", 107, 0.6f, {}, {}, false, false, onAll({ "phaserL", "phaserR" }, 3, 0.6f), {}, {} },
-    { "tremolo rate", 111, 0.6f, {}, {}, false, false, onAll({ "tremoloL", "tremoloR" }, 3, 0.6f), {}, {} },
+    { "chorus rate", 97, 0.6f, {}, {}, false, false, onAll({ "chorusLeft", "chorusRight" }, 3, 0.6f), {}, {} },
+    { "flanger rate", 101, 0.6f, {}, {}, false, false, onAll({ "flangerLeft", "flangerRight" }, 4, 0.6f), {}, {} },
+    { "phaser rate", 107, 0.6f, {}, {}, false, false, onAll({ "phaserLeft", "phaserRight" }, 3, 0.6f), {}, {} },
+    { "tremolo rate", 111, 0.6f, {}, {}, false, false, onAll({ "tremoloLeft", "tremoloRight" }, 3, 0.6f), {}, {} },
     { "doubler tightness", 157, 0.6f, {}, {}, false, false, { { "doubler", 1, 0.6f } }, {}, {} },
     { "stomp 3 gain, above the rule table", 175, 0.6f, {}, {}, false, false, { { "rig", 39, 0.6f } }, {}, {} },
     { "an index outside the table", 180, 0.6f, {}, {}, false, false, {}, {}, {} },
@@ -313,9 +313,9 @@ TEST(ParameterRouter, RouteTable)
 
         rig.router->serveResetRequests();
         std::vector<std::string> reset;
-        for (const char* name : unitNames)
-            if (rig.unit(name).resets > 0)
-                reset.push_back(name);
+        for (const auto& role : RigvaleUnits::roles)
+            if (rig.unit(role.name).resets > 0)
+                reset.push_back(role.name);
         EXPECT_EQ(reset, std::vector<std::string>(c.reset.begin(), c.reset.end()));
     }
 }
@@ -326,24 +326,26 @@ TEST(ParameterRouter, EffectsStatusSetsTheGroupStatusOfEveryEffect)
     rig.router->applyHostParameter(hp::effectsStatus, 0.2f);
     EXPECT_TRUE(rig.log.empty());
     // Delays and reverbs may leave a tail; the modulation effects and the doubler stop at once.
-    for (const char* name : { "preDelayL", "preDelayR", "postDelay", "preReverbL", "preReverbR", "postRev", "space" })
+    for (const char* name :
+         { "preDelayLeft", "preDelayRight", "postDelay", "preReverbLeft", "preReverbRight", "postReverb", "spaceReverb" })
     {
         EXPECT_EQ(rig.unit(name).getGroupStatus(), UnitStatus::Bypassed) << name;
         EXPECT_FALSE(rig.unit(name).lastImmediate) << name;
     }
-    for (const char* name : { "chorusL", "chorusR", "flangerL", "flangerR", "phaserL", "phaserR", "tremoloL", "tremoloR", "doubler" })
+    for (const char* name : { "chorusLeft", "chorusRight", "flangerLeft", "flangerRight", "phaserLeft", "phaserRight", "tremoloLeft",
+                              "tremoloRight", "doubler" })
     {
         EXPECT_EQ(rig.unit(name).getGroupStatus(), UnitStatus::Bypassed) << name;
         EXPECT_TRUE(rig.unit(name).lastImmediate) << name;
     }
-    for (const char* name : { "tuner", "gateL", "gateR", "rig", "preview" })
+    for (const char* name : { "tuner", "noiseGateLeft", "noiseGateRight", "rig", "previewPlayer" })
         EXPECT_EQ(rig.unit(name).groupChanges, 0) << name;
 
     // The same state again changes nothing; 0.5 is on.
     rig.router->applyHostParameter(hp::effectsStatus, 0.0f);
     EXPECT_EQ(rig.unit("doubler").groupChanges, 1);
     rig.router->applyHostParameter(hp::effectsStatus, 0.5f);
-    for (const char* name : { "postDelay", "tremoloR", "doubler" })
+    for (const char* name : { "postDelay", "tremoloRight", "doubler" })
     {
         EXPECT_EQ(rig.unit(name).getGroupStatus(), UnitStatus::On) << name;
         EXPECT_EQ(rig.unit(name).groupChanges, 2) << name;
@@ -358,11 +360,11 @@ TEST(ParameterRouter, PlacementFollowsTheLastRoutedSwitchAndPosition)
     rig.router->takeProgramValues(programWith({ { hp::delayStatus, 1.0f }, { hp::delayPosition, 0.0f } }));
     rig.router->applyHostParameter(hp::delayStatus, 1.0f);
     rig.router->applyHostParameter(hp::delayPosition, 0.0f);
-    EXPECT_EQ(rig.unit("preDelayL").getParameterValue(0), 1.0f);
+    EXPECT_EQ(rig.unit("preDelayLeft").getParameterValue(0), 1.0f);
     EXPECT_EQ(rig.unit("postDelay").getParameterValue(0), 0.0f);
     // ... and a later position change alone sees the switch routed before.
     rig.router->applyHostParameter(hp::delayPosition, 1.0f);
-    EXPECT_EQ(rig.unit("preDelayL").getParameterValue(0), 0.0f);
+    EXPECT_EQ(rig.unit("preDelayLeft").getParameterValue(0), 0.0f);
     EXPECT_EQ(rig.unit("postDelay").getParameterValue(0), 1.0f);
     rig.router->applyHostParameter(hp::delayStatus, 0.0f);
     rig.router->applyHostParameter(hp::delayPosition, 0.0f);
@@ -388,9 +390,9 @@ TEST(ParameterRouter, ResetRequestsAreServedOnce)
     rig.router->applyHostParameter(hp::reverbStatus, 1.0f);
     rig.router->serveResetRequests();
     rig.router->serveResetRequests();
-    for (const char* name : { "preDelayL", "preDelayR", "postDelay", "preReverbL", "preReverbR", "postRev" })
+    for (const char* name : { "preDelayLeft", "preDelayRight", "postDelay", "preReverbLeft", "preReverbRight", "postReverb" })
         EXPECT_EQ(rig.unit(name).resets, 1) << name;
-    EXPECT_EQ(rig.unit("space").resets, 0);
+    EXPECT_EQ(rig.unit("spaceReverb").resets, 0);
 }
 
 TEST(ParameterRouter, PreviewRelayShiftsTraceIndicesByOne)
@@ -401,7 +403,7 @@ TEST(ParameterRouter, PreviewRelayShiftsTraceIndicesByOne)
     rig.router->relayParameterToPreview(14, 0.5f);
     rig.router->relayParameterToPreview(15, 0.6f);
     rig.router->relayParameterToPreview(-1, 0.7f);
-    EXPECT_EQ(rig.log, (std::vector<Change>{ { "preview", 1, 0.3f }, { "preview", 7, 0.4f }, { "preview", 15, 0.5f } }));
+    EXPECT_EQ(rig.log, (std::vector<Change>{ { "previewPlayer", 1, 0.3f }, { "previewPlayer", 7, 0.4f }, { "previewPlayer", 15, 0.5f } }));
 }
 
 TEST(ParameterRouter, MissingUnitsArePassedOver)

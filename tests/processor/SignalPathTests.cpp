@@ -1,6 +1,7 @@
 #include "Source/processor/SignalPath.h"
 
 #include "framework/application/units/Unit.h"
+#include "tests/processor/RigUnitsKit.h"
 
 #include <gtest/gtest.h>
 
@@ -72,21 +73,12 @@ private:
     float mark;
 };
 
-const char* const unitNames[] = { "tuner",      "gateL",      "gateR",      "rig",      "preDelayL", "preDelayR", "postDelay",
-                                  "preReverbL", "preReverbR", "postReverb", "space",    "chorusL",   "chorusR",   "flangerL",
-                                  "flangerR",   "phaserL",    "phaserR",    "tremoloL", "tremoloR",  "doubler",   "preview" };
-
 struct Path
 {
     Path()
     {
-        for (const char* name : unitNames)
-            units[name] = std::make_unique<RecordingUnit>(name, log, 0.0f);
-        auto u = [this](const char* name) -> AudioProcessor* { return units.at(name).get(); };
-        path = std::make_unique<RigvaleSignalPath>(RigvaleSignalPath::Units{
-            u("tuner"),      u("gateL"),      u("gateR"),      u("rig"),      u("preDelayL"), u("preDelayR"), u("postDelay"),
-            u("preReverbL"), u("preReverbR"), u("postReverb"), u("space"),    u("chorusL"),   u("chorusR"),   u("flangerL"),
-            u("flangerR"),   u("phaserL"),    u("phaserR"),    u("tremoloL"), u("tremoloR"),  u("doubler"),   u("preview") });
+        path = std::make_unique<RigvaleSignalPath>(
+            makeFakeUnits(units, [this](const std::string& name) { return std::make_unique<RecordingUnit>(name, log, 0.0f); }));
         path->setBlockSize(blockLength);
         path->inputGain = 1.0f;
     }
@@ -127,20 +119,23 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 }
 
 const std::vector<std::string> modulationPairs =
-    monoEntries({ "chorusL", "chorusR", "flangerL", "flangerR", "phaserL", "phaserR", "tremoloL", "tremoloR" });
+    monoEntries({ "chorusLeft", "chorusRight", "flangerLeft", "flangerRight", "phaserLeft", "phaserRight", "tremoloLeft", "tremoloRight" });
 } // namespace
 
 TEST(SignalPath, ModeTable)
 {
-    const std::vector<std::string> monoPath = monoEntries({ "tuner", "gateL", "preDelayL", "preReverbL", "rig", "postDelay", "postReverb",
-                                                            "chorusL", "flangerL", "phaserL", "tremoloL", "space" });
-    const std::vector<std::string> monoToStereoPath = monoEntries({ "tuner", "gateL", "preDelayL", "preReverbL", "rig" })
+    const std::vector<std::string> monoPath =
+        monoEntries({ "tuner", "noiseGateLeft", "preDelayLeft", "preReverbLeft", "rig", "postDelay", "postReverb", "chorusLeft",
+                      "flangerLeft", "phaserLeft", "tremoloLeft", "spaceReverb" });
+    const std::vector<std::string> monoToStereoPath = monoEntries({ "tuner", "noiseGateLeft", "preDelayLeft", "preReverbLeft", "rig" })
                                                       + std::vector<std::string>{ "postDelay mono-to-stereo", "postReverb stereo" }
-                                                      + modulationPairs + std::vector<std::string>{ "space stereo", "doubler stereo" };
-    const std::vector<std::string> stereoPath = std::vector<std::string>{ "tuner stereo" }
-                                                + monoEntries({ "gateL", "gateR", "preDelayL", "preDelayR", "preReverbL", "preReverbR" })
-                                                + std::vector<std::string>{ "rig stereo", "postDelay stereo", "postReverb stereo" }
-                                                + modulationPairs + std::vector<std::string>{ "space stereo", "doubler stereo" };
+                                                      + modulationPairs
+                                                      + std::vector<std::string>{ "spaceReverb stereo", "doubler stereo" };
+    const std::vector<std::string> stereoPath =
+        std::vector<std::string>{ "tuner stereo" }
+        + monoEntries({ "noiseGateLeft", "noiseGateRight", "preDelayLeft", "preDelayRight", "preReverbLeft", "preReverbRight" })
+        + std::vector<std::string>{ "rig stereo", "postDelay stereo", "postReverb stereo" } + modulationPairs
+        + std::vector<std::string>{ "spaceReverb stereo", "doubler stereo" };
 
     struct Case
     {
@@ -176,9 +171,9 @@ TEST(SignalPath, MonoToStereoOpensTheImageAtTheFirstPostEffectThatIsOn)
     p.path->routingMode = 1;
     p.units.at("postDelay")->setStatus(UnitStatus::Bypassed);
     p.run(2);
-    const std::vector<std::string> expected = monoEntries({ "tuner", "gateL", "preDelayL", "preReverbL", "rig" })
+    const std::vector<std::string> expected = monoEntries({ "tuner", "noiseGateLeft", "preDelayLeft", "preReverbLeft", "rig" })
                                               + std::vector<std::string>{ "postReverb mono-to-stereo" } + modulationPairs
-                                              + std::vector<std::string>{ "space stereo", "doubler stereo" };
+                                              + std::vector<std::string>{ "spaceReverb stereo", "doubler stereo" };
     EXPECT_EQ(p.log, expected);
 }
 
@@ -192,11 +187,11 @@ TEST(SignalPath, PreviewReplacesTheChain)
         p.path->previewPlayerActive = true;
         p.run(2);
         if (routing == 2)
-            EXPECT_EQ(p.log, std::vector<std::string>{ "tuner stereo" } + monoEntries({ "gateL", "gateR" })
-                                 + std::vector<std::string>{ "preview stereo" });
+            EXPECT_EQ(p.log, std::vector<std::string>{ "tuner stereo" } + monoEntries({ "noiseGateLeft", "noiseGateRight" })
+                                 + std::vector<std::string>{ "previewPlayer stereo" });
         else
         {
-            EXPECT_EQ(p.log, monoEntries({ "tuner", "gateL", "preview" }));
+            EXPECT_EQ(p.log, monoEntries({ "tuner", "noiseGateLeft", "previewPlayer" }));
             for (int i = 0; i < Path::blockLength; ++i)
                 EXPECT_EQ(p.right[i], p.left[i]) << "the mono preview leaves as mono";
         }
@@ -247,7 +242,7 @@ TEST(SignalPath, NonFiniteSamplesOfEitherChannelLeaveAsZero)
         int sample;
         bool right;
     };
-    for (const Case& c : { Case{ "doubler", 2, false }, Case{ "gateR", 5, true } })
+    for (const Case& c : { Case{ "doubler", 2, false }, Case{ "noiseGateRight", 5, true } })
     {
         SCOPED_TRACE(c.unit);
         Path p;
@@ -272,9 +267,9 @@ TEST(SignalPath, DelaysFollowOnlyPlausibleTempos)
     p.path->setDelayTempo(90.0);
     for (double bad : { std::nan(""), 0.0, -120.0, 1.0, 5000.0, std::numeric_limits<double>::infinity() })
         p.path->setDelayTempo(bad);
-    for (const char* name : { "preDelayL", "preDelayR", "postDelay" })
+    for (const char* name : { "preDelayLeft", "preDelayRight", "postDelay" })
         EXPECT_EQ(p.units.at(name)->getTempo(), 90.0f) << name;
-    EXPECT_EQ(p.units.at("preReverbL")->getTempo(), 120.0f);
+    EXPECT_EQ(p.units.at("preReverbLeft")->getTempo(), 120.0f);
 }
 
 TEST(SignalPath, FadeOutSilencesTheRigFor150ms)
@@ -293,13 +288,13 @@ TEST(SignalPath, FadeOutSilencesTheRigFor150ms)
         EXPECT_EQ(rig.getStatus(), UnitStatus::Settling);
         EXPECT_EQ(rig.settleLength.load(), c.samples);
         EXPECT_EQ(rig.targetStatus.load(), UnitStatus::On);
-        EXPECT_EQ(p.units.at("preview")->getStatus(), UnitStatus::On);
+        EXPECT_EQ(p.units.at("previewPlayer")->getStatus(), UnitStatus::On);
     }
     // A unit that is not on is left alone.
     Path p;
-    p.units.at("preview")->setStatus(UnitStatus::Bypassed);
+    p.units.at("previewPlayer")->setStatus(UnitStatus::Bypassed);
     p.path->startUnitFadeOut(true);
-    EXPECT_EQ(p.units.at("preview")->getStatus(), UnitStatus::Bypassed);
+    EXPECT_EQ(p.units.at("previewPlayer")->getStatus(), UnitStatus::Bypassed);
 }
 
 TEST(SignalPath, MissingUnitsPassTheSignalThrough)

@@ -99,8 +99,9 @@ RigvaleProfilerAudioProcessor::RigvaleProfilerAudioProcessor()
     , routerHost(std::make_unique<RouterHost>(*this))
     , defaultProgram(text("Default"), hp::count, String())
 {
-    router = std::make_unique<RigvaleParameterRouter>(bindings, routedUnits(), *routerHost);
-    signalPath = std::make_unique<RigvaleSignalPath>(pathUnits());
+    const RigvaleUnits units = wiredUnits();
+    router = std::make_unique<RigvaleParameterRouter>(bindings, units, *routerHost);
+    signalPath = std::make_unique<RigvaleSignalPath>(units);
     configureUnits();
 
     // The host parameters: the table, the program metadata, then the embedded default program's
@@ -129,42 +130,22 @@ RigvaleProfilerAudioProcessor::RigvaleProfilerAudioProcessor()
 
 RigvaleProfilerAudioProcessor::~RigvaleProfilerAudioProcessor() { cancelPendingUpdate(); }
 
-RigvaleParameterRouter::Units RigvaleProfilerAudioProcessor::routedUnits()
+RigvaleUnits RigvaleProfilerAudioProcessor::wiredUnits()
 {
-    using U = RigvaleParameterRouter::Unit;
-    RigvaleParameterRouter::Units u;
-    u.tuner = U::of(*tuner);
-    u.preDelayLeft = U::of(*preDelayLeft);
-    u.preDelayRight = U::of(*preDelayRight);
-    u.postDelay = U::of(*postDelay);
-    u.chorusLeft = U::of(*chorusLeft);
-    u.chorusRight = U::of(*chorusRight);
-    u.flangerLeft = U::of(*flangerLeft);
-    u.flangerRight = U::of(*flangerRight);
-    u.phaserLeft = U::of(*phaserLeft);
-    u.phaserRight = U::of(*phaserRight);
-    u.tremoloLeft = U::of(*tremoloLeft);
-    u.tremoloRight = U::of(*tremoloRight);
-    u.doubler = U::of(*doubler);
-    return u;
-}
-
-RigvaleSignalPath::Units RigvaleProfilerAudioProcessor::pathUnits()
-{
-    RigvaleSignalPath::Units u{};
-    u.tuner = tuner.get();
-    u.preDelayLeft = preDelayLeft.get();
-    u.preDelayRight = preDelayRight.get();
-    u.postDelay = postDelay.get();
-    u.chorusLeft = chorusLeft.get();
-    u.chorusRight = chorusRight.get();
-    u.flangerLeft = flangerLeft.get();
-    u.flangerRight = flangerRight.get();
-    u.phaserLeft = phaserLeft.get();
-    u.phaserRight = phaserRight.get();
-    u.tremoloLeft = tremoloLeft.get();
-    u.tremoloRight = tremoloRight.get();
-    u.doubler = doubler.get();
+    RigvaleUnits u;
+    u.tuner = RigvaleUnit::of(*tuner);
+    u.preDelayLeft = RigvaleUnit::of(*preDelayLeft);
+    u.preDelayRight = RigvaleUnit::of(*preDelayRight);
+    u.postDelay = RigvaleUnit::of(*postDelay);
+    u.chorusLeft = RigvaleUnit::of(*chorusLeft);
+    u.chorusRight = RigvaleUnit::of(*chorusRight);
+    u.flangerLeft = RigvaleUnit::of(*flangerLeft);
+    u.flangerRight = RigvaleUnit::of(*flangerRight);
+    u.phaserLeft = RigvaleUnit::of(*phaserLeft);
+    u.phaserRight = RigvaleUnit::of(*phaserRight);
+    u.tremoloLeft = RigvaleUnit::of(*tremoloLeft);
+    u.tremoloRight = RigvaleUnit::of(*tremoloRight);
+    u.doubler = RigvaleUnit::of(*doubler);
     return u;
 }
 

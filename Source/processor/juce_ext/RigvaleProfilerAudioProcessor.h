@@ -93,8 +93,7 @@ private:
     void readEmbeddedDefaultProgram();
     void convertLegacyBanks();
     void putSessionDefaults();
-    RigvaleParameterRouter::Units routedUnits();
-    RigvaleSignalPath::Units pathUnits();
+    RigvaleUnits wiredUnits();
 
     // Units, in the order they are built (and, reversed, destroyed). The noise gates, the rig,
     // the reverbs and the preview player join them as their units are built; until then the
