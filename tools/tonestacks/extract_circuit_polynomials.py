@@ -195,7 +195,7 @@ def emit(circuits, out_dir):
         "// Command: python3 %s <circuit description text> %s" % (GENERATOR, out_dir),
         "#pragma once",
         "",
-        '#include "Source/amp/CircuitPolynomial.h"',
+        '#include "framework/dsp/CircuitPolynomial.h"',
         "",
         "namespace Ostrum::generated",
         "{",

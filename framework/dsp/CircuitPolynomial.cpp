@@ -1,4 +1,4 @@
-#include "Source/amp/CircuitPolynomial.h"
+#include "framework/dsp/CircuitPolynomial.h"
 
 namespace Ostrum
 {
