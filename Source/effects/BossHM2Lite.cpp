@@ -98,10 +98,10 @@ void BossHM2Lite::applySettings(const BossHM2Settings& s) noexcept
     preClipping.glideTo(0, s.dist);
     const float t = distFraction(s.dist);
     const double feedback = 10.0 * (double)t + 220000.0;
-    clipper1.setShape(RationalClipper::driveShape, feedback / 297000.0);
-    lowPass1.setCutoff((float)(0.14 / (2.0 * std::numbers::pi * feedback * 10.0e-12)), lowPass1.sampleRate);
+    distortion.clipper.setShape(RationalClipper::driveShape, feedback / 297000.0);
+    distortion.lowPass.setCutoff((float)(0.14 / (2.0 * std::numbers::pi * feedback * 10.0e-12)), distortion.lowPass.sampleRate);
     const double highPassOhms = ((double)((1.0f - t) * 250.0f) + 47.0) * 1000.0;
-    highPass.setCutoff((float)(1.0 / (2.0 * std::numbers::pi * highPassOhms * 47.0e-9)), highPass.sampleRate);
+    distortion.highPass.setCutoff((float)(1.0 / (2.0 * std::numbers::pi * highPassOhms * 47.0e-9)), distortion.highPass.sampleRate);
     inputGain = s.dist < 0.5f ? 1.0 : 1.0 + ((double)s.dist - 0.5);
     for (Section& section : cascadeA)
         section.mix = s.dist;
@@ -121,7 +121,7 @@ void BossHM2Lite::monoKernel(const double* in, double* out, int n) noexcept
     for (int i = 0; i < n; ++i)
     {
         const double v = preClipping.processSample(processVicanekFilterCascade(cascadeA.data(), cascadeASections, in[i]) * inputGain);
-        const double l = lowPass1.processSample(clipper1.process(highPass.processSample(v)));
+        const double l = distortion.process(v);
         const double e = eq.processSample(lowPass2.processSample(clipper2.process(dryGain * v + l)));
         const double y = processVicanekFilterCascade(cascadeB.data(), cascadeBSections, clipper4.process(clipper3.process(e)));
         out[i] = lowPass3.processSample(y) * outputLevel;
@@ -132,8 +132,7 @@ void BossHM2Lite::clearState() noexcept
 {
     preClipping.reset();
     eq.reset();
-    highPass.reset();
-    lowPass1.reset();
+    distortion.reset();
     lowPass2.reset();
     lowPass3.reset();
     for (Section& section : cascadeA)
@@ -146,8 +145,7 @@ void BossHM2Lite::rateChanged(float, float newRate)
 {
     preClipping.setSampleRate(newRate);
     eq.setSampleRate(newRate);
-    highPass.setSampleRate(newRate);
-    lowPass1.setSampleRate(newRate);
+    distortion.setSampleRate(newRate);
     lowPass2.setSampleRate(newRate);
     lowPass3.setSampleRate(newRate);
     setVicanekFiltersSampleRate(cascadeA.data(), cascadeASections, newRate);

@@ -13,6 +13,7 @@
 // at, like every unit of the rig, which is built at 44.1 kHz and then moved to its rate; from then
 // on they keep their cut-offs across rate changes.
 
+#include "Source/effects/BandLimitedClipper.h"
 #include "Source/effects/EffectUnit.h"
 #include "Source/effects/PedalCircuit.h"
 #include "Source/effects/RationalClipper.h"
@@ -92,9 +93,8 @@ public:
     // The derived state (read while the pedal does not process).
     const std::array<VicanekFilter<double>, cascadeASections>& getCascadeA() const noexcept { return cascadeA; }
     const std::array<VicanekFilter<double>, cascadeBSections>& getCascadeB() const noexcept { return cascadeB; }
-    const RationalClipper& getClipper1() const noexcept { return clipper1; }
-    const OnePoleHighPassFilter& getHighPass() const noexcept { return highPass; }
-    const OnePoleLowPassFilter& getLowPass1() const noexcept { return lowPass1; }
+    /** clipper 1 between the high-pass and the first low-pass. */
+    const BandLimitedClipper& getDistortion() const noexcept { return distortion; }
     const OnePoleLowPassFilter& getLowPass3() const noexcept { return lowPass3; }
     const SmoothedCircuit<BossHM2PreClippingFilter>& getPreClipping() const noexcept { return preClipping; }
     const SmoothedCircuit<BossHM2EqFilter>& getEq() const noexcept { return eq; }
@@ -113,9 +113,7 @@ private:
     std::array<VicanekFilter<double>, cascadeASections> cascadeA;
     double inputGain = 1.0;
     SmoothedCircuit<BossHM2PreClippingFilter> preClipping;
-    OnePoleHighPassFilter highPass;
-    RationalClipper clipper1{ 0.8, 0.8, 0.9, -0.45 };
-    OnePoleLowPassFilter lowPass1;
+    BandLimitedClipper distortion{ {}, { 0.8, 0.8, 0.9, -0.45 }, {} };
     double dryGain = 1.0;
     RationalClipper clipper2;
     OnePoleLowPassFilter lowPass2;

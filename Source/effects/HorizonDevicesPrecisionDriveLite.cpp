@@ -14,10 +14,10 @@ constexpr float attackCutoffs[6] = { 482.0f, 723.0f, 1592.0f, 2342.0f, 3388.0f, 
 
 HorizonDevicesPrecisionDriveClippingStage::HorizonDevicesPrecisionDriveClippingStage() noexcept
 {
-    highPass.setCutoff(482.0, 44100.0f);
-    lowPass.setCutoff(25000.0, 44100.0f);
+    band.highPass.setCutoff(482.0, 44100.0f);
+    band.lowPass.setCutoff(25000.0, 44100.0f);
     setValue(dryGainValue, 2.8f);
-    clipperA.setShape(RationalClipper::bothKnees, 0.8);
+    band.clipper.setShape(RationalClipper::bothKnees, 0.8);
     setValue(positiveSaturationA, 0.7f);
     setValue(negativeSaturationA, -0.75f);
     setValue(driveA, 15.0f);
@@ -30,14 +30,14 @@ void HorizonDevicesPrecisionDriveClippingStage::setValue(int type, float x) noex
 {
     switch (type)
     {
-        case driveA: clipperA.setShape(RationalClipper::driveShape, x); break;
-        case lowPassCutoff: lowPass.setCutoff(x, lowPass.sampleRate); break;
-        case highPassCutoff: highPass.setCutoff(x, highPass.sampleRate); break;
+        case driveA: band.clipper.setShape(RationalClipper::driveShape, x); break;
+        case lowPassCutoff: band.lowPass.setCutoff(x, band.lowPass.sampleRate); break;
+        case highPassCutoff: band.highPass.setCutoff(x, band.highPass.sampleRate); break;
         case dryGainValue: dryGain = x; break;
-        case positiveSaturationA: clipperA.setShape(RationalClipper::positiveSaturation, x); break;
-        case negativeSaturationA: clipperA.setShape(RationalClipper::negativeSaturation, x); break;
-        case positiveKneeA: clipperA.setShape(RationalClipper::positiveKnee, x); break;
-        case negativeKneeA: clipperA.setShape(RationalClipper::negativeKnee, x); break;
+        case positiveSaturationA: band.clipper.setShape(RationalClipper::positiveSaturation, x); break;
+        case negativeSaturationA: band.clipper.setShape(RationalClipper::negativeSaturation, x); break;
+        case positiveKneeA: band.clipper.setShape(RationalClipper::positiveKnee, x); break;
+        case negativeKneeA: band.clipper.setShape(RationalClipper::negativeKnee, x); break;
         case driveB: clipperB.setShape(RationalClipper::driveShape, x); break;
         case saturationB: clipperB.setShape(RationalClipper::symmetricSaturation, x); break;
         case kneesB: clipperB.setShape(RationalClipper::bothKnees, x); break;
@@ -123,13 +123,13 @@ void HorizonDevicesPrecisionDriveLite::monoKernel(const double* in, double* out,
 
 void HorizonDevicesPrecisionDriveLite::clearState() noexcept
 {
-    stage.reset();
+    stage.band.reset();
     tone.reset();
 }
 
 void HorizonDevicesPrecisionDriveLite::rateChanged(float, float newRate)
 {
-    stage.setSampleRate(newRate);
+    stage.band.setSampleRate(newRate);
     tone.setSampleRate(newRate);
 }
 

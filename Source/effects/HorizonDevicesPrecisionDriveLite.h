@@ -9,14 +9,15 @@
 // like every unit of the rig, which is built at 44.1 kHz and then moved to its rate; from then on
 // they keep their cut-offs across rate changes.
 
+#include "Source/effects/BandLimitedClipper.h"
 #include "Source/effects/EffectUnit.h"
 #include "Source/effects/PedalCircuit.h"
-#include "Source/effects/RationalClipper.h"
 
 namespace Ostrum
 {
 
-/** out = clipperB(dryGain x + lowPass(clipperA(highPass(x)))). */
+/** out = clipperB(dryGain x + band(x)), the band being clipper A between the high-pass and the
+    low-pass. */
 struct HorizonDevicesPrecisionDriveClippingStage
 {
     /** What setValue changes. */
@@ -35,10 +36,8 @@ struct HorizonDevicesPrecisionDriveClippingStage
         kneesB = 10      // both
     };
 
-    OnePoleHighPassFilter highPass;
-    OnePoleLowPassFilter lowPass;
+    BandLimitedClipper band;
     double dryGain = 1.0;
-    RationalClipper clipperA;
     RationalClipper clipperB;
 
     /** High-pass 482 Hz and low-pass 25 kHz at 44.1 kHz; dry gain 2.8; clipper A knees 0.8,
@@ -50,23 +49,7 @@ struct HorizonDevicesPrecisionDriveClippingStage
         values keep the clipper's caches and thresholds consistent. */
     void setValue(int type, float x) noexcept;
 
-    double process(double x) noexcept
-    {
-        const double l = lowPass.processSample(clipperA.process(highPass.processSample(x)));
-        return clipperB.process(dryGain * x + l);
-    }
-
-    void reset() noexcept
-    {
-        highPass.reset();
-        lowPass.reset();
-    }
-
-    void setSampleRate(float rate) noexcept
-    {
-        highPass.setSampleRate(rate);
-        lowPass.setSampleRate(rate);
-    }
+    double process(double x) noexcept { return clipperB.process(dryGain * x + band.process(x)); }
 };
 
 /** The tone and level network: parameter 0 tone, 1 level (both clamped). A resistance in series

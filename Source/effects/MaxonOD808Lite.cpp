@@ -79,14 +79,14 @@ void MaxonOD808Lite::monoKernel(const double* in, double* out, int n) noexcept
 void MaxonOD808Lite::clearState() noexcept
 {
     inputBuffer.reset();
-    stage.reset();
+    stage.band.reset();
     tone.reset();
 }
 
 void MaxonOD808Lite::rateChanged(float, float newRate)
 {
     inputBuffer.setSampleRate(newRate);
-    stage.setSampleRate(newRate);
+    stage.band.setSampleRate(newRate);
     tone.setSampleRate(newRate);
 }
 

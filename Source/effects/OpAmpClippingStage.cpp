@@ -17,8 +17,8 @@ constexpr double feedbackCapacitance = 51.0e-12;
 
 OpAmpClippingStage::OpAmpClippingStage(float rate, double seriesOhms) noexcept
 {
-    highPass.setCutoff(highPassCutoff, rate);
-    lowPass.setCutoff(lowPassCutoff(seriesOhms), rate);
+    band.highPass.setCutoff(highPassCutoff, rate);
+    band.lowPass.setCutoff(lowPassCutoff(seriesOhms), rate);
 }
 
 float OpAmpClippingStage::lowPassCutoff(double feedbackOhms) noexcept
@@ -29,8 +29,8 @@ float OpAmpClippingStage::lowPassCutoff(double feedbackOhms) noexcept
 void OpAmpClippingStage::setGain(float v, double seriesOhms, double driveScale) noexcept
 {
     const double feedback = potSegment(clampPotFraction(rationalAudioTaper(v)), gainPotOhms) + seriesOhms;
-    clipper.setShape(RationalClipper::driveShape, feedback * driveScale / groundLegOhms);
-    lowPass.setCutoff(lowPassCutoff(feedback), lowPass.sampleRate);
+    band.clipper.setShape(RationalClipper::driveShape, feedback * driveScale / groundLegOhms);
+    band.lowPass.setCutoff(lowPassCutoff(feedback), band.lowPass.sampleRate);
     levelCompensation = 0.825 - 0.2 * (double)v;
 }
 

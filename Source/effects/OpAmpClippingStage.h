@@ -8,17 +8,14 @@
 // series resistor), from which follow the clipper's drive, the low-pass cut-off and the level
 // compensation that keeps louder settings in check.
 
-#include "Source/effects/RationalClipper.h"
-#include "framework/dsp/IIRFilter.h"
+#include "Source/effects/BandLimitedClipper.h"
 
 namespace Ostrum
 {
 
 struct OpAmpClippingStage
 {
-    OnePoleHighPassFilter highPass;
-    RationalClipper clipper{ 0.2, 0.2, 0.6, -0.6 };
-    OnePoleLowPassFilter lowPass;
+    BandLimitedClipper band{ {}, { 0.2, 0.2, 0.6, -0.6 }, {} };
     double levelCompensation = 0.825;
 
     /** At the given rate, the low-pass for a feedback resistance of seriesOhms alone. */
@@ -27,23 +24,7 @@ struct OpAmpClippingStage
     /** Audio thread: gain knob v (0..1); drive = feedback resistance * driveScale / 4700 ohms. */
     void setGain(float v, double seriesOhms, double driveScale) noexcept;
 
-    double process(double x) noexcept
-    {
-        return (lowPass.processSample(clipper.process(highPass.processSample(x))) + x) * levelCompensation;
-    }
-
-    void reset() noexcept
-    {
-        highPass.reset();
-        lowPass.reset();
-    }
-
-    /** Both filters keep their cut-offs. */
-    void setSampleRate(float rate) noexcept
-    {
-        highPass.setSampleRate(rate);
-        lowPass.setSampleRate(rate);
-    }
+    double process(double x) noexcept { return (band.process(x) + x) * levelCompensation; }
 
     /** The low-pass cut-off of a feedback resistance (2.5 / (2 pi R 51 pF)), in single precision. */
     static float lowPassCutoff(double feedbackOhms) noexcept;

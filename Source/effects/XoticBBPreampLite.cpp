@@ -96,7 +96,7 @@ void XoticBBPreampLite::monoKernel(const double* in, double* out, int n) noexcep
 void XoticBBPreampLite::clearState() noexcept
 {
     inputBuffer.reset();
-    stage.reset();
+    stage.band.reset();
     postClipping.reset();
     equalization.reset();
     outputBuffer.reset();
@@ -105,7 +105,7 @@ void XoticBBPreampLite::clearState() noexcept
 void XoticBBPreampLite::rateChanged(float, float newRate)
 {
     inputBuffer.setSampleRate(newRate);
-    stage.setSampleRate(newRate);
+    stage.band.setSampleRate(newRate);
     postClipping.setSampleRate(newRate);
     equalization.setSampleRate(newRate);
     outputBuffer.setSampleRate(newRate);

@@ -61,12 +61,12 @@ TEST(PedalMappingTest, OpAmpDrivesFollowTheirGainLaws)
         else
             set(bb, XoticBBPreampLite::gainParameter, c.v);
         const OpAmpClippingStage& stage = c.od808 ? od808.getClippingStage() : bb.getClippingStage();
-        EXPECT_NEAR(stage.clipper.drive, c.drive, 1e-4 * c.drive) << (c.od808 ? "OD808 " : "BB ") << c.v;
+        EXPECT_NEAR(stage.band.clipper.drive, c.drive, 1e-4 * c.drive) << (c.od808 ? "OD808 " : "BB ") << c.v;
         EXPECT_NEAR(stage.levelCompensation, c.levelCompensation, 1e-7);
-        EXPECT_NEAR(cutoffOf(stage.lowPass), c.lowPassHz, 1e-4 * c.lowPassHz);
-        EXPECT_LT(stage.lowPass.a, 1.0);
-        EXPECT_DOUBLE_EQ(stage.clipper.thresholdPos, 0.12);
-        EXPECT_NEAR(cutoffOf(stage.highPass), 716.0, 1e-3);
+        EXPECT_NEAR(cutoffOf(stage.band.lowPass), c.lowPassHz, 1e-4 * c.lowPassHz);
+        EXPECT_LT(stage.band.lowPass.a, 1.0);
+        EXPECT_DOUBLE_EQ(stage.band.clipper.thresholdPos, 0.12);
+        EXPECT_NEAR(cutoffOf(stage.band.highPass), 716.0, 1e-3);
     }
 }
 
@@ -134,7 +134,7 @@ TEST(PedalMappingTest, PrecisionDriveAttackSwitchAndDriveLaw)
     {
         HorizonDevicesPrecisionDriveLite pedal(String::fromUTF8("Precision Drive"));
         set(pedal, HorizonDevicesPrecisionDriveLite::attackParameter, c.attack);
-        EXPECT_NEAR(cutoffOf(pedal.getClippingStage().highPass), c.cutoff, 1e-3) << "attack " << c.attack;
+        EXPECT_NEAR(cutoffOf(pedal.getClippingStage().band.highPass), c.cutoff, 1e-3) << "attack " << c.attack;
     }
 
     const struct
@@ -148,10 +148,10 @@ TEST(PedalMappingTest, PrecisionDriveAttackSwitchAndDriveLaw)
         HorizonDevicesPrecisionDriveLite pedal(String::fromUTF8("Precision Drive"));
         set(pedal, HorizonDevicesPrecisionDriveLite::driveParameter, c.drive);
         const HorizonDevicesPrecisionDriveClippingStage& stage = pedal.getClippingStage();
-        EXPECT_DOUBLE_EQ(stage.clipperA.drive, c.clipperDrive) << "drive " << c.drive;
-        EXPECT_NEAR(cutoffOf(stage.lowPass), c.lowPass, 1e-3);
-        EXPECT_DOUBLE_EQ(stage.clipperA.thresholdPos, (double)0.7f * 0.8);
-        EXPECT_DOUBLE_EQ(stage.clipperA.thresholdNeg, -0.75 * 0.8);
+        EXPECT_DOUBLE_EQ(stage.band.clipper.drive, c.clipperDrive) << "drive " << c.drive;
+        EXPECT_NEAR(cutoffOf(stage.band.lowPass), c.lowPass, 1e-3);
+        EXPECT_DOUBLE_EQ(stage.band.clipper.thresholdPos, (double)0.7f * 0.8);
+        EXPECT_DOUBLE_EQ(stage.band.clipper.thresholdNeg, -0.75 * 0.8);
         EXPECT_NEAR(stage.clipperB.drive, 0.4467, 1e-4);
         EXPECT_DOUBLE_EQ(stage.dryGain, (double)2.8f);
     }
@@ -167,7 +167,8 @@ TEST(PedalMappingTest, PrecisionDriveIsSilentForSilenceAndDryAtLowDrive)
     // high-passed, low-passed gain path.
     HorizonDevicesPrecisionDriveClippingStage stage;
     const double x = 1e-4;
-    const double expected = stage.clipperB.drive * (stage.dryGain * x + stage.lowPass.a * stage.clipperA.drive * stage.highPass.a * x);
+    const double expected =
+        stage.clipperB.drive * (stage.dryGain * x + stage.band.lowPass.a * stage.band.clipper.drive * stage.band.highPass.a * x);
     EXPECT_NEAR(stage.process(x), expected, 1e-12);
 }
 
@@ -195,8 +196,8 @@ TEST(PedalMappingTest, HM2LevelDistLowAndHigh)
         EXPECT_EQ(pedal.getCascadeA()[1].mix, c.mix);
         EXPECT_DOUBLE_EQ(pedal.getInputGain(), c.inputGain);
         EXPECT_EQ(pedal.getPreClipping().getTarget(0), c.dist);
-        EXPECT_EQ(pedal.getHighPass().sampleRate, 44100.0f);
-        EXPECT_LT(pedal.getLowPass1().a, 1.0);
+        EXPECT_EQ(pedal.getDistortion().highPass.sampleRate, 44100.0f);
+        EXPECT_LT(pedal.getDistortion().lowPass.a, 1.0);
     }
 
     const struct
