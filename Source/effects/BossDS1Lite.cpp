@@ -113,13 +113,14 @@ void BossDS1Lite::applySettings(const BossDS1Settings& s) noexcept
 
 void BossDS1Lite::monoKernel(const double* in, double* out, int n) noexcept
 {
+    // Stage by stage over the block, in place (the samples of a per-sample chain).
+    inputBoost.process(in, out, n);
     for (int i = 0; i < n; ++i)
-    {
-        const double boosted = inputBoost.processSample(in[i]);
-        const double blocked = dcBlocker.processSample(inputClipper.process(boosted + bias));
-        const double clipped = diodeClipper.process(opampStage.processSample(blocked));
-        out[i] = toneLevel.processSample(lowPass.processSample(clipped));
-    }
+        out[i] = dcBlocker.processSample(inputClipper.process(out[i] + bias));
+    opampStage.process(out, out, n);
+    for (int i = 0; i < n; ++i)
+        out[i] = lowPass.processSample(diodeClipper.process(out[i]));
+    toneLevel.process(out, out, n);
 }
 
 void BossDS1Lite::clearState() noexcept

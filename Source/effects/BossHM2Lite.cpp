@@ -1,6 +1,7 @@
 #include "Source/effects/BossHM2Lite.h"
 
 #include "Source/effects/generated/PedalCircuitPolynomials.h"
+#include "framework/dsp/BufferUtilities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,14 +119,28 @@ void BossHM2Lite::applySettings(const BossHM2Settings& s) noexcept
 
 void BossHM2Lite::monoKernel(const double* in, double* out, int n) noexcept
 {
+    // Stage by stage over the block, in place: each filter runs its own block loop, and the
+    // memoryless stages run between them; the samples are those of a per-sample chain.
+    const double* source = in;
+    for (Section& section : cascadeA)
+    {
+        section.process(source, out, n);
+        source = out;
+    }
+    multiplyInPlace(inputGain, out, n);
+    preClipping.process(out, out, n);
     for (int i = 0; i < n; ++i)
     {
-        const double v = preClipping.processSample(processVicanekFilterCascade(cascadeA.data(), cascadeASections, in[i]) * inputGain);
-        const double l = distortion.process(v);
-        const double e = eq.processSample(lowPass2.processSample(clipper2.process(dryGain * v + l)));
-        const double y = processVicanekFilterCascade(cascadeB.data(), cascadeBSections, clipper4.process(clipper3.process(e)));
-        out[i] = lowPass3.processSample(y) * outputLevel;
+        const double v = out[i];
+        out[i] = lowPass2.processSample(clipper2.process(dryGain * v + distortion.process(v)));
     }
+    eq.process(out, out, n);
+    for (int i = 0; i < n; ++i)
+        out[i] = clipper4.process(clipper3.process(out[i]));
+    for (Section& section : cascadeB)
+        section.process(out, out, n);
+    for (int i = 0; i < n; ++i)
+        out[i] = lowPass3.processSample(out[i]) * outputLevel;
 }
 
 void BossHM2Lite::clearState() noexcept

@@ -70,9 +70,10 @@ void MaxonOD808Lite::applySettings(const MaxonOD808Settings& s) noexcept
 
 void MaxonOD808Lite::monoKernel(const double* in, double* out, int n) noexcept
 {
+    // Stage by stage over the block, in place (the samples of a per-sample chain).
+    inputBuffer.process(in, out, n);
     for (int i = 0; i < n; ++i)
-        out[i] = stage.process(inputBuffer.processSample(in[i]));
-    // The tone network is the last stage: its block run gives the samples of a per-sample run.
+        out[i] = stage.process(out[i]);
     tone.process(out, out, n);
 }
 
