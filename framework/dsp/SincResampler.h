@@ -60,8 +60,8 @@ public:
     int getDivisor() const noexcept { return divisor; }
     /** Kernel taps (an even number). */
     int getTaps() const noexcept { return 2 * halfWidth; }
-    /** Input samples the kernel centre lies behind the Part's 1-sample delay: half the taps
-        less 12. */
+    /** Input samples the kernel's centre lies behind the position m * ratio - 1: half the taps
+        less 12 (0 for a 24-tap kernel). */
     int extraDelay() const noexcept { return halfWidth - lookahead; }
     /** Phase units between the read position and the write head (32-bit wrap-around difference). */
     std::int32_t getDistance() const noexcept { return static_cast<std::int32_t>(inputPhase - outputPhase); }
