@@ -144,14 +144,15 @@ void NamModelSlot::rebuild(double newHostRate, int newMaxBlock, double newModelR
         c.ring.assign(static_cast<std::size_t>(engine->block + ringSlack), 0.0);
         if (!converting)
             continue;
-        c.toModel = std::make_unique<SincResampler>(static_cast<float>(newHostRate), static_cast<float>(newModelRate));
-        c.toHost = std::make_unique<SincResampler>(static_cast<float>(newModelRate), static_cast<float>(newHostRate));
+        // Rings sized for what one piece pushes (the priming included), so they stay in the caches.
+        c.toModel = std::make_unique<SincResampler>(static_cast<float>(newHostRate), static_cast<float>(newModelRate), engine->block + 32);
+        c.toHost = std::make_unique<SincResampler>(static_cast<float>(newModelRate), static_cast<float>(newHostRate),
+                                                   engine->modelBufferSize + 32);
         d.inputPriming = c.toModel->primingLength();
         d.outputPriming = c.toHost->primingLength();
-        for (int i = 0; i < d.inputPriming; ++i)
-            c.toModel->pushSample(0.0);
-        for (int i = 0; i < d.outputPriming; ++i)
-            c.toHost->pushSample(0.0);
+        const std::vector<double> zeros(static_cast<std::size_t>(std::max(d.inputPriming, d.outputPriming)), 0.0);
+        c.toModel->pushSamples(zeros.data(), d.inputPriming);
+        c.toHost->pushSamples(zeros.data(), d.outputPriming);
         d.inputStep = c.toModel->getInputStep();
         d.outputStep = c.toModel->getOutputStep();
         d.reverseInputStep = c.toHost->getInputStep();
@@ -232,14 +233,12 @@ void NamModelSlot::processChannel(Engine& engine, int channel, const double* in,
                 std::memmove(out, in, static_cast<std::size_t>(n) * sizeof(double));
             return;
         }
-        for (int i = 0; i < n; ++i)
-            c.toModel->pushSample(in[i]);
+        c.toModel->pushSamples(in, n);
         const int m = c.toModel->readOutput(engine.modelBuffer.data(), engine.modelBufferSize);
         if (c.model != nullptr)
             c.model->process(engine.modelBuffer.data(), engine.modelBuffer.data(), static_cast<std::uint64_t>(m), activationKind, gate,
                              gain, level, threshold);
-        for (int j = 0; j < m; ++j)
-            c.toHost->pushSample(engine.modelBuffer[static_cast<std::size_t>(j)]);
+        c.toHost->pushSamples(engine.modelBuffer.data(), m);
         const int k = c.toHost->readOutput(engine.hostBuffer.data(), n);
         const int size = static_cast<int>(c.ring.size());
         for (int j = 0; j < k; ++j)

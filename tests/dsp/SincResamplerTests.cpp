@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -167,12 +168,15 @@ TEST(SincResampler, OutputIsTheKernelInterpolationAcrossTheRingEdge)
 {
     std::mt19937 rng(9);
     std::uniform_real_distribution<double> dist(-1.0, 1.0);
-    std::vector<double> input(SincResampler::ringSize + 20000);
+    std::vector<double> input(static_cast<std::size_t>(SincResampler(44100.0f, 48000.0f).getRingLength()) + 20000);
     for (auto& v : input)
         v = dist(rng);
-    for (auto [from, to] : { std::pair{ 44100.0f, 48000.0f }, std::pair{ 48000.0f, 44100.0f } })
+    // 44100 and 47999 Hz share no factor: L = 47999 positions, too many for a kernel per position,
+    // so that pair runs on the interpolated phase table.
+    for (auto [from, to] : { std::pair{ 44100.0f, 48000.0f }, std::pair{ 48000.0f, 44100.0f }, std::pair{ 44100.0f, 47999.0f } })
     {
         SCOPED_TRACE(::testing::Message() << from << " -> " << to);
+        const std::size_t every = to == 47999.0f ? 13 : 1; // a sample of the outputs for the long period
         SincResampler r(from, to);
         const Kernel kernel = Kernel::of(from, to);
         EXPECT_EQ(r.getTaps(), static_cast<int>(2 * kernel.halfWidth));
@@ -180,17 +184,19 @@ TEST(SincResampler, OutputIsTheKernelInterpolationAcrossTheRingEdge)
         const double ratio = static_cast<double>(from) / static_cast<double>(to);
         ASSERT_GT(out.size(), static_cast<std::size_t>(input.size() / ratio) - 20);
         const long half = static_cast<long>(kernel.halfWidth);
-        // The fractional position repeats every `divisor` outputs: the weights are computed once
-        // per position in that period.
-        const auto period = static_cast<std::size_t>(r.getDivisor());
-        std::vector<std::vector<double>> weights(period);
+        // The position m * from / to - 1 - extraDelay in exact integer arithmetic; its fraction
+        // repeats with the remainder of m * from over to, so the weights are computed once per
+        // remainder.
+        const auto source = static_cast<std::int64_t>(from), target = static_cast<std::int64_t>(to);
+        std::map<std::int64_t, std::vector<double>> weights;
         double worst = 0.0;
-        for (std::size_t m = 0; m < out.size(); ++m)
+        for (std::size_t m = 0; m < out.size(); m += every)
         {
-            const double t = static_cast<double>(m) * ratio - 1.0 - r.extraDelay();
-            const long ip = static_cast<long>(std::floor(t));
-            const double frac = t - static_cast<double>(ip);
-            std::vector<double>& w = weights[m % period];
+            const std::int64_t numerator = static_cast<std::int64_t>(m) * source;
+            const long ip = static_cast<long>(numerator / target) - 1 - r.extraDelay();
+            const std::int64_t remainder = numerator % target;
+            const double frac = static_cast<double>(remainder) / static_cast<double>(target);
+            std::vector<double>& w = weights[remainder];
             if (w.empty())
                 for (long j = 1 - half; j <= half; ++j)
                     w.push_back(kernel(static_cast<double>(j) - frac));
@@ -321,15 +327,15 @@ TEST(SincResampler, RunAcrossThePositionWrapEqualsOneWithout)
     }
 }
 
-// The kernel tables are shared: resamplers prepared on several threads at once build them once
-// and all read complete tables.
+// The phase tables are shared: resamplers prepared on several threads at once build them once and
+// all read complete tables.
 TEST(SincResamplerConcurrency, ResamplersPreparedOnSeveralThreadsShareCompleteTables)
 {
     std::vector<std::thread> threads;
     std::vector<double> firstOutputs(6, 0.0);
     for (int t = 0; t < 6; ++t)
         threads.emplace_back([t, &firstOutputs] {
-            SincResampler r(44100.0f, 48000.0f);
+            SincResampler r(44100.0f, 47999.0f); // a pair on the shared phase table
             for (int i = 0; i < 64; ++i)
                 r.pushSample(std::sin(0.05 * i));
             double out[64];
