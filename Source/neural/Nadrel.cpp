@@ -287,7 +287,10 @@ void Self::clearState() noexcept { pair.reset(); }
 void Self::rateChanged(float, float newRate)
 {
     pair.setSampleRate(newRate);
-    consolidation.getChain().setSampleRate(newRate);
+    {
+        std::lock_guard<std::mutex> lock(settingLock);
+        consolidation.getChain().setSampleRate(newRate);
+    }
     // The file is read again for the new rate; a path that no longer passes keeps the response.
     const String key = pathKeyBase() + String::fromInt(0);
     const Variant path = getMetadata(key);
@@ -299,6 +302,7 @@ void Self::blockSizeChanged(int newSize)
     for (AlignedBuffer<float>& copy : inputCopies)
         copy.ensure(static_cast<std::size_t>(newSize));
     pair.setBlockSize(newSize);
+    std::lock_guard<std::mutex> lock(settingLock);
     consolidation.setBlockSize(newSize);
 }
 

@@ -109,13 +109,17 @@ void RadialIR4DCabinetProcessor::takeOffer()
     if (!offers.take())
         return;
     const Offer& offer = offers.getCurrent();
-    // An offer prepared for another rate (one that raced a rate change) cannot be converted here.
+    // Offers and rate changes are serialised, so an offer at another rate is never waiting here;
+    // should one be, it could not be converted on this thread.
     if (offer.table != nullptr && offer.table->getUnitRate() == getSampleRate())
         adopt(*offer.set, *offer.table);
 }
 
 void RadialIR4DCabinetProcessor::onSampleRateChange(float, float newRate)
 {
+    // An offer being prepared meanwhile finishes first and is converted anew below; a later one
+    // is prepared at the new rate, so no grid offered around a rate change is lost.
+    std::lock_guard<std::mutex> lock(offerLock);
     offerRate.store(newRate, std::memory_order_relaxed);
     getCabinet().setSampleRate(newRate);
     // Configuration: a waiting offer is taken here, then the grid in use is converted anew.

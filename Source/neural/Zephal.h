@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Source/neural/CabinetStageSettings.h"
 #include "Source/neural/RadialIR3DCabinetProcessor.h"
 
 #include "framework/application/units/Unit.h"

@@ -1,7 +1,5 @@
 #include "Source/neural/Zephal4.h"
 
-#include <cmath>
-
 namespace Ostrum
 {
 
@@ -9,8 +7,6 @@ namespace
 {
 
 String text(const char* utf8) { return String::fromUTF8(utf8); }
-
-float decibelsToGain(float db) { return std::pow(10.0f, db * 0.05f); }
 
 // The parameter index of peak p's frequency; its gain and Q follow.
 constexpr int peakFrequencyIndex(int p) noexcept { return 7 + 3 * p; }
@@ -72,7 +68,7 @@ void Zephal4::Core::parameterChanged(int index, float value)
     {
         const int p = (index - peakFrequencyIndex(0)) / 3;
         const int k = (index - peakFrequencyIndex(0)) % 3;
-        write(peakFields[p][k], k == 1 ? decibelsToGain(real) : real);
+        write(peakFields[p][k], k == 1 ? CabinetStageSettings::decibelsToGain(real) : real);
         return;
     }
     switch (index)
@@ -87,7 +83,7 @@ void Zephal4::Core::parameterChanged(int index, float value)
         case 16: write(&Zephal4Settings::lowPassHz, real); break;
         case 17: write(&Zephal4Settings::delayMs, real); break;
         case 18: write(&Zephal4Settings::phaseInverted, value >= 0.5f); break;
-        case 19: write(&Zephal4Settings::levelGain, decibelsToGain(real)); break;
+        case 19: write(&Zephal4Settings::levelGain, CabinetStageSettings::decibelsToGain(real)); break;
         case 20: write(&Zephal4Settings::panning, value); break;
         // "Late Reflections": the cabinet has none to add (both of its stages leave the signal
         // as it is).
@@ -97,30 +93,8 @@ void Zephal4::Core::parameterChanged(int index, float value)
 
 void Zephal4::Core::applySettings(const Zephal4Settings& s) noexcept
 {
-    IRCabinetProcessor<float, 1>& cabinet = radialProcessor.getCabinet();
     const bool first = !appliedOnce;
-    if (first || s.resonance != applied.resonance)
-        cabinet.setResonanceAmount(s.resonance);
-    if (first || s.highPassHz != applied.highPassHz)
-    {
-        cabinet.setHighPassFrequency(s.highPassHz);
-        cabinet.setHighPassMix(1.0f);
-    }
-    if (first || s.lowPassHz != applied.lowPassHz)
-    {
-        cabinet.setLowPassFrequency(s.lowPassHz);
-        cabinet.setLowPassMix(1.0f);
-    }
-    if (first || s.delayMs != applied.delayMs)
-        cabinet.setDelayTime(s.delayMs);
-    if (s.phaseInverted != cabinet.isPhaseInverted())
-    {
-        // Each change of the flag turns the polarity the input gain carries.
-        cabinet.setInputGain(-cabinet.getInputGain());
-        cabinet.setPhaseInverted(s.phaseInverted);
-    }
-    if (first || s.levelGain != applied.levelGain)
-        cabinet.setOutputGain(s.levelGain);
+    CabinetStageSettings::stageOf(s).applyTo(radialProcessor.getCabinet(), CabinetStageSettings::stageOf(applied), first);
     for (int p = 0; p < 3; ++p)
     {
         const auto [frequency, gain, q] = peakFields[p];
