@@ -8,7 +8,7 @@ namespace Ostrum
 /*
     The settings a radial cabinet voice (Zephal::Core, Zephal4::Core) passes on to its cabinet
     stage: speaker resonance, the two sections, the delay, the polarity and the level. The voices'
-    settings records hold these fields among their own; stageOf picks them out.
+    settings records extend it with their own fields.
 */
 struct CabinetStageSettings
 {
@@ -21,13 +21,6 @@ struct CabinetStageSettings
 
     /** The linear gain of a level in dB ("Level" and the peaks' gains). */
     static float decibelsToGain(float decibels) noexcept;
-
-    /** The stage's fields of a voice's record. */
-    template <typename Record>
-    static CabinetStageSettings stageOf(const Record& r) noexcept
-    {
-        return { r.resonance, r.highPassHz, r.lowPassHz, r.delayMs, r.levelGain, r.phaseInverted };
-    }
 
     /** Audio thread: sets on the stage what differs from `before` (everything when first). Each
         change of the polarity flag turns the sign of the stage's input gain, which also carries

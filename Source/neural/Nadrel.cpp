@@ -282,16 +282,15 @@ void Self::stereoKernel(const float* inL, const float* inR, float* outL, float* 
     pair.processStereo(inputCopies[0].data(), inputCopies[1].data(), outL, outR, n);
 }
 
-void Self::clearState() noexcept { pair.reset(); }
-
 void Self::rateChanged(float, float newRate)
 {
-    pair.setSampleRate(newRate);
     {
         std::lock_guard<std::mutex> lock(settingLock);
         consolidation.getChain().setSampleRate(newRate);
     }
-    // The file is read again for the new rate; a path that no longer passes keeps the response.
+    // The file is read again for the new rate (the kit gives the playing pair the rate after
+    // this; a pair keeps its response across a rate change); a path that no longer passes keeps
+    // the response.
     const String key = pathKeyBase() + String::fromInt(0);
     const Variant path = getMetadata(key);
     setMetadata(key, path);
@@ -301,7 +300,6 @@ void Self::blockSizeChanged(int newSize)
 {
     for (AlignedBuffer<float>& copy : inputCopies)
         copy.ensure(static_cast<std::size_t>(newSize));
-    pair.setBlockSize(newSize);
     std::lock_guard<std::mutex> lock(settingLock);
     consolidation.setBlockSize(newSize);
 }

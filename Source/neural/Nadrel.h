@@ -103,9 +103,14 @@ private:
     void monoKernel(const float* in, float* out, int n) noexcept;
     void monoToStereoKernel(const float* in, float* outL, float* outR, int n) noexcept;
     void stereoKernel(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
-    void clearState() noexcept;
+    // The kit passes rate, block size and reset on to the playing pair; the hooks do the rest.
     void rateChanged(float oldRate, float newRate);
     void blockSizeChanged(int newSize);
+    template <typename F>
+    void forEachInnerUnit(F&& f)
+    {
+        f(pair);
+    }
 
     /** Brings a pair to the record, changing only what differs from `from`. */
     static void configure(IRCabinetDualChannelProcessor<float, 1>& target, const NadrelSettings& s, const NadrelSettings& from,

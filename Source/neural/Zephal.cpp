@@ -58,7 +58,7 @@ void Zephal::Core::parameterChanged(int index, float value)
 void Zephal::Core::applySettings(const ZephalSettings& s) noexcept
 {
     const bool first = !appliedOnce;
-    CabinetStageSettings::stageOf(s).applyTo(radialProcessor.getCabinet(), CabinetStageSettings::stageOf(applied), first);
+    s.applyTo(radialProcessor.getCabinet(), applied, first);
 
     // The position: one blend for whatever moved together.
     const bool moved = first || s.x != applied.x || s.y != applied.y;

@@ -94,7 +94,7 @@ void Zephal4::Core::parameterChanged(int index, float value)
 void Zephal4::Core::applySettings(const Zephal4Settings& s) noexcept
 {
     const bool first = !appliedOnce;
-    CabinetStageSettings::stageOf(s).applyTo(radialProcessor.getCabinet(), CabinetStageSettings::stageOf(applied), first);
+    s.applyTo(radialProcessor.getCabinet(), applied, first);
     for (int p = 0; p < 3; ++p)
     {
         const auto [frequency, gain, q] = peakFields[p];
@@ -144,16 +144,11 @@ void Zephal4::Core::monoToStereoKernel(const float* in, float* outL, float* outR
 
 void Zephal4::Core::clearState() noexcept
 {
-    radialProcessor.reset();
     for (VicanekFilter<double>& peak : peaks)
         peak.reset();
 }
 
-void Zephal4::Core::rateChanged(float, float newRate)
-{
-    radialProcessor.setSampleRate(newRate);
-    setVicanekFiltersSampleRate(peaks, 3, newRate);
-}
+void Zephal4::Core::rateChanged(float, float newRate) { setVicanekFiltersSampleRate(peaks, 3, newRate); }
 
 // ---- Zephal4 ---------------------------------------------------------------------------------
 

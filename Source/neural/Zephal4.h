@@ -10,19 +10,14 @@
 namespace Ostrum
 {
 
-/** What a neural cabinet voice's parameters set, as the audio thread takes it. */
-struct Zephal4Settings
+/** What a neural cabinet voice's parameters set, as the audio thread takes it: the position, the
+    cabinet stage's settings, the pan and the peaks. */
+struct Zephal4Settings : CabinetStageSettings
 {
     float x = 0.0f; // real -1 .. 1
     float y = 0.0f;
     float z = 0.0f; // 0 .. 1
     float w = 0.0f;
-    float resonance = 0.0f;
-    float highPassHz = 10.0f;
-    float lowPassHz = 22050.0f;
-    float delayMs = 0.0f;
-    float levelGain = 1.0f;
-    bool phaseInverted = false;
     float panning = 0.5f;
     // The three peaks: frequency (Hz), linear gain, Q.
     float peak1Frequency = 1000.0f;
@@ -34,11 +29,6 @@ struct Zephal4Settings
     float peak3Frequency = 1000.0f;
     float peak3Gain = 1.0f;
     float peak3Q = 0.70710677f;
-};
-
-/** The empty record of a unit that only relays (Zephal4 itself). */
-struct Zephal4Relay
-{
 };
 
 /*
@@ -66,7 +56,7 @@ struct Zephal4Relay
     responses filtered and converted to the unit's rate), so the voices adopt them and re-blend on
     the audio thread without allocating.
 */
-class Zephal4 : public Unit<float, Zephal4, Zephal4Relay>
+class Zephal4 : public Unit<float, Zephal4>
 {
 public:
     static constexpr int parameterCount = 22;
@@ -90,9 +80,15 @@ public:
         void applySettings(const Zephal4Settings& s) noexcept;
         void monoKernel(const float* in, float* out, int n) noexcept;
         void monoToStereoKernel(const float* in, float* outL, float* outR, int n) noexcept;
+        // The peaks' own state and rate; the kit passes rate, block size and reset on to the
+        // radial processor.
         void clearState() noexcept;
         void rateChanged(float oldRate, float newRate);
-        void blockSizeChanged(int newSize) { radialProcessor.setBlockSize(newSize); }
+        template <typename F>
+        void forEachInnerUnit(F&& f)
+        {
+            f(radialProcessor);
+        }
 
         RadialIR4DCabinetProcessor radialProcessor;
         VicanekFilter<double> peaks[3];
@@ -124,15 +120,17 @@ public:
 private:
     friend Kit;
 
-    void applySettings(const Zephal4Relay&) noexcept {}
     void monoKernel(const float* in, float* out, int n) noexcept { crossfader.processMono(in, out, n); }
     void monoToStereoKernel(const float* in, float* outL, float* outR, int n) noexcept
     {
         crossfader.processMonoToStereo(in, outL, outR, n);
     }
-    void clearState() noexcept { crossfader.reset(); }
-    void rateChanged(float, float newRate) { crossfader.setSampleRate(newRate); }
-    void blockSizeChanged(int newSize) { crossfader.setBlockSize(newSize); }
+    // The kit passes rate, block size and reset on to the crossfader (and so to both voices).
+    template <typename F>
+    void forEachInnerUnit(F&& f)
+    {
+        f(crossfader);
+    }
 
     // The voices in the order they were built: the crossfader swaps their roles, not these.
     Core* voices[2];
