@@ -1,6 +1,6 @@
 #include "Source/amp/AmplifierTonestacks.h"
 
-#include "Source/amp/PotLaws.h"
+#include "framework/dsp/PotLaws.h"
 #include "Source/amp/generated/CircuitPolynomials.h"
 #include "Source/amp/generated/TonestackPolynomials.h"
 
