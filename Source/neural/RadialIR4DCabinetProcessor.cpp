@@ -97,7 +97,10 @@ bool RadialIR4DCabinetProcessor::offerIRHandler(const IRHandler& set)
 
 void RadialIR4DCabinetProcessor::adopt(const IRHandler& set, const RadialResponseTable& table)
 {
-    if (&set == irSet)
+    // The same grid offered again comes with a table of its own: the one in use lives in the
+    // offer cell that taking just gave back to the producer, which frees it with its next offer,
+    // so only the very table in use may be skipped.
+    if (&set == irSet && &table == tableInUse())
         return;
     irSet = &set;
     useTable(&table, shapeOf(set), roomAt(getSampleRate()));
