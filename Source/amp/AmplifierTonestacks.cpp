@@ -1,8 +1,8 @@
 #include "Source/amp/AmplifierTonestacks.h"
 
-#include "framework/dsp/PotLaws.h"
 #include "Source/amp/generated/CircuitPolynomials.h"
 #include "Source/amp/generated/TonestackPolynomials.h"
+#include "framework/dsp/PotLaws.h"
 
 namespace Ostrum
 {
