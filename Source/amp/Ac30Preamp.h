@@ -1,0 +1,34 @@
+#pragma once
+
+// The top-boost preamplifier: one triode, the volume pot, and a gain valve driving a DC-coupled
+// follower.
+
+#include "Source/amp/PreampChain.h"
+#include "Source/amp/PreampNetworks.h"
+#include "Source/amp/RigvalePreampModel.h"
+#include "Source/amp/TransferStage.h"
+#include "Source/amp/TriodeStage.h"
+
+namespace Ostrum
+{
+
+class Ac30Preamp : public RigvalePreampModel
+{
+public:
+    explicit Ac30Preamp(float rate);
+
+    void processStages(const double* in, double* out, int n) override;
+    void setParameter(int index, float value) override;
+
+protected:
+    void onSampleRate(float rate) override;
+    void onReset() override;
+
+private:
+    Ac30Filter1 input;
+    TriodeStage t1;
+    PreampControl<Ac30Filter2> gain;
+    TriodeStage t2;
+};
+
+} // namespace Ostrum

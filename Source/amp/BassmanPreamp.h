@@ -1,0 +1,34 @@
+#pragma once
+
+// The tweed bass amplifier's preamplifier: one triode, the volume pot, and the gain stage driving the
+// cathode follower of the tonestack.
+
+#include "Source/amp/PreampChain.h"
+#include "Source/amp/PreampNetworks.h"
+#include "Source/amp/RigvalePreampModel.h"
+#include "Source/amp/TransferStage.h"
+#include "Source/amp/TriodeStage.h"
+
+namespace Ostrum
+{
+
+class BassmanPreamp : public RigvalePreampModel
+{
+public:
+    explicit BassmanPreamp(float rate);
+
+    void processStages(const double* in, double* out, int n) override;
+    void setParameter(int index, float value) override;
+
+protected:
+    void onSampleRate(float rate) override;
+    void onReset() override;
+
+private:
+    BassmanFilter1 input;
+    TriodeStage t1;
+    PreampControl<BassmanFilter2> gain;
+    TransferStage s1;
+};
+
+} // namespace Ostrum

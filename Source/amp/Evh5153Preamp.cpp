@@ -1,0 +1,41 @@
+#include "Source/amp/Evh5153Preamp.h"
+
+#include "Source/amp/generated/PreampStages.h"
+
+namespace Ostrum
+{
+
+Evh5153Preamp::Evh5153Preamp(float rate)
+    : RigvalePreampModel(rate)
+    , input(rate)
+    , t1(PreampStages::evh5153T1, rate)
+    , gain(rate)
+    , t2(PreampStages::evh5153T2, rate)
+    , coupling3(rate)
+    , s1(PreampStages::evh5153S1, rate)
+    , coupling4(rate)
+    , t3(PreampStages::evh5153T3, rate)
+    , coupling5(rate)
+    , s2(PreampStages::evh5153S2, rate)
+{
+}
+
+void Evh5153Preamp::processStages(const double* in, double* out, int n)
+{
+    runPreampChain(in, out, n, input, t1, gain, t2, coupling3, s1, coupling4, t3, coupling5, s2);
+}
+
+void Evh5153Preamp::setParameter(int index, float value)
+{
+    if (index == 0)
+        gain.setParameter(0, value);
+}
+
+void Evh5153Preamp::onSampleRate(float rate)
+{
+    setPreampChainSampleRate(rate, input, t1, gain, t2, coupling3, s1, coupling4, t3, coupling5, s2);
+}
+
+void Evh5153Preamp::onReset() { resetPreampChain(input, t1, gain, t2, coupling3, s1, coupling4, t3, coupling5, s2); }
+
+} // namespace Ostrum

@@ -1,0 +1,40 @@
+#pragma once
+
+// A three-triode high-gain preamplifier with a cold-biased clipping stage after the gain pot and a
+// second one at its end.
+
+#include "Source/amp/PreampChain.h"
+#include "Source/amp/PreampNetworks.h"
+#include "Source/amp/RigvalePreampModel.h"
+#include "Source/amp/TransferStage.h"
+#include "Source/amp/TriodeStage.h"
+
+namespace Ostrum
+{
+
+class Evh5153Preamp : public RigvalePreampModel
+{
+public:
+    explicit Evh5153Preamp(float rate);
+
+    void processStages(const double* in, double* out, int n) override;
+    void setParameter(int index, float value) override;
+
+protected:
+    void onSampleRate(float rate) override;
+    void onReset() override;
+
+private:
+    Evh5153Filter1 input;
+    TriodeStage t1;
+    PreampControl<Evh5153Filter2> gain;
+    TriodeStage t2;
+    Evh5153Filter3 coupling3;
+    TransferStage s1;
+    Evh5153Filter4 coupling4;
+    TriodeStage t3;
+    Evh5153Filter5 coupling5;
+    TransferStage s2;
+};
+
+} // namespace Ostrum

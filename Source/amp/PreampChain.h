@@ -1,0 +1,78 @@
+#pragma once
+
+// How a preamplifier model runs, re-rates and resets the elements of its chain: networks, knob
+// networks behind their smoothers, valve stages, fixed equaliser sections and plain gains all
+// process a block as process (in, out, n), and a model lists its elements once per entry.
+
+#include "framework/dsp/VicanekFilter.h"
+
+namespace Ostrum
+{
+
+// A fixed gain of a chain (the doubling and halving around a stage, for instance).
+struct PreampGain
+{
+    double factor;
+
+    void process(const double* in, double* out, int n) const noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = in[i] * factor;
+    }
+};
+
+// A fixed peak section of a model's equaliser: centre, Q, gain and output gain in dB.
+inline VicanekFilter<double> makePreampPeak(float centre, float Q, float gainDecibels, float outputGainDecibels, float rate)
+{
+    return VicanekFilter<double>(VicanekFilter<double>::peak, centre, Q, gainDecibels, outputGainDecibels, rate);
+}
+
+namespace detail
+{
+template <typename Element>
+void setChainElementSampleRate(Element& element, float rate)
+{
+    element.setSampleRate(rate);
+}
+
+inline void setChainElementSampleRate(VicanekFilter<double>& section, float rate)
+{
+    section.sampleRate = rate;
+    section.updateCoefficients();
+}
+
+inline void setChainElementSampleRate(PreampGain&, float) {}
+
+template <typename Element>
+void resetChainElement(Element& element)
+{
+    element.reset();
+}
+
+inline void resetChainElement(PreampGain&) {}
+} // namespace detail
+
+// The first element reads `in` and writes `out`; every later one works on `out` in place, each
+// over the whole block.
+template <typename First, typename... Rest>
+void runPreampChain(const double* in, double* out, int n, First& first, Rest&... rest)
+{
+    first.process(in, out, n);
+    (rest.process(out, out, n), ...);
+}
+
+// Stages take the new dt and DC blocker, filters and sections redesign; signal state stays.
+template <typename... Elements>
+void setPreampChainSampleRate(float rate, Elements&... elements)
+{
+    (detail::setChainElementSampleRate(elements, rate), ...);
+}
+
+// Stages return to their operating point, filters and sections to zero state.
+template <typename... Elements>
+void resetPreampChain(Elements&... elements)
+{
+    (detail::resetChainElement(elements), ...);
+}
+
+} // namespace Ostrum

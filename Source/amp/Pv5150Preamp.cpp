@@ -1,0 +1,43 @@
+#include "Source/amp/Pv5150Preamp.h"
+
+#include "Source/amp/generated/PreampStages.h"
+
+namespace Ostrum
+{
+
+Pv5150Preamp::Pv5150Preamp(float rate)
+    : RigvalePreampModel(rate)
+    , input(rate)
+    , t1(PreampStages::pv5150T1, rate)
+    , gain(rate)
+    , t2(PreampStages::pv5150T2, rate)
+    , coupling3(rate)
+    , s1(PreampStages::pv5150S1, rate)
+    , coupling4(rate)
+    , t3(PreampStages::pv5150T3, rate)
+    , coupling5(rate)
+    , s2(PreampStages::pv5150S2, rate)
+    , coupling6(rate)
+    , s3(PreampStages::pv5150S3, rate)
+{
+}
+
+void Pv5150Preamp::processStages(const double* in, double* out, int n)
+{
+    runPreampChain(in, out, n, input, t1, gain, t2, coupling3, s1, coupling4, t3, coupling5, s2, coupling6, s3);
+}
+
+void Pv5150Preamp::setParameter(int index, float value)
+{
+    if (index == 0)
+        gain.setParameter(0, value);
+}
+
+void Pv5150Preamp::onSampleRate(float rate)
+{
+    setPreampChainSampleRate(rate, input, t1, gain, t2, coupling3, s1, coupling4, t3, coupling5, s2, coupling6, s3);
+}
+
+void Pv5150Preamp::onReset() { resetPreampChain(input, t1, gain, t2, coupling3, s1, coupling4, t3, coupling5, s2, coupling6, s3); }
+
+} // namespace Ostrum

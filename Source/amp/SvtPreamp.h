@@ -1,0 +1,48 @@
+#pragma once
+
+// The bass preamplifier: two voicing sections, an input follower, the gain pot and an overdriven
+// stage between a doubling and a halving; after the tonestack its output stage carries the mid
+// control (the second parameter), a follower and four fixed equaliser sections.
+
+#include "Source/amp/PreampChain.h"
+#include "Source/amp/PreampNetworks.h"
+#include "Source/amp/RigvalePreampModel.h"
+#include "Source/amp/TransferStage.h"
+
+namespace Ostrum
+{
+
+class SvtPreamp : public RigvalePreampModel
+{
+public:
+    explicit SvtPreamp(float rate);
+
+    void processStages(const double* in, double* out, int n) override;
+    void processOutputStage(const double* in, double* out, int n) override;
+
+    // 0: gain; 1: the mid control of the output stage.
+    void setParameter(int index, float value) override;
+
+protected:
+    void onSampleRate(float rate) override;
+    void onReset() override;
+
+private:
+    VicanekFilter<double> lowMid;
+    VicanekFilter<double> upperCut;
+    SvtFilter1 input;
+    TransferStage s1;
+    PreampControl<SvtFilter2> gain;
+    PreampGain doubling{ 2.0 };
+    TransferStage s2;
+    PreampGain halving{ 0.5 };
+    PreampControl<SvtFilter3> mid;
+    PreampGain drive{ 1.5 };
+    TransferStage s3;
+    VicanekFilter<double> top;
+    VicanekFilter<double> bottom;
+    VicanekFilter<double> growl;
+    VicanekFilter<double> scoop;
+};
+
+} // namespace Ostrum

@@ -1,0 +1,41 @@
+#include "Source/amp/TCrownPreamp.h"
+
+#include "Source/amp/generated/PreampStages.h"
+
+namespace Ostrum
+{
+
+TCrownPreamp::TCrownPreamp(float rate)
+    : RigvalePreampModel(rate)
+    , presence(makePreampPeak(1000.0f, 0.9f, 4.0f, 9.0f, rate))
+    , lowCut(makePreampPeak(120.0f, 1.0f, -1.5f, 0.0f, rate))
+    , input(rate)
+    , t1(PreampStages::tCrownT1, rate)
+    , gain(rate)
+    , t2(PreampStages::tCrownT2, rate)
+    , coupling3(rate)
+    , s1(PreampStages::tCrownS1, rate)
+    , coupling4(rate)
+    , t3(PreampStages::tCrownT3, rate)
+{
+}
+
+void TCrownPreamp::processStages(const double* in, double* out, int n)
+{
+    runPreampChain(in, out, n, presence, lowCut, input, t1, gain, t2, coupling3, s1, coupling4, t3);
+}
+
+void TCrownPreamp::setParameter(int index, float value)
+{
+    if (index == 0)
+        gain.setParameter(0, value);
+}
+
+void TCrownPreamp::onSampleRate(float rate)
+{
+    setPreampChainSampleRate(rate, presence, lowCut, input, t1, gain, t2, coupling3, s1, coupling4, t3);
+}
+
+void TCrownPreamp::onReset() { resetPreampChain(presence, lowCut, input, t1, gain, t2, coupling3, s1, coupling4, t3); }
+
+} // namespace Ostrum

@@ -1,0 +1,39 @@
+#include "Source/amp/UberPreamp.h"
+
+#include "Source/amp/generated/PreampStages.h"
+
+namespace Ostrum
+{
+
+UberPreamp::UberPreamp(float rate)
+    : RigvalePreampModel(rate)
+    , input(rate)
+    , t1(PreampStages::uberT1, rate)
+    , gain(rate)
+    , t2(PreampStages::uberT2, rate)
+    , coupling3(rate)
+    , t3(PreampStages::uberT3, rate)
+    , coupling4(rate)
+    , s1(PreampStages::uberS1, rate)
+    , s2(PreampStages::uberS2, rate)
+{
+}
+
+void UberPreamp::processStages(const double* in, double* out, int n)
+{
+    runPreampChain(in, out, n, input, t1, gain, t2, coupling3, t3, coupling4, s1);
+}
+
+void UberPreamp::processOutputStage(const double* in, double* out, int n) { runPreampChain(in, out, n, s2); }
+
+void UberPreamp::setParameter(int index, float value)
+{
+    if (index == 0)
+        gain.setParameter(0, value);
+}
+
+void UberPreamp::onSampleRate(float rate) { setPreampChainSampleRate(rate, input, t1, gain, t2, coupling3, t3, coupling4, s1, s2); }
+
+void UberPreamp::onReset() { resetPreampChain(input, t1, gain, t2, coupling3, t3, coupling4, s1, s2); }
+
+} // namespace Ostrum

@@ -1,0 +1,44 @@
+#include "Source/amp/VantorPreamp.h"
+
+#include "Source/amp/generated/PreampStages.h"
+
+namespace Ostrum
+{
+
+VantorPreamp::VantorPreamp(float rate)
+    : RigvalePreampModel(rate)
+    , input(rate)
+    , t1(PreampStages::vantorT1, rate)
+    , gain(rate)
+    , t2(PreampStages::vantorT2, rate)
+    , coupling3(rate)
+    , t3(PreampStages::vantorT3, rate)
+    , coupling4(rate)
+    , t4(PreampStages::vantorT4, rate)
+    , s1(PreampStages::vantorS1, rate)
+    , outputNetwork(rate)
+    , t5(PreampStages::vantorT5, rate)
+{
+}
+
+void VantorPreamp::processStages(const double* in, double* out, int n)
+{
+    runPreampChain(in, out, n, input, t1, gain, t2, coupling3, t3, coupling4, t4);
+}
+
+void VantorPreamp::processOutputStage(const double* in, double* out, int n) { runPreampChain(in, out, n, s1, outputNetwork, t5); }
+
+void VantorPreamp::setParameter(int index, float value)
+{
+    if (index == 0)
+        gain.setParameter(0, value);
+}
+
+void VantorPreamp::onSampleRate(float rate)
+{
+    setPreampChainSampleRate(rate, input, t1, gain, t2, coupling3, t3, coupling4, t4, s1, outputNetwork, t5);
+}
+
+void VantorPreamp::onReset() { resetPreampChain(input, t1, gain, t2, coupling3, t3, coupling4, t4, s1, outputNetwork, t5); }
+
+} // namespace Ostrum

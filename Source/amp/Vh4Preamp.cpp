@@ -1,0 +1,39 @@
+#include "Source/amp/Vh4Preamp.h"
+
+#include "Source/amp/generated/PreampStages.h"
+
+namespace Ostrum
+{
+
+Vh4Preamp::Vh4Preamp(float rate)
+    : RigvalePreampModel(rate)
+    , presence(makePreampPeak(1000.0f, 0.9f, 4.0f, 9.0f, rate))
+    , input(rate)
+    , t1(PreampStages::vh4T1, rate)
+    , gain(rate)
+    , t2(PreampStages::vh4T2, rate)
+    , coupling3(rate)
+    , t3(PreampStages::vh4T3, rate)
+    , s1(PreampStages::vh4S1, rate)
+    , air(makePreampPeak(22000.0f, 0.07f, 4.5f, 0.0f, rate))
+{
+}
+
+void Vh4Preamp::processStages(const double* in, double* out, int n)
+{
+    runPreampChain(in, out, n, presence, input, t1, gain, t2, coupling3, t3);
+}
+
+void Vh4Preamp::processOutputStage(const double* in, double* out, int n) { runPreampChain(in, out, n, s1, air); }
+
+void Vh4Preamp::setParameter(int index, float value)
+{
+    if (index == 0)
+        gain.setParameter(0, value);
+}
+
+void Vh4Preamp::onSampleRate(float rate) { setPreampChainSampleRate(rate, presence, input, t1, gain, t2, coupling3, t3, s1, air); }
+
+void Vh4Preamp::onReset() { resetPreampChain(presence, input, t1, gain, t2, coupling3, t3, s1, air); }
+
+} // namespace Ostrum

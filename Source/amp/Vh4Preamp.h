@@ -1,0 +1,40 @@
+#pragma once
+
+// A three-triode high-gain preamplifier whose output stage (a follower and a broad top-end lift)
+// comes after the tonestack.
+
+#include "Source/amp/PreampChain.h"
+#include "Source/amp/PreampNetworks.h"
+#include "Source/amp/RigvalePreampModel.h"
+#include "Source/amp/TransferStage.h"
+#include "Source/amp/TriodeStage.h"
+
+namespace Ostrum
+{
+
+class Vh4Preamp : public RigvalePreampModel
+{
+public:
+    explicit Vh4Preamp(float rate);
+
+    void processStages(const double* in, double* out, int n) override;
+    void processOutputStage(const double* in, double* out, int n) override;
+    void setParameter(int index, float value) override;
+
+protected:
+    void onSampleRate(float rate) override;
+    void onReset() override;
+
+private:
+    VicanekFilter<double> presence;
+    Vh4Filter1 input;
+    TriodeStage t1;
+    PreampControl<Vh4Filter2> gain;
+    TriodeStage t2;
+    Vh4Filter3 coupling3;
+    TriodeStage t3;
+    TransferStage s1;
+    VicanekFilter<double> air;
+};
+
+} // namespace Ostrum

@@ -1,0 +1,48 @@
+#include "Source/amp/WizardPreamp.h"
+
+#include "Source/amp/generated/PreampStages.h"
+
+namespace Ostrum
+{
+
+namespace
+{
+// The short path drives its gain pot from this source instead of the first triode.
+constexpr double shortPathSourceOhms = 5000.0;
+} // namespace
+
+WizardPreamp::WizardPreamp(int channel, float rate)
+    : RigvalePreampModel(rate)
+    , shortPath(channel == 1)
+    , presence(makePreampPeak(1200.0f, 1.3f, 6.0f, 19.0f, rate))
+    , input(rate)
+    , t1(PreampStages::wizardT1, rate)
+    , gain(rate, PreampStages::wizardT1.outputResistance)
+    , shortPathGain(rate, shortPathSourceOhms)
+    , s1(PreampStages::wizardS1, rate)
+    , coupling3(rate)
+    , s2(PreampStages::wizardS2, rate)
+{
+}
+
+void WizardPreamp::processStages(const double* in, double* out, int n)
+{
+    if (shortPath)
+        runPreampChain(in, out, n, presence, shortPathGain, s1, coupling3, s2);
+    else
+        runPreampChain(in, out, n, presence, input, t1, gain, s1, coupling3, s2);
+}
+
+void WizardPreamp::setParameter(int index, float value)
+{
+    if (index != 0)
+        return;
+    gain.setParameter(0, value);
+    shortPathGain.setParameter(0, value);
+}
+
+void WizardPreamp::onSampleRate(float rate) { setPreampChainSampleRate(rate, presence, input, t1, gain, shortPathGain, s1, coupling3, s2); }
+
+void WizardPreamp::onReset() { resetPreampChain(presence, input, t1, gain, shortPathGain, s1, coupling3, s2); }
+
+} // namespace Ostrum

@@ -1,0 +1,46 @@
+#pragma once
+
+// The two channels of a modern high-gain preamplifier, sharing their later stages: channel 0 is the
+// full path through the first triode and the gain pot, channel 1 the short path that drives the
+// gain pot from a low source and skips the first triode. Both paths and both gain pots are built
+// in either channel; the gain control moves both, and the channel fixed at construction decides
+// which is heard.
+
+#include "Source/amp/PreampChain.h"
+#include "Source/amp/PreampNetworks.h"
+#include "Source/amp/RigvalePreampModel.h"
+#include "Source/amp/TransferStage.h"
+#include "Source/amp/TriodeStage.h"
+
+namespace Ostrum
+{
+
+class WizardPreamp : public RigvalePreampModel
+{
+public:
+    // Channel 1 selects the short path; any other value the full path.
+    WizardPreamp(int channel, float rate);
+
+    void processStages(const double* in, double* out, int n) override;
+    void setParameter(int index, float value) override;
+
+    bool isShortPath() const noexcept { return shortPath; }
+    const TriodeStage& getFirstStage() const noexcept { return t1; }
+
+protected:
+    void onSampleRate(float rate) override;
+    void onReset() override;
+
+private:
+    bool shortPath;
+    VicanekFilter<double> presence;
+    WizardFilter1 input;
+    TriodeStage t1;
+    PreampControl<WizardFilter2> gain;
+    PreampControl<WizardFilter2> shortPathGain;
+    TransferStage s1;
+    WizardFilter3 coupling3;
+    TransferStage s2;
+};
+
+} // namespace Ostrum
