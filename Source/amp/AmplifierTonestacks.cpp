@@ -1,8 +1,8 @@
 #include "Source/amp/AmplifierTonestacks.h"
 
-#include "Source/amp/PotLaws.h"
 #include "Source/amp/generated/CircuitPolynomials.h"
 #include "Source/amp/generated/TonestackPolynomials.h"
+#include "framework/dsp/PotLaws.h"
 
 namespace Ostrum
 {

@@ -15,7 +15,7 @@
 // inside a FilterParameterChangeSmoother, which redesigns while a knob glides; every model passes
 // no DC.
 
-#include "Source/amp/CircuitPolynomial.h"
+#include "framework/dsp/CircuitPolynomial.h"
 #include "framework/dsp/ParametricIIRFilter.h"
 
 namespace Ostrum

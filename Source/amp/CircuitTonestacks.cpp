@@ -1,7 +1,7 @@
 #include "Source/amp/CircuitTonestacks.h"
 
-#include "Source/amp/PotLaws.h"
 #include "Source/amp/generated/CircuitTonestackPolynomials.h"
+#include "framework/dsp/PotLaws.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "Source/amp/DefaultPoweramp.h"
 
-#include "Source/amp/PotLaws.h"
 #include "framework/dsp/BufferUtilities.h"
+#include "framework/dsp/PotLaws.h"
 
 #include <memory>
 

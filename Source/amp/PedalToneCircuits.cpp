@@ -1,7 +1,7 @@
 #include "Source/amp/PedalToneCircuits.h"
 
-#include "Source/amp/PotLaws.h"
 #include "Source/amp/generated/CircuitPolynomials.h"
+#include "framework/dsp/PotLaws.h"
 
 namespace Ostrum
 {

@@ -97,7 +97,10 @@ bool RadialIR4DCabinetProcessor::offerIRHandler(const IRHandler& set)
 
 void RadialIR4DCabinetProcessor::adopt(const IRHandler& set, const RadialResponseTable& table)
 {
-    if (&set == irSet)
+    // The same grid offered again comes with a table of its own: the one in use lives in the
+    // offer cell that taking just gave back to the producer, which frees it with its next offer,
+    // so only the very table in use may be skipped.
+    if (&set == irSet && &table == tableInUse())
         return;
     irSet = &set;
     useTable(&table, shapeOf(set), roomAt(getSampleRate()));
@@ -109,13 +112,17 @@ void RadialIR4DCabinetProcessor::takeOffer()
     if (!offers.take())
         return;
     const Offer& offer = offers.getCurrent();
-    // An offer prepared for another rate (one that raced a rate change) cannot be converted here.
+    // Offers and rate changes are serialised, so an offer at another rate is never waiting here;
+    // should one be, it could not be converted on this thread.
     if (offer.table != nullptr && offer.table->getUnitRate() == getSampleRate())
         adopt(*offer.set, *offer.table);
 }
 
 void RadialIR4DCabinetProcessor::onSampleRateChange(float, float newRate)
 {
+    // An offer being prepared meanwhile finishes first and is converted anew below; a later one
+    // is prepared at the new rate, so no grid offered around a rate change is lost.
+    std::lock_guard<std::mutex> lock(offerLock);
     offerRate.store(newRate, std::memory_order_relaxed);
     getCabinet().setSampleRate(newRate);
     // Configuration: a waiting offer is taken here, then the grid in use is converted anew.

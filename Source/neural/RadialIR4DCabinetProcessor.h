@@ -110,7 +110,7 @@ private:
     const IRHandler* irSet;
     std::shared_ptr<const RadialResponseTable> configuredTable;
     ConcurrentObject<Offer> offers;
-    std::mutex offerLock; // serialises setting threads; the audio thread never takes it
+    std::mutex offerLock; // serialises offers and rate changes; the audio thread never takes it
     std::atomic<float> offerRate;
 };
 

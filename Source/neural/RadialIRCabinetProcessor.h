@@ -86,6 +86,9 @@ protected:
         processing thread when the room is already there. */
     void useTable(const RadialResponseTable* table, const Shape& shape, int minimumRoom);
 
+    /** The table the blend reads (processing thread, or between blocks). */
+    const RadialResponseTable* tableInUse() const noexcept { return table; }
+
     /** After every hand-over to the cabinet stage (the 4-D stage's delay and level). */
     virtual void responseHandedOver() {}
 

@@ -1,7 +1,5 @@
 #include "Source/neural/Zephal.h"
 
-#include <cmath>
-
 namespace Ostrum
 {
 
@@ -9,8 +7,6 @@ namespace
 {
 
 String text(const char* utf8) { return String::fromUTF8(utf8); }
-
-float decibelsToGain(float db) { return std::pow(10.0f, db * 0.05f); }
 
 } // namespace
 
@@ -54,37 +50,15 @@ void Zephal::Core::parameterChanged(int index, float value)
         case 6: write(&ZephalSettings::lowPassHz, real); break;
         case 7: write(&ZephalSettings::delayMs, real); break;
         case 8: write(&ZephalSettings::phaseInverted, value >= 0.5f); break;
-        case 9: write(&ZephalSettings::levelGain, decibelsToGain(real)); break;
+        case 9: write(&ZephalSettings::levelGain, CabinetStageSettings::decibelsToGain(real)); break;
         default: break;
     }
 }
 
 void Zephal::Core::applySettings(const ZephalSettings& s) noexcept
 {
-    IRCabinetProcessor<float, 1>& cabinet = radialProcessor.getCabinet();
     const bool first = !appliedOnce;
-    if (first || s.resonance != applied.resonance)
-        cabinet.setResonanceAmount(s.resonance);
-    if (first || s.highPassHz != applied.highPassHz)
-    {
-        cabinet.setHighPassFrequency(s.highPassHz);
-        cabinet.setHighPassMix(1.0f);
-    }
-    if (first || s.lowPassHz != applied.lowPassHz)
-    {
-        cabinet.setLowPassFrequency(s.lowPassHz);
-        cabinet.setLowPassMix(1.0f);
-    }
-    if (first || s.delayMs != applied.delayMs)
-        cabinet.setDelayTime(s.delayMs);
-    if (s.phaseInverted != cabinet.isPhaseInverted())
-    {
-        // Each change of the flag turns the polarity the input gain carries.
-        cabinet.setInputGain(-cabinet.getInputGain());
-        cabinet.setPhaseInverted(s.phaseInverted);
-    }
-    if (first || s.levelGain != applied.levelGain)
-        cabinet.setOutputGain(s.levelGain);
+    s.applyTo(radialProcessor.getCabinet(), applied, first);
 
     // The position: one blend for whatever moved together.
     const bool moved = first || s.x != applied.x || s.y != applied.y;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Source/neural/CabinetStageSettings.h"
 #include "Source/neural/RadialIR3DCabinetProcessor.h"
 
 #include "framework/application/units/Unit.h"
@@ -10,18 +11,13 @@
 namespace Ostrum
 {
 
-/** What the built-in cabinet's parameters set, as the audio thread takes it. */
-struct ZephalSettings
+/** What the built-in cabinet's parameters set, as the audio thread takes it: the position and
+    the cabinet stage's settings. */
+struct ZephalSettings : CabinetStageSettings
 {
     float x = 0.0f; // real -1 .. 1
     float y = 0.0f;
     float z = 0.0f; // 0 .. 1
-    float resonance = 0.0f;
-    float highPassHz = 10.0f;
-    float lowPassHz = 22050.0f;
-    float delayMs = 0.0f;
-    float levelGain = 1.0f;
-    bool phaseInverted = false;
 };
 
 /*
@@ -42,7 +38,7 @@ struct ZephalSettings
     Threads: parameter changes from any thread; the voices re-blend on the audio thread without
     allocating (their cabinet stages keep room for the grid's responses at the unit's rate).
 */
-class Zephal : public Unit<float, Zephal, ZephalSettings>
+class Zephal : public Unit<float, Zephal>
 {
 public:
     static constexpr int parameterCount = 10;
@@ -64,9 +60,12 @@ public:
 
         void applySettings(const ZephalSettings& s) noexcept;
         void monoKernel(const float* in, float* out, int n) noexcept { radialProcessor.processMono(in, out, n); }
-        void clearState() noexcept { radialProcessor.reset(); }
-        void rateChanged(float, float newRate) { radialProcessor.setSampleRate(newRate); }
-        void blockSizeChanged(int newSize) { radialProcessor.setBlockSize(newSize); }
+        // The kit passes rate, block size and reset on to the radial processor.
+        template <typename F>
+        void forEachInnerUnit(F&& f)
+        {
+            f(radialProcessor);
+        }
 
         RadialIR3DCabinetProcessor radialProcessor;
         ZephalSettings applied;
@@ -89,11 +88,13 @@ public:
 private:
     friend Kit;
 
-    void applySettings(const ZephalSettings&) noexcept {}
     void monoKernel(const float* in, float* out, int n) noexcept { crossfader.processMono(in, out, n); }
-    void clearState() noexcept { crossfader.reset(); }
-    void rateChanged(float, float newRate) { crossfader.setSampleRate(newRate); }
-    void blockSizeChanged(int newSize) { crossfader.setBlockSize(newSize); }
+    // The kit passes rate, block size and reset on to the crossfader (and so to both voices).
+    template <typename F>
+    void forEachInnerUnit(F&& f)
+    {
+        f(crossfader);
+    }
 
     SpecializedAudioProcessorCrossfader<float> crossfader;
 };

@@ -9,6 +9,8 @@
 // gate or high-pass; history starting at zeros; exact tanh) as a 32-bit float WAV file, for
 // sample-by-sample comparisons with other implementations of the model format.
 
+#include "bench/neural/NeuralBenchKit.h"
+
 #include "Source/neural/NeuralModelFile.h"
 #include "bench/dsp/BenchKit.h"
 
@@ -20,9 +22,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,20 +35,7 @@ namespace
 constexpr double standardModelFlopsPerSample = 26640.0;
 constexpr double modelRate = 48000.0;
 
-nlohmann::json readDocument(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw std::runtime_error("cannot open " + path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return nlohmann::json::parse(text.str());
-}
-
-Ostrum::NamModelHandle loadStandardModel()
-{
-    return Ostrum::loadNeuralModel(readDocument(std::string(RIGVALE_NEURAL_FIXTURES) + "/wavenet_standard.nam"));
-}
+Ostrum::NamModelHandle loadStandardModel() { return Ostrum::loadNeuralModel(NeuralBenchKit::standardModelDocument()); }
 
 void BM_StandardModel(benchmark::State& state, const Ostrum::WaveNetKernels::Table* kernels)
 {
@@ -146,7 +133,7 @@ int render(const char* modelPath, const char* inputPath, const char* outputPath)
 {
     try
     {
-        Ostrum::NamModelHandle model = Ostrum::loadNeuralModel(readDocument(modelPath));
+        Ostrum::NamModelHandle model = Ostrum::loadNeuralModel(NeuralBenchKit::readDocument(modelPath));
         SF_INFO info{};
         SNDFILE* in = sf_open(inputPath, SFM_READ, &info);
         if (in == nullptr)

@@ -1,5 +1,6 @@
 #include "framework/dsp/BufferUtilities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <emmintrin.h>
@@ -145,6 +146,45 @@ void sortIntegers(int* values, int left, int right) noexcept
             right = j;
         }
     }
+}
+
+namespace
+{
+
+template <typename Term>
+float sumFourAtATime(const float* values, int n, Term term) noexcept
+{
+    float lanes[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int j = 0; j < 4; ++j)
+            lanes[j] += term(values[i + j]);
+    float sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    for (; i < n; ++i)
+        sum += term(values[i]);
+    return sum;
+}
+
+} // namespace
+
+float sumOfValues(const float* values, int n) noexcept
+{
+    return sumFourAtATime(values, n, [](float x) { return x; });
+}
+
+float sumOfAbsoluteValues(const float* values, int n) noexcept
+{
+    return sumFourAtATime(values, n, [](float x) { return std::fabs(x); });
+}
+
+void rotateBuffer(int shift, double* values, int n)
+{
+    if (n <= 0)
+        return;
+    int s = shift % n;
+    if (s < 0)
+        s += n;
+    std::rotate(values, values + (n - s), values + n);
 }
 
 } // namespace Ostrum

@@ -62,6 +62,16 @@ void resizeZeroedPointerBuffer(T**& slots, int oldCount, int newCount)
     std::memset(slots + kept, 0, static_cast<std::size_t>(newCount - kept) * sizeof(T*));
 }
 
+/** The sum of the n values, accumulated four at a time in single precision, then the rest. */
+float sumOfValues(const float* values, int n) noexcept;
+
+/** The same for their absolute values. */
+float sumOfAbsoluteValues(const float* values, int n) noexcept;
+
+/** Shifts the n values circularly by shift places (to the right for a positive shift, to the
+    left for a negative one). */
+void rotateBuffer(int shift, double* values, int n);
+
 /** Sorts values[left..right] (both included) ascending in place with a quicksort whose pivot is
     values[(left + right) / 2]. */
 void sortIntegers(int* values, int left, int right) noexcept;

@@ -1,5 +1,5 @@
 #include "Source/amp/AmplifierTonestacks.h"
-#include "Source/amp/PotLaws.h"
+#include "framework/dsp/PotLaws.h"
 #include "tests/amp/CircuitFilterKit.h"
 #include "tests/amp/generated/ThreeKnobNetworkForms.h"
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -16,13 +17,35 @@ using Ostrum::SincResampler;
 namespace
 {
 
-// The kernel of the resampler evaluated exactly: sinc(h) sinc(h / 12), |h| < 12.
-double lanczos(double h)
+// The kernel of a resampler evaluated exactly: a Kaiser-windowed sinc, converting up at the
+// input's Nyquist frequency over 32 taps (window beta 8), converting down at 92 % of the output's
+// Nyquist frequency over 2 * ceil(11 * ratio) * 2 taps (beta 6.5); h in input samples from the
+// kernel's centre.
+struct Kernel
 {
-    if (std::abs(h) < 1e-7)
-        return 1.0;
-    return std::sin(M_PI * h) * std::sin(M_PI * h / 12.0) * 12.0 / (M_PI * M_PI * h * h);
-}
+    double halfWidth, cutoff, beta;
+
+    static Kernel of(double from, double to)
+    {
+        if (to >= from)
+            return { 16.0, 1.0, 8.0 };
+        const double ratio = from / to;
+        return { std::min(64.0, std::ceil(std::ceil(22.0 * ratio) / 2.0) * 2.0), 0.92 / ratio, 6.5 };
+    }
+
+    double operator()(double h) const
+    {
+        // The window does not fall to zero at its edges (it keeps a pedestal of 1 / I0(beta)), so
+        // the kernel steps there; an argument within rounding of the edge counts as outside, as
+        // the tables' edge entries do.
+        const double r = h / halfWidth;
+        if (std::abs(r) >= 1.0 - 1e-12)
+            return 0.0;
+        const double x = M_PI * cutoff * h;
+        const double sinc = std::abs(x) < 1e-12 ? 1.0 : std::sin(x) / x;
+        return cutoff * sinc * std::cyl_bessel_i(0.0, beta * std::sqrt(1.0 - r * r)) / std::cyl_bessel_i(0.0, beta);
+    }
+};
 
 // Streams `input` through a resampler in blocks, reading all it offers after each block.
 std::vector<double> stream(SincResampler& r, const std::vector<double>& input, int block)
@@ -101,17 +124,23 @@ double toDb(double x) { return 20.0 * std::log10(x); }
 
 TEST(SincResampler, EqualRatesGiveSevenSamplesAfterTwenty)
 {
+    // More than 13 samples must lie ahead of the read position; the 32-tap kernel is centred 4
+    // samples behind the 1-sample delay, so the input comes out 5 samples late and unchanged (the
+    // kernel is a sinc at the input's Nyquist frequency: 1 at 0, 0 at every other whole sample).
     SincResampler r(48000.0f, 48000.0f);
     EXPECT_EQ(r.getInputStep(), 1);
     EXPECT_EQ(r.getOutputStep(), 1);
     EXPECT_EQ(r.getDivisor(), 1);
+    EXPECT_EQ(r.getTaps(), 32);
+    EXPECT_EQ(r.extraDelay(), 4);
     for (int i = 0; i < 20; ++i)
         r.pushSample(1.0 + i);
     double out[32];
     ASSERT_EQ(r.readOutput(out, 32), 7);
-    EXPECT_NEAR(out[0], 0.0, 1e-12);
-    for (int i = 1; i < 7; ++i)
-        EXPECT_NEAR(out[i], static_cast<double>(i), 1e-12) << i; // input samples 0 .. 5
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(out[i], 0.0, 1e-12) << i;
+    EXPECT_NEAR(out[5], 1.0, 1e-12);
+    EXPECT_NEAR(out[6], 2.0, 1e-12);
     EXPECT_EQ(r.readOutput(out, 32), 0);
 }
 
@@ -132,34 +161,51 @@ TEST(SincResampler, StepsFollowTheReducedRatio)
     EXPECT_EQ(odd.getOutputStep(), 147);
 }
 
-// Every output is the input interpolated at m * ratio - 1 with the 24-tap kernel, also when the
-// read position crosses the end of the ring (the stream is longer than the ring).
+// Every output is the input interpolated at m * ratio - 1 - extraDelay with the resampler's
+// kernel, also when the read position crosses the end of the ring (the stream is longer than the
+// ring).
 TEST(SincResampler, OutputIsTheKernelInterpolationAcrossTheRingEdge)
 {
     std::mt19937 rng(9);
     std::uniform_real_distribution<double> dist(-1.0, 1.0);
-    std::vector<double> input(SincResampler::ringSize + 20000);
+    std::vector<double> input(static_cast<std::size_t>(SincResampler(44100.0f, 48000.0f).getRingLength()) + 20000);
     for (auto& v : input)
         v = dist(rng);
-    for (auto [from, to] : { std::pair{ 44100.0f, 48000.0f }, std::pair{ 48000.0f, 44100.0f } })
+    // 44100 and 47999 Hz share no factor: L = 47999 positions, too many for a kernel per position,
+    // so that pair runs on the interpolated phase table.
+    for (auto [from, to] : { std::pair{ 44100.0f, 48000.0f }, std::pair{ 48000.0f, 44100.0f }, std::pair{ 44100.0f, 47999.0f } })
     {
         SCOPED_TRACE(::testing::Message() << from << " -> " << to);
+        const std::size_t every = to == 47999.0f ? 13 : 1; // a sample of the outputs for the long period
         SincResampler r(from, to);
+        const Kernel kernel = Kernel::of(from, to);
+        EXPECT_EQ(r.getTaps(), static_cast<int>(2 * kernel.halfWidth));
         const auto out = stream(r, input, 333);
         const double ratio = static_cast<double>(from) / static_cast<double>(to);
         ASSERT_GT(out.size(), static_cast<std::size_t>(input.size() / ratio) - 20);
+        const long half = static_cast<long>(kernel.halfWidth);
+        // The position m * from / to - 1 - extraDelay in exact integer arithmetic; its fraction
+        // repeats with the remainder of m * from over to, so the weights are computed once per
+        // remainder.
+        const auto source = static_cast<std::int64_t>(from), target = static_cast<std::int64_t>(to);
+        std::map<std::int64_t, std::vector<double>> weights;
         double worst = 0.0;
-        for (std::size_t m = 0; m < out.size(); ++m)
+        for (std::size_t m = 0; m < out.size(); m += every)
         {
-            const double t = static_cast<double>(m) * ratio - 1.0;
-            const long ip = static_cast<long>(std::floor(t));
-            const double frac = t - static_cast<double>(ip);
+            const std::int64_t numerator = static_cast<std::int64_t>(m) * source;
+            const long ip = static_cast<long>(numerator / target) - 1 - r.extraDelay();
+            const std::int64_t remainder = numerator % target;
+            const double frac = static_cast<double>(remainder) / static_cast<double>(target);
+            std::vector<double>& w = weights[remainder];
+            if (w.empty())
+                for (long j = 1 - half; j <= half; ++j)
+                    w.push_back(kernel(static_cast<double>(j) - frac));
             double y = 0.0;
-            for (long j = -11; j <= 12; ++j)
+            for (long j = 1 - half; j <= half; ++j)
             {
                 const long idx = ip + j;
                 if (idx >= 0 && idx < static_cast<long>(input.size()))
-                    y += lanczos(static_cast<double>(j) - frac) * input[static_cast<std::size_t>(idx)];
+                    y += w[static_cast<std::size_t>(j - 1 + half)] * input[static_cast<std::size_t>(idx)];
             }
             worst = std::max(worst, std::abs(out[m] - y));
         }
@@ -168,22 +214,23 @@ TEST(SincResampler, OutputIsTheKernelInterpolationAcrossTheRingEdge)
     }
 }
 
-// Frequency response of the continuous kernel at nu cycles per input sample (midpoint rule).
-double kernelResponseDb(double nu)
+// Frequency response of a continuous kernel at nu cycles per input sample (midpoint rule).
+double kernelResponseDb(const Kernel& kernel, double nu)
 {
-    const int steps = 24 * 400;
+    const int steps = static_cast<int>(kernel.halfWidth) * 800;
     double sum = 0.0;
     for (int i = 0; i < steps; ++i)
     {
-        const double h = -12.0 + (i + 0.5) * 24.0 / steps;
-        sum += lanczos(h) * std::cos(2 * M_PI * nu * h);
+        const double h = -kernel.halfWidth + (i + 0.5) * 2.0 * kernel.halfWidth / steps;
+        sum += kernel(h) * std::cos(2 * M_PI * nu * h);
     }
-    return toDb(std::abs(sum * 24.0 / steps));
+    return toDb(std::abs(sum * 2.0 * kernel.halfWidth / steps));
 }
 
-// Pass band and stop band measured with sines, against the response of the 24-tap kernel. The
-// kernel is a sinc at the input's Nyquist frequency (its cut-off does not move when converting
-// down), so a tone above the output's Nyquist frequency aliases with little loss.
+// Pass band and stop band measured with sines, against the response of the kernel. Converting up
+// the images of the band sit far in the kernel's stop band; converting down the kernel's cut-off
+// follows the output's Nyquist frequency, so a tone above it, which would fold back into the
+// band, comes out more than 60 dB down.
 TEST(SincResampler, PassBandFlatnessAndStopBandRejectionMeasuredWithSines)
 {
     struct Case
@@ -193,9 +240,9 @@ TEST(SincResampler, PassBandFlatnessAndStopBandRejectionMeasuredWithSines)
         double flatness; // allowed deviation from 0 dB
     };
     const Case passBand[] = {
-        { 44100, 48000, 100, 0.001 },  { 44100, 48000, 1000, 0.001 }, { 44100, 48000, 10000, 0.01 },  { 44100, 48000, 16000, 0.02 },
-        { 44100, 48000, 18000, 0.05 }, { 44100, 48000, 20000, 0.25 }, { 48000, 44100, 1000, 0.001 },  { 48000, 44100, 10000, 0.01 },
-        { 48000, 44100, 20000, 0.05 }, { 48000, 96000, 20000, 0.05 }, { 96000, 44100, 10000, 0.002 },
+        { 44100, 48000, 20, 0.001 },  { 44100, 48000, 1000, 0.001 }, { 44100, 48000, 10000, 0.01 }, { 44100, 48000, 18000, 0.01 },
+        { 48000, 44100, 20, 0.001 },  { 48000, 44100, 1000, 0.001 }, { 48000, 44100, 10000, 0.01 }, { 48000, 44100, 16000, 0.05 },
+        { 48000, 44100, 18000, 0.1 }, { 48000, 96000, 20000, 0.01 }, { 96000, 44100, 10000, 0.01 }, { 96000, 48000, 18000, 0.1 },
     };
     std::printf("pass band\n%-16s %9s %12s %12s\n", "conversion", "tone Hz", "level dB", "kernel dB");
     for (const auto& c : passBand)
@@ -204,7 +251,7 @@ TEST(SincResampler, PassBandFlatnessAndStopBandRejectionMeasuredWithSines)
         SincResampler r(c.from, c.to);
         const auto out = stream(r, tone(c.frequency, c.from, 1 << 16), 512);
         const double db = toDb(fitSines(out, { c.frequency / c.to }, 2000, out.size() - 100)[0].amplitude);
-        const double expected = kernelResponseDb(c.frequency / c.from);
+        const double expected = kernelResponseDb(Kernel::of(c.from, c.to), c.frequency / c.from);
         std::printf("%6.0f -> %6.0f %9.0f %12.5f %12.5f\n", c.from, c.to, c.frequency, db, expected);
         EXPECT_NEAR(db, expected, 0.002);
         EXPECT_LT(std::abs(db), c.flatness);
@@ -220,11 +267,10 @@ TEST(SincResampler, PassBandFlatnessAndStopBandRejectionMeasuredWithSines)
         double rejection; // at least this many dB below the tone
     };
     const Leak leaks[] = {
-        { 44100, 48000, 1000, true, 70 },  { 44100, 48000, 10000, true, 60 }, { 44100, 48000, 15000, true, 55 },
-        { 44100, 48000, 18000, true, 45 }, { 44100, 48000, 20000, true, 30 }, { 44100, 48000, 21000, true, 10 },
-        { 48000, 44100, 1000, true, 70 },  { 48000, 44100, 10000, true, 60 }, { 48000, 44100, 18000, true, 55 },
-        { 48000, 44100, 20000, true, 45 }, { 48000, 44100, 23000, false, 0 }, { 48000, 96000, 10000, true, 70 },
-        { 48000, 96000, 20000, true, 45 },
+        { 44100, 48000, 1000, true, 95 },  { 44100, 48000, 10000, true, 85 },  { 44100, 48000, 15000, true, 80 },
+        { 44100, 48000, 18000, true, 80 }, { 48000, 44100, 1000, true, 90 },   { 48000, 44100, 10000, true, 70 },
+        { 48000, 44100, 18000, true, 60 }, { 48000, 44100, 23000, false, 60 }, { 48000, 96000, 10000, true, 90 },
+        { 48000, 96000, 20000, true, 80 }, { 96000, 44100, 30000, false, 60 }, { 96000, 48000, 25000, false, 60 },
     };
     auto fold = [](double x, double rate) {
         x = std::fmod(x, rate);
@@ -242,36 +288,54 @@ TEST(SincResampler, PassBandFlatnessAndStopBandRejectionMeasuredWithSines)
         if (l.image)
             frequencies.push_back(l.frequency / l.to);
         const double db = toDb(fitSines(out, frequencies, 2000, out.size() - 100)[0].amplitude);
-        const double expected = kernelResponseDb(at / l.from);
+        const double expected = kernelResponseDb(Kernel::of(l.from, l.to), at / l.from);
         std::printf("%6.0f -> %6.0f %9.0f %12.0f %12.2f %12.2f\n", l.from, l.to, l.frequency, folded, db, expected);
-        EXPECT_NEAR(db, expected, 1.0);
+        // Far down the residue meets the phase table's own rounding.
+        EXPECT_NEAR(db, expected, expected > -100.0 ? 2.0 : 15.0);
         EXPECT_LT(db, -l.rejection);
     }
 }
 
-// Latency: output m is the input at m * ratio - 1, so a tone comes out one input sample late.
-TEST(SincResampler, DelayIsOneInputSample)
+// Latency: output m is the input at m * ratio - 1 - extraDelay, so a tone comes out that many
+// input samples late.
+TEST(SincResampler, DelayIsOneInputSampleAndTheKernelsCentringDelay)
 {
-    for (double f : { 100.0, 440.0, 5000.0 })
+    for (const auto& [from, to] : { std::pair{ 44100.0f, 48000.0f }, std::pair{ 48000.0f, 44100.0f } })
+        for (double f : { 100.0, 440.0, 1500.0 }) // below half a cycle of the delay
+        {
+            SincResampler r(from, to);
+            const auto out = stream(r, tone(f, from, 1 << 15), 256);
+            const double phase = fitSines(out, { f / to }, 1000, out.size() - 100)[0].phase;
+            const double delay = -phase * from / (2 * M_PI * f);
+            std::printf("delay %5.0f -> %5.0f at %5.0f Hz: %.6f input samples\n", from, to, f, delay);
+            EXPECT_NEAR(delay, 1.0 + r.extraDelay(), 1e-4) << f;
+        }
+}
+
+// The positions wrap modulo 2^32; a stream whose positions cross the wrap gives exactly the
+// output of one that starts at zero.
+TEST(SincResampler, RunAcrossThePositionWrapEqualsOneWithout)
+{
+    const std::vector<double> input = tone(997.0, 44100.0, 20000);
+    for (const auto& [from, to] : { std::pair{ 44100.0f, 48000.0f }, std::pair{ 48000.0f, 44100.0f } })
     {
-        SincResampler r(44100, 48000);
-        const auto out = stream(r, tone(f, 44100.0, 1 << 15), 256);
-        const double phase = fitSines(out, { f / 48000.0 }, 1000, out.size() - 100)[0].phase;
-        const double delay = -phase * 44100.0 / (2 * M_PI * f);
-        std::printf("delay at %5.0f Hz: %.6f input samples\n", f, delay);
-        EXPECT_NEAR(delay, 1.0, 1e-4) << f;
+        SincResampler plain(from, to), wrapping(from, to);
+        // 10000 input samples before the wrap, in the middle of the stream.
+        const std::uint32_t start = 0u - static_cast<std::uint32_t>(10000 * plain.getInputStep());
+        wrapping.setPhasesForTesting(start, start);
+        EXPECT_EQ(stream(plain, input, 300), stream(wrapping, input, 300)) << from << " -> " << to;
     }
 }
 
-// The kernel tables are shared: resamplers prepared on several threads at once build them once
-// and all read complete tables.
+// The phase tables are shared: resamplers prepared on several threads at once build them once and
+// all read complete tables.
 TEST(SincResamplerConcurrency, ResamplersPreparedOnSeveralThreadsShareCompleteTables)
 {
     std::vector<std::thread> threads;
     std::vector<double> firstOutputs(6, 0.0);
     for (int t = 0; t < 6; ++t)
         threads.emplace_back([t, &firstOutputs] {
-            SincResampler r(44100.0f, 48000.0f);
+            SincResampler r(44100.0f, 47999.0f); // a pair on the shared phase table
             for (int i = 0; i < 64; ++i)
                 r.pushSample(std::sin(0.05 * i));
             double out[64];

@@ -5,6 +5,8 @@
 namespace Ostrum::generated
 {
 
+using namespace Ostrum;
+
 static const PolynomialTerm defaultPowerFilterTerms[] = {
     { -3.99275752853249e+36, { 0, 0, 0, 0, 0, 0, 0, 0 } },
     { -9.14053104769039e+31, { 1, 0, 0, 0, 0, 0, 0, 0 } },

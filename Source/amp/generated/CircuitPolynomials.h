@@ -2,26 +2,26 @@
 // Command: python3 tools/tonestacks/extract_circuit_polynomials.py <circuit description text> Source/amp/generated
 #pragma once
 
-#include "Source/amp/CircuitPolynomial.h"
+#include "framework/dsp/CircuitPolynomial.h"
 
 namespace Ostrum::generated
 {
 
 // defaultPowerFilter: order 4; variables R, P (resonance resistance R, presence resistance P).
-extern const CircuitPolynomialSet defaultPowerFilterPolynomials;
+extern const Ostrum::CircuitPolynomialSet defaultPowerFilterPolynomials;
 // plumerToneLevel: order 1; variables D, R, F, E (level segments D, R; tone segments F, E).
-extern const CircuitPolynomialSet plumerToneLevelPolynomials;
+extern const Ostrum::CircuitPolynomialSet plumerToneLevelPolynomials;
 // klonTone: order 1; variables X, Y (tone segments X, Y (with their series resistors)).
-extern const CircuitPolynomialSet klonTonePolynomials;
+extern const Ostrum::CircuitPolynomialSet klonTonePolynomials;
 // tcPreampBassTreble: order 4; variables B1, B2, T1, T2 (bass segments B1, B2, treble segments T1, T2; the volume divider multiplies the numerator by V1 and the denominator by V1 + V2).
-extern const CircuitPolynomialSet tcPreampBassTreblePolynomials;
+extern const Ostrum::CircuitPolynomialSet tcPreampBassTreblePolynomials;
 // bassDriverEq: order 4; variables B1, B2, T1, T2 (bass segments B1, B2, treble segments T1, T2).
-extern const CircuitPolynomialSet bassDriverEqPolynomials;
+extern const Ostrum::CircuitPolynomialSet bassDriverEqPolynomials;
 // marshallJTM45: order 3; variables T1, T2, M, B (treble segments T1, T2, middle M, bass leg B).
-extern const CircuitPolynomialSet marshallJTM45Polynomials;
+extern const Ostrum::CircuitPolynomialSet marshallJTM45Polynomials;
 // marshallSL100: order 3; variables T1, T2, M, B (treble segments T1, T2, middle M, bass leg B).
-extern const CircuitPolynomialSet marshallSL100Polynomials;
+extern const Ostrum::CircuitPolynomialSet marshallSL100Polynomials;
 // orangeRockerverbClean: order 3; variables T1, T2, M, B (treble segments T1, T2, middle M, bass leg B).
-extern const CircuitPolynomialSet orangeRockerverbCleanPolynomials;
+extern const Ostrum::CircuitPolynomialSet orangeRockerverbCleanPolynomials;
 
 } // namespace Ostrum::generated

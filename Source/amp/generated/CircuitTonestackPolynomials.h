@@ -2,7 +2,7 @@
 // Command: python3 tools/tonestacks/derive_circuit_tonestacks.py <circuit description text> Source/amp/generated
 #pragma once
 
-#include "Source/amp/CircuitPolynomial.h"
+#include "framework/dsp/CircuitPolynomial.h"
 
 namespace Ostrum::generated
 {

@@ -87,6 +87,10 @@ RigvaleProfilerAudioProcessor::RigvaleProfilerAudioProcessor()
     , preDelayLeft(std::make_unique<FilteredPingPongDelayEffect<double>>(text("Filtered Ping Pong Delay"), 0.01f, 1000.0f, nominalRate))
     , preDelayRight(std::make_unique<FilteredPingPongDelayEffect<double>>(text("Filtered Ping Pong Delay"), 0.01f, 1000.0f, nominalRate))
     , postDelay(std::make_unique<FilteredPingPongDelayEffect<double>>(text("Filtered Ping Pong Delay"), 0.01f, 1000.0f, nominalRate))
+    , preReverbLeft(std::make_unique<MultiReverb>(text("Multi Reverb"), nominalRate))
+    , preReverbRight(std::make_unique<MultiReverb>(text("Multi Reverb"), nominalRate))
+    , postReverb(std::make_unique<MultiReverb>(text("Multi Reverb"), nominalRate))
+    , spaceReverb(std::make_unique<SpaceReverbV1>(text("Space Reverb V1"), nominalRate))
     , doubler(std::make_unique<GuitarDoubler>(text("Guitar Doubler"), nominalRate))
     , chorusLeft(std::make_unique<Chorus>(text("Chorus"), nominalRate))
     , chorusRight(std::make_unique<Chorus>(text("Chorus"), nominalRate))
@@ -137,6 +141,10 @@ RigvaleUnits RigvaleProfilerAudioProcessor::wiredUnits()
     u.preDelayLeft = RigvaleUnit::of(*preDelayLeft);
     u.preDelayRight = RigvaleUnit::of(*preDelayRight);
     u.postDelay = RigvaleUnit::of(*postDelay);
+    u.preReverbLeft = RigvaleUnit::of(*preReverbLeft);
+    u.preReverbRight = RigvaleUnit::of(*preReverbRight);
+    u.postReverb = RigvaleUnit::of(*postReverb);
+    u.spaceReverb = RigvaleUnit::of(*spaceReverb);
     u.chorusLeft = RigvaleUnit::of(*chorusLeft);
     u.chorusRight = RigvaleUnit::of(*chorusRight);
     u.flangerLeft = RigvaleUnit::of(*flangerLeft);
@@ -163,6 +171,35 @@ void RigvaleProfilerAudioProcessor::configureUnits()
         delay->setParameter(parameterIndex(*delay, "Modulation Type"), 0.1f);
         delay->storeAsDefaults();
     }
+
+    // The reverbs: off, no pre-delay, a short time, the long plates. The two before the amplifier
+    // take their cut-offs linearly, the one after it on the shaped curve.
+    for (auto* reverb : { preReverbLeft.get(), preReverbRight.get(), postReverb.get() })
+    {
+        const int cutCurve = reverb == postReverb.get() ? 1 : 0;
+        reverb->setParameterInfo(parameterIndex(*reverb, "HPF Frequency"), ParameterRange(20.0f, 1000.0f, cutCurve));
+        reverb->setParameterInfo(parameterIndex(*reverb, "LPF Frequency"), ParameterRange(1000.0f, 22050.0f, cutCurve));
+        for (const auto& [name, value] : { std::pair{ "Status", 0.0f }, { "Pre Delay", 0.0f }, { "Time", 0.2f }, { "Algorithm", 0.0f } })
+            reverb->setParameterDefault(parameterIndex(*reverb, name), value);
+        for (const auto& [id, value] : { std::pair{ 1, 0.5f }, { 3, 0.0f }, { 2, 1.0f }, { 4, 0.5f }, { 5, 0.45f } })
+            reverb->getPlateCrossfader().setParameter(id, value);
+        const std::pair<int, double> hall[] = { { 1, 0.1 },    { 2, 0.99 },   { 4, 0.938 },  { 5, 0.866 },  { 6, 0.906 },
+                                                { 7, 0.406 },  { 8, 0.688 },  { 9, 0.312 },  { 10, 0.375 }, { 11, 0.25 },
+                                                { 12, 0.219 }, { 13, 0.812 }, { 14, 0.311 }, { 15, 0.351 }, { 16, 0.0 } };
+        for (const auto& [id, value] : hall)
+            reverb->getHallReverb().setParameter(id, value);
+        reverb->storeAsDefaults();
+    }
+
+    // The space reverb's tank, tuned once.
+    const std::pair<const char*, float> space[] = {
+        { "Early Reflections", 0.075f }, { "Bandwidth", 0.214f }, { "Decay1", 0.938f },    { "Decay2", 0.84f },    { "Decay3", 0.88f },
+        { "Decay Diffusion", 0.5f },     { "Damping", 0.3f },     { "Diffusion1", 0.64f }, { "Diffusion2", 0.6f }, { "Definition", 0.4f },
+        { "Chorus1", 0.973f },           { "Chorus2", 0.953f },   { "Mod. Factor", 0.3f }, { "Mod. Speed", 0.3f }, { "Output Nodes", 0.0f }
+    };
+    for (const auto& [name, value] : space)
+        spaceReverb->setParameterReal(parameterIndex(*spaceReverb, name), value);
+    spaceReverb->storeAsDefaults();
 }
 
 void RigvaleProfilerAudioProcessor::declareProgramMetadata()
@@ -300,7 +337,24 @@ Result RigvaleProfilerAudioProcessor::checkProgramMetadata(const String& key, co
 void RigvaleProfilerAudioProcessor::programMetadataChanged(const String& key, const Variant& value)
 {
     const auto& k = RigvaleProcessorKeys::get();
-    if (key == k.routing)
+    if (key == k.reverbAlgorithm)
+    {
+        // An unknown algorithm keeps the reverbs as they are; none at all is the long plate.
+        float x = 1.0f / 6.0f;
+        if (value.isString() && !value.getString().isEmpty())
+        {
+            const String algorithm = value.getString();
+            if (algorithm == k.plate)
+                x = 0.5f;
+            else if (algorithm == k.hall)
+                x = 5.0f / 6.0f;
+            else if (algorithm != k.longPlate)
+                return;
+        }
+        for (auto* reverb : { preReverbLeft.get(), preReverbRight.get(), postReverb.get() })
+            reverb->setParameter(parameterIndex(*reverb, "Algorithm"), x);
+    }
+    else if (key == k.routing)
     {
         if (!value.isString() || value.getString().isEmpty())
             return;

@@ -19,7 +19,9 @@
 #include "Source/effects/Doubler.h"
 #include "Source/effects/Flanger.h"
 #include "Source/effects/GuitarTuner.h"
+#include "Source/effects/MultiReverb.h"
 #include "Source/effects/Phaser.h"
+#include "Source/effects/SpaceReverb.h"
 #include "Source/effects/Tremolo.h"
 #include "framework/application/juce_ext/AudioApplication.h"
 #include "framework/dsp/DelayEffect.h"
@@ -78,6 +80,8 @@ public:
     Ostrum::GuitarTuner& getTuner() noexcept { return *tuner; }
     Ostrum::FilteredPingPongDelayEffect<double>& getPreDelayLeft() noexcept { return *preDelayLeft; }
     Ostrum::FilteredPingPongDelayEffect<double>& getPostDelay() noexcept { return *postDelay; }
+    Ostrum::MultiReverb& getPreReverbLeft() noexcept { return *preReverbLeft; }
+    Ostrum::MultiReverb& getPostReverb() noexcept { return *postReverb; }
 
     /** The name of the folder the legacy banks are moved to once they are converted. */
     static const char* const legacyBanksFolderName;
@@ -95,11 +99,13 @@ private:
     void putSessionDefaults();
     RigvaleUnits wiredUnits();
 
-    // Units, in the order they are built (and, reversed, destroyed). The noise gates, the rig,
-    // the reverbs and the preview player join them as their units are built; until then the
-    // signal path passes their place through.
+    // Units, in the order they are built (and, reversed, destroyed). The noise gates, the rig
+    // and the preview player join them as their units are built; until then the signal path
+    // passes their place through.
     std::unique_ptr<Ostrum::GuitarTuner> tuner;
     std::unique_ptr<Ostrum::FilteredPingPongDelayEffect<double>> preDelayLeft, preDelayRight, postDelay;
+    std::unique_ptr<Ostrum::MultiReverb> preReverbLeft, preReverbRight, postReverb;
+    std::unique_ptr<Ostrum::SpaceReverbV1> spaceReverb;
     std::unique_ptr<Ostrum::GuitarDoubler> doubler;
     std::unique_ptr<Ostrum::Chorus> chorusLeft, chorusRight;
     std::unique_ptr<Ostrum::Flanger> flangerLeft, flangerRight;

@@ -2,7 +2,7 @@
 // Command: python3 tools/tonestacks/derive_tonestacks.py <circuit description text> Source/amp/generated tests/amp/generated
 #pragma once
 
-#include "Source/amp/CircuitPolynomial.h"
+#include "framework/dsp/CircuitPolynomial.h"
 
 namespace ThreeKnobNetworkForms
 {

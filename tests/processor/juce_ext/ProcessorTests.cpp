@@ -242,3 +242,34 @@ TEST_F(ProcessorTest, MidiLearnCapturesOnlyControllersAndProgramChanges)
     processor.processBlock(buffer, controller);
     EXPECT_TRUE(processor.getMidiLearnHandler()->hasCapturedLearnMessage());
 }
+
+TEST_F(ProcessorTest, ReverbsBeforeTheAmplifierCutLinearlyAndTheAlgorithmFollowsTheProgram)
+{
+    RigvaleProfilerAudioProcessor processor;
+    const int hpf = 8;
+    EXPECT_EQ(processor.getPreReverbLeft().getParameterInfo(hpf).curve.kind, 0);
+    EXPECT_EQ(processor.getPostReverb().getParameterInfo(hpf).curve.kind, 1);
+    // The same knob position gives another cut-off before and after the amplifier.
+    EXPECT_NEAR(processor.getPreReverbLeft().getParameterInfo(hpf).mapThroughResponseCurve(0.5f), 510.0f, 1e-3f);
+    EXPECT_LT(processor.getPostReverb().getParameterInfo(hpf).mapThroughResponseCurve(0.5f), 200.0f);
+
+    const auto& k = RigvaleProcessorKeys::get();
+    const int algorithm = 1;
+    struct Case
+    {
+        Variant value;
+        float expected;
+    };
+    const Case cases[] = {
+        { Variant::fromString(str("Plate")), 0.5f },       { Variant::fromString(str("Hall")), 5.0f / 6.0f },
+        { Variant::fromString(str("hall")), 5.0f / 6.0f }, // unknown (letter case counts): unchanged
+        { Variant::fromString(str("")), 1.0f / 6.0f },     { Variant::fromString(str("Hall")), 5.0f / 6.0f },
+        { Variant::fromDouble(3.0), 1.0f / 6.0f },         { Variant::fromString(str("LongPlate")), 1.0f / 6.0f },
+    };
+    for (const Case& c : cases)
+    {
+        processor.programMetadataChanged(k.reverbAlgorithm, c.value);
+        for (auto* reverb : { &processor.getPreReverbLeft(), &processor.getPostReverb() })
+            EXPECT_FLOAT_EQ(reverb->getParameterValue(algorithm), c.expected);
+    }
+}

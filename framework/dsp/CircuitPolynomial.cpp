@@ -1,4 +1,4 @@
-#include "Source/amp/CircuitPolynomial.h"
+#include "framework/dsp/CircuitPolynomial.h"
 
 namespace Ostrum
 {
@@ -57,8 +57,10 @@ using Summation = double (*)(const CircuitPolynomial&, PowerTable) noexcept;
 
 Summation summationFor(int variableCount) noexcept
 {
+    // A fixed circuit (no variables) has only constants; its power table is never filled.
     switch (variableCount)
     {
+        case 0: return sumOfTerms<0>;
         case 1: return sumOfTerms<1>;
         case 2: return sumOfTerms<2>;
         case 3: return sumOfTerms<3>;

@@ -1,0 +1,95 @@
+#include "framework/dsp/ImpulseResponseSpectra.h"
+
+#include "framework/dsp/BufferUtilities.h"
+#include "framework/dsp/FFTProcessor.h"
+#include "framework/dsp/Resampling.h"
+#include "framework/dsp/Spectra.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace Ostrum
+{
+
+namespace
+{
+
+int nextPowerOfTwo(int n)
+{
+    int p = 1;
+    while (p < n && p < (1 << 30))
+        p *= 2;
+    return p;
+}
+
+} // namespace
+
+void goertzelBin(double out[2], const float* samples, int n, double frequency, double rate) noexcept
+{
+    out[0] = out[1] = 0.0;
+    if (n <= 0 || !(rate > 0.0))
+        return;
+    const double pi = 3.14159265358979323846;
+    const double k = std::trunc(static_cast<double>(n) * frequency / rate + 0.5);
+    const double w = 2.0 * pi * k / static_cast<double>(n);
+    const double c = std::cos(w), coefficient = 2.0 * c;
+    double s1 = 0.0, s2 = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double s = static_cast<double>(samples[i]) + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    out[0] = s1 - s2 * c;
+    out[1] = s2 * std::sin(w);
+}
+
+double responseMagnitudeRatioAt(const float* a, int aCount, double aRate, const float* b, int bCount, double bRate) noexcept
+{
+    double x[2], y[2];
+    goertzelBin(x, a, aCount, 440.0, aRate);
+    goertzelBin(y, b, bCount, 440.0, bRate);
+    const double ratio = std::hypot(x[0], x[1]) / std::hypot(y[0], y[1]);
+    return std::isfinite(ratio) && ratio > 0.0 ? ratio : 1.0;
+}
+
+void transformImpulseResponseSpectrum(const float* response, int n, float* out, int outCount, double fromRate, double toRate)
+{
+    if (outCount <= 0)
+        return;
+    std::fill(out, out + outCount, 0.0f);
+    if (n <= 0 || response == nullptr)
+        return;
+
+    // 1. The zero-phase response of the magnitudes, its peak moved to the middle.
+    const int size = nextPowerOfTwo(n);
+    OouraFFTProcessor fft;
+    fft.setSize(static_cast<std::uint64_t>(size));
+    std::vector<double> data(static_cast<std::size_t>(size) + 2, 0.0);
+    std::copy(response, response + n, data.begin());
+    fft.forwardInPlace(data.data());
+    computeMagnitudeSpectrum(data.data(), size);
+    fft.inverseInPlace(data.data());
+    data.resize(static_cast<std::size_t>(size));
+    rotateBuffer(size / 2, data.data(), size);
+
+    // 2. At the new rate, into a power of two of at least outCount samples.
+    const int length = nextPowerOfTwo(outCount);
+    std::vector<double> converted(static_cast<std::size_t>(length) + 2, 0.0);
+    if (!resampleBuffer(data.data(), size, converted.data(), length, fromRate, toRate).ok)
+        return;
+
+    // 3. The minimum-phase response of its magnitudes.
+    OouraFFTProcessor longer;
+    longer.setSize(static_cast<std::uint64_t>(length));
+    longer.forwardInPlace(converted.data());
+    computeMagnitudeSpectrum(converted.data(), length);
+    makeMinimumPhaseImpulseResponse(converted.data(), length, 96.0);
+
+    // 4. Its first outCount samples.
+    for (int i = 0; i < outCount; ++i)
+        out[i] = static_cast<float>(converted[static_cast<std::size_t>(i)]);
+}
+
+} // namespace Ostrum

@@ -1,0 +1,29 @@
+#pragma once
+
+// Moving an impulse response to another sample rate, and the single-bin transform that levels
+// it: routines of preparation work (loading a compensation response, a rate change), which
+// allocate and run transforms; never for the audio callback.
+
+#include <cstdint>
+
+namespace Ostrum
+{
+
+/** One bin of the n-point transform of samples, the bin nearest frequency for the rate
+    (k = trunc(n * frequency / rate + 0.5)), by the Goertzel recursion: out[0] and out[1] are its
+    real and imaginary parts (the magnitude is that of bin k). */
+void goertzelBin(double out[2], const float* samples, int n, double frequency, double rate) noexcept;
+
+/** |A| / |B| where A and B are the bins of a and b nearest 440 Hz (goertzelBin, each for its own
+    length and rate). 1 when either response has no energy there (or the ratio is not finite), so
+    that levelling by it never silences or blows up a response. */
+double responseMagnitudeRatioAt(const float* a, int aCount, double aRate, const float* b, int bCount, double bRate) noexcept;
+
+/** Converts the n-sample response at fromRate into outCount samples at toRate: its magnitude
+    response as a zero-phase response centred in its buffer, resampled (resampleBuffer) into the
+    smallest power of two not below outCount, then rebuilt as the minimum-phase response of its
+    magnitudes (96 dB floor, no DC). A length that is not a power of two is zero-padded to the
+    next one first. out is all zeros when the conversion cannot be made. */
+void transformImpulseResponseSpectrum(const float* response, int n, float* out, int outCount, double fromRate, double toRate);
+
+} // namespace Ostrum
