@@ -213,9 +213,10 @@ juce::MemoryBlock readStateFile(const juce::File& file, const std::string& path,
     const Ostrum::Variant& stateModel = Ostrum::jsonMember(json, Ostrum::String::fromUTF8("Model"));
     const bool program = Ostrum::jsonMember(json, Ostrum::String::fromUTF8("Name")).isString()
                          && Ostrum::jsonMember(json, Ostrum::String::fromUTF8("Parameters")).isArray();
-    if (!program || !stateModel.isString())
+    // A program of a product without a model name is written with a null model.
+    if (!program || !(stateModel.isString() || stateModel.isNull()))
         throw Failure{ notAState + ": it holds no program" };
-    if (model.isNotEmpty() && stateModel.getString().toJuceString() != model)
+    if (model.isNotEmpty() && stateModel.isString() && stateModel.getString().toJuceString() != model)
         throw Failure{ name + " is a state of '" + stateModel.getString().toStdString() + "', not of this plug-in ('" + model.toStdString()
                        + "')" };
     return data;

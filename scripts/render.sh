@@ -14,7 +14,7 @@ jobs="${RIGVALE_JOBS:-$(nproc)}"
 cd "$root"
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$jobs" --target rigvale-host RigvaleTestPlugin_VST3 RigvaleTestPlugin_LV2
+cmake --build build -j "$jobs" --target rigvale-host RigvaleSola_VST3 RigvaleSola_LV2
 
 input="${1:-}"
 output="${2:-rendered.wav}"
@@ -30,8 +30,8 @@ if [ -z "$input" ]; then
   echo "render: no input given, rendering the demo phrase $input"
 fi
 
-bundles="$root/build/tests/plugin/RigvaleTestPlugin_artefacts/Release"
-echo "render: plug-in bundles: $bundles/VST3/RigvaleTest.vst3 and $bundles/LV2/RigvaleTest.lv2"
+bundles="$root/build/Source/processor/RigvaleSola_artefacts/Release"
+echo "render: plug-in bundles: $bundles/VST3/RigvaleSola.vst3 and $bundles/LV2/RigvaleSola.lv2"
 
 # The host runs in the caller's folder, so that every relative path (the two files and any file of
 # the options) means what the caller meant.

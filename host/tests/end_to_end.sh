@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# End-to-end tests of rigvale-host with the test product: in-process and through the built VST3
+# End-to-end tests of the host with the test product built in: in-process and through its VST3
 # and LV2 bundles.
 #
 #   end_to_end.sh CASE HOST MAKE_WAV VST3_BUNDLE LV2_BUNDLE WORK_DIR

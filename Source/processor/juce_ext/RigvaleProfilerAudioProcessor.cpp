@@ -101,7 +101,7 @@ RigvaleProfilerAudioProcessor::RigvaleProfilerAudioProcessor()
     , tremoloLeft(std::make_unique<Tremolo>(text("Tremolo"), nominalRate))
     , tremoloRight(std::make_unique<Tremolo>(text("Tremolo"), nominalRate))
     , routerHost(std::make_unique<RouterHost>(*this))
-    , defaultProgram(text("Default"), hp::count, String())
+    , defaultProgram(text("Default"), hp::count, String::fromUTF8(""))
 {
     const RigvaleUnits units = wiredUnits();
     router = std::make_unique<RigvaleParameterRouter>(bindings, units, *routerHost);

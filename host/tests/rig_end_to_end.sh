@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# End-to-end tests of rigvale-host with the rig: the default program's render, and the same output
+# in-process and through the rig's VST3 and LV2 bundles.
+#
+#   rig_end_to_end.sh CASE HOST MAKE_WAV VST3_BUNDLE LV2_BUNDLE WORK_DIR
+set -uo pipefail
+
+case_name="$1"; host="$2"; make_wav="$3"; vst3="$4"; lv2="$5"; work="$6"
+rm -rf "$work"; mkdir -p "$work"
+export RIGVALE_DOCUMENTS_DIR="$work/Documents"
+export RIGVALE_DATA_DIR="$work/Data"
+export HOME="$work/home"
+mkdir -p "$RIGVALE_DOCUMENTS_DIR" "$RIGVALE_DATA_DIR" "$HOME"
+uri="https://www.korvane.example/plugins/rigvale-sola"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+render() { # <output> [host options...]
+  local out="$1"; shift
+  "$host" --input "$work/in.wav" --output "$out" "$@"
+}
+same() { cmp -s "$1" "$2"; }
+peak() { sox "$1" -n stat 2>&1 | awk '/Maximum amplitude/ { print $3 }'; }
+below() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
+
+# A guitar's direct signal peaks well below full scale: the test signal at -12 dBFS.
+"$make_wav" "$work/full.wav" 48000 1 1.5 || { echo "cannot make the test input"; exit 1; }
+sox "$work/full.wav" "$work/in.wav" gain -n -12 || { echo "cannot scale the test input"; exit 1; }
+
+case "$case_name" in
+  render)
+    # The default program: a sound, not silence and not clipped, and not the input unchanged.
+    render "$work/default.wav" || fail "default render"
+    p="$(peak "$work/default.wav")"
+    [ -n "$p" ] || fail "the render cannot be read"
+    below 0.01 "$p" || fail "the render is silent (peak $p)"
+    below "$p" 0.999 || fail "the render clips (peak $p)"
+    sox "$work/in.wav" -b 32 -e floating-point -c 2 "$work/in-stereo-float.wav"
+    same "$work/default.wav" "$work/in-stereo-float.wav" && fail "the render is the input"
+    # The output level and an effect are heard.
+    render "$work/quiet.wav" --set "Output Level=-12" || fail "render at -12 dB"
+    below "$(peak "$work/quiet.wav")" "$p" || fail "Output Level=-12 is not quieter"
+    render "$work/reverb.wav" --set-normalised "Reverb Status=1" || fail "render with the reverb"
+    same "$work/default.wav" "$work/reverb.wav" && fail "Reverb Status changes nothing"
+    ;;
+
+  formats_match)
+    render "$work/in-process.wav" --block-size 128 --set "Output Level=-3" --set-normalised "Delay Status=1" || fail "in-process render"
+    render "$work/vst3.wav" --plugin "$vst3" --block-size 128 --set "Output Level=-3" --set-normalised "Delay Status=1" || fail "VST3 render"
+    render "$work/lv2.wav" --plugin "$lv2" --uri "$uri" --block-size 128 --set "Output Level=-3" --set-normalised "Delay Status=1" \
+      || fail "LV2 render"
+    same "$work/in-process.wav" "$work/vst3.wav" || fail "the in-process and VST3 renders differ"
+    same "$work/vst3.wav" "$work/lv2.wav" || fail "the VST3 and LV2 renders differ"
+    ;;
+
+  state_round_trip)
+    for kind in in-process vst3 lv2; do
+      plugin=()
+      [ "$kind" = vst3 ] && plugin=(--plugin "$vst3")
+      [ "$kind" = lv2 ] && plugin=(--plugin "$lv2")
+      render "$work/$kind-set.wav" "${plugin[@]}" --set "Output Level=-6" --set-normalised "Reverb Status=1" \
+        --save-state "$work/$kind.state" || fail "$kind render with settings"
+      render "$work/$kind-restored.wav" "${plugin[@]}" --load-state "$work/$kind.state" || fail "$kind render from state"
+      same "$work/$kind-set.wav" "$work/$kind-restored.wav" || fail "$kind: the restored state renders differently"
+    done
+    render "$work/vst3-from-in-process.wav" --plugin "$vst3" --load-state "$work/in-process.state" || fail "VST3 from state"
+    same "$work/in-process-set.wav" "$work/vst3-from-in-process.wav" || fail "the in-process state renders differently in VST3"
+    ;;
+
+  *)
+    echo "unknown case $case_name"; exit 2 ;;
+esac
+
+if [ "$failures" -ne 0 ]; then
+  echo "$case_name: $failures failure(s)"
+  exit 1
+fi
+echo "$case_name: ok"
