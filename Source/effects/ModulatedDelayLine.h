@@ -65,7 +65,7 @@ public:
         samples old (interpolated linearly), mixed with the input. */
     T processSample(T x) noexcept
     {
-        T* b = this->buffer.getData();
+        T* b = this->getBuffer();
         const int size = this->capacity;
         b[this->writeIndex] = b[this->readIndex] * feedback + x;
         this->advance();

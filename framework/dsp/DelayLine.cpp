@@ -28,6 +28,22 @@ int wrapIndex(std::int64_t index, int capacity) noexcept
 
 } // namespace
 
+// ---- DelayLineStorage ----------------------------------------------------------------------------
+
+template <typename T>
+void DelayLineStorage<T>::copyStorage(const DelayLineStorage& other) noexcept
+{
+    if (&other == this)
+        return;
+    const int n = std::min(capacity, other.capacity);
+    std::copy(other.buffer.data(), other.buffer.data() + n, buffer.data());
+    readIndex = wrapIndex(other.readIndex, capacity);
+    writeIndex = wrapIndex(other.writeIndex, capacity);
+}
+
+template class DelayLineStorage<double>;
+template class DelayLineStorage<float>;
+
 // ---- DelayLine<double> ---------------------------------------------------------------------------
 
 template <typename T>
@@ -35,13 +51,13 @@ DelayLine<T>::DelayLine(int maxDelaySamples, float rate) : sampleRate(rate)
 {
     if (maxDelaySamples < 1)
     {
-        replaceBuffer(1);
+        this->replaceBuffer(1);
         delay = 0;
         writeIndex = 0;
         readIndex = 0;
         return;
     }
-    replaceBuffer(
+    this->replaceBuffer(
         static_cast<int>(std::min<std::int64_t>(2 * static_cast<std::int64_t>(maxDelaySamples), std::numeric_limits<int>::max())));
     readIndex = 0;
     writeIndex = std::min(maxDelaySamples, capacity - 1);
@@ -49,29 +65,15 @@ DelayLine<T>::DelayLine(int maxDelaySamples, float rate) : sampleRate(rate)
 }
 
 template <typename T>
-void DelayLine<T>::replaceBuffer(int newCapacity)
-{
-    buffer.allocate(newCapacity);
-    capacity = newCapacity;
-}
-
-template <typename T>
 void DelayLine<T>::clear()
 {
-    std::fill(buffer.getData(), buffer.getData() + capacity, T(0));
-    writeIndex = delay;
-    readIndex = 0;
+    this->clearBuffer();
 }
 
 template <typename T>
 void DelayLine<T>::copyFrom(const DelayLine& other)
 {
-    if (&other == this)
-        return;
-    const int n = std::min(capacity, other.capacity);
-    std::memcpy(buffer.getData(), other.buffer.getData(), static_cast<std::size_t>(n) * sizeof(T));
-    readIndex = wrapIndex(other.readIndex, capacity);
-    writeIndex = wrapIndex(other.writeIndex, capacity);
+    this->copyStorage(other);
 }
 
 template <typename T>
@@ -79,7 +81,7 @@ void DelayLine<T>::ensureCapacity(int samples)
 {
     if (samples < capacity)
         return;
-    replaceBuffer(grownCapacity(capacity, samples));
+    this->replaceBuffer(grownCapacity(capacity, samples));
     writeIndex = delay;
     readIndex = 0;
 }
@@ -90,7 +92,7 @@ void DelayLine<T>::setCapacity(int samples)
     samples = std::max(samples, delay + 1);
     if (samples == capacity)
         return;
-    replaceBuffer(samples);
+    this->replaceBuffer(samples);
     writeIndex = delay;
     readIndex = 0;
 }
@@ -132,15 +134,13 @@ DelayLine<float>::DelayLine(int maxDelaySamples, float rate) : sampleRate(rate)
 {
     if (maxDelaySamples < 1)
     {
-        buffer.allocate(1);
-        capacity = 1;
+        replaceBuffer(1);
         delay = 0;
     }
     else
     {
-        capacity =
-            static_cast<int>(std::min<std::int64_t>(2 * static_cast<std::int64_t>(maxDelaySamples), std::numeric_limits<int>::max()));
-        buffer.allocate(capacity);
+        replaceBuffer(
+            static_cast<int>(std::min<std::int64_t>(2 * static_cast<std::int64_t>(maxDelaySamples), std::numeric_limits<int>::max())));
         delay = std::min(maxDelaySamples, capacity - 1);
     }
     readIndex = 0;
@@ -148,22 +148,9 @@ DelayLine<float>::DelayLine(int maxDelaySamples, float rate) : sampleRate(rate)
     delayMs = std::max(0.0f, static_cast<float>(std::max(maxDelaySamples, 0)) / sampleRate * 1000.0f);
 }
 
-void DelayLine<float>::reset()
-{
-    std::fill(buffer.getData(), buffer.getData() + capacity, 0.0f);
-    writeIndex = delay;
-    readIndex = 0;
-}
+void DelayLine<float>::reset() { clearBuffer(); }
 
-void DelayLine<float>::copyState(const DelayLine& other)
-{
-    if (&other == this)
-        return;
-    const int n = std::min(capacity, other.capacity);
-    std::memcpy(buffer.getData(), other.buffer.getData(), static_cast<std::size_t>(n) * sizeof(float));
-    readIndex = wrapIndex(other.readIndex, capacity);
-    writeIndex = wrapIndex(other.writeIndex, capacity);
-}
+void DelayLine<float>::copyState(const DelayLine& other) { copyStorage(other); }
 
 void DelayLine<float>::setDelaySamples(int n)
 {
@@ -178,8 +165,7 @@ void DelayLine<float>::resize(double value, int unit)
         return;
     if (c >= capacity)
     {
-        capacity = grownCapacity(capacity, c);
-        buffer.allocate(capacity);
+        replaceBuffer(grownCapacity(capacity, c));
         writeIndex = delay;
         readIndex = 0;
     }
@@ -228,7 +214,7 @@ float DelayLine<float>::getParameter(int id) const noexcept
 
 float DelayLine<float>::integerRead(DelayLine& line, float x) noexcept
 {
-    float* b = line.buffer.getData();
+    float* b = line.buffer.data();
     b[line.writeIndex] = x;
     const float d = b[line.readIndex];
     if (++line.readIndex >= line.capacity)
@@ -240,7 +226,7 @@ float DelayLine<float>::integerRead(DelayLine& line, float x) noexcept
 
 float DelayLine<float>::interpolatingRead(DelayLine& line, float x) noexcept
 {
-    float* b = line.buffer.getData();
+    float* b = line.buffer.data();
     const int cap = line.capacity;
     const int written = line.writeIndex; // where x goes: the sample written 0 samples ago
     b[written] = x;

@@ -17,9 +17,10 @@
 // audio thread reads the line sizes it beforehand (setCapacity, ensureCapacity) and keeps the
 // delays it sets below the capacity, so that a delay change only moves the read index.
 
-#include "framework/core/HeapBlock.h"
+#include "framework/core/AlignedBuffer.h"
 #include "framework/dsp/FloatBufferRoutines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -44,9 +45,48 @@ inline int ceilToDelaySamples(double value) noexcept
     return static_cast<int>(c);
 }
 
+/** What both delay lines keep: the circular buffer of `capacity` samples, the read and write
+    indices and the delay between them, with the accessors and the operations they share. */
+template <typename T>
+class DelayLineStorage
+{
+public:
+    int getCapacity() const noexcept { return capacity; }
+    int getDelay() const noexcept { return delay; }
+    int getReadIndex() const noexcept { return readIndex; }
+    int getWriteIndex() const noexcept { return writeIndex; }
+    const T* getBuffer() const noexcept { return buffer.data(); }
+
+protected:
+    /** A zeroed buffer of newCapacity samples replaces the old one (configuration). */
+    void replaceBuffer(int newCapacity)
+    {
+        buffer.allocate(static_cast<std::size_t>(newCapacity));
+        capacity = newCapacity;
+    }
+
+    /** The whole buffer zeroed, write index = delay, read index = 0. */
+    void clearBuffer() noexcept
+    {
+        buffer.clear();
+        writeIndex = delay;
+        readIndex = 0;
+    }
+
+    /** The other line's indices and buffer contents; with another capacity only what fits is
+        copied and the indices are wrapped into this capacity. */
+    void copyStorage(const DelayLineStorage& other) noexcept;
+
+    AlignedBuffer<T> buffer;
+    int capacity = 0;
+    int readIndex = 0;
+    int writeIndex = 0;
+    int delay = 0;
+};
+
 /** The double-precision delay line. */
 template <typename T>
-class DelayLine
+class DelayLine : public DelayLineStorage<T>
 {
 public:
     /** capacity = 2 * maxDelaySamples, zeroed; read index 0, write index maxDelaySamples, delay
@@ -87,12 +127,8 @@ public:
     void setSampleRate(float rate);
 
     float getSampleRate() const noexcept { return sampleRate; }
-    int getCapacity() const noexcept { return capacity; }
-    int getDelay() const noexcept { return delay; }
-    int getReadIndex() const noexcept { return readIndex; }
-    int getWriteIndex() const noexcept { return writeIndex; }
-    T* getBuffer() noexcept { return buffer.getData(); }
-    const T* getBuffer() const noexcept { return buffer.getData(); }
+    using DelayLineStorage<T>::getBuffer;
+    T* getBuffer() noexcept { return buffer.data(); }
 
     // ---- per-sample access ---------------------------------------------------------------------
 
@@ -120,20 +156,30 @@ public:
         return y;
     }
 
+    /** The signal p samples before the write index (p > 0, held at capacity - 2), between whole
+        samples linearly: a modulated read once the line has advanced. */
+    T readBehind(double p) const noexcept
+    {
+        p = std::min(p, static_cast<double>(capacity - 2));
+        const int k = static_cast<int>(p);
+        const int j = writeIndex - k < 0 ? writeIndex - k + capacity : writeIndex - k;
+        const int before = j == 0 ? capacity - 1 : j - 1;
+        return buffer[j] + (buffer[before] - buffer[j]) * static_cast<T>(p - k);
+    }
+
 protected:
-    void replaceBuffer(int newCapacity);
+    using DelayLineStorage<T>::buffer;
+    using DelayLineStorage<T>::capacity;
+    using DelayLineStorage<T>::readIndex;
+    using DelayLineStorage<T>::writeIndex;
+    using DelayLineStorage<T>::delay;
 
     float sampleRate;
-    HeapBlock<T> buffer;
-    int capacity = 0;
-    int readIndex = 0;
-    int writeIndex = 0;
-    int delay = 0;
 };
 
 /** The float delay line with a dry/wet mix. */
 template <>
-class DelayLine<float>
+class DelayLine<float> : public DelayLineStorage<float>
 {
 public:
     /** The per-sample operation: one input sample in, one output sample out. */
@@ -205,11 +251,6 @@ public:
     static float interpolatingRead(DelayLine& line, float x) noexcept;
 
     float getSampleRate() const noexcept { return sampleRate; }
-    int getCapacity() const noexcept { return capacity; }
-    int getDelay() const noexcept { return delay; }
-    int getReadIndex() const noexcept { return readIndex; }
-    int getWriteIndex() const noexcept { return writeIndex; }
-    const float* getBuffer() const noexcept { return buffer.getData(); }
 
     /** Share of the delayed signal: 0 dry only, 1 delayed only. */
     float mix = 1.0f;
@@ -223,11 +264,6 @@ public:
 
 private:
     float sampleRate;
-    HeapBlock<float> buffer;
-    int capacity = 0;
-    int readIndex = 0;
-    int writeIndex = 0;
-    int delay = 0;
 };
 
 /** The float line is the cabinet stage's delay mixer. */
@@ -329,6 +365,30 @@ struct LowFrequencyOscillator
             phase -= std::trunc(phase);
     }
 
+    /** nextValue when the value moves something, else only the advance and 0. */
+    double step(bool moving) noexcept
+    {
+        if (moving)
+            return nextValue();
+        advance();
+        return 0.0;
+    }
+
+    /** The two oscillators of a stereo pair step together; oscillators in step (isInStepWith)
+        share one value, the second taking the first's phase. */
+    static void stepPair(LowFrequencyOscillator& a, LowFrequencyOscillator& b, bool moving, bool inStep, double& valueA,
+                         double& valueB) noexcept
+    {
+        if (moving && inStep)
+        {
+            valueA = valueB = a.nextValue();
+            b.phase = a.phase;
+            return;
+        }
+        valueA = a.step(moving);
+        valueB = b.step(moving);
+    }
+
     /** Same waveform, phase, increment, depth and offset: the next values are equal. */
     bool isInStepWith(const LowFrequencyOscillator& other) const noexcept
     {
@@ -370,6 +430,8 @@ struct LowFrequencyOscillator
     void resetPhase() noexcept { phase = startPhase; }
 };
 
+extern template class DelayLineStorage<double>;
+extern template class DelayLineStorage<float>;
 extern template class DelayLine<double>;
 extern template class BaseCombFilter<double>;
 
