@@ -1,41 +1,46 @@
 #pragma once
 
 // The stereo delay unit: BaseMultichannelDelayEffect (delay lines, feedback, dry and wet levels,
-// tempo sync, tail spill-over) and its filtered ping-pong form, which adds a low-pass and a
-// high-pass section on the echoes, ping-pong cross-feeding and an oscillator that moves the read
-// point. The rig builds three of them ("Filtered Ping Pong Delay", 0.01 to 1000 ms) and the
-// reverbs use them as pre-delays.
+// tempo sync, tail spill-over) and its filtered ping-pong form (a low-pass and a high-pass section
+// on the echoes, ping-pong cross-feeding, an oscillator moving the read point). The rig builds
+// three ("Filtered Ping Pong Delay", 0.01 to 1000 ms); the reverbs use them as pre-delays.
 //
-// Threads. Parameters, the tempo and the modulation range may change on any thread while the
-// audio thread processes. Such a change only stores the new value (single atomic stores) and
-// marks the unit changed; the thread that processes applies every waiting change at the start of
-// its next block: it converts delay times into samples at its own rate, sets the lines, redesigns
-// the sections, retunes the oscillators and recomputes the tail length. Rate changes, reset and
-// setTempoSyncAvailable belong to the owner's configuration, serialised with processing.
-//
-// Line sizes. A delay change never reallocates: every line is sized, when the rate is set, for
-// the longest delay the parameters allow, which is the larger of the "Delay Time" maximum and,
-// while tempo sync is available, the longest tempo division (three whole notes) at
-// lowestFullTempo BPM (18 s). Longer delays (the longest divisions below that tempo) are
-// clamped to what the line holds.
+// A delay change never reallocates: the lines are sized, when the rate is set, for the "Delay
+// Time" maximum and, while tempo sync is available, the longest tempo division (three whole
+// notes) at lowestFullTempo BPM (18 s); longer delays are clamped to what the lines hold.
 
-#include "framework/application/units/ProgrammableSpecializedAudioProcessor.h"
+#include "framework/application/units/Unit.h"
 #include "framework/dsp/DelayLine.h"
 #include "framework/dsp/VicanekFilter.h"
 
-#include <atomic>
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <type_traits>
 
 namespace Ostrum
 {
 
-template <typename T, int Channels>
-class BaseMultichannelDelayEffect : public ProgrammableSpecializedAudioProcessor<T>
+/** What the delay's parameter side writes; tempo is the last valid tempo (BPM). */
+template <typename T>
+struct DelaySettings
+{
+    float delayTimeMs = 0.0f, delayTempo = 0.5f, tailSpillover = 0.0f, tempo = 120.0f;
+    T feedback = T(0.5), wet = T(0.5), dry = T(1);
+    bool tempoSync = false;
+};
+
+/** A form deriving from the delay passes itself and its record (derived from DelaySettings). */
+template <typename T, int Channels, typename Derived = void, typename Settings = DelaySettings<T>>
+class BaseMultichannelDelayEffect
+    : public Unit<T, std::conditional_t<std::is_void_v<Derived>, BaseMultichannelDelayEffect<T, Channels, Derived, Settings>, Derived>,
+                  Settings>
 {
 public:
     static_assert(Channels >= 1, "a delay effect has at least one line");
+    using DelayUnit = Unit<T, std::conditional_t<std::is_void_v<Derived>, BaseMultichannelDelayEffect, Derived>, Settings>;
+    using S = DelaySettings<T>;
 
-    /** Parameter indices. */
     enum ParameterIndex
     {
         statusParameter = 0,
@@ -48,117 +53,160 @@ public:
         tailSpilloverParameter = 7
     };
 
-    /** The tempo divisions of "Delay Tempo", in whole notes (a whole note lasts four beats):
-        1/32 triplet ... double whole dotted. */
+    /** The divisions of "Delay Tempo" in whole notes (four beats): 1/32 triplet ... 2/1 dotted. */
     static constexpr int tempoDivisionCount = 21;
-    alignas(16) static const float tempoDivisions[tempoDivisionCount];
-
-    /** The lowest tempo at which every division fits the lines (tempo sync available). */
+    alignas(16) static constexpr float tempoDivisions[tempoDivisionCount] = {
+        1.0f / 48.0f, 1.0f / 32.0f, 3.0f / 64.0f, 1.0f / 24.0f, 1.0f / 16.0f, 3.0f / 32.0f, 1.0f / 12.0f,
+        1.0f / 8.0f,  3.0f / 16.0f, 1.0f / 6.0f,  1.0f / 4.0f,  3.0f / 8.0f,  1.0f / 3.0f,  1.0f / 2.0f,
+        3.0f / 4.0f,  2.0f / 3.0f,  1.0f,         3.0f / 2.0f,  4.0f / 3.0f,  2.0f,         3.0f,
+    };
     static constexpr float lowestFullTempo = 40.0f;
-
-    /** The longest tempo delay the lines hold: three whole notes at lowestFullTempo, in ms. */
     static constexpr float longestTempoDelayMs = 3.0f * 4.0f * 60000.0f / lowestFullTempo;
 
-    /** The unit base with Channels inputs and outputs, room for parameterCount parameters; the
-        lines sized for the longest delay (see the file comment); feedback 0.5, wet 0.5, dry 1,
-        sync off; parameters 0 to 7 declared. The concrete form declares its own and then pushes
-        every value through the parameter handler. */
-    BaseMultichannelDelayEffect(const String& name, int parameterCount, float minDelayMs, float maxDelayMs, float rate);
-    ~BaseMultichannelDelayEffect() override = default;
-
-    /** The parameter handler (any thread). */
-    void parameterChanged(int index, float value) override;
-
-    /** Offered every change of parameters 0 to 7 before the unit handles it; true when it was
-        handled and nothing else must happen. False here. */
-    virtual bool handleDelayParameter(int index, float value);
-
-    /** Whether the lines keep room for tempo delays (on at construction). Off sizes them for the
-        "Delay Time" maximum only (an owner that never syncs its delay, such as a reverb's
-        pre-delay, saves the memory). Allocates: configuration only. */
-    void setTempoSyncAvailable(bool available);
-
-    // Read on the processing thread (or while it does not process).
-
-    /** The delay of a line in samples. */
-    int getDelaySamples(int channel) const noexcept { return lines[channel]->getDelay(); }
-    const DelayLine<T>& getLine(int channel) const noexcept { return *lines[channel]; }
-
-    /** The longest delay a line can play, in samples. */
-    int getLongestDelaySamples() const noexcept { return lines[0]->getCapacity() - 2; }
-
-    /** The last valid tempo (BPM) the tempo delays use. */
-    float getEffectiveTempo() const noexcept { return validTempo.load(std::memory_order_relaxed); }
-
-    /** The tail length of the last applied settings, in ms. */
-    float getTailMs() const noexcept { return tailMs; }
-
-    /** The tempo delay of a normalised "Delay Tempo" value at a tempo and rate, in samples:
-        ceil(division * (60000 / bpm * 4) * rate / 1000). */
-    static int tempoDelaySamples(float x, float bpm, float rate) noexcept;
-
-protected:
-    /** Applies the waiting changes (processing thread, at the start of a block). */
-    void applyPendingChanges() noexcept
+    /** Parameters 0 to 7 declared; the concrete form declares its own and applies them all. */
+    BaseMultichannelDelayEffect(const String& name, int parameterCount, float minDelayMs, float maxDelayMs, float rate)
+        : DelayUnit(name, parameterCount, Channels, Channels, rate), maximumDelayMs(maxDelayMs)
     {
-        if (resetRequested.load(std::memory_order_relaxed) || changed.load(std::memory_order_relaxed))
-            applyPendingChangesSlowly();
+        this->write(&S::delayTimeMs, 0.5f * (minDelayMs + maxDelayMs));
+        for (auto& line : lines)
+            line = std::make_unique<DelayLine<T>>(lengthToSamples(maxDelayMs, delayInMilliseconds, rate), rate);
+        sizeLines();
+        const char* names[] = { "Status", "Delay Time", "Delay Tempo", "BPM Sync", "Feedback", "Dry Level", "Wet Level", "Tail Spillover" };
+        const float defaults[] = { 1.0f, 0.5f, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f, 0.0f };
+        for (int i = statusParameter; i <= tailSpilloverParameter; ++i)
+            this->declareParameter(i, String::fromUTF8(names[i]), defaults[i],
+                                   i == delayTimeParameter ? ParameterRange(minDelayMs, maxDelayMs) : ParameterRange());
     }
 
-    /** Applies every parameter value to the signal objects. Processing thread or configuration. */
-    virtual void applySettings() noexcept;
+    void parameterChanged(int index, float value) override
+    {
+        if (index < statusParameter || index > tailSpilloverParameter || handleDelayParameter(index, value))
+            return;
+        const auto real = [&] { return this->getParameterInfo(index).mapThroughResponseCurve(value); };
+        switch (index)
+        {
+            case statusParameter: return this->setStatusFromSwitch(value, this->getWritten(&S::tailSpillover) >= 0.5f);
+            case delayTimeParameter: return this->write(&S::delayTimeMs, real());
+            case delayTempoParameter: return this->write(&S::delayTempo, value);
+            case bpmSyncParameter: return this->write(&S::tempoSync, value >= 0.5f);
+            case feedbackParameter: return this->write(&S::feedback, value);
+            case dryLevelParameter: return this->write(&S::dry, real());
+            case wetLevelParameter: return this->write(&S::wet, real());
+            default: return this->write(&S::tailSpillover, value);
+        }
+    }
 
-    /** Marks the unit changed: the processing thread applies the settings at its next block. */
-    void markChanged() noexcept { changed.store(true, std::memory_order_release); }
+    /** Offered every change of parameters 0 to 7 first; true when it handled the change. */
+    virtual bool handleDelayParameter(int, float) { return false; }
+    /** Off sizes the lines for "Delay Time" only (a reverb's pre-delay). Configuration. */
+    void setTempoSyncAvailable(bool available)
+    {
+        tempoSyncAvailable = available;
+        sizeLines();
+        this->applySettingsNow();
+    }
 
-    void onSampleRateChange(float oldRate, float newRate) override;
-    void onReset() override;
-    void onTempo(float bpm) override;
-    void onGroupStatusChanging(UnitStatus newGroupStatus, bool immediate) override;
+    // The processing thread's state (read it there or while the unit does not process).
+    int getDelaySamples(int channel) const noexcept { return lines[channel]->getDelay(); }
+    const DelayLine<T>& getLine(int channel) const noexcept { return *lines[channel]; }
+    int getLongestDelaySamples() const noexcept { return lines[0]->getCapacity() - 2; }
+    float getTailMs() const noexcept { return tailMs; }
+    /** The last valid tempo (BPM) the tempo delays use (any thread). */
+    float getEffectiveTempo() const noexcept { return this->getWritten(&S::tempo); }
 
-    /** The delay of a line after the waiting changes: rounded up, never below 1 sample nor
-        beyond the line. */
-    void setLineDelays(int samples) noexcept;
+    /** ceil(division * (60000 / bpm * 4) * rate / 1000) for a normalised "Delay Tempo" x. */
+    static int tempoDelaySamples(float x, float bpm, float rate) noexcept
+    {
+        const float position = std::trunc(static_cast<float>(tempoDivisionCount) * x);
+        const int i = position >= float(tempoDivisionCount) ? tempoDivisionCount - 1 : (position > 0.0f ? static_cast<int>(position) : 0);
+        return lengthToSamples(tempoDivisions[i] * (60000.0f / bpm * 4.0f), delayInMilliseconds, rate);
+    }
 
-    /** Tail length from the delay of line 0, the feedback and the wet level; sets settleLength
-        and targetStatus 11. */
-    void updateTailLength() noexcept;
+protected:
+    friend typename DelayUnit::Kit;
 
-    /** Sizes every line for the longest delay at the current rate (allocates). */
-    void sizeLines();
+    void applySettings(const S& s) noexcept
+    {
+        feedback = s.feedback;
+        wet = s.wet;
+        dry = s.dry;
+        const float rate = this->sampleRate;
+        const int samples =
+            s.tempoSync ? tempoDelaySamples(s.delayTempo, s.tempo, rate) : lengthToSamples(s.delayTimeMs, delayInMilliseconds, rate);
+        // A delay of 0 would read the slot being written (a whole buffer ago); the line never grows.
+        for (auto& line : lines)
+            line->setDelaySamples(std::clamp(samples, 1, getLongestDelaySamples()));
+        // The tail lasts until the echoes fall below 1e-6 (feedback and wet held to their ranges).
+        const float f = std::clamp(static_cast<float>(feedback), 0.0f, 1.0f);
+        int echoes = 1;
+        for (float e = std::min(static_cast<float>(wet), 1.0f); e > 1.0e-6f; ++echoes)
+            e = e * f * 0.99f;
+        tailMs = std::min(120000.0f, float(echoes) * std::max(0.0f, float(lines[0]->getDelay()) / rate * 1000.0f) * 4.0f);
+        this->setTailLength(tailMs);
+    }
+
+    void clearState() noexcept
+    {
+        for (auto& line : lines)
+            line->clear();
+    }
+
+    // The kit derives the delays again after this: a delay is its parameter's time at any rate.
+    void rateChanged(float, float newRate)
+    {
+        sizeLines();
+        for (auto& line : lines)
+            line->setSampleRate(newRate);
+    }
+
+    /** A tempo of 0 or less, or one that is not a number, leaves the last valid tempo in force. */
+    void tempoChanged(float bpm) noexcept
+    {
+        if (bpm > 0.0f && std::isfinite(bpm))
+            this->write(&S::tempo, bpm);
+    }
+
+    void onGroupStatusChanging(UnitStatus newGroupStatus, bool immediate) override
+    {
+        if (newGroupStatus == UnitStatus::Bypassed)
+            this->spillOverOrReset(this->getWritten(&S::tailSpillover) >= 0.5f, immediate);
+    }
 
     std::unique_ptr<DelayLine<T>> lines[Channels];
-    const float maximumDelayMs;
-
-    // Values the parameter handler stores (any thread) and the processing thread applies.
-    std::atomic<float> delayTimeMs;
-    std::atomic<float> delayTempo{ 0.5f };
-    std::atomic<bool> tempoSync{ false };
-    std::atomic<T> feedbackValue{ T(0.5) };
-    std::atomic<T> wetValue{ T(0.5) };
-    std::atomic<T> dryValue{ T(1) };
-    std::atomic<float> tailSpillover{ 0.0f };
-    std::atomic<float> validTempo{ 120.0f };
-
-    // The processing thread's copies.
-    T feedback = T(0.5);
-    T wet = T(0.5);
-    T dry = T(1);
-    float tailMs = 0.0f;
-    bool tempoSyncAvailable = true;
+    T feedback = T(0.5), wet = T(0.5), dry = T(1);
 
 private:
-    void applyPendingChangesSlowly() noexcept;
+    void sizeLines()
+    {
+        const auto samples = [this](float ms) { return lengthToSamples(ms, delayInMilliseconds, this->sampleRate); };
+        const int longest = std::max({ 1, samples(maximumDelayMs), tempoSyncAvailable ? samples(longestTempoDelayMs) : 0 });
+        for (auto& line : lines)
+        {
+            line->setDelaySamples(std::min(line->getDelay(), longest));
+            line->setCapacity(longest + 2);
+        }
+    }
 
-    std::atomic<bool> changed{ true };
-    std::atomic<bool> resetRequested{ false };
+    const float maximumDelayMs;
+    float tailMs = 0.0f;
+    bool tempoSyncAvailable = true;
 };
 
 template <typename T>
-class FilteredPingPongDelayEffect : public BaseMultichannelDelayEffect<T, 2>
+struct PingPongDelaySettings : DelaySettings<T>
+{
+    double modulationRate = 0.1, modulationDepth = 0.0;
+    float highPassFrequency = 10.0f, lowPassFrequency = 22000.0f;
+    int modulationWaveform = 0, modulationRange = 0;
+    bool pingPong = true;
+};
+
+template <typename T>
+class FilteredPingPongDelayEffect : public BaseMultichannelDelayEffect<T, 2, FilteredPingPongDelayEffect<T>, PingPongDelaySettings<T>>
 {
 public:
-    using Base = BaseMultichannelDelayEffect<T, 2>;
+    using Base = BaseMultichannelDelayEffect<T, 2, FilteredPingPongDelayEffect<T>, PingPongDelaySettings<T>>;
+    using P = PingPongDelaySettings<T>;
 
     enum FilteredParameterIndex
     {
@@ -170,94 +218,162 @@ public:
         modulationTypeParameter = 13
     };
 
-    /** A unit of 14 parameters with a delay range of minDelayMs to maxDelayMs; the sections at
-        unity (1000 Hz, Q sqrt(2)/2) then high-pass and low-pass at their parameters; both
-        oscillators sine, 1 Hz, depth and offset 0.5 (output 0..1); modulation depth 0 and range
-        ceil(max / 5000 * rate / 1000) samples; every parameter pushed through the handler. */
-    FilteredPingPongDelayEffect(const String& name, float minDelayMs, float maxDelayMs, float rate);
-    ~FilteredPingPongDelayEffect() override = default;
+    /** Oscillators with depth and offset 0.5 (output 0..1), modulation range max / 5000 ms. */
+    FilteredPingPongDelayEffect(const String& name, float minDelayMs, float maxDelayMs, float rate)
+        : Base(name, 14, minDelayMs, maxDelayMs, rate)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            init(sections[c], VicanekFilter<T>::highPass, 10.0f, 0.70710677f, rate);
+            init(sections[2 + c], VicanekFilter<T>::lowPass, 22000.0f, 0.70710677f, rate);
+            oscillators[c].depth = oscillators[c].offset = 0.5;
+            oscillators[c].setSampleRate(rate);
+        }
+        this->write(&P::modulationRange, lengthToSamples(maxDelayMs / 5000.0f, delayInMilliseconds, rate));
+        const ParameterCurve slowStart(slowStartCurve, 9.0f, 0.0f);
+        this->declareParameter(hpfFrequencyParameter, String::fromUTF8("HPF Frequency"), 0.0f, ParameterRange(10.0f, 10000.0f, slowStart));
+        this->declareParameter(lpfFrequencyParameter, String::fromUTF8("LPF Frequency"), 1.0f, ParameterRange(500.0f, 22000.0f, slowStart));
+        this->declareParameter(pingPongParameter, String::fromUTF8("Ping Pong"), 1.0f, ParameterRange());
+        this->declareParameter(modulationRateParameter, String::fromUTF8("Modulation Rate"), 0.0f, ParameterRange(0.1f, 10.0f));
+        this->declareParameter(modulationDepthParameter, String::fromUTF8("Modulation Depth"), 0.0f, ParameterRange());
+        this->declareParameter(modulationTypeParameter, String::fromUTF8("Modulation Type"), 0.0f, ParameterRange());
+        this->applyAllParameters();
+        this->applySettingsNow();
+    }
 
-    void parameterChanged(int index, float value) override;
+    void parameterChanged(int index, float value) override
+    {
+        const auto real = [&] { return this->getParameterInfo(index).mapThroughResponseCurve(value); };
+        const float waveform = std::trunc(5.0f * value);
+        switch (index)
+        {
+            case hpfFrequencyParameter: return this->write(&P::highPassFrequency, real());
+            case lpfFrequencyParameter: return this->write(&P::lowPassFrequency, real());
+            case pingPongParameter: return this->write(&P::pingPong, value >= 0.5f);
+            case modulationRateParameter: return this->write(&P::modulationRate, real());
+            case modulationDepthParameter: return this->write(&P::modulationDepth, real());
+            case modulationTypeParameter: return this->write(&P::modulationWaveform, waveform >= 5.0f ? 4 : std::max(0, int(waveform)));
+            default: return Base::parameterChanged(index, value);
+        }
+    }
 
-    /** Modulation range = ceil(ms * rate / 1000) samples in single precision (0 when negative or
-        too large). Any thread; applied at the next block. */
-    void setModulationRangeMs(float ms);
+    /** ceil(ms * rate / 1000) samples in single precision (0 when negative or too large). */
+    void setModulationRangeMs(float ms) { this->write(&P::modulationRange, lengthToSamples(ms, delayInMilliseconds, this->sampleRate)); }
+    /** The modulation range in samples (any thread). */
+    int getModulationRange() const noexcept { return this->getWritten(&P::modulationRange); }
 
-    /** The modulation range in samples. */
-    int getModulationRange() const noexcept { return modulationRange.load(std::memory_order_relaxed); }
-
-    // Read on the processing thread (or while it does not process).
-    const VicanekFilter<T>& getHighPass(int channel) const noexcept { return highPass[channel]; }
-    const VicanekFilter<T>& getLowPass(int channel) const noexcept { return lowPass[channel]; }
+    const VicanekFilter<T>& getHighPass(int channel) const noexcept { return sections[channel]; }
+    const VicanekFilter<T>& getLowPass(int channel) const noexcept { return sections[2 + channel]; }
     const LowFrequencyOscillator& getOscillator(int channel) const noexcept { return oscillators[channel]; }
     bool isPingPong() const noexcept { return pingPong; }
 
-protected:
-    void applySettings() noexcept override;
-    void onSampleRateChange(float oldRate, float newRate) override;
-    void onReset() override;
-
-    using AudioProcessor::runMono;
-    using AudioProcessor::runMonoToStereo;
-    using AudioProcessor::runStereo;
-    void runMono(const T* in, T* out, int n) override;
-    void runMonoToStereo(const T* in, T* outL, T* outR, int n) override;
-    void runStereo(const T* inL, const T* inR, T* outL, T* outR, int n) override;
-
 private:
-    template <bool PingPong>
-    void runOneToTwo(const T* in, T* outL, T* outR, int n) noexcept;
-    template <bool PingPong>
-    void runTwoToTwo(const T* inL, const T* inR, T* outL, T* outR, int n) noexcept;
+    friend typename Base::Kit;
 
-    /** The echo of line c at the read position moved by m (the oscillator's value), after the
-        line advanced. */
-    T echo(int c, double m) noexcept;
-
-    /** The oscillators' next values (both advance). Without modulation (depth or range 0) the
-        values cannot move the read point and are not computed; oscillators in step share one. */
-    void nextModulation(double& left, double& right, bool moving, bool inStep) noexcept
+    void applySettings(const P& s) noexcept
     {
-        if (!moving)
+        Base::applySettings(s);
+        for (int c = 0; c < 2; ++c)
         {
-            oscillators[0].advance();
-            oscillators[1].advance();
-            left = right = 0.0;
+            sections[c].setFrequency(s.highPassFrequency);
+            sections[2 + c].setFrequency(s.lowPassFrequency);
+            if (oscillators[c].frequency != s.modulationRate)
+                oscillators[c].setFrequency(s.modulationRate);
+            oscillators[c].waveform = s.modulationWaveform;
         }
-        else if (inStep)
+        pingPong = s.pingPong;
+        modulationDepth = s.modulationDepth;
+        range = static_cast<double>(s.modulationRange);
+    }
+
+    void rateChanged(float oldRate, float newRate)
+    {
+        Base::rateChanged(oldRate, newRate);
+        setVicanekFiltersSampleRate(sections, 4, newRate);
+        for (auto& lfo : oscillators)
+            lfo.setSampleRate(newRate);
+        const double scaled = std::trunc(double(getModulationRange()) * (double(newRate) / double(oldRate)));
+        this->write(&P::modulationRange, scaled > 0.0 && scaled < 2147483647.0 ? static_cast<int>(scaled) : 0);
+    }
+
+    void clearState() noexcept
+    {
+        Base::clearState();
+        for (auto& section : sections)
+            section.reset();
+        for (auto& lfo : oscillators)
+            lfo.resetPhase();
+    }
+
+    // One input and one output run line 0 only, plain; one to two independent paths copies it.
+    void monoKernel(const T* in, T* out, int n) noexcept
+    {
+        DelayLine<T>& line = *this->lines[0];
+        const bool moving = range * modulationDepth != 0.0;
+        for (int i = 0; i < n; ++i)
         {
-            left = right = oscillators[0].nextValue();
-            oscillators[1].phase = oscillators[0].phase;
-        }
-        else
-        {
-            left = oscillators[0].nextValue();
-            right = oscillators[1].nextValue();
+            const T x = in[i];
+            line.write(this->feedback * line.readDelayed() + x);
+            line.advance();
+            out[i] = echo(0, oscillators[0].step(moving)) * this->wet + x * this->dry;
         }
     }
-    /** The echo through the low-pass, then the high-pass section of channel c. */
-    T filtered(int c, T x) noexcept { return highPass[c].processSample(lowPass[c].processSample(x)); }
+    void monoToDualKernel(const T* in, T* outL, T* outR, int n) noexcept
+    {
+        monoKernel(in, outL, n);
+        if (outR != outL)
+            std::copy(outL, outL + n, outR);
+    }
+    void monoToStereoKernel(const T* in, T* outL, T* outR, int n) noexcept
+    {
+        pingPong ? runLines<true, true>(in, in, outL, outR, n) : runLines<false, true>(in, in, outL, outR, n);
+    }
+    void stereoKernel(const T* inL, const T* inR, T* outL, T* outR, int n) noexcept
+    {
+        pingPong ? runLines<true, false>(inL, inR, outL, outR, n) : runLines<false, false>(inL, inR, outL, outR, n);
+    }
 
-    VicanekFilter<T> highPass[2];
-    VicanekFilter<T> lowPass[2];
+    /** Ping-pong feeds each line from the other (one input only the left one), plain its own. */
+    template <bool PingPong, bool OneInput>
+    void runLines(const T* inL, const T* inR, T* outL, T* outR, int n) noexcept
+    {
+        DelayLine<T>& left = *this->lines[0];
+        DelayLine<T>& right = *this->lines[1];
+        const T fb = this->feedback, w = this->wet, d = this->dry;
+        const bool moving = range * modulationDepth != 0.0;
+        const bool inStep = oscillators[0].isInStepWith(oscillators[1]);
+        for (int i = 0; i < n; ++i)
+        {
+            const T xL = inL[i];
+            const T xR = OneInput ? xL : inR[i];
+            const T delayedLeft = left.readDelayed(), delayedRight = right.readDelayed();
+            left.write(fb * (PingPong ? delayedRight : delayedLeft) + xL);
+            if constexpr (PingPong && OneInput)
+                right.write(fb * delayedLeft);
+            else
+                right.write(fb * (PingPong ? delayedLeft : delayedRight) + xR);
+            left.advance();
+            right.advance();
+            double mLeft, mRight;
+            LowFrequencyOscillator::stepPair(oscillators[0], oscillators[1], moving, inStep, mLeft, mRight);
+            outL[i] = echo(0, mLeft) * w + xL * d;
+            outR[i] = echo(1, mRight) * w + xR * d;
+        }
+    }
+
+    /** Line c's echo where the oscillator value m moves the read point, then its sections. */
+    T echo(int c, double m) noexcept
+    {
+        const DelayLine<T>& line = *this->lines[c];
+        const double p = static_cast<double>(line.getDelay()) - range * (m * modulationDepth);
+        const T x = p > 0.0 ? line.readBehind(p) : line.readDelayed();
+        return sections[c].processSample(sections[2 + c].processSample(x));
+    }
+
+    VicanekFilter<T> sections[4]; // the high-pass sections of both channels, then the low-pass ones
     LowFrequencyOscillator oscillators[2];
-
-    // Stored by the handler, applied at the next block.
-    std::atomic<float> highPassFrequency{ 10.0f };
-    std::atomic<float> lowPassFrequency{ 22000.0f };
-    std::atomic<bool> pingPongValue{ true };
-    std::atomic<double> modulationRate{ 0.1 };
-    std::atomic<double> modulationDepthValue{ 0.0 };
-    std::atomic<int> modulationWaveform{ 0 };
-    std::atomic<int> modulationRange{ 0 };
-
-    // The processing thread's copies.
-    double modulationDepth = 0.0;
-    double range = 0.0;
+    double modulationDepth = 0.0, range = 0.0;
     bool pingPong = true;
 };
-
-extern template class BaseMultichannelDelayEffect<double, 2>;
-extern template class FilteredPingPongDelayEffect<double>;
 
 } // namespace Ostrum

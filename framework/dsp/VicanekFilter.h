@@ -74,6 +74,15 @@ struct VicanekFilter
     // gain = 10^(0.05 dB), then the design.
     void setGainDecibels(float decibels) noexcept;
 
+    // A new frequency and the design; an unchanged one keeps the design as it is.
+    void setFrequency(float hz) noexcept
+    {
+        if (frequency == hz)
+            return;
+        frequency = hz;
+        updateCoefficients();
+    }
+
     // Zeroes x1, x2, y1, y2; the coefficients stay.
     void reset() noexcept { x1 = x2 = y1 = y2 = T(0); }
 

@@ -73,6 +73,9 @@
 // the base's record by deriving from it; the base keeps its kernels and hooks protected, and the
 // derived unit's call the base's (Base::applySettings (s)).
 //
+// A unit with a tail (a delay, a reverb) switches with setStatusFromSwitch (value, spillOver),
+// passes a group switch off to spillOverOrReset and sets its tail with setTailLength.
+//
 // A unit that runs inner units (a wrapper) gives
 //   template <typename F> void forEachInnerUnit(F&& f);   f (AudioProcessor&) for each inner unit
 //   int innerRateFactor() const noexcept;                  optional: inner units run at rate x factor
@@ -92,6 +95,7 @@
 #include "framework/application/units/UnitSettings.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -176,6 +180,43 @@ protected:
 
     /** The status switch of the effect-unit pattern: on from 0.5, else bypassed. */
     void setStatusFromSwitch(float value) { this->setStatus(value >= 0.5f ? UnitStatus::On : UnitStatus::Bypassed); }
+
+    // Units with a tail (delays, reverbs).
+
+    /** The status switch of a unit with a tail: on from 0.5; below it the tail spills over when
+        spillOver is set, else the unit is bypassed and its signal state cleared before it runs
+        again. */
+    void setStatusFromSwitch(float value, bool spillOver)
+    {
+        if (value >= 0.5f)
+            this->setStatus(UnitStatus::On);
+        else if (spillOver)
+            this->setStatus(UnitStatus::TailSpillOver);
+        else
+        {
+            this->setStatus(UnitStatus::Bypassed);
+            requestClearState();
+        }
+    }
+
+    /** A group switch to Bypassed (from onGroupStatusChanging): the tail spills over unless the
+        switch is immediate or spillOver is clear; then the unit is reset. */
+    void spillOverOrReset(bool spillOver, bool immediate)
+    {
+        if (!spillOver || immediate)
+            this->reset();
+        else if (this->getStatus() != UnitStatus::TailSpillOver)
+            this->setStatus(UnitStatus::TailSpillOver);
+    }
+
+    /** Settling and TailSpillOver last ms (at the rate the settle length is kept for), then the
+        unit takes `after`. */
+    void setTailLength(float ms, UnitStatus after = UnitStatus::Bypassed) noexcept
+    {
+        const double samples = std::ceil(static_cast<double>(ms * this->settleLengthRate.load(std::memory_order_relaxed) / 1000.0f));
+        this->settleLength.store(samples >= 0.0 && samples <= 2147483647.0 ? static_cast<int>(samples) : 0, std::memory_order_relaxed);
+        this->targetStatus.store(after, std::memory_order_relaxed);
+    }
 
     /** Any thread: the signal state is cleared (clearState) by the processing thread before the
         next block the unit processes, never under it. */
