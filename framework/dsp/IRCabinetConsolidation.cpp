@@ -32,7 +32,7 @@ IRCabinetConsolidation::IRCabinetConsolidation()
     for (int c = 0; c < 2; ++c)
         chain.getChannel(c).getDelayCrossfader().setCrossfadeEnabled(false);
     for (auto& store : stores)
-        store = makeAlignedFloats(renderLength);
+        store.allocate(renderLength);
 }
 
 void IRCabinetConsolidation::install(ConvolverExchange& set, const float* response)
@@ -54,29 +54,27 @@ void IRCabinetConsolidation::consolidate()
     chain.setBlockSize(renderLength);
     chain.reset();
     for (auto& store : stores)
-        std::memset(store.get(), 0, renderLength * sizeof(float));
-    AlignedFloats impulse = makeAlignedFloats(renderLength);
+        store.clear();
+    AlignedBuffer<float> impulse(renderLength), left(renderLength), right(renderLength);
     impulse[0] = 1.0f;
-    AlignedFloats left = makeAlignedFloats(renderLength);
-    AlignedFloats right = makeAlignedFloats(renderLength);
 
     // 2. The mono measurement.
-    chain.processMono(impulse.get(), stores[0].get(), renderLength);
-    install(sets[0], stores[0].get());
-    install(sets[1], stores[0].get());
+    chain.processMono(impulse.data(), stores[0].data(), renderLength);
+    install(sets[0], stores[0].data());
+    install(sets[1], stores[0].data());
 
     // 3. The stereo measurements, through each channel processor.
     chain.reset();
     if (chain.getEffectiveStatus() == UnitStatus::On)
     {
-        chain.getChannel(0).processMono(impulse.get(), left.get(), renderLength);
-        chain.getChannel(1).processMono(impulse.get(), right.get(), renderLength);
+        chain.getChannel(0).processMono(impulse.data(), left.data(), renderLength);
+        chain.getChannel(1).processMono(impulse.data(), right.data(), renderLength);
     }
     else
     {
         // A chain that is switched off (or bypassed) measures as its own stereo entry plays:
         // silence (or the impulse itself).
-        chain.processDual(impulse.get(), impulse.get(), left.get(), right.get(), renderLength);
+        chain.processDual(impulse.data(), impulse.data(), left.data(), right.data(), renderLength);
     }
     const float p = chain.getPan();
     for (int i = 0; i < renderLength; ++i)
@@ -86,8 +84,8 @@ void IRCabinetConsolidation::consolidate()
         stores[1][i] = (1.0f - p) * l + (1.0f - p) * r;
         stores[2][i] = p * l + p * r;
     }
-    install(sets[2], stores[1].get());
-    install(sets[3], stores[2].get());
+    install(sets[2], stores[1].data());
+    install(sets[3], stores[2].data());
     // 4. The published convolvers start with an empty history.
 }
 
@@ -95,8 +93,8 @@ void IRCabinetConsolidation::setBlockSize(int n)
 {
     if (n <= 0)
         return;
-    if (n > inputCopies.getAllocatedSize())
-        inputCopies.setSize(n);
+    for (auto& copy : inputCopies)
+        copy.ensure(static_cast<std::size_t>(n));
     if (n == blockSize)
         return;
     for (auto& set : sets)
@@ -113,20 +111,7 @@ void IRCabinetConsolidation::processMono(const float* in, float* out, int n, flo
 
 void IRCabinetConsolidation::processMonoToStereo(const float* in, float* outL, float* outR, int n, float unitGain) noexcept
 {
-    ConvolverExchange::Convolver& left = sets[0].acquire();
-    ConvolverExchange::Convolver& right = sets[1].acquire();
-    float* copy = inputCopies.getChannel(0);
-    const int piece = std::max(1, inputCopies.getAllocatedSize());
-    for (int k = 0; k < n; k += piece)
-    {
-        const int m = std::min(piece, n - k);
-        // The input is kept aside: the left output may be the input.
-        copyFloats(copy, in + k, m);
-        left.process(copy, outL + k, m);
-        right.process(copy, outR + k, m);
-    }
-    multiplyInPlace(unitGain, outL, n);
-    multiplyInPlace(unitGain, outR, n);
+    runStereo(sets[0], sets[1], in, in, outL, outR, n, unitGain, unitGain);
 }
 
 void IRCabinetConsolidation::processStereoPanned(const float* inL, const float* inR, float* outL, float* outR, int n, float leftGain,
@@ -146,9 +131,9 @@ void IRCabinetConsolidation::runStereo(ConvolverExchange& leftSet, ConvolverExch
 {
     ConvolverExchange::Convolver& left = leftSet.acquire();
     ConvolverExchange::Convolver& right = rightSet.acquire();
-    float* copyL = inputCopies.getChannel(0);
-    float* copyR = inputCopies.getChannel(1);
-    const int piece = std::max(1, inputCopies.getAllocatedSize());
+    float* copyL = inputCopies[0].data();
+    float* copyR = inputCopies[1].data();
+    const int piece = std::max(1, static_cast<int>(inputCopies[0].size()));
     for (int k = 0; k < n; k += piece)
     {
         const int m = std::min(piece, n - k);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/core/TemporaryBufferHolder.h"
+#include "framework/core/AlignedBuffer.h"
 #include "framework/dsp/ConvolverExchange.h"
 #include "framework/dsp/IRCabinetDualChannelProcessor.h"
 
@@ -54,7 +54,7 @@ public:
     int getBlockSize() const noexcept { return blockSize; }
 
     /** Store 0: the mono measurement; 1 and 2: the left and right stereo measurements. */
-    const float* getStore(int index) const noexcept { return stores[index].get(); }
+    const float* getStore(int index) const noexcept { return stores[index].data(); }
     ConvolverExchange& getSet(int index) noexcept { return sets[index]; }
 
     // Process routines of the consolidated mode (audio thread). in and out may be the same.
@@ -71,8 +71,9 @@ private:
     IRCabinetDualChannelProcessor<float, 1> chain;
     ConvolverExchange sets[4];
     int blockSize = 64;
-    AlignedFloats stores[3];
-    TemporaryBufferHolder<float, 2, StandardAllocator> inputCopies{ 512 };
+    AlignedBuffer<float> stores[3];
+    // Copies of the inputs (either output may be an input), 512 samples until a block size.
+    AlignedBuffer<float> inputCopies[2] = { AlignedBuffer<float>(512), AlignedBuffer<float>(512) };
 };
 
 } // namespace Ostrum

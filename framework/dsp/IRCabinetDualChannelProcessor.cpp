@@ -2,17 +2,12 @@
 
 #include "framework/dsp/BufferUtilities.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace Ostrum
 {
 
-IRCabinetDualChannelProcessor<float, 1>::IRCabinetDualChannelProcessor()
-    : SpecializedAudioProcessor<float>(2, 2, 44100.0f), left(44100.0f), right(44100.0f)
-{
-    left.setSampleRate(44100.0f);
-    right.setSampleRate(44100.0f);
-}
+IRCabinetDualChannelProcessor<float, 1>::IRCabinetDualChannelProcessor() : StageUnit(2, 2, 44100.0f), left(44100.0f), right(44100.0f) {}
 
 IRCabinetDualChannelProcessor<float, 1>::~IRCabinetDualChannelProcessor() = default;
 
@@ -57,49 +52,23 @@ void IRCabinetDualChannelProcessor<float, 1>::setPhaseInverted(bool inverted) no
     }
 }
 
-void IRCabinetDualChannelProcessor<float, 1>::onSampleRate(float newRate)
+void IRCabinetDualChannelProcessor<float, 1>::layoutKernel(ChannelMode layout, const float* inL, const float* inR, float* outL, float* outR,
+                                                           int n) noexcept
 {
-    left.setSampleRate(newRate);
-    right.setSampleRate(newRate);
-}
-
-void IRCabinetDualChannelProcessor<float, 1>::onBlockSize(int newSize)
-{
-    left.setBlockSize(newSize);
-    right.setBlockSize(newSize);
-}
-
-void IRCabinetDualChannelProcessor<float, 1>::onReset()
-{
-    left.reset();
-    right.reset();
-}
-
-void IRCabinetDualChannelProcessor<float, 1>::runMono(const float* in, float* out, int n) { left.processMono(in, out, n); }
-
-void IRCabinetDualChannelProcessor<float, 1>::runMonoToStereo(const float* in, float* outL, float* outR, int n)
-{
-    const float p = pan.load(std::memory_order_relaxed);
-    left.processMono(in, outL, n);
-    if (n > 0)
-        std::memcpy(outR, outL, static_cast<std::size_t>(n) * sizeof(float));
-    multiplyInPlace(1.0f - p, outL, n);
-    multiplyInPlace(p, outR, n);
-}
-
-void IRCabinetDualChannelProcessor<float, 1>::runStereo(const float* inL, const float* inR, float* outL, float* outR, int n)
-{
-    const float p = pan.load(std::memory_order_relaxed);
+    // Channel 0 plays the left (or only) input; a second input plays through channel 1, a single
+    // one is copied to both outputs.
     left.processMono(inL, outL, n);
-    right.processMono(inR, outR, n);
-    multiplyInPlace(1.0f - p, outL, n);
-    multiplyInPlace(p, outR, n);
-}
-
-void IRCabinetDualChannelProcessor<float, 1>::runDual(const float* inL, const float* inR, float* outL, float* outR, int n)
-{
-    left.processMono(inL, outL, n);
-    right.processMono(inR, outR, n);
+    if (layout == ChannelMode::Mono)
+        return;
+    if (hasTwoInputs(layout))
+        right.processMono(inR, outR, n);
+    else if (outR != outL)
+        std::copy(outL, outL + n, outR);
+    if (layout == ChannelMode::MonoToStereo || layout == ChannelMode::Stereo)
+    {
+        multiplyInPlace(1.0f - pan, outL, n);
+        multiplyInPlace(pan, outR, n);
+    }
 }
 
 } // namespace Ostrum

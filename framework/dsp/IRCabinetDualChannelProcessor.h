@@ -2,13 +2,17 @@
 
 #include "framework/dsp/IRCabinetProcessor.h"
 
-#include <atomic>
-
 namespace Ostrum
 {
 
 template <typename T, int channels>
 class IRCabinetDualChannelProcessor;
+
+/** The pan between the two outputs of the dual-channel cabinet. */
+struct IRCabinetPanSettings
+{
+    float pan = 0.0f;
+};
 
 /*
     A cabinet impulse response on one or two channels: two mono cabinet stages (channel 0 left,
@@ -22,10 +26,10 @@ class IRCabinetDualChannelProcessor;
     channel applies its own unit status.
 
     The setters run on the setting thread while the audio thread processes (see
-    IRCabinetProcessor); the pan is read at the start of each block.
+    IRCabinetProcessor); the pan is taken at the start of each block.
 */
 template <>
-class IRCabinetDualChannelProcessor<float, 1> : public SpecializedAudioProcessor<float>
+class IRCabinetDualChannelProcessor<float, 1> : public StageUnit<float, IRCabinetDualChannelProcessor<float, 1>, IRCabinetPanSettings>
 {
 public:
     /** Two inputs, two outputs at 44100 Hz; both channels at 44100 Hz; pan 0. */
@@ -45,26 +49,28 @@ public:
         Calling it twice with the same flag changes nothing. */
     void setPhaseInverted(bool inverted) noexcept;
 
-    void setPan(float pan) noexcept { this->pan.store(pan, std::memory_order_relaxed); }
-    float getPan() const noexcept { return pan.load(std::memory_order_relaxed); }
+    void setPan(float pan) noexcept { write(&IRCabinetPanSettings::pan, pan); }
+    float getPan() const noexcept { return getWritten(&IRCabinetPanSettings::pan); }
 
     IRCabinetProcessor<float, 1>& getChannel(int index) noexcept { return index == 0 ? left : right; }
     const IRCabinetProcessor<float, 1>& getChannel(int index) const noexcept { return index == 0 ? left : right; }
 
-protected:
-    void onSampleRate(float newRate) override;
-    void onBlockSize(int newSize) override;
-    void onReset() override;
-
-    void runMono(const float* in, float* out, int n) override;
-    void runMonoToStereo(const float* in, float* outL, float* outR, int n) override;
-    void runStereo(const float* inL, const float* inR, float* outL, float* outR, int n) override;
-    void runDual(const float* inL, const float* inR, float* outL, float* outR, int n) override;
-
 private:
+    friend Kit;
+
+    template <typename F>
+    void forEachInnerUnit(F&& f)
+    {
+        f(left);
+        f(right);
+    }
+
+    void applySettings(const IRCabinetPanSettings& s) noexcept { pan = s.pan; }
+    void layoutKernel(ChannelMode layout, const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
+
     IRCabinetProcessor<float, 1> left;
     IRCabinetProcessor<float, 1> right;
-    std::atomic<float> pan{ 0.0f };
+    float pan = 0.0f;
 };
 
 } // namespace Ostrum

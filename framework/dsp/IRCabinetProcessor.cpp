@@ -39,17 +39,10 @@ int initialDelaySamples(float rate) noexcept
     return static_cast<int>(std::trunc(rate)) / 100;
 }
 
-void copyFloats(float* to, const float* from, int n) noexcept
-{
-    if (to != from)
-        for (int i = 0; i < n; ++i)
-            to[i] = from[i];
-}
-
 } // namespace
 
 IRCabinetProcessor<float, 1>::IRCabinetProcessor(float rate)
-    : SpecializedAudioProcessor<float>(1, 1, rate)
+    : StageUnit(1, 1, rate)
     , speakerResonance(rate)
     , delay(new DelayMixer<float>(initialDelaySamples(rate), rate), new DelayMixer<float>(initialDelaySamples(rate), rate), rate,
             delayFadeMs)
@@ -66,20 +59,18 @@ IRCabinetProcessor<float, 1>::IRCabinetProcessor(float rate)
 
 IRCabinetProcessor<float, 1>::~IRCabinetProcessor() = default;
 
-void IRCabinetProcessor<float, 1>::installResponse(const float* samples, int count, float threshold)
+// The response is built at the block size of the newest response, so that one set between a
+// block-size change and the next block is built for the new size.
+void IRCabinetProcessor<float, 1>::setImpulseResponse(const float* samples, int count)
 {
-    // At the block size of the newest response, so that a response set between a block-size
-    // change and the next block is built for the new size.
-    convolvers.publish(samples, count, threshold);
+    convolvers.publish(samples, count, trimThreshold);
 }
-
-void IRCabinetProcessor<float, 1>::setImpulseResponse(const float* samples, int count) { installResponse(samples, count, trimThreshold); }
 
 void IRCabinetProcessor<float, 1>::clearImpulseResponse()
 {
     float unitImpulse[64] = {};
     unitImpulse[0] = 1.0f;
-    installResponse(unitImpulse, 64, 0.0f);
+    convolvers.publish(unitImpulse, 64, 0.0f);
 }
 
 void IRCabinetProcessor<float, 1>::reserveImpulseResponse(int maxCount)
@@ -99,56 +90,21 @@ void IRCabinetProcessor<float, 1>::setDelayTime(float ms)
     delay.setParameter(0, std::min(ms, maximumDelayMs));
 }
 
-void IRCabinetProcessor<float, 1>::setHighPassFrequency(float hz) noexcept
-{
-    highPassFrequency.store(hz, std::memory_order_relaxed);
-    sectionsChanged.store(true, std::memory_order_release);
-}
-
-void IRCabinetProcessor<float, 1>::setHighPassMix(float mix) noexcept
-{
-    highPassMix.store(mix, std::memory_order_relaxed);
-    sectionsChanged.store(true, std::memory_order_release);
-}
-
-void IRCabinetProcessor<float, 1>::setLowPassFrequency(float hz) noexcept
-{
-    lowPassFrequency.store(hz, std::memory_order_relaxed);
-    sectionsChanged.store(true, std::memory_order_release);
-}
-
-void IRCabinetProcessor<float, 1>::setLowPassMix(float mix) noexcept
-{
-    lowPassMix.store(mix, std::memory_order_relaxed);
-    sectionsChanged.store(true, std::memory_order_release);
-}
-
 void IRCabinetProcessor<float, 1>::setInterpolatingDelay(bool interpolating) noexcept
 {
     delay.getA().setInterpolatingRead(interpolating);
     delay.getB().setInterpolatingRead(interpolating);
 }
 
-void IRCabinetProcessor<float, 1>::applySectionChanges() noexcept
+void IRCabinetProcessor<float, 1>::applySettings(const Settings& s) noexcept
 {
-    if (!sectionsChanged.load(std::memory_order_relaxed) || !sectionsChanged.exchange(false, std::memory_order_acquire))
-        return;
-    const float hpFrequency = highPassFrequency.load(std::memory_order_relaxed);
-    const float hpMix = highPassMix.load(std::memory_order_relaxed);
-    const float lpFrequency = lowPassFrequency.load(std::memory_order_relaxed);
-    const float lpMix = lowPassMix.load(std::memory_order_relaxed);
-    if (!(highPass.frequency == hpFrequency))
-    {
-        highPass.frequency = hpFrequency;
-        highPass.updateCoefficients();
-    }
-    highPass.mix = hpMix;
-    if (!(lowPass.frequency == lpFrequency))
-    {
-        lowPass.frequency = lpFrequency;
-        lowPass.updateCoefficients();
-    }
-    lowPass.mix = lpMix;
+    highPass.setFrequency(s.highPassFrequency);
+    highPass.mix = s.highPassMix;
+    lowPass.setFrequency(s.lowPassFrequency);
+    lowPass.mix = s.lowPassMix;
+    inputGain = s.inputGain;
+    outputGain = s.outputGain;
+    resonanceAmount = s.resonanceAmount;
 }
 
 void IRCabinetProcessor<float, 1>::sizeDelayLines()
@@ -165,12 +121,10 @@ void IRCabinetProcessor<float, 1>::sizeDelayLines()
     }
 }
 
-void IRCabinetProcessor<float, 1>::onSampleRateChange(float oldRate, float newRate)
+void IRCabinetProcessor<float, 1>::rateChanged(float oldRate, float newRate)
 {
-    highPass.sampleRate = newRate;
-    highPass.updateCoefficients();
-    lowPass.sampleRate = newRate;
-    lowPass.updateCoefficients();
+    setVicanekFiltersSampleRate(&highPass, 1, newRate);
+    setVicanekFiltersSampleRate(&lowPass, 1, newRate);
     speakerResonance.setSampleRate(newRate);
     delay.sampleRateChanged(oldRate, newRate);
     delay.getA().setSampleRate(newRate);
@@ -178,16 +132,16 @@ void IRCabinetProcessor<float, 1>::onSampleRateChange(float oldRate, float newRa
     sizeDelayLines();
 }
 
-void IRCabinetProcessor<float, 1>::onBlockSize(int newSize)
+void IRCabinetProcessor<float, 1>::blockSizeChanged(int newSize)
 {
     convolvers.republish(newSize, trimThreshold);
     if (reservedCount > 0)
         convolvers.reserve(reservedCount);
-    scratch.setSize(newSize);
+    scratch.ensure(static_cast<std::size_t>(newSize));
     delay.setBlockSize(newSize);
 }
 
-void IRCabinetProcessor<float, 1>::onReset()
+void IRCabinetProcessor<float, 1>::clearState() noexcept
 {
     speakerResonance.reset();
     convolvers.current().clearOverlap();
@@ -198,35 +152,35 @@ void IRCabinetProcessor<float, 1>::onReset()
     lowPass.reset();
 }
 
-void IRCabinetProcessor<float, 1>::runMono(const float* in, float* out, int n)
+void IRCabinetProcessor<float, 1>::monoKernel(const float* in, float* out, int n) noexcept
 {
     ConvolverExchange::Convolver& convolver = convolvers.acquire();
-    applySectionChanges();
     // The owner passes at most the block size; pieces keep a longer call inside the scratch.
-    const int piece = std::max(1, scratch.getSize());
+    const int piece = std::max(1, getScratchSize());
     for (int k = 0; k < n; k += piece)
         processPiece(convolver, in + k, out + k, std::min(piece, n - k));
 }
 
 void IRCabinetProcessor<float, 1>::processPiece(ConvolverExchange::Convolver& convolver, const float* in, float* out, int n) noexcept
 {
-    float* filtered = scratch.getChannel(0);
+    // The resonance filter always runs, so that its share can change without a jump.
+    float* filtered = scratch.data();
     for (int i = 0; i < n; ++i)
         filtered[i] = static_cast<float>(speakerResonance.processSample(static_cast<double>(in[i])));
-
-    const float amount = resonanceAmount.load(std::memory_order_relaxed);
-    if (amount == 0.0f)
-        copyFloats(out, in, n);
+    if (resonanceAmount == 0.0f)
+    {
+        if (out != in)
+            std::copy(in, in + n, out);
+    }
     else
         for (int i = 0; i < n; ++i)
-            out[i] = amount * filtered[i] + (1.0f - amount) * in[i];
-
+            out[i] = resonanceAmount * filtered[i] + (1.0f - resonanceAmount) * in[i];
     delay.process(out, out, n);
-    multiplyInPlace(inputGain.load(std::memory_order_relaxed), out, n);
+    multiplyInPlace(inputGain, out, n);
     convolver.process(out, out, n);
     highPass.processFloat(out, out, n);
     lowPass.processFloat(out, out, n);
-    multiplyInPlace(outputGain.load(std::memory_order_relaxed), out, n);
+    multiplyInPlace(outputGain, out, n);
 }
 
 } // namespace Ostrum

@@ -1,15 +1,13 @@
 #pragma once
 
-#include "framework/application/units/SpecializedAudioProcessor.h"
-#include "framework/core/TemporaryBufferHolder.h"
+#include "framework/application/units/Unit.h"
+#include "framework/core/AlignedBuffer.h"
 #include "framework/dsp/ConvolverExchange.h"
 #include "framework/dsp/DelayLine.h"
 #include "framework/dsp/FilterStates.h"
 #include "framework/dsp/IIRFilter.h"
 #include "framework/dsp/ProcessorCrossfader.h"
 #include "framework/dsp/VicanekFilter.h"
-
-#include <atomic>
 
 namespace Ostrum
 {
@@ -28,6 +26,20 @@ public:
     ~SpeakerResonanceFilter() override = default;
 };
 
+/** What the cabinet stage's owners set: gains, the resonance share, the polarity flag and the two
+    sections. */
+struct IRCabinetSettings
+{
+    float inputGain = 1.0f;
+    float outputGain = 1.0f;
+    float resonanceAmount = 0.0f;
+    float highPassFrequency = 10.0f;
+    float highPassMix = 1.0f;
+    float lowPassFrequency = 22000.0f;
+    float lowPassMix = 1.0f;
+    bool phaseInverted = false;
+};
+
 template <typename T, int channels>
 class IRCabinetProcessor;
 
@@ -39,20 +51,21 @@ class IRCabinetProcessor;
     Threads. setImpulseResponse, clearImpulseResponse, setDelayTime and the gain, resonance,
     polarity and section setters run on the setting thread while the audio thread processes:
     a new response is prepared on the setting thread and handed over through a ConvolverExchange,
-    delay times through the crossfader's parking cells, and every other value through an atomic
-    that the audio thread reads at the start of its next block. The audio thread never waits,
-    allocates or frees. Rate and block-size changes and reset come while the unit is not
-    processing (or, for reset, on the processing thread itself).
+    delay times through the crossfader's parking cells, and every other value through the kit's
+    settings record, which the audio thread takes at the start of its next block. The audio
+    thread never waits, allocates or frees. Rate and block-size changes and reset come while the
+    unit is not processing (or, for reset, on the processing thread itself).
 
     The delay stage supports delays up to maximumDelayMs; longer times are held there. Its lines
     are sized for that length at every rate, so that no delay change reallocates them during
     processing.
 */
 template <>
-class IRCabinetProcessor<float, 1> : public SpecializedAudioProcessor<float>
+class IRCabinetProcessor<float, 1> : public StageUnit<float, IRCabinetProcessor<float, 1>, IRCabinetSettings>
 {
 public:
     using DelayCrossfader = ProcessorCrossfader<DelayMixer<float>, float>;
+    using Settings = IRCabinetSettings;
 
     static constexpr float maximumDelayMs = 100.0f;
     static constexpr float trimThreshold = 1e-6f;
@@ -84,26 +97,26 @@ public:
         had, and crossfades to the new time (held within 0 .. maximumDelayMs) over 10 ms. */
     void setDelayTime(float ms);
 
-    // Values the owners set directly; each is read by the audio thread at its next block.
-    void setInputGain(float gain) noexcept { inputGain.store(gain, std::memory_order_relaxed); }
-    float getInputGain() const noexcept { return inputGain.load(std::memory_order_relaxed); }
-    void setOutputGain(float gain) noexcept { outputGain.store(gain, std::memory_order_relaxed); }
-    float getOutputGain() const noexcept { return outputGain.load(std::memory_order_relaxed); }
+    // Values the owners set (any thread; the audio thread takes them at its next block) and read
+    // back as set.
+    void setInputGain(float gain) noexcept { write(&Settings::inputGain, gain); }
+    float getInputGain() const noexcept { return getWritten(&Settings::inputGain); }
+    void setOutputGain(float gain) noexcept { write(&Settings::outputGain, gain); }
+    float getOutputGain() const noexcept { return getWritten(&Settings::outputGain); }
     /** 0 dry only, 1 speaker-filtered only. */
-    void setResonanceAmount(float amount) noexcept { resonanceAmount.store(amount, std::memory_order_relaxed); }
-    float getResonanceAmount() const noexcept { return resonanceAmount.load(std::memory_order_relaxed); }
+    void setResonanceAmount(float amount) noexcept { write(&Settings::resonanceAmount, amount); }
+    float getResonanceAmount() const noexcept { return getWritten(&Settings::resonanceAmount); }
     /** Records that the input gain carries a negative sign; owners keep the two in step. */
-    void setPhaseInverted(bool inverted) noexcept { phaseInverted.store(inverted, std::memory_order_relaxed); }
-    bool isPhaseInverted() const noexcept { return phaseInverted.load(std::memory_order_relaxed); }
-
-    void setHighPassFrequency(float hz) noexcept;
-    void setHighPassMix(float mix) noexcept;
-    void setLowPassFrequency(float hz) noexcept;
-    void setLowPassMix(float mix) noexcept;
-    float getHighPassFrequency() const noexcept { return highPassFrequency.load(std::memory_order_relaxed); }
-    float getHighPassMix() const noexcept { return highPassMix.load(std::memory_order_relaxed); }
-    float getLowPassFrequency() const noexcept { return lowPassFrequency.load(std::memory_order_relaxed); }
-    float getLowPassMix() const noexcept { return lowPassMix.load(std::memory_order_relaxed); }
+    void setPhaseInverted(bool inverted) noexcept { write(&Settings::phaseInverted, inverted); }
+    bool isPhaseInverted() const noexcept { return getWritten(&Settings::phaseInverted); }
+    void setHighPassFrequency(float hz) noexcept { write(&Settings::highPassFrequency, hz); }
+    void setHighPassMix(float mix) noexcept { write(&Settings::highPassMix, mix); }
+    void setLowPassFrequency(float hz) noexcept { write(&Settings::lowPassFrequency, hz); }
+    void setLowPassMix(float mix) noexcept { write(&Settings::lowPassMix, mix); }
+    float getHighPassFrequency() const noexcept { return getWritten(&Settings::highPassFrequency); }
+    float getHighPassMix() const noexcept { return getWritten(&Settings::highPassMix); }
+    float getLowPassFrequency() const noexcept { return getWritten(&Settings::lowPassFrequency); }
+    float getLowPassMix() const noexcept { return getWritten(&Settings::lowPassMix); }
 
     /** Both delay instances switch to the fractional read with linear interpolation. Configure it
         while the unit is being built. */
@@ -115,36 +128,33 @@ public:
     const VicanekFilter<double>& getHighPass() const noexcept { return highPass; }
     const VicanekFilter<double>& getLowPass() const noexcept { return lowPass; }
     SpeakerResonanceFilter<double>& getSpeakerResonanceFilter() noexcept { return speakerResonance; }
-    int getScratchSize() const noexcept { return scratch.getSize(); }
-
-protected:
-    void onSampleRateChange(float oldRate, float newRate) override;
-    void onBlockSize(int newSize) override;
-    void onReset() override;
-    void runMono(const float* in, float* out, int n) override;
+    /** The piece length of the processing: the block size, 512 before the first one. */
+    int getScratchSize() const noexcept { return blockSize > 0 ? blockSize : static_cast<int>(scratch.size()); }
 
 private:
+    friend Kit;
+
+    void applySettings(const Settings& s) noexcept;
+    void rateChanged(float oldRate, float newRate);
+    void blockSizeChanged(int newSize);
+    void clearState() noexcept;
+    void monoKernel(const float* in, float* out, int n) noexcept;
+
     void processPiece(ConvolverExchange::Convolver& convolver, const float* in, float* out, int n) noexcept;
-    void applySectionChanges() noexcept;
     void sizeDelayLines();
-    void installResponse(const float* samples, int count, float threshold);
 
     SpeakerResonanceFilter<double> speakerResonance;
     ConvolverExchange convolvers;
     VicanekFilter<double> highPass;
     VicanekFilter<double> lowPass;
     DelayCrossfader delay;
-    std::atomic<float> inputGain{ 1.0f };
-    std::atomic<float> outputGain{ 1.0f };
-    std::atomic<float> resonanceAmount{ 0.0f };
-    std::atomic<bool> phaseInverted{ false };
-    TemporaryBufferHolder<float, 1, StandardAllocator> scratch{ 512 };
+    AlignedBuffer<float> scratch{ 512 };
 
-    std::atomic<float> highPassFrequency{ 10.0f };
-    std::atomic<float> highPassMix{ 1.0f };
-    std::atomic<float> lowPassFrequency{ 22000.0f };
-    std::atomic<float> lowPassMix{ 1.0f };
-    std::atomic<bool> sectionsChanged{ false };
+    // The audio thread's copies of the settings.
+    float inputGain = 1.0f;
+    float outputGain = 1.0f;
+    float resonanceAmount = 0.0f;
+    // Configuration: the longest response the convolvers keep room for (0: none).
     int reservedCount = 0;
 };
 
