@@ -13,23 +13,6 @@ namespace
 {
 constexpr double pi = 3.141592653589793;
 
-// Working and state arrays are 16-byte aligned so the two-lane kernels load them directly.
-double* allocateDoubles(int n)
-{
-    const size_t bytes = ((size_t)n * sizeof(double) + 15) & ~(size_t)15;
-    auto* p = static_cast<double*>(std::aligned_alloc(16, bytes == 0 ? 16 : bytes));
-    if (p == nullptr)
-        throw std::bad_alloc();
-    std::memset(p, 0, bytes == 0 ? 16 : bytes);
-    return p;
-}
-
-void freeDoubles(double*& p)
-{
-    std::free(p);
-    p = nullptr;
-}
-
 // q^e for a non-negative integer e, by repeated squaring.
 double integerPower(double q, long long e)
 {
@@ -258,6 +241,19 @@ void runDownsample(int count, const double* coefficients, double* x, double* y, 
     else
         downsampleGeneric(count, coefficients, x, y, in, out, n);
 }
+// Both channels of a stage: its two-channel kernel when the count has one, else each alone.
+template <StereoKernelFunction KernelSet::*Stereo, void (*Mono)(int, const double*, double*, double*, const double*, double*, int)>
+void runBothChannels(int count, const double* coefficients, double* x0, double* y0, double* x1, double* y1, const double* inL,
+                     const double* inR, double* outL, double* outR, int n)
+{
+    if (const auto* k = kernelsFor(count))
+    {
+        (k->*Stereo)(coefficients, x0, y0, x1, y1, inL, inR, outL, outR, n);
+        return;
+    }
+    Mono(count, coefficients, x0, y0, inL, outL, n);
+    Mono(count, coefficients, x1, y1, inR, outR, n);
+}
 } // namespace
 
 //==============================================================================
@@ -299,15 +295,6 @@ Polynomial<double> Polynomial<double>::multiply(const Polynomial& a, const Polyn
         for (int j = 0; j <= b.degree; ++j)
             result.coefficients[(size_t)(i + j)] += a.coefficients[(size_t)i] * b.coefficients[(size_t)j];
     return result;
-}
-
-void assignDoubles(double*& buffer, const double* values, int n)
-{
-    freeDoubles(buffer);
-    if (n <= 0)
-        return;
-    buffer = allocateDoubles(n);
-    std::memcpy(buffer, values, (size_t)n * sizeof(double));
 }
 
 std::complex<double> evaluateTransferFunction(const double* numerator, const double* denominator, int degree, double frequency,
@@ -401,18 +388,16 @@ void designHalfBand(const PolyphaseIIRPrototype<double>& prototype, std::vector<
 PolyphaseIIR2XResampler<double, 1>::PolyphaseIIR2XResampler(const double* coefficientsA, const double* coefficientsB, int n)
     : count(n > 0 ? n : 0)
 {
-    const int pairs = count > 0 ? count : 1;
-    std::vector<double> interleaved((size_t)2 * (size_t)pairs, 0.0);
+    // Interleaved {a, b} pairs and the state, aligned so that the two-lane kernels load them
+    // directly; one pair at least, so that a stage without sections still carries its state.
+    const std::size_t values = 2 * static_cast<std::size_t>(count > 0 ? count : 1);
+    for (AlignedBuffer<double>* buffer : { &coefficients, &x0, &y0, &x1, &y1 })
+        buffer->allocate(values);
     for (int i = 0; i < count; ++i)
     {
-        interleaved[(size_t)(2 * i)] = coefficientsA[i];
-        interleaved[(size_t)(2 * i + 1)] = coefficientsB[i];
+        coefficients[static_cast<std::size_t>(2 * i)] = coefficientsA[i];
+        coefficients[static_cast<std::size_t>(2 * i + 1)] = coefficientsB[i];
     }
-    assignDoubles(coefficients, interleaved.data(), 2 * pairs);
-    x0 = allocateDoubles(2 * pairs);
-    y0 = allocateDoubles(2 * pairs);
-    x1 = allocateDoubles(2 * pairs);
-    y1 = allocateDoubles(2 * pairs);
 
     if (count > 0)
     {
@@ -425,28 +410,13 @@ PolyphaseIIR2XResampler<double, 1>::PolyphaseIIR2XResampler(const double* coeffi
     }
 }
 
-PolyphaseIIR2XResampler<double, 1>::~PolyphaseIIR2XResampler()
-{
-    freeDoubles(coefficients);
-    freeDoubles(x0);
-    freeDoubles(y0);
-    freeDoubles(x1);
-    freeDoubles(y1);
-}
-
 void PolyphaseIIR2XResampler<double, 1>::reset()
 {
-    const size_t bytes = (size_t)2 * (size_t)(count > 0 ? count : 1) * sizeof(double);
-    std::memset(x0, 0, bytes);
-    std::memset(y0, 0, bytes);
-    std::memset(x1, 0, bytes);
-    std::memset(y1, 0, bytes);
+    for (AlignedBuffer<double>* state : { &x0, &y0, &x1, &y1 })
+        state->clear();
 }
 
-void PolyphaseIIR2XResampler<double, 1>::clearCoefficients()
-{
-    std::memset(coefficients, 0, (size_t)2 * (size_t)(count > 0 ? count : 1) * sizeof(double));
-}
+void PolyphaseIIR2XResampler<double, 1>::clearCoefficients() { coefficients.clear(); }
 
 void PolyphaseIIR2XResampler<double, 1>::setBlockSize(int) {}
 
@@ -481,40 +451,28 @@ void PolyphaseIIR2XResampler<double, 1>::expandToDirectForm(int n, const double*
 
 void PolyphaseIIR2XUpsampler<double, 1>::upsample(const double* in, double* out, int n)
 {
-    runUpsample(count, coefficients, x0, y0, in, out, n);
+    runUpsample(count, coefficients.data(), x0.data(), y0.data(), in, out, n);
 }
 
 void PolyphaseIIR2XUpsampler<double, 1>::upsampleStereo(const double* inL, const double* inR, double* outL, double* outR, int n)
 {
-    if (const auto* k = kernelsFor(count))
-    {
-        k->upsampleStereo(coefficients, x0, y0, x1, y1, inL, inR, outL, outR, n);
-        return;
-    }
-    runUpsample(count, coefficients, x0, y0, inL, outL, n);
-    runUpsample(count, coefficients, x1, y1, inR, outR, n);
+    runBothChannels<&KernelSet::upsampleStereo, runUpsample>(count, coefficients.data(), x0.data(), y0.data(), x1.data(), y1.data(), inL,
+                                                             inR, outL, outR, n);
 }
 
 void PolyphaseIIR2XDownsampler<double, 1>::downsample(const double* in, double* out, int n)
 {
-    runDownsample(count, coefficients, x0, y0, in, out, n);
+    runDownsample(count, coefficients.data(), x0.data(), y0.data(), in, out, n);
 }
 
 void PolyphaseIIR2XDownsampler<double, 1>::downsampleStereo(const double* inL, const double* inR, double* outL, double* outR, int n)
 {
-    if (const auto* k = kernelsFor(count))
-    {
-        k->downsampleStereo(coefficients, x0, y0, x1, y1, inL, inR, outL, outR, n);
-        return;
-    }
-    runDownsample(count, coefficients, x0, y0, inL, outL, n);
-    runDownsample(count, coefficients, x1, y1, inR, outR, n);
+    runBothChannels<&KernelSet::downsampleStereo, runDownsample>(count, coefficients.data(), x0.data(), y0.data(), x1.data(), y1.data(),
+                                                                 inL, inR, outL, outR, n);
 }
 
 //==============================================================================
 PolyphaseIIRStageCascade::PolyphaseIIRStageCascade(const Array<PolyphaseIIRPrototype<double>>& prototypes) { buildStages(prototypes); }
-
-PolyphaseIIRStageCascade::~PolyphaseIIRStageCascade() { freeBuffers(); }
 
 void PolyphaseIIRStageCascade::buildStages(const Array<PolyphaseIIRPrototype<double>>& prototypes)
 {
@@ -532,17 +490,8 @@ void PolyphaseIIRStageCascade::buildStages(const Array<PolyphaseIIRPrototype<dou
         upsamplers.add(new PolyphaseIIR2XUpsampler<double, 1>(a.data(), b.data(), n));
         downsamplers.add(new PolyphaseIIR2XDownsampler<double, 1>(a.data(), b.data(), n));
     }
-    upsampledLeft.assign((size_t)bufferSetCount, nullptr);
-    upsampledRight.assign((size_t)bufferSetCount, nullptr);
-    processedLeft.assign((size_t)bufferSetCount, nullptr);
-    processedRight.assign((size_t)bufferSetCount, nullptr);
-}
-
-void PolyphaseIIRStageCascade::freeBuffers()
-{
-    for (auto* set : { &upsampledLeft, &upsampledRight, &processedLeft, &processedRight })
-        for (auto& p : *set)
-            freeDoubles(p);
+    for (auto* set : { &upsampled[0], &upsampled[1], &processed[0], &processed[1] })
+        set->resize(static_cast<std::size_t>(bufferSetCount));
 }
 
 int PolyphaseIIRStageCascade::roundFactor(int requested) const
@@ -570,28 +519,19 @@ void PolyphaseIIRStageCascade::setBlockSize(int n)
 {
     if (n > allocatedBlockSize)
     {
-        // Allocate every new buffer before freeing an old one, so a failure leaves the old set.
-        std::vector<double*> fresh[4];
+        // Every new buffer is allocated before an old one is released, so a failure leaves the
+        // old set.
+        std::vector<AlignedBuffer<double>> fresh[4];
         for (auto& set : fresh)
-            set.assign((size_t)bufferSetCount, nullptr);
-        try
         {
+            set.resize(static_cast<std::size_t>(bufferSetCount));
             for (int i = 0; i < bufferSetCount; ++i)
-                for (auto& set : fresh)
-                    set[(size_t)i] = allocateDoubles(n << (i + 1));
+                set[static_cast<std::size_t>(i)].allocate(static_cast<std::size_t>(n) << (i + 1));
         }
-        catch (...)
-        {
-            for (auto& set : fresh)
-                for (auto& p : set)
-                    freeDoubles(p);
-            throw;
-        }
-        freeBuffers();
-        upsampledLeft = std::move(fresh[0]);
-        upsampledRight = std::move(fresh[1]);
-        processedLeft = std::move(fresh[2]);
-        processedRight = std::move(fresh[3]);
+        upsampled[0].swap(fresh[0]);
+        upsampled[1].swap(fresh[1]);
+        processed[0].swap(fresh[2]);
+        processed[1].swap(fresh[3]);
         allocatedBlockSize = n;
     }
     for (int i = 0; i < stageCount; ++i)
@@ -618,12 +558,6 @@ float PolyphaseIIRStageCascade::getLatency() const
         latency += upsamplers[i]->getLatency() / scale + downsamplers[i]->getLatency() / scale;
     }
     return latency;
-}
-
-void PolyphaseIIRStageCascade::clear(double* out, int n)
-{
-    if (n > 0)
-        std::memset(out, 0, (size_t)n * sizeof(double));
 }
 
 } // namespace Ostrum

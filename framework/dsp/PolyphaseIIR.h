@@ -8,9 +8,11 @@
 // products of the sections (c + z^-1) / (1 + c z^-1) run at the lower rate. Path A takes the
 // even-numbered coefficients of the design, path B the odd-numbered ones.
 
+#include "framework/core/AlignedBuffer.h"
 #include "framework/core/Array.h"
 #include "framework/core/OwnedPointersArray.h"
 
+#include <algorithm>
 #include <complex>
 #include <memory>
 #include <vector>
@@ -64,9 +66,6 @@ private:
     int degree = 0;
 };
 
-// Reallocates an aligned double buffer to n values and copies them; n = 0 frees it (null).
-void assignDoubles(double*& buffer, const double* values, int n);
-
 // H(z) = numerator(z) / (1 + sum of denominator[i - 1] z^-i), numerator with degree + 1 and
 // denominator with degree values, at z^-1 = exp(-j 2 pi frequency / sampleRate).
 std::complex<double> evaluateTransferFunction(const double* numerator, const double* denominator, int degree, double frequency,
@@ -99,13 +98,13 @@ public:
     virtual void reset();
     virtual void clearCoefficients();
     virtual void setBlockSize(int n);
-    virtual ~PolyphaseIIR2XResampler();
+    virtual ~PolyphaseIIR2XResampler() = default;
 
     // Phase delay at very low frequency, in samples of the stage's higher rate.
     float getLatency() const { return latency; }
     int getCoefficientCount() const { return count; }
-    double getCoefficientA(int i) const { return coefficients[2 * i]; }
-    double getCoefficientB(int i) const { return coefficients[2 * i + 1]; }
+    double getCoefficientA(int i) const { return coefficients[static_cast<std::size_t>(2 * i)]; }
+    double getCoefficientB(int i) const { return coefficients[static_cast<std::size_t>(2 * i + 1)]; }
 
     // The stage's response as one direct form in powers of z^-1: numerator of 4n + 2 values and
     // denominator of 4n + 1 values (its leading 1 left out).
@@ -114,13 +113,10 @@ public:
 protected:
     float latency = 0.0f;
     int count = 0;
-    double* coefficients = nullptr; // count pairs {a, b}
+    AlignedBuffer<double> coefficients; // count pairs {a, b}
     // Previous input and output of every section, both paths side by side, per channel. The
     // output of the last section of path B is what the downsampler carries to the next block.
-    double* x0 = nullptr;
-    double* y0 = nullptr;
-    double* x1 = nullptr;
-    double* y1 = nullptr;
+    AlignedBuffer<double> x0, y0, x1, y1;
 };
 
 template <typename T, int Vectorised>
@@ -162,7 +158,6 @@ public:
     explicit PolyphaseIIRStageCascade(const Array<PolyphaseIIRPrototype<double>>& prototypes);
     PolyphaseIIRStageCascade(const PolyphaseIIRStageCascade&) = delete;
     PolyphaseIIRStageCascade& operator=(const PolyphaseIIRStageCascade&) = delete;
-    ~PolyphaseIIRStageCascade();
 
     int getMaxFactor() const { return maxFactor; }
     int getStageCount() const { return stageCount; }
@@ -196,73 +191,65 @@ public:
     template <typename Run>
     void processMono(const double* in, double* out, int n, Run&& run)
     {
-        if (factor == 1)
-        {
-            run(in, out, n);
-            return;
-        }
-        if (allocatedBlockSize <= 0)
-        {
-            clear(out, n);
-            return;
-        }
-        for (int start = 0; start < n; start += allocatedBlockSize)
-        {
-            const int m = n - start < allocatedBlockSize ? n - start : allocatedBlockSize;
-            processMonoAt(0, in + start, out + start, m, run);
-        }
+        process<1>({ in }, { out }, n, [&](const double* const* x, double* const* y, int m) { run(x[0], y[0], m); });
     }
 
     // run (inL, inR, outL, outR, int m) processes both channels at the full rate.
     template <typename Run>
     void processStereo(const double* inL, const double* inR, double* outL, double* outR, int n, Run&& run)
     {
-        if (factor == 1)
-        {
-            run(inL, inR, outL, outR, n);
-            return;
-        }
-        if (allocatedBlockSize <= 0)
-        {
-            clear(outL, n);
-            clear(outR, n);
-            return;
-        }
-        for (int start = 0; start < n; start += allocatedBlockSize)
-        {
-            const int m = n - start < allocatedBlockSize ? n - start : allocatedBlockSize;
-            processStereoAt(0, inL + start, inR + start, outL + start, outR + start, m, run);
-        }
+        process<2>({ inL, inR }, { outL, outR }, n,
+                   [&](const double* const* x, double* const* y, int m) { run(x[0], x[1], y[0], y[1], m); });
     }
 
 private:
-    template <typename Run>
-    void processMonoAt(int d, const double* in, double* out, int n, Run& run)
+    template <int C, typename Run>
+    void process(const double* const (&in)[C], double* const (&out)[C], int n, Run&& run)
     {
-        upsamplers[d]->upsample(in, upsampledLeft[(size_t)d], n);
-        if (d + 1 == depth)
-            run(static_cast<const double*>(upsampledLeft[(size_t)d]), processedLeft[(size_t)d], 2 * n);
-        else
-            processMonoAt(d + 1, upsampledLeft[(size_t)d], processedLeft[(size_t)d], 2 * n, run);
-        downsamplers[d]->downsample(processedLeft[(size_t)d], out, 2 * n);
+        if (factor == 1)
+            return run(in, out, n);
+        for (int c = 0; c < C; ++c)
+            if (allocatedBlockSize <= 0 && n > 0)
+                std::fill(out[c], out[c] + n, 0.0);
+        for (int start = 0; allocatedBlockSize > 0 && start < n; start += allocatedBlockSize)
+        {
+            const double* x[C];
+            double* y[C];
+            for (int c = 0; c < C; ++c)
+            {
+                x[c] = in[c] + start;
+                y[c] = out[c] + start;
+            }
+            processAt<C>(0, x, y, std::min(n - start, allocatedBlockSize), run);
+        }
     }
 
-    template <typename Run>
-    void processStereoAt(int d, const double* inL, const double* inR, double* outL, double* outR, int n, Run& run)
+    // Stage d: up into its buffers, the next stage (or run at the full rate), then down into out.
+    template <int C, typename Run>
+    void processAt(int d, const double* const* in, double* const* out, int n, Run& run)
     {
-        const size_t s = (size_t)d;
-        upsamplers[d]->upsampleStereo(inL, inR, upsampledLeft[s], upsampledRight[s], n);
-        if (d + 1 == depth)
-            run(static_cast<const double*>(upsampledLeft[s]), static_cast<const double*>(upsampledRight[s]), processedLeft[s],
-                processedRight[s], 2 * n);
+        double* up[C];
+        double* full[C];
+        for (int c = 0; c < C; ++c)
+        {
+            up[c] = upsampled[c][static_cast<std::size_t>(d)].data();
+            full[c] = processed[c][static_cast<std::size_t>(d)].data();
+        }
+        if constexpr (C == 1)
+            upsamplers[d]->upsample(in[0], up[0], n);
         else
-            processStereoAt(d + 1, upsampledLeft[s], upsampledRight[s], processedLeft[s], processedRight[s], 2 * n, run);
-        downsamplers[d]->downsampleStereo(processedLeft[s], processedRight[s], outL, outR, 2 * n);
+            upsamplers[d]->upsampleStereo(in[0], in[1], up[0], up[1], n);
+        if (d + 1 == depth)
+            run(up, full, 2 * n);
+        else
+            processAt<C>(d + 1, up, full, 2 * n, run);
+        if constexpr (C == 1)
+            downsamplers[d]->downsample(full[0], out[0], 2 * n);
+        else
+            downsamplers[d]->downsampleStereo(full[0], full[1], out[0], out[1], 2 * n);
     }
 
-    static void clear(double* out, int n);
     void buildStages(const Array<PolyphaseIIRPrototype<double>>& prototypes);
-    void freeBuffers();
 
     OwnedPointersArray<PolyphaseIIR2XUpsampler<double, 1>> upsamplers;
     OwnedPointersArray<PolyphaseIIR2XDownsampler<double, 1>> downsamplers;
@@ -271,7 +258,8 @@ private:
     int stageCount = 0;
     int factor = 1;
     int depth = 0;
-    std::vector<double*> upsampledLeft, upsampledRight, processedLeft, processedRight;
+    // Per channel and stage: the upsampled input and the processed signal the stage takes down.
+    std::vector<AlignedBuffer<double>> upsampled[2], processed[2];
     int allocatedBlockSize = 0;
 };
 

@@ -4,10 +4,12 @@
 // polyphase IIR half-band stages (see PolyphaseIIR.h). The amplifier cores run inside one at four
 // times the host rate.
 
-#include "framework/application/units/SpecializedAudioProcessor.h"
+#include "framework/application/units/Unit.h"
 #include "framework/core/Array.h"
 #include "framework/core/OwnedPointersArray.h"
 #include "framework/dsp/PolyphaseIIR.h"
+
+#include <memory>
 
 namespace Ostrum
 {
@@ -16,7 +18,7 @@ template <typename T, int Vectorised>
 class PolyphaseIIROversamplerWrapper;
 
 template <>
-class PolyphaseIIROversamplerWrapper<double, 1> : public SpecializedAudioProcessor<double>
+class PolyphaseIIROversamplerWrapper<double, 1> : public StageUnit<double, PolyphaseIIROversamplerWrapper<double, 1>>
 {
 public:
     /** Two inputs and two outputs at the given rate; one stage per prototype record (the records
@@ -37,7 +39,11 @@ public:
     /** Takes ownership of the unit and rates it at factor * rate; it gets its block size with
         the wrapper's next block-size change. The first unit processes the mono or left channel,
         the second the right channel. A null pointer is ignored. */
-    void addProcessor(SpecializedAudioProcessor<double>* processor);
+    void addProcessor(std::unique_ptr<SpecializedAudioProcessor<double>> processor);
+    void addProcessor(SpecializedAudioProcessor<double>* processor)
+    {
+        addProcessor(std::unique_ptr<SpecializedAudioProcessor<double>>(processor));
+    }
 
     OwnedPointersArray<SpecializedAudioProcessor<double>>& getProcessors() noexcept { return processors; }
     const PolyphaseIIRStageCascade& getStages() const noexcept { return stages; }
@@ -46,18 +52,25 @@ public:
         (its bypassed latency when it is bypassed) divided by the factor. */
     float getActiveLatency() const override;
 
-protected:
-    using SpecializedAudioProcessor<double>::runMono;
-    using SpecializedAudioProcessor<double>::runStereo;
-
-    void onSampleRate(float newRate) override;
-    void onBlockSize(int newSize) override;
-    void onReset() override;
-    void onTempo(float bpm) override;
-    void runMono(const double* in, double* out, int n) override;
-    void runStereo(const double* inL, const double* inR, double* outL, double* outR, int n) override;
-
 private:
+    friend Kit;
+
+    template <typename F>
+    void forEachInnerUnit(F&& f)
+    {
+        for (auto* p : processors)
+            f(*p);
+    }
+
+    int innerRateFactor() const noexcept { return stages.getFactor(); }
+    void blockSizeChanged(int newSize) { stages.setBlockSize(newSize); }
+    void clearState() noexcept { stages.reset(); }
+    void monoKernel(const double* in, double* out, int n) noexcept;
+    void stereoKernel(const double* inL, const double* inR, double* outL, double* outR, int n) noexcept;
+
+    /** The c-th unit's mono block at the full rate, or the signal passed when there is none. */
+    void runUnit(int c, const double* x, double* y, int m) noexcept;
+
     PolyphaseIIRStageCascade stages;
     OwnedPointersArray<SpecializedAudioProcessor<double>> processors;
 };
