@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/AlignedBuffer.h"
 #include "framework/core/ConcurrentObject.h"
 #include "framework/core/OwnedPointersArray.h"
 #include "framework/core/Uncopyable.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <type_traits>
@@ -119,24 +121,17 @@ void crossfadeKernel(S* out, const S* work, int n, float increment, int curveTyp
 int crossfadeSamples(double ms, double rate) noexcept;
 
 /** The fade that both crossfaders run: its length in samples (at least 1) and curve step, the
-    curve, the position reached, and the two 16-byte-aligned work buffers that take the idle
-    instance's output (one per output channel). The buffers start at 512 samples, so a block that
-    comes before the owner's first block-size call cannot overrun them; they grow only in
-    reserve, never on the audio thread. */
+    curve, the position reached, and the two aligned work buffers that take the idle instance's
+    output (one per output channel). The buffers start at 512 samples, so a block that comes
+    before the owner's first block-size call cannot overrun them; they grow only in reserve,
+    never on the audio thread. */
 template <typename S>
 class CrossfadeState : public Uncopyable
 {
 public:
-    CrossfadeState(double sampleRate, double fadeMs)
+    CrossfadeState(double sampleRate, double fadeMs) : work{ AlignedBuffer<S>(512), AlignedBuffer<S>(512) }
     {
         setLength(crossfadeSamples(fadeMs, sampleRate));
-        grow(512);
-    }
-
-    ~CrossfadeState()
-    {
-        std::free(work[0]);
-        std::free(work[1]);
     }
 
     /** Keeps the fade time in milliseconds: the length is re-derived for the new rate, and a
@@ -154,17 +149,21 @@ public:
     {
         if (n <= 0)
             return;
-        int capacity = 1;
-        while (capacity < n && capacity < (1 << 30))
+        std::size_t capacity = 1;
+        while (capacity < static_cast<std::size_t>(n) && capacity < (std::size_t{ 1 } << 30))
             capacity <<= 1;
-        if (capacity > size)
-            grow(capacity);
+        // Both are obtained before either is replaced, so a failure leaves the old pair.
+        if (capacity <= work[0].size())
+            return;
+        AlignedBuffer<S> fresh[2] = { AlignedBuffer<S>(capacity), AlignedBuffer<S>(capacity) };
+        work[0] = std::move(fresh[0]);
+        work[1] = std::move(fresh[1]);
     }
 
     /** Blends the k samples of out with the work buffer of a channel from the current position. */
     void blend(S* out, int channel, int k) const noexcept
     {
-        crossfadeKernel(out, work[channel], k, increment, curveType, static_cast<float>(position) * increment);
+        crossfadeKernel(out, work[channel].data(), k, increment, curveType, static_cast<float>(position) * increment);
     }
 
     void advance(int k) noexcept { position += k; }
@@ -176,8 +175,8 @@ public:
     int getLength() const noexcept { return length; }
     int getPosition() const noexcept { return position; }
     float getIncrement() const noexcept { return increment; }
-    S* getWork(int channel) const noexcept { return work[channel]; }
-    int getSize() const noexcept { return size; }
+    S* getWork(int channel) noexcept { return work[channel].data(); }
+    int getSize() const noexcept { return static_cast<int>(work[0].size()); }
 
 private:
     void setLength(int samples) noexcept
@@ -187,33 +186,45 @@ private:
         increment = 1.0f / static_cast<float>(length);
     }
 
-    void grow(int capacity)
-    {
-        std::size_t bytes = static_cast<std::size_t>(capacity) * sizeof(S);
-        bytes = (bytes + 15) & ~static_cast<std::size_t>(15);
-        S* fresh[2] = { static_cast<S*>(std::aligned_alloc(16, bytes)), static_cast<S*>(std::aligned_alloc(16, bytes)) };
-        if (fresh[0] == nullptr || fresh[1] == nullptr)
-        {
-            std::free(fresh[0]);
-            std::free(fresh[1]);
-            throw std::bad_alloc();
-        }
-        for (S* f : fresh)
-            std::memset(f, 0, bytes);
-        std::free(work[0]);
-        std::free(work[1]);
-        work[0] = fresh[0];
-        work[1] = fresh[1];
-        size = capacity;
-    }
-
     int curveType = 0;
     int length = 1;
     int position = 0;
     float increment = 1.0f;
-    S* work[2] = { nullptr, nullptr };
-    int size = 0;
+    AlignedBuffer<S> work[2];
 };
+
+/** The take step of both crossfaders: every newly parked value that differs from the active
+    instance's (get (a, id)) is set on the idle one (set (b, id, value)); true when one was. */
+template <typename U, typename Get, typename Set>
+bool takeParkedChanges(ParameterChangeCells& cells, U& a, U& b, Get&& get, Set&& set)
+{
+    bool changed = false;
+    cells.takeEach([&](const ParameterChange& change) {
+        if (!(get(a, change.id) == change.value))
+        {
+            set(b, change.id, change.value);
+            changed = true;
+        }
+    });
+    return changed;
+}
+
+/** The finish step of both crossfaders once their fade is complete: A takes B's values of the
+    crossfaded parameters, the two swap, the new idle instance (the old A) is reset and the fade
+    position goes back to its start. */
+template <typename U, typename S, typename Get, typename Set>
+void finishCrossfade(const ParameterChangeCells& cells, std::unique_ptr<U>& a, std::unique_ptr<U>& b, CrossfadeState<S>& fade, Get&& get,
+                     Set&& set)
+{
+    cells.forEachId([&](int id) {
+        const float value = get(*b, id);
+        if (!(get(*a, id) == value))
+            set(*a, id, value);
+    });
+    std::swap(a, b);
+    b->reset();
+    fade.restart();
+}
 
 /*
     Crossfades between two instances of a processor T with sample type S when certain parameters
@@ -247,13 +258,16 @@ public:
     static constexpr int directSlotCount = 16;
 
     /** Takes ownership of both instances. fadeLength = ceil(rate * fadeMs / 1000), at least 1. */
-    ProcessorCrossfader(T* first, T* second, float sampleRate, float fadeMs) : a(first), b(second), fade(sampleRate, fadeMs) {}
-
-    virtual ~ProcessorCrossfader()
+    ProcessorCrossfader(std::unique_ptr<T> first, std::unique_ptr<T> second, float sampleRate, float fadeMs)
+        : a(std::move(first)), b(std::move(second)), fade(sampleRate, fadeMs)
     {
-        delete b;
-        delete a;
     }
+    ProcessorCrossfader(T* first, T* second, float sampleRate, float fadeMs)
+        : ProcessorCrossfader(std::unique_ptr<T>(first), std::unique_ptr<T>(second), sampleRate, fadeMs)
+    {
+    }
+
+    virtual ~ProcessorCrossfader() = default;
 
     // ---- setting side ------------------------------------------------------------------------
 
@@ -323,13 +337,7 @@ public:
     {
         if (!crossfadeEnabled.load(std::memory_order_relaxed) || fading)
             return;
-        cells.takeEach([this](const ParameterChange& change) {
-            if (!(a->getParameter(change.id) == change.value))
-            {
-                b->setParameter(change.id, change.value);
-                fading = true;
-            }
-        });
+        fading = takeParkedChanges(cells, *a, *b, getValue, setValue);
         if (copyStateOnStart && fading)
             b->copyState(*a);
     }
@@ -387,15 +395,8 @@ public:
     {
         if (!fade.isComplete())
             return;
-        cells.forEachId([this](int id) {
-            const float value = b->getParameter(id);
-            if (!(a->getParameter(id) == value))
-                a->setParameter(id, value);
-        });
-        std::swap(a, b);
-        b->reset();
+        finishCrossfade(cells, a, b, fade, getValue, setValue);
         fading = false;
-        fade.restart();
     }
 
     T& getA() noexcept { return *a; }
@@ -418,8 +419,11 @@ private:
         std::atomic<bool> pending{ false };
     };
 
-    T* a;
-    T* b;
+    static float getValue(T& unit, int id) { return unit.getParameter(id); }
+    static void setValue(T& unit, int id, float value) { unit.setParameter(id, value); }
+
+    std::unique_ptr<T> a;
+    std::unique_ptr<T> b;
     ParameterChangeCells cells;
     std::mutex setterLock;
     std::atomic<bool> crossfadeEnabled{ true };

@@ -9,25 +9,27 @@ namespace Ostrum
 {
 
 template <typename T>
-SpecializedAudioProcessorCrossfader<T>::SpecializedAudioProcessorCrossfader(Unit* first, Unit* second, float fadeMs)
-    : Unit(first->getName(), first->getParameterCount(), first->getInputCount(), first->getOutputCount(), first->getSampleRate())
-    , a(first)
-    , b(second)
-    , fade(first->getSampleRate(), fadeMs)
+SpecializedAudioProcessorCrossfader<T>::SpecializedAudioProcessorCrossfader(std::unique_ptr<Unit> first, std::unique_ptr<Unit> second,
+                                                                            float fadeMs)
+    : Ostrum::Unit<T, SpecializedAudioProcessorCrossfader<T>>(first->getName(), first->getParameterCount(), first->getInputCount(),
+                                                              first->getOutputCount(), first->getSampleRate())
+    , a(std::move(first))
+    , b(std::move(second))
+    , fade(a->getSampleRate(), fadeMs)
 {
     // The instances' state word, status and channel mode (each setter does nothing when equal).
-    this->setGroupStatus(first->getGroupStatus(), false);
-    this->setStatus(first->getStatus());
-    this->setChannelMode(first->getChannelMode());
+    this->setGroupStatus(a->getGroupStatus(), false);
+    this->setStatus(a->getStatus());
+    this->setChannelMode(a->getChannelMode());
 
-    for (int i = 0; i < first->getParameterCount(); ++i)
+    for (int i = 0; i < a->getParameterCount(); ++i)
     {
-        const auto& parameter = first->getParameter(i);
+        const auto& parameter = a->getParameter(i);
         this->declareParameter(i, parameter.name, parameter.defaultValue, parameter.info.range);
         if (parameter.info.flags != 0)
             this->addParameterFlags(i, parameter.info.flags);
     }
-    first->getCurrentProgram().forEachMetadata(
+    a->getCurrentProgram().forEachMetadata(
         [this](const ParametricComponent::Metadata& entry) { this->addMetadata(entry.key, entry.value); });
 
     // No cell exists yet: every value reaches both instances.
@@ -35,11 +37,7 @@ SpecializedAudioProcessorCrossfader<T>::SpecializedAudioProcessorCrossfader(Unit
 }
 
 template <typename T>
-SpecializedAudioProcessorCrossfader<T>::~SpecializedAudioProcessorCrossfader()
-{
-    delete b;
-    delete a;
-}
+SpecializedAudioProcessorCrossfader<T>::~SpecializedAudioProcessorCrossfader() = default;
 
 template <typename T>
 typename SpecializedAudioProcessorCrossfader<T>::Cell& SpecializedAudioProcessorCrossfader<T>::findParameterChange(int index)
@@ -123,37 +121,6 @@ void SpecializedAudioProcessorCrossfader<T>::loadDefaultProgram()
 // ---- processor side --------------------------------------------------------------------------
 
 template <typename T>
-void SpecializedAudioProcessorCrossfader<T>::onSampleRateChange(float oldRate, float newRate)
-{
-    fade.rerate(oldRate, newRate);
-    a->setSampleRate(newRate);
-    b->setSampleRate(newRate);
-}
-
-template <typename T>
-void SpecializedAudioProcessorCrossfader<T>::onBlockSize(int newSize)
-{
-    a->setBlockSize(newSize);
-    b->setBlockSize(newSize);
-    fade.reserve(newSize);
-}
-
-template <typename T>
-void SpecializedAudioProcessorCrossfader<T>::onReset()
-{
-    a->reset();
-    b->reset();
-    fade.restart();
-}
-
-template <typename T>
-void SpecializedAudioProcessorCrossfader<T>::onTempo(float bpm)
-{
-    a->setTempo(bpm);
-    b->setTempo(bpm);
-}
-
-template <typename T>
 void SpecializedAudioProcessorCrossfader<T>::onGroupStatusChanging(UnitStatus, bool immediate)
 {
     groupChangeImmediate = immediate;
@@ -189,13 +156,7 @@ void SpecializedAudioProcessorCrossfader<T>::takeChanges()
     std::unique_lock<std::mutex> lock(instanceLock, std::try_to_lock);
     if (!lock.owns_lock())
         return;
-    cells.takeEach([this](const ParameterChange& change) {
-        if (!(a->getParameterValue(change.id) == change.value))
-        {
-            b->setParameter(change.id, change.value);
-            fading = true;
-        }
-    });
+    fading = takeParkedChanges(cells, *a, *b, getValue, setValue);
 }
 
 template <typename T>
@@ -207,36 +168,16 @@ void SpecializedAudioProcessorCrossfader<T>::finishStep()
     std::unique_lock<std::mutex> lock(instanceLock, std::try_to_lock);
     if (!lock.owns_lock())
         return;
-    cells.forEachId([this](int id) {
-        const float value = b->getParameterValue(id);
-        if (!(a->getParameterValue(id) == value))
-            a->setParameter(id, value);
-    });
-    std::swap(a, b);
-    b->reset();
+    finishCrossfade(cells, a, b, fade, getValue, setValue);
     fading = false;
-    fade.restart();
 }
 
 template <typename T>
-void SpecializedAudioProcessorCrossfader<T>::runInstance(Unit& unit, Layout layout, const T* inL, const T* inR, T* outL, T* outR, int n)
-{
-    switch (layout)
-    {
-        case Layout::mono: unit.processMono(inL, outL, n); break;
-        case Layout::monoToStereo: unit.processMonoToStereo(inL, outL, outR, n); break;
-        case Layout::monoToDual: unit.processMonoToDual(inL, outL, outR, n); break;
-        case Layout::stereo: unit.processStereo(inL, inR, outL, outR, n); break;
-        case Layout::dual: unit.processDual(inL, inR, outL, outR, n); break;
-    }
-}
-
-template <typename T>
-void SpecializedAudioProcessorCrossfader<T>::runLayout(Layout layout, const T* inL, const T* inR, T* outL, T* outR, int n)
+void SpecializedAudioProcessorCrossfader<T>::layoutKernel(ChannelMode layout, const T* inL, const T* inR, T* outL, T* outR, int n) noexcept
 {
     takeChanges();
-    const bool twoOutputs = layout != Layout::mono;
-    const bool twoInputs = layout == Layout::stereo || layout == Layout::dual;
+    const bool twoOutputs = hasTwoOutputs(layout);
+    const bool twoInputs = hasTwoInputs(layout);
     int done = 0;
     while (done < n)
     {
@@ -246,13 +187,13 @@ void SpecializedAudioProcessorCrossfader<T>::runLayout(Layout layout, const T* i
         T* pieceOutR = twoOutputs ? outR + done : nullptr;
         if (!fading)
         {
-            runInstance(*a, layout, pieceL, pieceR, pieceOutL, pieceOutR, n - done);
+            processLayout(*a, layout, pieceL, pieceR, pieceOutL, pieceOutR, n - done);
             return;
         }
         const int k = std::min(n - done, fade.getSize());
         // B first, into the work buffers, so that A may then run in place on the same input.
-        runInstance(*b, layout, pieceL, pieceR, fade.getWork(0), twoOutputs ? fade.getWork(1) : nullptr, k);
-        runInstance(*a, layout, pieceL, pieceR, pieceOutL, pieceOutR, k);
+        processLayout(*b, layout, pieceL, pieceR, fade.getWork(0), twoOutputs ? fade.getWork(1) : nullptr, k);
+        processLayout(*a, layout, pieceL, pieceR, pieceOutL, pieceOutR, k);
         fade.blend(pieceOutL, 0, k);
         if (twoOutputs)
             fade.blend(pieceOutR, 1, k);
@@ -260,36 +201,6 @@ void SpecializedAudioProcessorCrossfader<T>::runLayout(Layout layout, const T* i
         finishStep();
         done += k;
     }
-}
-
-template <typename T>
-void SpecializedAudioProcessorCrossfader<T>::runMono(const T* in, T* out, int n)
-{
-    runLayout(Layout::mono, in, nullptr, out, nullptr, n);
-}
-
-template <typename T>
-void SpecializedAudioProcessorCrossfader<T>::runMonoToStereo(const T* in, T* outL, T* outR, int n)
-{
-    runLayout(Layout::monoToStereo, in, nullptr, outL, outR, n);
-}
-
-template <typename T>
-void SpecializedAudioProcessorCrossfader<T>::runMonoToDual(const T* in, T* outL, T* outR, int n)
-{
-    runLayout(Layout::monoToDual, in, nullptr, outL, outR, n);
-}
-
-template <typename T>
-void SpecializedAudioProcessorCrossfader<T>::runStereo(const T* inL, const T* inR, T* outL, T* outR, int n)
-{
-    runLayout(Layout::stereo, inL, inR, outL, outR, n);
-}
-
-template <typename T>
-void SpecializedAudioProcessorCrossfader<T>::runDual(const T* inL, const T* inR, T* outL, T* outR, int n)
-{
-    runLayout(Layout::dual, inL, inR, outL, outR, n);
 }
 
 template class SpecializedAudioProcessorCrossfader<float>;

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "framework/application/units/ProgrammableSpecializedAudioProcessor.h"
+#include "framework/application/units/Unit.h"
 #include "framework/dsp/ProcessorCrossfader.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 namespace Ostrum
@@ -26,12 +27,12 @@ namespace Ostrum
     lock, and by the audio thread (taking parked values, ending a fade) only when it obtains that
     lock without waiting: when the setting side holds it, the audio thread takes the parked
     values at a later block and holds a finished fade on the new instance until it can end it.
-    The audio thread never waits, allocates or frees. Rate, block-size and reset calls come
-    while the unit is not processing; status, group-status, channel-mode and tempo changes reach
-    the unit's hooks on the processing thread and are passed on to both instances.
+    The audio thread never waits, allocates or frees. Rate, block-size, reset and tempo calls
+    reach both instances (the kit passes them on); status, group-status and channel-mode changes
+    reach the unit's hooks on the processing thread and are passed on to both instances.
 */
 template <typename T>
-class SpecializedAudioProcessorCrossfader : public ProgrammableSpecializedAudioProcessor<T>
+class SpecializedAudioProcessorCrossfader : public Unit<T, SpecializedAudioProcessorCrossfader<T>>
 {
 public:
     using Unit = ProgrammableSpecializedAudioProcessor<T>;
@@ -40,7 +41,11 @@ public:
     /** Takes ownership of both instances, built alike. The unit takes A's name, parameter count,
         channel counts, rate, statuses, channel mode, parameter declarations and metadata; then
         every parameter is applied, which (no cell existing yet) reaches both instances. */
-    SpecializedAudioProcessorCrossfader(Unit* first, Unit* second, float fadeMs);
+    SpecializedAudioProcessorCrossfader(std::unique_ptr<Unit> first, std::unique_ptr<Unit> second, float fadeMs);
+    SpecializedAudioProcessorCrossfader(Unit* first, Unit* second, float fadeMs)
+        : SpecializedAudioProcessorCrossfader(std::unique_ptr<Unit>(first), std::unique_ptr<Unit>(second), fadeMs)
+    {
+    }
     ~SpecializedAudioProcessorCrossfader() override;
 
     /** The cell for a parameter index, created when there is none. Call it while building. */
@@ -71,38 +76,34 @@ public:
     bool acceptsChannelMode(ChannelMode mode) const override;
 
 protected:
-    void onSampleRateChange(float oldRate, float newRate) override;
-    void onBlockSize(int newSize) override;
-    void onReset() override;
-    void onTempo(float bpm) override;
     void onGroupStatusChanging(UnitStatus newGroupStatus, bool immediate) override;
     void onGroupStatusChanged(UnitStatus newGroupStatus) override;
     void onStatusChanged(UnitStatus newStatus) override;
     void onChannelMode(ChannelMode mode) override;
 
-    void runMono(const T* in, T* out, int n) override;
-    void runMonoToStereo(const T* in, T* outL, T* outR, int n) override;
-    void runMonoToDual(const T* in, T* outL, T* outR, int n) override;
-    void runStereo(const T* inL, const T* inR, T* outL, T* outR, int n) override;
-    void runDual(const T* inL, const T* inR, T* outL, T* outR, int n) override;
-
 private:
-    enum class Layout
+    friend typename Ostrum::Unit<T, SpecializedAudioProcessorCrossfader<T>>::Kit;
+
+    template <typename F>
+    void forEachInnerUnit(F&& f)
     {
-        mono,
-        monoToStereo,
-        monoToDual,
-        stereo,
-        dual
-    };
+        f(*a);
+        f(*b);
+    }
+
+    void rateChanged(float oldRate, float newRate) noexcept { fade.rerate(oldRate, newRate); }
+    void blockSizeChanged(int newSize) { fade.reserve(newSize); }
+    void clearState() noexcept { fade.restart(); }
+    void layoutKernel(ChannelMode layout, const T* inL, const T* inR, T* outL, T* outR, int n) noexcept;
 
     void takeChanges();
     void finishStep();
-    void runLayout(Layout layout, const T* inL, const T* inR, T* outL, T* outR, int n);
-    void runInstance(Unit& unit, Layout layout, const T* inL, const T* inR, T* outL, T* outR, int n);
 
-    Unit* a;
-    Unit* b;
+    static float getValue(Unit& unit, int id) { return unit.getParameterValue(id); }
+    static void setValue(Unit& unit, int id, float value) { unit.setParameter(id, value); }
+
+    std::unique_ptr<Unit> a;
+    std::unique_ptr<Unit> b;
     ParameterChangeCells cells;
     // Guards the instances' programs and which instance is A (the audio thread only tries it).
     mutable std::mutex instanceLock;
