@@ -43,7 +43,12 @@ template <typename T>
 void SamplePlayer<T>::setLength(int32_t n)
 {
     n = std::max(n, 0);
-    data.setSize(n);
+    if (n != length)
+    {
+        AlignedBuffer<T> resized(static_cast<std::size_t>(n));
+        std::copy(data.data(), data.data() + std::min(n, length), resized.data());
+        data = std::move(resized);
+    }
     length = n;
     clampRange();
 }
@@ -68,7 +73,7 @@ void SamplePlayer<T>::read(T* dst, int n) noexcept
         std::fill(dst, dst + n, T(0));
         return;
     }
-    const T* samples = data.getData();
+    const T* samples = data.data();
     if (int64_t(position) + n <= end)
     {
         std::copy(samples + position, samples + position + n, dst);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/application/units/AudioComponent.h"
-#include "framework/core/HeapBlock.h"
+#include "framework/core/AlignedBuffer.h"
 #include "framework/core/Result.h"
 #include "framework/core/String.h"
 #include "framework/core/Uncopyable.h"
@@ -41,8 +41,8 @@ public:
         start + (position - start) mod (end - start + 1), a stopped one to end + 1. */
     void advance(int n) noexcept;
 
-    T* getData() noexcept { return data.getData(); }
-    const T* getData() const noexcept { return data.getData(); }
+    T* getData() noexcept { return data.data(); }
+    const T* getData() const noexcept { return data.data(); }
     int32_t getLength() const noexcept { return length; }
     int32_t getStart() const noexcept { return start; }
     int32_t getEnd() const noexcept { return end; }
@@ -54,7 +54,7 @@ public:
     void setLooping(bool loop) noexcept { looping = loop; }
 
 private:
-    HeapBlock<T> data;
+    AlignedBuffer<T> data;
     int32_t length = 0;
     int32_t start = 0;
     int32_t end = 0;
