@@ -43,22 +43,6 @@ void addSamples(T* out, const T* add, int n)
         out[i] += add[i];
 }
 
-/** The inputs of a layout passed to its outputs (inR null for one input, outR for one output).
-    One input feeds both outputs, the right first, since the left may be the input itself. */
-template <typename T>
-void passInputs(const T* inL, const T* inR, T* outL, T* outR, int n)
-{
-    if (inR != nullptr)
-    {
-        copySamples(outL, inL, n);
-        copySamples(outR, inR, n);
-        return;
-    }
-    if (outR != nullptr)
-        copySamples(outR, inL, n);
-    copySamples(outL, inL, n);
-}
-
 /** Length of the silent blocks the tail operations feed through the unit. */
 constexpr int tailChunk = 32;
 
@@ -479,7 +463,7 @@ void AudioProcessor::processLayoutEntry(const T* inL, const T* inR, T* outL, T* 
 {
     if (!beginBlock())
     {
-        silenceLayout(Layout, inL, inR, outL, outR, n);
+        silenceLayout<Layout>(inL, inR, outL, outR, n);
         return;
     }
     const int slice = sliceLength(n);
@@ -635,60 +619,71 @@ void AudioProcessor::countSettledSamples(int n)
     }
 }
 
-template <typename T>
-void AudioProcessor::runLayout(ChannelMode layout, const T* inL, const T* inR, T* outL, T* outR, int n)
+template <ChannelMode Layout, typename T>
+void AudioProcessor::runLayout(const T* inL, const T* inR, T* outL, T* outR, int n)
 {
-    switch (layout)
-    {
-        case ChannelMode::Mono: runMono(inL, outL, n); return;
-        case ChannelMode::MonoToDual: runMonoToDual(inL, outL, outR, n); return;
-        case ChannelMode::MonoToStereo: runMonoToStereo(inL, outL, outR, n); return;
-        case ChannelMode::Stereo: runStereo(inL, inR, outL, outR, n); return;
-        case ChannelMode::Dual: runDual(inL, inR, outL, outR, n); return;
-    }
+    if constexpr (Layout == ChannelMode::Mono)
+        runMono(inL, outL, n);
+    else if constexpr (Layout == ChannelMode::MonoToDual)
+        runMonoToDual(inL, outL, outR, n);
+    else if constexpr (Layout == ChannelMode::MonoToStereo)
+        runMonoToStereo(inL, outL, outR, n);
+    else if constexpr (Layout == ChannelMode::Stereo)
+        runStereo(inL, inR, outL, outR, n);
+    else
+        runDual(inL, inR, outL, outR, n);
 }
 
-template <typename T>
-void AudioProcessor::silenceLayout(ChannelMode, const T*, const T*, T* outL, T* outR, int n)
+template <ChannelMode Layout, typename T>
+void AudioProcessor::silenceLayout(const T*, const T*, T* outL, T* outR, int n)
 {
     clearSamples(outL, n);
-    if (outR != nullptr)
+    if constexpr (hasTwoOutputs(Layout))
         clearSamples(outR, n);
 }
 
-template <typename T>
-void AudioProcessor::bypassLayout(ChannelMode, const T* inL, const T* inR, T* outL, T* outR, int n)
+template <ChannelMode Layout, typename T>
+void AudioProcessor::bypassLayout(const T* inL, const T* inR, T* outL, T* outR, int n)
 {
-    passInputs(inL, inR, outL, outR, n);
+    if constexpr (hasTwoInputs(Layout))
+    {
+        copySamples(outL, inL, n);
+        copySamples(outR, inR, n);
+    }
+    else
+    {
+        // One input feeds both outputs, the right first, since the left may be the input itself.
+        if constexpr (hasTwoOutputs(Layout))
+            copySamples(outR, inL, n);
+        copySamples(outL, inL, n);
+    }
 }
 
-template <typename T>
-void AudioProcessor::settleLayout(ChannelMode layout, const T* inL, const T* inR, T* outL, T* outR, int n)
+template <ChannelMode Layout, typename T>
+void AudioProcessor::settleLayout(const T* inL, const T* inR, T* outL, T* outR, int n)
 {
-    runLayout(layout, inL, inR, outL, outR, n);
-    silenceLayout(layout, inL, inR, outL, outR, n);
+    runLayout<Layout>(inL, inR, outL, outR, n);
+    silenceLayout<Layout>(inL, inR, outL, outR, n);
     countSettledSamples(n);
 }
 
 // The tail operations pass the input and add the unit's response to silence: the unit runs on
 // zero-filled blocks of at most 32 samples, whose results are added into the outputs.
-template <typename T>
-void AudioProcessor::tailLayout(ChannelMode layout, const T* inL, const T* inR, T* outL, T* outR, int n)
+template <ChannelMode Layout, typename T>
+void AudioProcessor::tailLayout(const T* inL, const T* inR, T* outL, T* outR, int n)
 {
-    passInputs(inL, inR, outL, outR, n);
-    T left[tailChunk] = {};
-    T right[tailChunk] = {};
-    T* silenceR = outR != nullptr ? right : nullptr;
+    bypassLayout<Layout>(inL, inR, outL, outR, n);
+    constexpr int channels = hasTwoOutputs(Layout) ? 2 : 1;
+    T silence[channels][tailChunk] = {};
+    T* const right = silence[channels - 1];
     for (int k = 0; k < n; k += tailChunk)
     {
         const int length = std::min(tailChunk, n - k);
-        runLayout<T>(layout, left, inR != nullptr ? right : nullptr, left, silenceR, length);
-        addSamples(outL + k, left, length);
-        clearSamples(left, length);
-        if (silenceR != nullptr)
+        runLayout<Layout>(silence[0], right, silence[0], right, length);
+        for (int c = 0; c < channels; ++c)
         {
-            addSamples(outR + k, right, length);
-            clearSamples(right, length);
+            addSamples((c == 0 ? outL : outR) + k, silence[c], length);
+            clearSamples(silence[c], length);
         }
     }
     countSettledSamples(n);
@@ -697,22 +692,22 @@ void AudioProcessor::tailLayout(ChannelMode layout, const T* inL, const T* inR, 
 // Every layout entry of the silence, settle, tail and bypass statuses, for both sample types, is
 // the status's layout routine with the layout's channels (null where the layout has none).
 #define OSTRUM_LAYOUT_ENTRIES_OF(status, routine, T)                                                                                       \
-    void AudioProcessor::status##Mono(const T* in, T* out, int n) { routine<T>(ChannelMode::Mono, in, nullptr, out, nullptr, n); }         \
+    void AudioProcessor::status##Mono(const T* in, T* out, int n) { routine<ChannelMode::Mono, T>(in, nullptr, out, nullptr, n); }         \
     void AudioProcessor::status##MonoToDual(const T* in, T* outL, T* outR, int n)                                                          \
     {                                                                                                                                      \
-        routine<T>(ChannelMode::MonoToDual, in, nullptr, outL, outR, n);                                                                   \
+        routine<ChannelMode::MonoToDual, T>(in, nullptr, outL, outR, n);                                                                   \
     }                                                                                                                                      \
     void AudioProcessor::status##MonoToStereo(const T* in, T* outL, T* outR, int n)                                                        \
     {                                                                                                                                      \
-        routine<T>(ChannelMode::MonoToStereo, in, nullptr, outL, outR, n);                                                                 \
+        routine<ChannelMode::MonoToStereo, T>(in, nullptr, outL, outR, n);                                                                 \
     }                                                                                                                                      \
     void AudioProcessor::status##Stereo(const T* inL, const T* inR, T* outL, T* outR, int n)                                               \
     {                                                                                                                                      \
-        routine<T>(ChannelMode::Stereo, inL, inR, outL, outR, n);                                                                          \
+        routine<ChannelMode::Stereo, T>(inL, inR, outL, outR, n);                                                                          \
     }                                                                                                                                      \
     void AudioProcessor::status##Dual(const T* inL, const T* inR, T* outL, T* outR, int n)                                                 \
     {                                                                                                                                      \
-        routine<T>(ChannelMode::Dual, inL, inR, outL, outR, n);                                                                            \
+        routine<ChannelMode::Dual, T>(inL, inR, outL, outR, n);                                                                            \
     }
 #define OSTRUM_LAYOUT_ENTRIES(status, routine)                                                                                             \
     OSTRUM_LAYOUT_ENTRIES_OF(status, routine, double)                                                                                      \

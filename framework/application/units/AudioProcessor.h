@@ -31,6 +31,10 @@ enum class ChannelMode : std::int32_t
     Dual = 4          ///< two inputs, two outputs (two independent paths)
 };
 
+/** True for the layouts with two inputs, and for those with two outputs. */
+constexpr bool hasTwoInputs(ChannelMode layout) noexcept { return layout == ChannelMode::Stereo || layout == ChannelMode::Dual; }
+constexpr bool hasTwoOutputs(ChannelMode layout) noexcept { return layout != ChannelMode::Mono; }
+
 /** The processing side of every unit: channel counts, a channel mode, a unit status with a group
     status above it, and the process entries of every layout for 32-bit and 64-bit samples.
 
@@ -299,16 +303,16 @@ private:
     void runMonoToTwo(const T* in, T* outL, T* outR, int n);
     // The operations of each status for one layout (inR null for one input, outR null for Mono);
     // settle and tail run the status-On operation of the layout.
-    template <typename T>
-    void runLayout(ChannelMode layout, const T* inL, const T* inR, T* outL, T* outR, int n);
-    template <typename T>
-    void silenceLayout(ChannelMode layout, const T* inL, const T* inR, T* outL, T* outR, int n);
-    template <typename T>
-    void bypassLayout(ChannelMode layout, const T* inL, const T* inR, T* outL, T* outR, int n);
-    template <typename T>
-    void settleLayout(ChannelMode layout, const T* inL, const T* inR, T* outL, T* outR, int n);
-    template <typename T>
-    void tailLayout(ChannelMode layout, const T* inL, const T* inR, T* outL, T* outR, int n);
+    template <ChannelMode Layout, typename T>
+    void runLayout(const T* inL, const T* inR, T* outL, T* outR, int n);
+    template <ChannelMode Layout, typename T>
+    void silenceLayout(const T* inL, const T* inR, T* outL, T* outR, int n);
+    template <ChannelMode Layout, typename T>
+    void bypassLayout(const T* inL, const T* inR, T* outL, T* outR, int n);
+    template <ChannelMode Layout, typename T>
+    void settleLayout(const T* inL, const T* inR, T* outL, T* outR, int n);
+    template <ChannelMode Layout, typename T>
+    void tailLayout(const T* inL, const T* inR, T* outL, T* outR, int n);
 
     template <typename T>
     void installStatusOperations(InstalledOperations<T>& ops, UnitStatus effective);

@@ -123,10 +123,6 @@ void processLayout(AudioProcessor& unit, ChannelMode layout, const T* inL, const
     }
 }
 
-/** True for the layouts with two inputs, and for those with two outputs. */
-constexpr bool hasTwoInputs(ChannelMode layout) noexcept { return layout == ChannelMode::Stereo || layout == ChannelMode::Dual; }
-constexpr bool hasTwoOutputs(ChannelMode layout) noexcept { return layout != ChannelMode::Mono; }
-
 template <typename Base, typename Derived, typename Settings>
 class UnitKit : public Base
 {
