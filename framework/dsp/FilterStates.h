@@ -50,9 +50,28 @@ inline bool runBlockKernelForOrder(int order, Kernel&& kernel) noexcept
 }
 } // namespace detail
 
+// The block form of both realisations: orders 1 to 8 run a kernel with the state in locals
+// (State::run<N>), any other order sample by sample. in and out may be the same buffer; n of 0
+// or less processes nothing.
+template <typename State, typename T>
+class FilterStateBlock
+{
+public:
+    void process(const T* in, T* out, int n, const T* a, const T* b) noexcept
+    {
+        if (n < 1)
+            return;
+        State& state = static_cast<State&>(*this);
+        if (detail::runBlockKernelForOrder(state.getOrder(), [&](auto N) { state.template run<decltype(N)::value>(in, out, n, a, b); }))
+            return;
+        for (int i = 0; i < n; ++i)
+            out[i] = state.processSample(in[i], a, b);
+    }
+};
+
 // Transposed direct form II: `order` state values s0 .. s(order-1); a reset returns them to zero.
 template <typename T>
-class TDFII
+class TDFII : public FilterStateBlock<TDFII<T>, T>
 {
 public:
     explicit TDFII(int filterOrder) : order(detail::checkedStateOrder(filterOrder)) {}
@@ -74,18 +93,9 @@ public:
         return y;
     }
 
-    // in and out may be the same buffer; n of 0 or less processes nothing.
-    void process(const T* in, T* out, int n, const T* a, const T* b) noexcept
-    {
-        if (n < 1)
-            return;
-        if (detail::runBlockKernelForOrder(order, [&](auto N) { run<decltype(N)::value>(in, out, n, a, b); }))
-            return;
-        for (int i = 0; i < n; ++i)
-            out[i] = processSample(in[i], a, b);
-    }
-
 private:
+    friend FilterStateBlock<TDFII, T>;
+
     // The state and the coefficients live in locals for the whole block.
     template <int N>
     void run(const T* in, T* out, int n, const T* a, const T* b) noexcept
@@ -120,7 +130,7 @@ private:
 // Direct form I: input history x[0 .. order] and output history y[0 .. order], index 0 the
 // newest value.
 template <typename T>
-class DFI
+class DFI : public FilterStateBlock<DFI<T>, T>
 {
 public:
     explicit DFI(int filterOrder) : order(detail::checkedStateOrder(filterOrder)) {}
@@ -154,17 +164,9 @@ public:
         return y[0];
     }
 
-    void process(const T* in, T* out, int n, const T* a, const T* b) noexcept
-    {
-        if (n < 1)
-            return;
-        if (detail::runBlockKernelForOrder(order, [&](auto N) { run<decltype(N)::value>(in, out, n, a, b); }))
-            return;
-        for (int i = 0; i < n; ++i)
-            out[i] = processSample(in[i], a, b);
-    }
-
 private:
+    friend FilterStateBlock<DFI, T>;
+
     template <int N>
     void run(const T* in, T* out, int n, const T* a, const T* b) noexcept
     {
