@@ -81,86 +81,62 @@ struct Kernel
         return v;
     }
 
-    static void upsample(const double* coefficients, double* x, double* y, const double* in, double* out, int n)
+    // C channels in one pass: their chains are independent, so one hides the other's latency.
+    template <int C>
+    static void upsample(const double* coefficients, double* const* x, double* const* y, const double* const* in, double* const* out, int n)
     {
         __m128d c[N];
-        __m128d s[N + 1];
-        load(coefficients, x, y, c, s);
+        __m128d s[C][N + 1];
+        for (int ch = 0; ch < C; ++ch)
+            load(coefficients, x[ch], y[ch], c, s[ch]);
         for (int i = 0; i < n; ++i)
-            _mm_storeu_pd(out + 2 * i, sections(c, s, _mm_set1_pd(in[i])));
-        store(x, y, s);
+            for (int ch = 0; ch < C; ++ch)
+                _mm_storeu_pd(out[ch] + 2 * i, sections(c, s[ch], _mm_set1_pd(in[ch][i])));
+        for (int ch = 0; ch < C; ++ch)
+            store(x[ch], y[ch], s[ch]);
     }
 
-    // Two channels in one pass: their chains are independent, so one hides the other's latency.
-    static void upsampleStereo(const double* coefficients, double* xL, double* yL, double* xR, double* yR, const double* inL,
-                               const double* inR, double* outL, double* outR, int n)
+    template <int C>
+    static void downsample(const double* coefficients, double* const* x, double* const* y, const double* const* in, double* const* out,
+                           int n)
     {
         __m128d c[N];
-        __m128d s[N + 1], t[N + 1];
-        load(coefficients, xL, yL, c, s);
-        load(coefficients, xR, yR, c, t);
-        for (int i = 0; i < n; ++i)
-        {
-            _mm_storeu_pd(outL + 2 * i, sections(c, s, _mm_set1_pd(inL[i])));
-            _mm_storeu_pd(outR + 2 * i, sections(c, t, _mm_set1_pd(inR[i])));
-        }
-        store(xL, yL, s);
-        store(xR, yR, t);
-    }
-
-    static void downsampleStereo(const double* coefficients, double* xL, double* yL, double* xR, double* yR, const double* inL,
-                                 const double* inR, double* outL, double* outR, int n)
-    {
-        __m128d c[N];
-        __m128d s[N + 1], t[N + 1];
-        load(coefficients, xL, yL, c, s);
-        load(coefficients, xR, yR, c, t);
+        __m128d s[C][N + 1];
+        for (int ch = 0; ch < C; ++ch)
+            load(coefficients, x[ch], y[ch], c, s[ch]);
         const __m128d half = _mm_set1_pd(0.5);
         for (int k = 0; k < n / 2; ++k)
-        {
-            const __m128d previousL = _mm_unpackhi_pd(s[N], s[N]);
-            const __m128d previousR = _mm_unpackhi_pd(t[N], t[N]);
-            const __m128d l = sections(c, s, _mm_loadu_pd(inL + 2 * k));
-            const __m128d r = sections(c, t, _mm_loadu_pd(inR + 2 * k));
-            outL[k] = _mm_cvtsd_f64(_mm_mul_sd(_mm_add_sd(l, previousL), half));
-            outR[k] = _mm_cvtsd_f64(_mm_mul_sd(_mm_add_sd(r, previousR), half));
-        }
-        store(xL, yL, s);
-        store(xR, yR, t);
-    }
-
-    static void downsample(const double* coefficients, double* x, double* y, const double* in, double* out, int n)
-    {
-        __m128d c[N];
-        __m128d s[N + 1];
-        load(coefficients, x, y, c, s);
-        const __m128d half = _mm_set1_pd(0.5);
-        for (int k = 0; k < n / 2; ++k)
-        {
-            // Path B of the previous pair, carried in the state across blocks.
-            const __m128d previousB = _mm_unpackhi_pd(s[N], s[N]);
-            const __m128d v = sections(c, s, _mm_loadu_pd(in + 2 * k));
-            out[k] = _mm_cvtsd_f64(_mm_mul_sd(_mm_add_sd(v, previousB), half));
-        }
-        store(x, y, s);
+            for (int ch = 0; ch < C; ++ch)
+            {
+                // Path B of the previous pair, carried in the state across blocks.
+                const __m128d previousB = _mm_unpackhi_pd(s[ch][N], s[ch][N]);
+                const __m128d v = sections(c, s[ch], _mm_loadu_pd(in[ch] + 2 * k));
+                out[ch][k] = _mm_cvtsd_f64(_mm_mul_sd(_mm_add_sd(v, previousB), half));
+            }
+        for (int ch = 0; ch < C; ++ch)
+            store(x[ch], y[ch], s[ch]);
     }
 };
 
 // Any other count: the same arithmetic with the state in memory.
+inline __m128d sectionsInMemory(int count, const double* coefficients, double* x, double* y, __m128d v)
+{
+    for (int j = 0; j < count; ++j)
+    {
+        const __m128d c = _mm_load_pd(coefficients + 2 * j);
+        const __m128d out1 = _mm_add_pd(_mm_mul_pd(c, _mm_sub_pd(v, _mm_load_pd(y + 2 * j))), _mm_load_pd(x + 2 * j));
+        _mm_store_pd(x + 2 * j, v);
+        _mm_store_pd(y + 2 * j, out1);
+        v = out1;
+    }
+    return v;
+}
+
 void upsampleGeneric(int count, const double* coefficients, double* x, double* y, const double* in, double* out, int n)
 {
     for (int i = 0; i < n; ++i)
     {
-        __m128d v = _mm_set1_pd(in[i]);
-        for (int j = 0; j < count; ++j)
-        {
-            const __m128d c = _mm_load_pd(coefficients + 2 * j);
-            const __m128d out1 = _mm_add_pd(_mm_mul_pd(c, _mm_sub_pd(v, _mm_load_pd(y + 2 * j))), _mm_load_pd(x + 2 * j));
-            _mm_store_pd(x + 2 * j, v);
-            _mm_store_pd(y + 2 * j, out1);
-            v = out1;
-        }
-        _mm_storeu_pd(out + 2 * i, v);
+        _mm_storeu_pd(out + 2 * i, sectionsInMemory(count, coefficients, x, y, _mm_set1_pd(in[i])));
     }
 }
 
@@ -171,34 +147,25 @@ void downsampleGeneric(int count, const double* coefficients, double* x, double*
     for (int k = 0; k < n / 2; ++k)
     {
         const __m128d previousB = _mm_set_sd(last[1]);
-        __m128d v = _mm_loadu_pd(in + 2 * k);
-        for (int j = 0; j < count; ++j)
-        {
-            const __m128d c = _mm_load_pd(coefficients + 2 * j);
-            const __m128d out1 = _mm_add_pd(_mm_mul_pd(c, _mm_sub_pd(v, _mm_load_pd(y + 2 * j))), _mm_load_pd(x + 2 * j));
-            _mm_store_pd(x + 2 * j, v);
-            _mm_store_pd(y + 2 * j, out1);
-            v = out1;
-        }
+        const __m128d v = sectionsInMemory(count, coefficients, x, y, _mm_loadu_pd(in + 2 * k));
         out[k] = _mm_cvtsd_f64(_mm_mul_sd(_mm_add_sd(v, previousB), half));
     }
 }
 
-using KernelFunction = void (*)(const double*, double*, double*, const double*, double*, int);
-using StereoKernelFunction = void (*)(const double*, double*, double*, double*, double*, const double*, const double*, double*, double*,
-                                      int);
+using KernelFunction = void (*)(const double*, double* const*, double* const*, const double* const*, double* const*, int);
 
+// The register kernels of one count: up and down for one channel, then for two.
 struct KernelSet
 {
-    KernelFunction upsample, downsample;
-    StereoKernelFunction upsampleStereo, downsampleStereo;
+    KernelFunction up[2];
+    KernelFunction down[2];
 };
 
 template <int... Ns>
 const KernelSet* pickKernels(int count, std::integer_sequence<int, Ns...>)
 {
-    static constexpr KernelSet sets[] = { { &Kernel<Ns>::upsample, &Kernel<Ns>::downsample, &Kernel<Ns>::upsampleStereo,
-                                            &Kernel<Ns>::downsampleStereo }... };
+    static constexpr KernelSet sets[] = { { { &Kernel<Ns>::template upsample<1>, &Kernel<Ns>::template upsample<2> },
+                                            { &Kernel<Ns>::template downsample<1>, &Kernel<Ns>::template downsample<2> } }... };
     const KernelSet* found = nullptr;
     int i = 0;
     ((count == Ns ? (void)(found = &sets[i]) : (void)0, ++i), ...);
@@ -210,49 +177,33 @@ using RegisterCounts = std::integer_sequence<int, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,
 
 const KernelSet* kernelsFor(int count) { return pickKernels(count, RegisterCounts{}); }
 
-void runUpsample(int count, const double* coefficients, double* x, double* y, const double* in, double* out, int n)
+// One stage (up or down) on C channels: the register kernel of its count, else each channel in
+// the generic loop; a stage without sections passes its input on both paths.
+template <bool Up, int C>
+void runStage(int count, const double* coefficients, double* const* x, double* const* y, const double* const* in, double* const* out, int n)
 {
-    if (count <= 0)
+    if (count > 0)
     {
-        for (int i = 0; i < n; ++i)
-            out[2 * i] = out[2 * i + 1] = in[i];
+        if (const auto* k = kernelsFor(count))
+            (Up ? k->up : k->down)[C - 1](coefficients, x, y, in, out, n);
+        else
+            for (int ch = 0; ch < C; ++ch)
+                (Up ? upsampleGeneric : downsampleGeneric)(count, coefficients, x[ch], y[ch], in[ch], out[ch], n);
         return;
     }
-    if (const auto* k = kernelsFor(count))
-        k->upsample(coefficients, x, y, in, out, n);
-    else
-        upsampleGeneric(count, coefficients, x, y, in, out, n);
-}
-
-void runDownsample(int count, const double* coefficients, double* x, double* y, const double* in, double* out, int n)
-{
-    if (count <= 0)
+    for (int ch = 0; ch < C; ++ch)
     {
-        // No sections: both paths pass their input; path B of the last pair is carried in y[1].
-        for (int k = 0; k < n / 2; ++k)
-        {
-            out[k] = 0.5 * (in[2 * k] + y[1]);
-            y[1] = in[2 * k + 1];
-        }
-        return;
+        if constexpr (Up)
+            for (int i = 0; i < n; ++i)
+                out[ch][2 * i] = out[ch][2 * i + 1] = in[ch][i];
+        else
+            // Path B of the last pair is carried in y[1].
+            for (int k = 0; k < n / 2; ++k)
+            {
+                out[ch][k] = 0.5 * (in[ch][2 * k] + y[ch][1]);
+                y[ch][1] = in[ch][2 * k + 1];
+            }
     }
-    if (const auto* k = kernelsFor(count))
-        k->downsample(coefficients, x, y, in, out, n);
-    else
-        downsampleGeneric(count, coefficients, x, y, in, out, n);
-}
-// Both channels of a stage: its two-channel kernel when the count has one, else each alone.
-template <StereoKernelFunction KernelSet::*Stereo, void (*Mono)(int, const double*, double*, double*, const double*, double*, int)>
-void runBothChannels(int count, const double* coefficients, double* x0, double* y0, double* x1, double* y1, const double* inL,
-                     const double* inR, double* outL, double* outR, int n)
-{
-    if (const auto* k = kernelsFor(count))
-    {
-        (k->*Stereo)(coefficients, x0, y0, x1, y1, inL, inR, outL, outR, n);
-        return;
-    }
-    Mono(count, coefficients, x0, y0, inL, outL, n);
-    Mono(count, coefficients, x1, y1, inR, outR, n);
 }
 } // namespace
 
@@ -449,26 +400,33 @@ void PolyphaseIIR2XResampler<double, 1>::expandToDirectForm(int n, const double*
         denominator[i - 1] = denominatorAB[i] / scale;
 }
 
-void PolyphaseIIR2XUpsampler<double, 1>::upsample(const double* in, double* out, int n)
+template <bool Up>
+void PolyphaseIIR2XResampler<double, 1>::runChannels(int channels, const double* const* in, double* const* out, int n)
 {
-    runUpsample(count, coefficients.data(), x0.data(), y0.data(), in, out, n);
+    double* x[] = { x0.data(), x1.data() };
+    double* y[] = { y0.data(), y1.data() };
+    if (channels == 1)
+        runStage<Up, 1>(count, coefficients.data(), x, y, in, out, n);
+    else
+        runStage<Up, 2>(count, coefficients.data(), x, y, in, out, n);
 }
+
+void PolyphaseIIR2XUpsampler<double, 1>::upsample(const double* in, double* out, int n) { runChannels<true>(1, &in, &out, n); }
 
 void PolyphaseIIR2XUpsampler<double, 1>::upsampleStereo(const double* inL, const double* inR, double* outL, double* outR, int n)
 {
-    runBothChannels<&KernelSet::upsampleStereo, runUpsample>(count, coefficients.data(), x0.data(), y0.data(), x1.data(), y1.data(), inL,
-                                                             inR, outL, outR, n);
+    const double* in[] = { inL, inR };
+    double* out[] = { outL, outR };
+    runChannels<true>(2, in, out, n);
 }
 
-void PolyphaseIIR2XDownsampler<double, 1>::downsample(const double* in, double* out, int n)
-{
-    runDownsample(count, coefficients.data(), x0.data(), y0.data(), in, out, n);
-}
+void PolyphaseIIR2XDownsampler<double, 1>::downsample(const double* in, double* out, int n) { runChannels<false>(1, &in, &out, n); }
 
 void PolyphaseIIR2XDownsampler<double, 1>::downsampleStereo(const double* inL, const double* inR, double* outL, double* outR, int n)
 {
-    runBothChannels<&KernelSet::downsampleStereo, runDownsample>(count, coefficients.data(), x0.data(), y0.data(), x1.data(), y1.data(),
-                                                                 inL, inR, outL, outR, n);
+    const double* in[] = { inL, inR };
+    double* out[] = { outL, outR };
+    runChannels<false>(2, in, out, n);
 }
 
 //==============================================================================

@@ -111,6 +111,10 @@ public:
     static void expandToDirectForm(int n, const double* coefficientsA, const double* coefficientsB, double* denominator, double* numerator);
 
 protected:
+    /** One channel (state x0, y0) or two (also x1, y1) through the stage's kernels, up or down. */
+    template <bool Up>
+    void runChannels(int channels, const double* const* in, double* const* out, int n);
+
     float latency = 0.0f;
     int count = 0;
     AlignedBuffer<double> coefficients; // count pairs {a, b}
