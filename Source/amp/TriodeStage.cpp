@@ -5,43 +5,30 @@
 namespace Ostrum
 {
 
-namespace
-{
-constexpr double quadraticGridK = 2.152147111422227e-4; // A/V^2
-constexpr double gridKneeVolts = 5.0;
-constexpr double polynomialGridA = 7.693e-6; // A/V^2
-constexpr double polynomialGridB = 3.88e-4;  // A/V
-} // namespace
-
 double dcBlockerCoefficient(double sampleRate, double divisor) noexcept
 {
     const double r = sampleRate / divisor;
     return r / (r + 1.0);
 }
 
-GridSolution solveQuadraticGridLaw(double u, double Vk, double gs) noexcept
+QuadraticGridLaw::QuadraticGridLaw(double sourceConductance) noexcept
+    : gs(sourceConductance)
+    , gsSquared(gs * gs)
+    , fourKGs(4.0 * quadraticGridK * gs)
+    , inverseTwoK(1.0 / (2.0 * quadraticGridK))
+    , solutionKnee(gridKneeVolts + 25.0 * quadraticGridK / gs)
+    , lineWeight(gs / (10.0 * quadraticGridK + gs))
+    , lineOffset((gridKneeVolts * 10.0 * quadraticGridK - 25.0 * quadraticGridK) / (10.0 * quadraticGridK + gs))
 {
-    const double k = quadraticGridK;
-    const double d = u - Vk;
-    if (!(d > 0.0))
-        return { 0.0, u };
-    const double Ig = d < gridKneeVolts ? k * d * d : 10.0 * k * (d - gridKneeVolts) + 25.0 * k;
-    // Below the knee of the solved grid voltage (Vg - Vk = 5 V, reached at d = 5 + 25 k / gs) the
-    // quadratic law holds, above it the tangent line.
-    if (gs * (d - gridKneeVolts) < 25.0 * k)
-        return { Ig, Vk + (std::sqrt(gs * gs + 4.0 * k * gs * d) - gs) / (2.0 * k) };
-    return { Ig, ((Vk + gridKneeVolts) * 10.0 * k + u * gs - 25.0 * k) / (10.0 * k + gs) };
 }
 
-GridSolution solvePolynomialGridLaw(double u, double Vk, double gs) noexcept
+PolynomialGridLaw::PolynomialGridLaw(double sourceConductance) noexcept
+    : gs(sourceConductance)
+    , pSquared((1.0 + polynomialGridB / gs) * (1.0 + polynomialGridB / gs))
+    , p(1.0 + polynomialGridB / gs)
+    , fourRsA(4.0 * polynomialGridA / gs)
+    , inverseTwoRsA(gs / (2.0 * polynomialGridA))
 {
-    if (u < Vk)
-        return { 0.0, u };
-    const double Rs = 1.0 / gs;
-    const double p = 1.0 + Rs * polynomialGridB;
-    const double x = (std::sqrt(p * p + 4.0 * Rs * polynomialGridA * (u - Vk)) - p) / (2.0 * Rs * polynomialGridA);
-    const double Vg = Vk + x;
-    return { (u - Vg) * gs, Vg };
 }
 
 TriodeStage::TriodeStage(const TriodeStageConstants& stageConstants, float sampleRate) noexcept : constants(stageConstants), record{}
@@ -83,7 +70,8 @@ template <GridLaw law, bool plateTable>
 void TriodeStage::run(const double* in, double* out, int n) noexcept
 {
     const CurveTable& plateCurrent = *constants.plateCurrent;
-    const double gs = constants.sourceConductance;
+    const QuadraticGridLaw quadratic(constants.sourceConductance);
+    const PolynomialGridLaw polynomial(constants.sourceConductance);
     const double m = constants.cathodeMultiplier;
     const double gk = constants.cathodeConductance;
     const double step = record.dt * constants.inverseCathodeCapacitance;
@@ -99,7 +87,7 @@ void TriodeStage::run(const double* in, double* out, int n) noexcept
     for (int i = 0; i < n; ++i)
     {
         const double u = in[i];
-        grid = law == GridLaw::polynomial ? solvePolynomialGridLaw(u, Vk, gs) : solveQuadraticGridLaw(u, Vk, gs);
+        grid = law == GridLaw::polynomial ? polynomial(u, Vk) : quadratic(u, Vk);
         Ip = plateCurrent(grid.Vg - Vk);
         Vk += step * (m * (Ip + grid.Ig) - gk * Vk);
         double Vp;

@@ -20,6 +20,7 @@
 
 #include "Source/amp/CurveTable.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace Ostrum
@@ -70,6 +71,12 @@ struct TriodeStageRecord
 // r / (r + 1) with r = fs / divisor: the one-pole DC blocker coefficient of the stages.
 double dcBlockerCoefficient(double sampleRate, double divisor) noexcept;
 
+// The constants of the two grid laws.
+inline constexpr double quadraticGridK = 2.152147111422227e-4; // A/V^2
+inline constexpr double gridKneeVolts = 5.0;
+inline constexpr double polynomialGridA = 7.693e-6; // A/V^2
+inline constexpr double polynomialGridB = 3.88e-4;  // A/V
+
 struct GridSolution
 {
     double Ig; // the grid current that enters the cathode node
@@ -79,11 +86,51 @@ struct GridSolution
 // The quadratic law. The grid current that enters the cathode node is taken at d = u - Vk itself;
 // the effective grid voltage solves Vg = u - Ig(Vg - Vk) / gs. Ig switches to its tangent line at
 // d = 5 V; the solution switches where the solved Vg - Vk reaches 5 V, which is further out, so
-// both are continuous in value and slope.
-GridSolution solveQuadraticGridLaw(double u, double Vk, double gs) noexcept;
+// both are continuous in value and slope. Everything that depends on gs alone is worked out once,
+// so a sample costs one square root and no division.
+struct QuadraticGridLaw
+{
+    explicit QuadraticGridLaw(double gs) noexcept;
+    GridSolution operator()(double u, double Vk) const noexcept;
+
+    double gs, gsSquared, fourKGs, inverseTwoK, solutionKnee, lineWeight, lineOffset;
+};
 
 // The polynomial law: Vg = u - Rs Ig(Vg - Vk), and the grid current of that solution.
-GridSolution solvePolynomialGridLaw(double u, double Vk, double gs) noexcept;
+struct PolynomialGridLaw
+{
+    explicit PolynomialGridLaw(double gs) noexcept;
+    GridSolution operator()(double u, double Vk) const noexcept;
+
+    double gs, pSquared, p, fourRsA, inverseTwoRsA;
+};
+
+inline GridSolution QuadraticGridLaw::operator()(double u, double Vk) const noexcept
+{
+    const double k = quadraticGridK;
+    const double d = u - Vk;
+    if (!(d > 0.0))
+        return { 0.0, u };
+    const double Ig = d < gridKneeVolts ? k * d * d : 10.0 * k * (d - gridKneeVolts) + 25.0 * k;
+    // Below the knee of the solved grid voltage (Vg - Vk = 5 V, reached at d = 5 + 25 k / gs) the
+    // quadratic law holds, above it the tangent line: Vg = ((Vk + 5) 10 k + u gs - 25 k) / (10 k + gs),
+    // which is Vk + d gs / (10 k + gs) + (50 k - 25 k) / (10 k + gs).
+    if (d < solutionKnee)
+        return { Ig, Vk + (std::sqrt(gsSquared + fourKGs * d) - gs) * inverseTwoK };
+    return { Ig, Vk + d * lineWeight + lineOffset };
+}
+
+inline GridSolution PolynomialGridLaw::operator()(double u, double Vk) const noexcept
+{
+    if (u < Vk)
+        return { 0.0, u };
+    const double x = (std::sqrt(pSquared + fourRsA * (u - Vk)) - p) * inverseTwoRsA;
+    const double Vg = Vk + x;
+    return { (u - Vg) * gs, Vg };
+}
+
+inline GridSolution solveQuadraticGridLaw(double u, double Vk, double gs) noexcept { return QuadraticGridLaw(gs)(u, Vk); }
+inline GridSolution solvePolynomialGridLaw(double u, double Vk, double gs) noexcept { return PolynomialGridLaw(gs)(u, Vk); }
 
 class TriodeStage
 {
