@@ -210,6 +210,12 @@ void NamModelSlot::loadModelText(const std::string& text)
     reportCaughtException(caught);
 }
 
+void NamModelSlot::clearModel()
+{
+    std::lock_guard<std::mutex> lock(configLock);
+    rebuild(hostRate, maxBlock, modelRate, nullptr);
+}
+
 NamModelSlot::Description NamModelSlot::describe() const
 {
     std::lock_guard<std::mutex> lock(configLock);

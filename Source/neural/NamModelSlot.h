@@ -60,6 +60,9 @@ public:
         reportCaughtException and the models that play stay. */
     void loadModelText(const std::string& text);
 
+    /** Releases both models: the slot passes its input until the next model. */
+    void clearModel();
+
     /** The owner's deleter of a slot. */
     static void destroy(NamModelSlot* slot) noexcept { delete slot; }
 
