@@ -1,7 +1,7 @@
 // The capture recordings the build installs: what a capture and matching need of them.
 
-#include "framework/dsp/Accumulators.h"
 #include "framework/dsp/AudioFile.h"
+#include "tests/neural/TracePlayerTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -26,19 +26,7 @@ std::vector<double> loadMono(const std::string& name, std::uint32_t& rate)
     return std::vector<double>(samples, samples + file.getFrameCount());
 }
 
-// The average magnitude spectrum of x[begin, end) in dB, 2048-sample Hann frames.
-std::vector<double> spectrumDb(const std::vector<double>& x, std::size_t begin, std::size_t end)
-{
-    SpectrumAccumulator<double> accumulator(2048, 10);
-    accumulator.push(x.data() + begin, static_cast<int>(end - begin));
-    std::vector<double> packed(2050);
-    double* out = packed.data();
-    accumulator.getResult(&out);
-    std::vector<double> dB(1025);
-    for (int k = 0; k <= 1024; ++k)
-        dB[(size_t)k] = 20.0 * std::log10(packed[(size_t)(2 * k)] + 1e-30);
-    return dB;
-}
+using TracePlayerTestKit::spectrumDb;
 
 TEST(TestTones, TheToneDrivesTheWholeBandWithoutClippingAndStartsFromSilence)
 {
