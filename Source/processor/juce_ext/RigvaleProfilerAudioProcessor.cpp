@@ -84,6 +84,8 @@ public:
 RigvaleProfilerAudioProcessor::RigvaleProfilerAudioProcessor()
     : AudioApplication(&PluginProperties::getInstance())
     , tuner(std::make_unique<GuitarTuner>(text("Guitar Tuner"), nominalRate))
+    , noiseGateLeft(std::make_unique<NoiseGate>(text("Noise Gate"), nominalRate))
+    , noiseGateRight(std::make_unique<NoiseGate>(text("Noise Gate"), nominalRate))
     , preDelayLeft(std::make_unique<FilteredPingPongDelayEffect<double>>(text("Filtered Ping Pong Delay"), 0.01f, 1000.0f, nominalRate))
     , preDelayRight(std::make_unique<FilteredPingPongDelayEffect<double>>(text("Filtered Ping Pong Delay"), 0.01f, 1000.0f, nominalRate))
     , postDelay(std::make_unique<FilteredPingPongDelayEffect<double>>(text("Filtered Ping Pong Delay"), 0.01f, 1000.0f, nominalRate))
@@ -138,6 +140,8 @@ RigvaleUnits RigvaleProfilerAudioProcessor::wiredUnits()
 {
     RigvaleUnits u;
     u.tuner = RigvaleUnit::of(*tuner);
+    u.noiseGateLeft = RigvaleUnit::of(*noiseGateLeft);
+    u.noiseGateRight = RigvaleUnit::of(*noiseGateRight);
     u.preDelayLeft = RigvaleUnit::of(*preDelayLeft);
     u.preDelayRight = RigvaleUnit::of(*preDelayRight);
     u.postDelay = RigvaleUnit::of(*postDelay);
@@ -159,6 +163,19 @@ RigvaleUnits RigvaleProfilerAudioProcessor::wiredUnits()
 
 void RigvaleProfilerAudioProcessor::configureUnits()
 {
+    // The gates: the host's threshold range (its bottom, -90 dB, at first), a 5 ms attack and a
+    // 10 ms decay.
+    for (auto* gate : { noiseGateLeft.get(), noiseGateRight.get() })
+    {
+        gate->setParameterInfo(parameterIndex(*gate, "Threshold"), ParameterRange(-90.0f, 0.0f, 0));
+        gate->setParameter(parameterIndex(*gate, "Threshold"), 0.0f);
+        gate->setParameterInfo(parameterIndex(*gate, "Attack"), ParameterRange(0.01f, 50.0f, 0));
+        gate->setParameterReal(parameterIndex(*gate, "Attack"), 5.0f);
+        gate->setParameterInfo(parameterIndex(*gate, "Decay"), ParameterRange(1.0f, 200.0f, 0));
+        gate->setParameterReal(parameterIndex(*gate, "Decay"), 10.0f);
+        gate->storeAsDefaults();
+    }
+
     // The delays: a slight modulation excursion, the host's time range, shaped cut-off ranges,
     // off by default, the first modulation waveform (the middle of the first of five choices).
     for (auto* delay : { preDelayLeft.get(), preDelayRight.get(), postDelay.get() })

@@ -20,6 +20,7 @@
 #include "Source/effects/Flanger.h"
 #include "Source/effects/GuitarTuner.h"
 #include "Source/effects/MultiReverb.h"
+#include "Source/effects/NoiseGate.h"
 #include "Source/effects/Phaser.h"
 #include "Source/effects/SpaceReverb.h"
 #include "Source/effects/Tremolo.h"
@@ -78,6 +79,7 @@ public:
 
     // The units the host parameters reach.
     Ostrum::GuitarTuner& getTuner() noexcept { return *tuner; }
+    Ostrum::NoiseGate& getNoiseGateLeft() noexcept { return *noiseGateLeft; }
     Ostrum::FilteredPingPongDelayEffect<double>& getPreDelayLeft() noexcept { return *preDelayLeft; }
     Ostrum::FilteredPingPongDelayEffect<double>& getPostDelay() noexcept { return *postDelay; }
     Ostrum::MultiReverb& getPreReverbLeft() noexcept { return *preReverbLeft; }
@@ -99,10 +101,11 @@ private:
     void putSessionDefaults();
     RigvaleUnits wiredUnits();
 
-    // Units, in the order they are built (and, reversed, destroyed). The noise gates, the rig
-    // and the preview player join them as their units are built; until then the signal path
-    // passes their place through.
+    // Units, in the order they are built (and, reversed, destroyed). The rig and the preview
+    // player join them as their units are built; until then the signal path passes their place
+    // through.
     std::unique_ptr<Ostrum::GuitarTuner> tuner;
+    std::unique_ptr<Ostrum::NoiseGate> noiseGateLeft, noiseGateRight;
     std::unique_ptr<Ostrum::FilteredPingPongDelayEffect<double>> preDelayLeft, preDelayRight, postDelay;
     std::unique_ptr<Ostrum::MultiReverb> preReverbLeft, preReverbRight, postReverb;
     std::unique_ptr<Ostrum::SpaceReverbV1> spaceReverb;

@@ -81,6 +81,11 @@ TEST_F(ProcessorTest, ConstructedWithTheTableAndTheEmbeddedDefaults)
 
     // Every parameter was applied once: the output level already follows the program.
     EXPECT_NEAR(processor.getOutputGain(), 1.0f, 1e-6f);
+    // ... and the gates are off at the bottom of the threshold's range, on above it.
+    EXPECT_EQ(processor.getNoiseGateLeft().getStatus(), UnitStatus::Bypassed);
+    processor.getParameters()[2]->setValueNotifyingHost(0.5f);
+    EXPECT_EQ(processor.getNoiseGateLeft().getStatus(), UnitStatus::On);
+    EXPECT_EQ(processor.getNoiseGateLeft().getParameterValue(1), 0.5f);
 
     const auto& k = RigvaleProcessorKeys::get();
     auto meta = [&](const String& key) { return s(processor.getProgramMetadata(key).getString()); };
