@@ -1,5 +1,6 @@
 #include "Source/amp/CircuitTonestacks.h"
 
+#include "Source/amp/generated/CircuitTonestackComponents.h"
 #include "Source/amp/generated/CircuitTonestackPolynomials.h"
 #include "framework/dsp/PotLaws.h"
 

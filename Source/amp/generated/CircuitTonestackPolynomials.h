@@ -28,10 +28,4 @@ extern const Ostrum::CircuitPolynomialSet baxandallPolynomials;
 // pv: network order 4, variables B, E, F, TU, TL, V1, V2.
 extern const Ostrum::CircuitPolynomialSet pvPolynomials;
 
-// The FMV component sets, one row per variant: sourceResistance, inputShuntResistance, slopeResistance, treblePot, bassPot, midPot, trebleShuntResistance, volumePot, inputShuntCapacitance, trebleCapacitance, bassCapacitance, midCapacitance (ohms and farads).
-extern const double fmvComponentValues[8][12];
-
-// The Baxandall components: sourceResistance, bassInputResistance, bassOutputResistance, bassBottomResistance, bassPot, midPot, treblePot, volumePot, trebleInputCapacitance, bassUpperCapacitance, bassLowerCapacitance, trebleLowerCapacitance.
-extern const double baxandallComponentValues[12];
-
 } // namespace Ostrum::generated
