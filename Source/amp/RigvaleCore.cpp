@@ -1,5 +1,6 @@
 #include "Source/amp/RigvaleCore.h"
 
+#include "Source/amp/RigvalePreampModels.h"
 #include "Source/amp/generated/RigvaleCoreGainTable.h"
 #include "Source/effects/AddWithGain.h"
 #include "Source/effects/BossDS1Lite.h"
@@ -91,6 +92,12 @@ constexpr int initialDryLength = 512;
 constexpr double trimScale = 0.2;
 constexpr double outputScale = 0.025;
 } // namespace
+
+RigvaleCoreModels RigvaleCore::standardModels() noexcept
+{
+    return { makeRigvalePreampModel,
+             [](float rate) -> std::unique_ptr<RigvalePowerampModel> { return std::make_unique<DefaultPoweramp>(rate); } };
+}
 
 RigvaleCore::RigvaleCore(float rate, const RigvaleCoreModels& models)
     : Unit(String::fromUTF8("Rigvale Core"), parameterCount, 1, 1, rate)

@@ -89,9 +89,12 @@ public:
 
     using TonestackSmoother = FilterParameterChangeSmoother<double, RigvaleTonestackFilter>;
 
+    // The eleven preamplifier models of the rig and its push-pull power amplifier.
+    static RigvaleCoreModels standardModels() noexcept;
+
     // Everything built at the rate, the parameters not applied (the owner's first full application
     // of its own parameters sets them).
-    RigvaleCore(float rate, const RigvaleCoreModels& models);
+    explicit RigvaleCore(float rate, const RigvaleCoreModels& models = standardModels());
     ~RigvaleCore() override;
 
     // Any thread. 1 the group status of all stomps, 2 and 39 .. 51 the pre-equaliser, 6 the
