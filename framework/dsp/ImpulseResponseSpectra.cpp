@@ -62,8 +62,12 @@ void transformImpulseResponseSpectrum(const float* response, int n, float* out, 
     if (n <= 0 || response == nullptr)
         return;
 
+    // The transforms need a few points (a response or an output of one sample would ask for a
+    // transform of size 1, which the FFT cannot take); zeros beyond the response change nothing.
+    constexpr int smallestTransform = 16;
+
     // 1. The zero-phase response of the magnitudes, its peak moved to the middle.
-    const int size = nextPowerOfTwo(n);
+    const int size = nextPowerOfTwo(std::max(n, smallestTransform));
     OouraFFTProcessor fft;
     fft.setSize(static_cast<std::uint64_t>(size));
     std::vector<double> data(static_cast<std::size_t>(size) + 2, 0.0);
@@ -75,7 +79,7 @@ void transformImpulseResponseSpectrum(const float* response, int n, float* out, 
     rotateBuffer(size / 2, data.data(), size);
 
     // 2. At the new rate, into a power of two of at least outCount samples.
-    const int length = nextPowerOfTwo(outCount);
+    const int length = nextPowerOfTwo(std::max(outCount, smallestTransform));
     std::vector<double> converted(static_cast<std::size_t>(length) + 2, 0.0);
     if (!resampleBuffer(data.data(), size, converted.data(), length, fromRate, toRate).ok)
         return;

@@ -84,6 +84,26 @@ TEST(ImpulseResponseSpectra, ConversionKeepsTheMagnitudeResponseWithMinimumPhase
     EXPECT_GT(early / total, 0.95);
 }
 
+TEST(ImpulseResponseSpectra, ResponsesAndOutputsOfAFewSamplesConvert)
+{
+    // A one-sample response (a unit impulse from a trace file) carried to other rates: the
+    // transforms must not shrink below what the FFT takes, and the impulse stays a flat response.
+    for (const auto& [n, outCount, from, to] : { std::tuple{ 1, 1, 44100.0, 48000.0 }, std::tuple{ 1, 2, 48000.0, 96000.0 },
+                                                 std::tuple{ 3, 3, 96000.0, 44100.0 }, std::tuple{ 2, 64, 48000.0, 44100.0 } })
+    {
+        std::vector<float> h(static_cast<std::size_t>(n), 0.0f), out(static_cast<std::size_t>(outCount), 0.0f);
+        h[0] = 1.0f;
+        Ostrum::transformImpulseResponseSpectrum(h.data(), n, out.data(), outCount, from, to);
+        double energy = 0.0;
+        for (float v : out)
+        {
+            EXPECT_TRUE(std::isfinite(v)) << n << " " << outCount;
+            energy += static_cast<double>(v) * v;
+        }
+        EXPECT_GT(energy, 0.0) << n << " " << outCount;
+    }
+}
+
 TEST(ImpulseResponseSpectra, SumsAndRotation)
 {
     const std::vector<float> x = { 1.0f, -2.0f, 3.0f, -4.0f, 5.0f, -6.5f };
