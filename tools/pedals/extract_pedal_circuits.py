@@ -306,7 +306,7 @@ def m109(lines):
 
 
 def precision_drive(lines):
-    part = block(lines, "Tone and level circuit (coefficient update, then the bilinear transform of Part 3.201): tone t",
+    part = block(lines, "Tone and level circuit (coefficient update, then the bilinear transform",
                  "**State and lifecycle**")
     variables = ["RT1", "RT2", "RL1", "RL2", "RX"]
     definitions = assignments(part[:4], variables, [])
