@@ -54,7 +54,6 @@ float Dovuvazov::shiftRatio(float shift, float semitoneMode) noexcept
 Dovuvazov::Dovuvazov(const String& name, float rate)
     : EffectUnit(name, parameterCount, rate)
     , vocoders(namedQualities[0].sizes.frame, namedQualities[0].sizes.hop, namedQualities[0].sizes.zeroPadding, rate)
-    , dryCopy(512)
 {
     declareParameter(shiftParameter, String::fromUTF8("Shift"), 1.0f, ParameterRange(-12.0f, 0.0f));
     declareParameter(semitoneModeParameter, String::fromUTF8("Semitone Mode"), 1.0f, ParameterRange());
@@ -96,8 +95,7 @@ void Dovuvazov::rebuild()
 
 void Dovuvazov::blockSizeChanged(int newSize)
 {
-    if (newSize > dryCopy.getAllocatedSize())
-        dryCopy.setSize(newSize);
+    dryCopy.ensure(static_cast<std::size_t>(std::max(newSize, 0)));
     rebuild();
 }
 
@@ -111,8 +109,8 @@ void Dovuvazov::applySettings(const OctaverSettings& s) noexcept
 void Dovuvazov::monoKernel(const double* in, double* out, int n) noexcept
 {
     PhaseLockedVocoder<double>& vocoder = vocoders.acquire();
-    double* dry = dryCopy.getChannel(0);
-    const int room = dryCopy.getAllocatedSize();
+    double* dry = dryCopy.data();
+    const int room = static_cast<int>(dryCopy.size());
     while (n > 0)
     {
         const int m = std::min(n, room);

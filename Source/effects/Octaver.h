@@ -12,7 +12,7 @@
 // Shift changes reach the vocoder that runs from the next block on.
 
 #include "Source/effects/EffectUnit.h"
-#include "framework/core/TemporaryBufferHolder.h"
+#include "framework/core/AlignedBuffer.h"
 #include "framework/dsp/PhaseLockedVocoder.h"
 
 namespace Ostrum
@@ -79,7 +79,7 @@ private:
     void rebuild();
 
     PhaseLockedVocoderExchange vocoders;
-    TemporaryBufferHolder<double, 1> dryCopy;
+    AlignedBuffer<double> dryCopy{ 512 };
     double dryGain = 0.0;
     double wetGain = 1.0;
 };

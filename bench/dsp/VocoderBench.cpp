@@ -51,7 +51,7 @@ void vocoder(benchmark::State& state)
     const Quality q = qualities[state.range(0)];
     const auto rate = static_cast<float>(state.range(1));
     Ostrum::PhaseLockedVocoder<double> v(q.frame, q.hop, q.padding, rate);
-    v.getInputCopy().setSize(blockSize);
+    v.reserveInputCopy(blockSize);
     v.pitchRatio = 0.5;
     const std::vector<double> input = chord(rate);
     std::vector<double> output(blockSize);

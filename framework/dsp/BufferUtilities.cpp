@@ -98,21 +98,6 @@ bool sanitiseBuffer(float* samples, int n) noexcept
     return true;
 }
 
-double* allocateAlignedZeroed(int n) { return n > 0 ? allocateAlignedBlock<double>(static_cast<std::size_t>(n), true) : nullptr; }
-
-void reallocateAlignedBuffer(double*& buffer, int oldCount, int newCount)
-{
-    double* replacement = newCount > 0 ? allocateAlignedBlock<double>(static_cast<std::size_t>(newCount), false) : nullptr;
-    if (buffer != nullptr && replacement != nullptr)
-    {
-        const int kept = oldCount < newCount ? oldCount : newCount;
-        if (kept > 0)
-            std::memcpy(replacement, buffer, static_cast<std::size_t>(kept) * sizeof(double));
-    }
-    freeAligned(buffer);
-    buffer = replacement;
-}
-
 void sortIntegers(int* values, int left, int right) noexcept
 {
     // Hoare partitioning around the middle element. The smaller part is sorted by recursion and

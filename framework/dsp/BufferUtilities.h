@@ -34,17 +34,6 @@ void multiplyBuffers(double* out, const double* a, const double* b, int n) noexc
     samples whose sum overflows report true although no sample changes. */
 bool sanitiseBuffer(float* samples, int n) noexcept;
 
-/** A zeroed 16-byte-aligned block of n doubles whose byte size is rounded up to a multiple of 16;
-    null when n <= 0. Throws std::bad_alloc when the memory cannot be had. Release it with
-    freeAligned. */
-double* allocateAlignedZeroed(int n);
-
-/** Replaces the aligned block held in buffer (or none) by a new aligned block of newCount doubles
-    (null for a count of 0 or less), copying min(oldCount, newCount) doubles and freeing the old
-    block. The added part is not cleared. When the new block cannot be had, std::bad_alloc is
-    thrown and buffer keeps its old block. */
-void reallocateAlignedBuffer(double*& buffer, int oldCount, int newCount);
-
 /** Resizes a C-heap block of pointer slots to newCount, keeping the first slots and zeroing the
     added ones; a newCount of 0 or less frees the block and leaves null. Throws std::bad_alloc (and
     keeps the old block) when the memory cannot be had. */

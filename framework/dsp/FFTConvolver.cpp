@@ -10,6 +10,14 @@
 namespace Ostrum
 {
 
+namespace
+{
+
+/** n zeroed floats (none for n <= 0). */
+AlignedBuffer<float> floats(int n) { return AlignedBuffer<float>(static_cast<std::size_t>(std::max(n, 0))); }
+
+} // namespace
+
 // ---- SplitComplexBuffer --------------------------------------------------------------------
 
 void SplitComplexBuffer::resize(int bins)
@@ -17,13 +25,13 @@ void SplitComplexBuffer::resize(int bins)
     bins = std::max(bins, 0);
     if (bins == size)
         return;
-    AlignedFloats newRe = makeAlignedFloats(bins);
-    AlignedFloats newIm = makeAlignedFloats(bins);
+    AlignedBuffer<float> newRe = floats(bins);
+    AlignedBuffer<float> newIm = floats(bins);
     const int kept = std::min(size, bins);
     if (kept > 0)
     {
-        std::memcpy(newRe.get(), re.get(), static_cast<std::size_t>(kept) * sizeof(float));
-        std::memcpy(newIm.get(), im.get(), static_cast<std::size_t>(kept) * sizeof(float));
+        std::memcpy(newRe.data(), re.data(), static_cast<std::size_t>(kept) * sizeof(float));
+        std::memcpy(newIm.data(), im.data(), static_cast<std::size_t>(kept) * sizeof(float));
     }
     re = std::move(newRe);
     im = std::move(newIm);
@@ -32,11 +40,8 @@ void SplitComplexBuffer::resize(int bins)
 
 void SplitComplexBuffer::clear() noexcept
 {
-    if (size > 0)
-    {
-        std::memset(re.get(), 0, static_cast<std::size_t>(size) * sizeof(float));
-        std::memset(im.get(), 0, static_cast<std::size_t>(size) * sizeof(float));
-    }
+    re.clear();
+    im.clear();
 }
 
 namespace
@@ -87,13 +92,13 @@ FFTConvolver<float, 1>& FFTConvolver<float, 1>::operator=(const FFTConvolver& ot
     if (this == &other)
     {
         // Re-initialising from its own response: the response must outlive the rebuild.
-        AlignedFloats copy = makeAlignedFloats(impulseResponseLength);
-        copyFloats(copy.get(), impulseResponse.get(), impulseResponseLength);
-        init(copy.get(), impulseResponseLength, blockSize, 0.0f);
+        AlignedBuffer<float> copy = floats(impulseResponseLength);
+        copyFloats(copy.data(), impulseResponse.data(), impulseResponseLength);
+        init(copy.data(), impulseResponseLength, blockSize, 0.0f);
     }
     else
     {
-        init(other.impulseResponse.get(), other.impulseResponseLength, other.blockSize, 0.0f);
+        init(other.impulseResponse.data(), other.impulseResponseLength, other.blockSize, 0.0f);
     }
     clearOverlap();
     return *this;
@@ -139,12 +144,12 @@ void FFTConvolver<float, 1>::init(const float* ir, int length, int blockSizeToUs
 
 void FFTConvolver<float, 1>::rebuild(const float* ir, int length, int newBlockSize, float threshold)
 {
-    AlignedFloats newOverlap = makeAlignedFloats(newBlockSize);
-    AlignedFloats newInput = makeAlignedFloats(newBlockSize);
+    AlignedBuffer<float> newOverlap = floats(newBlockSize);
+    AlignedBuffer<float> newInput = floats(newBlockSize);
 
     // A failed allocation leaves the convolver as it was: what is replaced is kept aside until
     // the rebuild has succeeded (partition builds everything aside itself).
-    AlignedFloats previousResponse = std::move(impulseResponse);
+    AlignedBuffer<float> previousResponse = std::move(impulseResponse);
     const int previousLength = impulseResponseLength;
     const int previousCapacity = responseCapacity;
     const int previousBlockSize = blockSize;
@@ -174,7 +179,7 @@ void FFTConvolver<float, 1>::refillInPlace(const float* ir, int kept) noexcept
     // and an empty history (input ring, block being filled, overlap).
     if (kept > 0)
     {
-        copyFloats(impulseResponse.get(), ir, kept);
+        copyFloats(impulseResponse.data(), ir, kept);
         impulseResponseLength = kept;
     }
     else
@@ -188,8 +193,8 @@ void FFTConvolver<float, 1>::refillInPlace(const float* ir, int kept) noexcept
         inputSpectra[i].clear();
     currentSegment = 0;
     inputFill = 0;
-    zeroFloats(inputBuffer.get(), blockSize);
-    zeroFloats(overlap.get(), blockSize);
+    zeroFloats(inputBuffer.data(), blockSize);
+    zeroFloats(overlap.data(), blockSize);
 }
 
 void FFTConvolver<float, 1>::transformPartitions(int count) noexcept
@@ -199,11 +204,11 @@ void FFTConvolver<float, 1>::transformPartitions(int count) noexcept
     {
         const int start = i * b;
         const int n = std::min(b, impulseResponseLength - start);
-        zeroFloats(fftBuffer.get(), fftSize);
-        copyFloats(fftBuffer.get(), impulseResponse.get() + start, n);
-        fft.forwardSplit(fftBuffer.get(), irSpectra[i].re.get(), irSpectra[i].im.get());
+        zeroFloats(fftBuffer.data(), fftSize);
+        copyFloats(fftBuffer.data(), impulseResponse.data() + start, n);
+        fft.forwardSplit(fftBuffer.data(), irSpectra[i].re.data(), irSpectra[i].im.data());
     }
-    zeroFloats(fftBuffer.get(), fftSize);
+    zeroFloats(fftBuffer.data(), fftSize);
 }
 
 void FFTConvolver<float, 1>::reserve(int maxLength)
@@ -217,9 +222,9 @@ void FFTConvolver<float, 1>::reserve(int maxLength)
     try
     {
         // Rebuilt from a copy of its own response: init makes the room the reservation asks for.
-        AlignedFloats copy = makeAlignedFloats(impulseResponseLength);
-        copyFloats(copy.get(), impulseResponse.get(), impulseResponseLength);
-        rebuild(copy.get(), impulseResponseLength, blockSize, 0.0f);
+        AlignedBuffer<float> copy = floats(impulseResponseLength);
+        copyFloats(copy.data(), impulseResponse.data(), impulseResponseLength);
+        rebuild(copy.data(), impulseResponseLength, blockSize, 0.0f);
     }
     catch (...)
     {
@@ -233,9 +238,9 @@ void FFTConvolver<float, 1>::loadImpulseResponse(const float* ir, int length, fl
     int kept = trimmedLength(ir, length, threshold);
     // Room for the reserved length too, so that later responses up to it fit in place.
     const int capacity = std::max({ kept, 1, reservedLength });
-    AlignedFloats response = makeAlignedFloats(capacity);
+    AlignedBuffer<float> response = floats(capacity);
     if (kept > 0)
-        copyFloats(response.get(), ir, kept);
+        copyFloats(response.data(), ir, kept);
     else
         kept = 1; // nothing to convolve with: one zero sample, the output is silence
     impulseResponse = std::move(response);
@@ -258,7 +263,7 @@ void FFTConvolver<float, 1>::partition()
     // Everything is built aside and taken over at the end: a failed allocation changes nothing.
     auto newInputSpectra = makeSpectra(newSegmentCapacity, bins);
     auto newIRSpectra = makeSpectra(newSegmentCapacity, bins);
-    AlignedFloats newFFTBuffer = makeAlignedFloats(newFFTSize);
+    AlignedBuffer<float> newFFTBuffer = floats(newFFTSize);
     OouraFFTProcessor newFFT;
     newFFT.setSize(static_cast<std::uint64_t>(newFFTSize));
     SplitComplexBuffer newPreMultiplied;
@@ -280,10 +285,10 @@ void FFTConvolver<float, 1>::partition()
     currentSegment = 0;
     inputFill = 0;
     // The block being filled starts empty, so that no stale samples enter the next transform.
-    zeroFloats(inputBuffer.get(), b);
+    zeroFloats(inputBuffer.data(), b);
 }
 
-void FFTConvolver<float, 1>::clearOverlap() noexcept { zeroFloats(overlap.get(), blockSize); }
+void FFTConvolver<float, 1>::clearOverlap() noexcept { zeroFloats(overlap.data(), blockSize); }
 
 void FFTConvolver<float, 1>::process(const float* in, float* out, int n) noexcept
 {
@@ -304,13 +309,13 @@ void FFTConvolver<float, 1>::processPiece(const float* in, float* out, int k) no
 
     // 1. The piece's input joins the block being filled (before any output is written, so that
     //    in and out may be the same array).
-    copyFloats(inputBuffer.get() + inputFill, in, k);
+    copyFloats(inputBuffer.data() + inputFill, in, k);
 
     // 2. Spectrum of the block so far, zero-padded to 2B.
-    copyFloats(fftBuffer.get(), inputBuffer.get(), b);
-    zeroFloats(fftBuffer.get() + b, b);
+    copyFloats(fftBuffer.data(), inputBuffer.data(), b);
+    zeroFloats(fftBuffer.data() + b, b);
     SplitComplexBuffer& current = inputSpectra[currentSegment];
-    fft.forwardSplit(fftBuffer.get(), current.re.get(), current.im.get());
+    fft.forwardSplit(fftBuffer.data(), current.re.data(), current.im.data());
 
     // 3. Once per block: the older blocks times the later partitions.
     if (blockStarts)
@@ -323,29 +328,30 @@ void FFTConvolver<float, 1>::processPiece(const float* in, float* out, int k) no
                 index -= segmentCount;
             const SplitComplexBuffer& x = inputSpectra[index];
             const SplitComplexBuffer& h = irSpectra[i];
-            multiplyAccumulateComplex(preMultiplied.re.get(), preMultiplied.im.get(), h.re.get(), h.im.get(), x.re.get(), x.im.get(), bins);
+            multiplyAccumulateComplex(preMultiplied.re.data(), preMultiplied.im.data(), h.re.data(), h.im.data(), x.re.data(), x.im.data(),
+                                      bins);
         }
     }
 
     // 4. The current block times the first partition, plus the older ones.
-    copyFloats(convolved.re.get(), preMultiplied.re.get(), bins);
-    copyFloats(convolved.im.get(), preMultiplied.im.get(), bins);
-    multiplyAccumulateComplex(convolved.re.get(), convolved.im.get(), current.re.get(), current.im.get(), irSpectra[0].re.get(),
-                              irSpectra[0].im.get(), bins);
+    copyFloats(convolved.re.data(), preMultiplied.re.data(), bins);
+    copyFloats(convolved.im.data(), preMultiplied.im.data(), bins);
+    multiplyAccumulateComplex(convolved.re.data(), convolved.im.data(), current.re.data(), current.im.data(), irSpectra[0].re.data(),
+                              irSpectra[0].im.data(), bins);
 
     // 5. Back to 2B samples.
-    fft.inverseSplit(fftBuffer.get(), convolved.re.get(), convolved.im.get());
+    fft.inverseSplit(fftBuffer.data(), convolved.re.data(), convolved.im.data());
 
     // 6. The piece's output: this block's result plus the tail of the previous block.
-    addBuffers<float>(out, fftBuffer.get() + inputFill, overlap.get() + inputFill, k);
+    addBuffers<float>(out, fftBuffer.data() + inputFill, overlap.data() + inputFill, k);
 
     // 7. A full block moves the ring on and keeps its tail for the next block.
     inputFill += k;
     if (inputFill == b)
     {
-        zeroFloats(inputBuffer.get(), b);
+        zeroFloats(inputBuffer.data(), b);
         inputFill = 0;
-        copyFloats(overlap.get(), fftBuffer.get() + b, b);
+        copyFloats(overlap.data(), fftBuffer.data() + b, b);
         currentSegment = (currentSegment == 0) ? segmentCount - 1 : currentSegment - 1;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/AlignedBuffer.h"
 #include "framework/dsp/FFTProcessor.h"
 #include "framework/dsp/FloatBufferRoutines.h"
 
@@ -9,11 +10,11 @@
 namespace Ostrum
 {
 
-/** The spectrum of one block in split form: re and im of `size` bins, both 16-byte aligned. */
+/** The spectrum of one block in split form: re and im of `size` bins. */
 struct SplitComplexBuffer
 {
-    AlignedFloats re;
-    AlignedFloats im;
+    AlignedBuffer<float> re;
+    AlignedBuffer<float> im;
     int size = 0;
 
     /** Keeps the first min(old, new) bins and zeroes the rest. */
@@ -100,7 +101,7 @@ public:
         The input history stays. */
     void clearOverlap() noexcept;
 
-    const float* getImpulseResponse() const noexcept { return impulseResponse.get(); }
+    const float* getImpulseResponse() const noexcept { return impulseResponse.data(); }
     int getImpulseResponseLength() const noexcept { return impulseResponseLength; }
     int getBlockSize() const noexcept { return blockSize; }
     int getFFTSize() const noexcept { return fftSize; }
@@ -119,7 +120,7 @@ private:
     void rebuild(const float* ir, int length, int newBlockSize, float threshold);
     void transformPartitions(int count) noexcept;
 
-    AlignedFloats impulseResponse;
+    AlignedBuffer<float> impulseResponse;
     int impulseResponseLength = 0;
     int blockSize = 0;
     int fftSize = 0;
@@ -129,12 +130,12 @@ private:
     int inputFill = 0;
     std::unique_ptr<SplitComplexBuffer[]> inputSpectra;
     std::unique_ptr<SplitComplexBuffer[]> irSpectra;
-    AlignedFloats fftBuffer;
+    AlignedBuffer<float> fftBuffer;
     OouraFFTProcessor fft;
     SplitComplexBuffer preMultiplied;
     SplitComplexBuffer convolved;
-    AlignedFloats overlap;
-    AlignedFloats inputBuffer;
+    AlignedBuffer<float> overlap;
+    AlignedBuffer<float> inputBuffer;
     // Room held: samples of the response buffer and partitions of both spectrum rings.
     int responseCapacity = 0;
     int segmentCapacity = 0;

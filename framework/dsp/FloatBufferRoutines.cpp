@@ -34,19 +34,6 @@ void multiplyAccumulateComplex(float* outRe, float* outIm, const float* aRe, con
     }
 }
 
-float* allocateAlignedFloats(int n)
-{
-    if (n <= 0)
-        return nullptr;
-    std::size_t bytes = static_cast<std::size_t>(n) * sizeof(float);
-    bytes = (bytes + 15) & ~static_cast<std::size_t>(15);
-    void* storage = std::aligned_alloc(16, bytes);
-    if (storage == nullptr)
-        throw std::bad_alloc();
-    std::memset(storage, 0, bytes);
-    return static_cast<float*>(storage);
-}
-
 namespace
 {
 template <typename T>

@@ -1,8 +1,7 @@
 #pragma once
 
 // Small float routines shared by the convolver, the impulse-response units and the float delay
-// lines. None of them allocates except allocateAlignedFloats, which belongs to configuration
-// (construction, rate and block-size changes), never to processing.
+// lines. None of them allocates, so the audio thread may call any of them.
 
 #include <cstdlib>
 #include <memory>
@@ -17,11 +16,6 @@ namespace Ostrum
 void multiplyAccumulateComplex(float* outRe, float* outIm, const float* aRe, const float* aIm, const float* bRe, const float* bIm,
                                int n) noexcept;
 
-/** A zeroed 16-byte-aligned array of n floats whose byte size is rounded up to a multiple of 16;
-    null for n <= 0. Throws std::bad_alloc when the memory cannot be had. Release it with
-    std::free (or freeAligned). */
-float* allocateAlignedFloats(int n);
-
 /** A length converted to whole samples: unit 0 takes the length as samples, unit 1 as
     milliseconds (length * rate / 1000), unit 2 as seconds (length * rate). The result is rounded
     up; a negative or non-finite result, one that does not fit a signed 32-bit integer and any
@@ -31,14 +25,5 @@ float* allocateAlignedFloats(int n);
     sample where a product lies within single-precision rounding of a whole number. */
 int lengthToSamples(float length, int unit, float sampleRate) noexcept;
 int lengthToSamples(double length, int unit, float sampleRate) noexcept;
-
-/** Owner of an array from allocateAlignedFloats. */
-struct AlignedFloatsDeleter
-{
-    void operator()(float* p) const noexcept { std::free(p); }
-};
-using AlignedFloats = std::unique_ptr<float[], AlignedFloatsDeleter>;
-
-inline AlignedFloats makeAlignedFloats(int n) { return AlignedFloats(allocateAlignedFloats(n)); }
 
 } // namespace Ostrum

@@ -81,7 +81,7 @@ void OverlapAddBuffer<T, Allocator>::clear()
 template <typename T>
 FrequencySpectrumProcessor<T>::FrequencySpectrumProcessor(int frameSize_, int hop_, int zeroPaddingFactor_, float sampleRate_,
                                                           SynthesisPrecision precision)
-    : inputCopy(512), chunker(64), overlapAdd(1024, 512, 1), synthesisPrecision(precision), sampleRate(sampleRate_)
+    : chunker(64), overlapAdd(1024, 512, 1), synthesisPrecision(precision), sampleRate(sampleRate_)
 {
     rateMultiplier = std::max(1, static_cast<int>(sampleRate / 44100.0f));
     frameSize = rateMultiplier * frameSize_;
@@ -158,7 +158,7 @@ FrequencySpectrumProcessor<T>& FrequencySpectrumProcessor<T>::operator=(const Fr
     outputSpectrum.imaginary.copyFrom(other.outputSpectrum.imaginary.getData(), other.outputSpectrum.imaginary.getSize());
     outputSpectrum.bins = other.outputSpectrum.bins;
 
-    inputCopy.setSize(other.inputCopy.getAllocatedSize());
+    inputCopy.ensure(other.inputCopy.size());
     transform.setSize(static_cast<std::uint64_t>(frameSize) * static_cast<std::uint64_t>(zeroPadding));
     synthesisPrecision = other.synthesisPrecision;
     singleInverse.setSize(synthesisPrecision == SynthesisPrecision::singlePrecision
@@ -188,7 +188,7 @@ void FrequencySpectrumProcessor<T>::resetStreamingState()
 template <typename T>
 void FrequencySpectrumProcessor<T>::processBlock(const T* input, T* output, int n)
 {
-    const int capacity = inputCopy.getAllocatedSize();
+    const int capacity = getInputCopyCapacity();
     if (capacity <= 0)
     {
         std::fill(output, output + std::max(n, 0), T(0));
@@ -208,7 +208,7 @@ void FrequencySpectrumProcessor<T>::processBlock(const T* input, T* output, int 
 template <typename T>
 void FrequencySpectrumProcessor<T>::processPiece(const T* input, T* output, int n)
 {
-    T* in = inputCopy.getChannel(0);
+    T* in = inputCopy.data();
     std::memmove(in, input, static_cast<std::size_t>(n) * sizeof(T));
     std::fill(output, output + n, T(0));
     const int H = hopSize;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "framework/core/AlignedBuffer.h"
 #include "framework/core/Allocators.h"
 #include "framework/core/HeapBlock.h"
-#include "framework/core/TemporaryBufferHolder.h"
 #include "framework/dsp/FFTProcessor.h"
 
 namespace Ostrum
@@ -105,7 +105,7 @@ private:
     the subclass asks for single precision.
 
     processBlock allocates nothing; input and output may be the same buffer. A block longer than
-    the input copy (512 samples at construction; owners grow it with getInputCopy().setSize) is
+    the input copy (512 samples at construction; owners grow it with reserveInputCopy) is
     processed in pieces.
 */
 template <typename T>
@@ -143,7 +143,9 @@ public:
         frame and the overlap tail, then calls the reset hook. */
     void resetStreamingState();
 
-    TemporaryBufferHolder<T, 1>& getInputCopy() noexcept { return inputCopy; }
+    /** Configuration: the input copy grows to at least n samples (it never shrinks). */
+    void reserveInputCopy(int n) { inputCopy.ensure(static_cast<std::size_t>(std::max(n, 0))); }
+    int getInputCopyCapacity() const noexcept { return static_cast<int>(inputCopy.size()); }
     int getFrameSize() const noexcept { return frameSize; }
     int getHop() const noexcept { return hopSize; }
     int getZeroPaddingFactor() const noexcept { return zeroPadding; }
@@ -171,7 +173,7 @@ protected:
 
     void prepare();
 
-    TemporaryBufferHolder<T, 1> inputCopy;
+    AlignedBuffer<T> inputCopy{ 512 };
     FixedSizeBufferConverter<T> chunker;
     OverlapAddBuffer<T> overlapAdd;
     OouraFFTProcessor transform;

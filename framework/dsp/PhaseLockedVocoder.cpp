@@ -554,8 +554,7 @@ void PhaseLockedVocoderExchange::rebuild(int frameSize, int hop, int zeroPadding
 {
     std::lock_guard<std::mutex> lock(setterLock);
     auto fresh = std::make_unique<Vocoder>(frameSize, hop, zeroPaddingFactor, sampleRate);
-    if (blockSize > fresh->getInputCopy().getAllocatedSize())
-        fresh->getInputCopy().setSize(blockSize);
+    fresh->reserveInputCopy(blockSize);
     fresh->pitchRatio.store(ratio_.load(std::memory_order_relaxed), std::memory_order_relaxed);
     cells[back] = std::move(fresh);
     const std::uint32_t previous = middle.exchange(back | freshFlag, std::memory_order_acq_rel);

@@ -100,44 +100,6 @@ TEST(SanitiseBuffer, ReplacesNonFiniteSamplesOnlyWhenTheSumIsNotFinite)
     EXPECT_FALSE(sanitiseBuffer(nullptr, 0));
 }
 
-TEST(AlignedBuffers, AllocateZeroedRoundsTheSizeUpTo16Bytes)
-{
-    EXPECT_EQ(allocateAlignedZeroed(0), nullptr);
-    EXPECT_EQ(allocateAlignedZeroed(-4), nullptr);
-
-    // 3 doubles are 24 bytes, rounded up to 32: all of them are zero.
-    double* block = allocateAlignedZeroed(3);
-    ASSERT_NE(block, nullptr);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(block[i], 0.0);
-    freeAligned(block);
-    EXPECT_EQ(block, nullptr);
-}
-
-TEST(AlignedBuffers, ReallocateKeepsTheCommonPrefix)
-{
-    double* buffer = nullptr;
-    reallocateAlignedBuffer(buffer, 0, 5);
-    ASSERT_NE(buffer, nullptr);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer) % 16, 0u);
-    for (int i = 0; i < 5; ++i)
-        buffer[i] = i + 1.0;
-
-    reallocateAlignedBuffer(buffer, 5, 9);
-    ASSERT_NE(buffer, nullptr);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer) % 16, 0u);
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(buffer[i], i + 1.0);
-
-    reallocateAlignedBuffer(buffer, 9, 2);
-    EXPECT_EQ(buffer[0], 1.0);
-    EXPECT_EQ(buffer[1], 2.0);
-
-    reallocateAlignedBuffer(buffer, 2, 0);
-    EXPECT_EQ(buffer, nullptr);
-}
-
 TEST(PointerBuffers, ResizeKeepsSlotsAndZeroesTheAddedOnes)
 {
     int a = 1, b = 2;

@@ -455,7 +455,7 @@ TEST(FloatBufferRoutines, LengthToSamples)
     EXPECT_EQ(Ostrum::lengthToSamples(static_cast<double>(third), 1, 3000.0f), 2);
 }
 
-TEST(FloatBufferRoutines, MultiplyAccumulateComplexAndAlignedFloats)
+TEST(FloatBufferRoutines, MultiplyAccumulateComplex)
 {
     const int n = 11; // two vector steps and a remainder of three
     const auto aRe = randomSignal(n, 1), aIm = randomSignal(n, 2), bRe = randomSignal(n, 3), bIm = randomSignal(n, 4);
@@ -467,16 +467,5 @@ TEST(FloatBufferRoutines, MultiplyAccumulateComplexAndAlignedFloats)
         const auto i = static_cast<std::size_t>(k);
         EXPECT_FLOAT_EQ(outRe[i], startRe[i] + (aRe[i] * bRe[i] - aIm[i] * bIm[i]));
         EXPECT_FLOAT_EQ(outIm[i], startIm[i] + (aRe[i] * bIm[i] + aIm[i] * bRe[i]));
-    }
-
-    EXPECT_EQ(Ostrum::allocateAlignedFloats(0), nullptr);
-    EXPECT_EQ(Ostrum::allocateAlignedFloats(-3), nullptr);
-    for (int count : { 1, 3, 4, 5, 1023 })
-    {
-        Ostrum::AlignedFloats block = Ostrum::makeAlignedFloats(count);
-        ASSERT_NE(block, nullptr);
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.get()) % 16, 0u);
-        for (int i = 0; i < count; ++i)
-            ASSERT_EQ(block[i], 0.0f);
     }
 }

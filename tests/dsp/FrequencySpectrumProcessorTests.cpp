@@ -169,12 +169,12 @@ TEST(FrequencySpectrumProcessor, RateMultiplierScalesFrameHopAndPadding)
 TEST(FrequencySpectrumProcessor, CopyAssignmentTakesOverTheConfiguration)
 {
     IdentityProcessor a(1024, 128, 4, 44100.0f), b(2048, 256, 2, 44100.0f);
-    b.getInputCopy().setSize(2048);
+    b.reserveInputCopy(2048);
     a = b;
     EXPECT_EQ(a.getFrameSize(), 2048);
     EXPECT_EQ(a.getHop(), 256);
     EXPECT_EQ(a.getBins(), 2049);
-    EXPECT_EQ(a.getInputCopy().getAllocatedSize(), 2048);
+    EXPECT_EQ(a.getInputCopyCapacity(), 2048);
     for (int i = 0; i < 2048; ++i)
         ASSERT_EQ(a.getSynthesisWindow()[i], b.getSynthesisWindow()[i]);
     a.resetStreamingState();

@@ -318,7 +318,7 @@ TEST(PhaseLockedVocoderExchange, RebuildsAndRatiosReachTheNextBlock)
     EXPECT_EQ(exchange.current().getFrameSize(), 4096);
     EXPECT_EQ(exchange.current().getSampleRate(), 48000.0f);
     EXPECT_EQ(exchange.current().pitchRatio.load(), 0.75);
-    EXPECT_GE(exchange.current().getInputCopy().getAllocatedSize(), 700);
+    EXPECT_GE(exchange.current().getInputCopyCapacity(), 700);
 
     exchange.setPitchRatio(0.5);
     EXPECT_EQ(exchange.acquire().pitchRatio.load(), 0.5);
