@@ -560,18 +560,4 @@ Result AudioApplicationCore::handleEvent(const Event& event)
     return Result(false, String::fromUTF8("Unsupported event").concatenate(String::fromUTF8(event.getName())));
 }
 
-// ---- tempo divisions ------------------------------------------------------------------------------------------
-
-const Array<String>& getDelayTempoDivisionNames()
-{
-    static const Array<String> list = [] {
-        Array<String> names;
-        for (const char* name : { "1/32 T", "1/32",  "1/32 D", "1/16 T", "1/16", "1/16 D", "1/8 T", "1/8", "1/8 D", "1/4 T", "1/4",
-                                  "1/4 D",  "1/2 T", "1/2",    "1/2 D",  "1 T",  "1",      "1 D",   "2 T", "2",     "2 D" })
-            names.add(String::fromUTF8(name));
-        return names;
-    }();
-    return list;
-}
-
 } // namespace Ostrum

@@ -14,6 +14,7 @@
 #include "framework/application/TapTempoDetector.h"
 #include "framework/application/units/Program.h"
 #include "framework/application/units/ProgrammableComponent.h"
+#include "framework/application/units/TempoDivisions.h"
 #include "framework/core/Event.h"
 #include "framework/core/File.h"
 #include "framework/core/HashMap.h"
@@ -365,8 +366,5 @@ private:
     bool deferProgramLoads = false;
     bool programLoadDeferred = false;
 };
-
-/** The process-wide list of the 21 tempo-division names, "1/32 T" to "2 D", made on first use. */
-const Array<String>& getDelayTempoDivisionNames();
 
 } // namespace Ostrum

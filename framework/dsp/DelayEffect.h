@@ -9,6 +9,7 @@
 // Time" maximum and, while tempo sync is available, the longest tempo division (three whole
 // notes) at lowestFullTempo BPM (18 s); longer delays are clamped to what the lines hold.
 
+#include "framework/application/units/TempoDivisions.h"
 #include "framework/application/units/Unit.h"
 #include "framework/dsp/DelayLine.h"
 #include "framework/dsp/VicanekFilter.h"
@@ -53,13 +54,6 @@ public:
         tailSpilloverParameter = 7
     };
 
-    /** The divisions of "Delay Tempo" in whole notes (four beats): 1/32 triplet ... 2/1 dotted. */
-    static constexpr int tempoDivisionCount = 21;
-    alignas(16) static constexpr float tempoDivisions[tempoDivisionCount] = {
-        1.0f / 48.0f, 1.0f / 32.0f, 3.0f / 64.0f, 1.0f / 24.0f, 1.0f / 16.0f, 3.0f / 32.0f, 1.0f / 12.0f,
-        1.0f / 8.0f,  3.0f / 16.0f, 1.0f / 6.0f,  1.0f / 4.0f,  3.0f / 8.0f,  1.0f / 3.0f,  1.0f / 2.0f,
-        3.0f / 4.0f,  2.0f / 3.0f,  1.0f,         3.0f / 2.0f,  4.0f / 3.0f,  2.0f,         3.0f,
-    };
     static constexpr float lowestFullTempo = 40.0f;
     static constexpr float longestTempoDelayMs = 3.0f * 4.0f * 60000.0f / lowestFullTempo;
 
@@ -114,12 +108,13 @@ public:
     /** The last valid tempo (BPM) the tempo delays use (any thread). */
     float getEffectiveTempo() const noexcept { return this->getWritten(&S::tempo); }
 
-    /** ceil(division * (60000 / bpm * 4) * rate / 1000) for a normalised "Delay Tempo" x. */
+    /** ceil(division * (60000 / bpm * 4) * rate / 1000) for a normalised "Delay Tempo" x, the
+        division one of tempoDivisions. */
     static int tempoDelaySamples(float x, float bpm, float rate) noexcept
     {
         const float position = std::trunc(static_cast<float>(tempoDivisionCount) * x);
         const int i = position >= float(tempoDivisionCount) ? tempoDivisionCount - 1 : (position > 0.0f ? static_cast<int>(position) : 0);
-        return lengthToSamples(tempoDivisions[i] * (60000.0f / bpm * 4.0f), delayInMilliseconds, rate);
+        return lengthToSamples(tempoDivisions[i].wholeNotes * (60000.0f / bpm * 4.0f), delayInMilliseconds, rate);
     }
 
 protected:
