@@ -161,39 +161,19 @@ void AudioProcessor::ensureOutputScratch(int) {}
 //==============================================================================================
 // Status changes
 
-void AudioProcessor::setStatus(UnitStatus s)
-{
-    UnitCommand command;
-    command.kind = UnitCommand::status;
-    command.value = static_cast<std::int32_t>(s);
-    submit(command);
-}
+void AudioProcessor::setStatus(UnitStatus s) { submit({ UnitCommand::status, static_cast<std::int32_t>(s), false }); }
 
 void AudioProcessor::setGroupStatus(UnitStatus s, bool immediate)
 {
-    UnitCommand command;
-    command.kind = UnitCommand::groupStatus;
-    command.value = static_cast<std::int32_t>(s);
-    command.immediate = immediate;
-    submit(command);
+    submit({ UnitCommand::groupStatus, static_cast<std::int32_t>(s), immediate });
 }
 
 void AudioProcessor::setGroupStatusAfterTransition(UnitStatus s, bool immediate)
 {
-    UnitCommand command;
-    command.kind = UnitCommand::groupStatusAfterTransition;
-    command.value = static_cast<std::int32_t>(s);
-    command.immediate = immediate;
-    submit(command);
+    submit({ UnitCommand::groupStatusAfterTransition, static_cast<std::int32_t>(s), immediate });
 }
 
-void AudioProcessor::setChannelMode(ChannelMode mode)
-{
-    UnitCommand command;
-    command.kind = UnitCommand::channelMode;
-    command.value = static_cast<std::int32_t>(mode);
-    submit(command);
-}
+void AudioProcessor::setChannelMode(ChannelMode mode) { submit({ UnitCommand::channelMode, static_cast<std::int32_t>(mode), false }); }
 
 bool AudioProcessor::isApplyingOnThisThread() const noexcept
 {
