@@ -18,44 +18,22 @@ AlignedBuffer<float> floats(int n) { return AlignedBuffer<float>(static_cast<std
 
 } // namespace
 
-// ---- SplitComplexBuffer --------------------------------------------------------------------
+// ---- SplitSpectra --------------------------------------------------------------------------
 
-void SplitComplexBuffer::resize(int bins)
+void SplitSpectra::allocate(int count, int bins)
 {
-    bins = std::max(bins, 0);
-    if (bins == size)
-        return;
-    AlignedBuffer<float> newRe = floats(bins);
-    AlignedBuffer<float> newIm = floats(bins);
-    const int kept = std::min(size, bins);
-    if (kept > 0)
-    {
-        std::memcpy(newRe.data(), re.data(), static_cast<std::size_t>(kept) * sizeof(float));
-        std::memcpy(newIm.data(), im.data(), static_cast<std::size_t>(kept) * sizeof(float));
-    }
-    re = std::move(newRe);
-    im = std::move(newIm);
-    size = bins;
+    constexpr std::size_t lineFloats = AlignedBuffer<float>::alignment / sizeof(float);
+    const std::size_t part = (static_cast<std::size_t>(std::max(bins, 0)) + lineFloats - 1) / lineFloats * lineFloats;
+    storage.allocate(2 * part * static_cast<std::size_t>(std::max(count, 0)));
+    stride = part;
 }
 
-void SplitComplexBuffer::clear() noexcept
-{
-    re.clear();
-    im.clear();
-}
+void SplitSpectra::clear(int i) noexcept { std::memset(re(i), 0, 2 * stride * sizeof(float)); }
 
 namespace
 {
 
 constexpr int minimumKeptLength = 64;
-
-std::unique_ptr<SplitComplexBuffer[]> makeSpectra(int count, int bins)
-{
-    auto spectra = std::make_unique<SplitComplexBuffer[]>(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        spectra[i].resize(bins);
-    return spectra;
-}
 
 void copyFloats(float* to, const float* from, int n) noexcept
 {
@@ -190,7 +168,7 @@ void FFTConvolver<float, 1>::refillInPlace(const float* ir, int kept) noexcept
     segmentCount = (impulseResponseLength + blockSize - 1) / blockSize;
     transformPartitions(segmentCount);
     for (int i = 0; i < segmentCount; ++i)
-        inputSpectra[i].clear();
+        inputSpectra.clear(i);
     currentSegment = 0;
     inputFill = 0;
     zeroFloats(inputBuffer.data(), blockSize);
@@ -206,7 +184,7 @@ void FFTConvolver<float, 1>::transformPartitions(int count) noexcept
         const int n = std::min(b, impulseResponseLength - start);
         zeroFloats(fftBuffer.data(), fftSize);
         copyFloats(fftBuffer.data(), impulseResponse.data() + start, n);
-        fft.forwardSplit(fftBuffer.data(), irSpectra[i].re.data(), irSpectra[i].im.data());
+        fft.forwardSplit(fftBuffer.data(), irSpectra.re(i), irSpectra.im(i));
     }
     zeroFloats(fftBuffer.data(), fftSize);
 }
@@ -261,15 +239,17 @@ void FFTConvolver<float, 1>::partition()
     const int bins = b + 1;
 
     // Everything is built aside and taken over at the end: a failed allocation changes nothing.
-    auto newInputSpectra = makeSpectra(newSegmentCapacity, bins);
-    auto newIRSpectra = makeSpectra(newSegmentCapacity, bins);
+    SplitSpectra newInputSpectra;
+    newInputSpectra.allocate(newSegmentCapacity, bins);
+    SplitSpectra newIRSpectra;
+    newIRSpectra.allocate(newSegmentCapacity, bins);
     AlignedBuffer<float> newFFTBuffer = floats(newFFTSize);
     OouraFFTProcessor newFFT;
     newFFT.setSize(static_cast<std::uint64_t>(newFFTSize));
-    SplitComplexBuffer newPreMultiplied;
-    newPreMultiplied.resize(bins);
-    SplitComplexBuffer newConvolved;
-    newConvolved.resize(bins);
+    SplitSpectra newPreMultiplied;
+    newPreMultiplied.allocate(1, bins);
+    SplitSpectra newConvolved;
+    newConvolved.allocate(1, bins);
 
     fftSize = newFFTSize;
     segmentCount = newSegmentCount;
@@ -314,33 +294,31 @@ void FFTConvolver<float, 1>::processPiece(const float* in, float* out, int k) no
     // 2. Spectrum of the block so far, zero-padded to 2B.
     copyFloats(fftBuffer.data(), inputBuffer.data(), b);
     zeroFloats(fftBuffer.data() + b, b);
-    SplitComplexBuffer& current = inputSpectra[currentSegment];
-    fft.forwardSplit(fftBuffer.data(), current.re.data(), current.im.data());
+    float* currentRe = inputSpectra.re(currentSegment);
+    float* currentIm = inputSpectra.im(currentSegment);
+    fft.forwardSplit(fftBuffer.data(), currentRe, currentIm);
 
     // 3. Once per block: the older blocks times the later partitions.
     if (blockStarts)
     {
-        preMultiplied.clear();
+        preMultiplied.clear(0);
         for (int i = 1; i < segmentCount; ++i)
         {
             int index = currentSegment + i;
             if (index >= segmentCount)
                 index -= segmentCount;
-            const SplitComplexBuffer& x = inputSpectra[index];
-            const SplitComplexBuffer& h = irSpectra[i];
-            multiplyAccumulateComplex(preMultiplied.re.data(), preMultiplied.im.data(), h.re.data(), h.im.data(), x.re.data(), x.im.data(),
-                                      bins);
+            multiplyAccumulateComplex(preMultiplied.re(0), preMultiplied.im(0), irSpectra.re(i), irSpectra.im(i), inputSpectra.re(index),
+                                      inputSpectra.im(index), bins);
         }
     }
 
     // 4. The current block times the first partition, plus the older ones.
-    copyFloats(convolved.re.data(), preMultiplied.re.data(), bins);
-    copyFloats(convolved.im.data(), preMultiplied.im.data(), bins);
-    multiplyAccumulateComplex(convolved.re.data(), convolved.im.data(), current.re.data(), current.im.data(), irSpectra[0].re.data(),
-                              irSpectra[0].im.data(), bins);
+    copyFloats(convolved.re(0), preMultiplied.re(0), bins);
+    copyFloats(convolved.im(0), preMultiplied.im(0), bins);
+    multiplyAccumulateComplex(convolved.re(0), convolved.im(0), currentRe, currentIm, irSpectra.re(0), irSpectra.im(0), bins);
 
     // 5. Back to 2B samples.
-    fft.inverseSplit(fftBuffer.data(), convolved.re.data(), convolved.im.data());
+    fft.inverseSplit(fftBuffer.data(), convolved.re(0), convolved.im(0));
 
     // 6. The piece's output: this block's result plus the tail of the previous block.
     addBuffers<float>(out, fftBuffer.data() + inputFill, overlap.data() + inputFill, k);

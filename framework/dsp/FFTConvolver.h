@@ -10,17 +10,26 @@
 namespace Ostrum
 {
 
-/** The spectrum of one block in split form: re and im of `size` bins. */
-struct SplitComplexBuffer
+/** count spectra of `bins` bins each in split form, in one zeroed block: spectrum i's real part,
+    then its imaginary part, each starting on a cache line. One block instead of two allocations
+    per spectrum keeps a long response's partitions packed, so the per-block sum over them streams
+    through memory. */
+class SplitSpectra
 {
-    AlignedBuffer<float> re;
-    AlignedBuffer<float> im;
-    int size = 0;
+public:
+    /** Replaces the contents by count zeroed spectra (configuration). */
+    void allocate(int count, int bins);
 
-    /** Keeps the first min(old, new) bins and zeroes the rest. */
-    void resize(int bins);
-    /** Zeroes every bin. */
-    void clear() noexcept;
+    float* re(int i) noexcept { return storage.data() + static_cast<std::size_t>(2 * i) * stride; }
+    float* im(int i) noexcept { return re(i) + stride; }
+    const float* re(int i) const noexcept { return storage.data() + static_cast<std::size_t>(2 * i) * stride; }
+    const float* im(int i) const noexcept { return re(i) + stride; }
+    /** Zeroes spectrum i. */
+    void clear(int i) noexcept;
+
+private:
+    AlignedBuffer<float> storage;
+    std::size_t stride = 0; // floats from one part to the next: bins rounded up to a cache line
 };
 
 template <typename T, int channels>
@@ -128,12 +137,12 @@ private:
     int spectrumSize = 0;
     int currentSegment = 0;
     int inputFill = 0;
-    std::unique_ptr<SplitComplexBuffer[]> inputSpectra;
-    std::unique_ptr<SplitComplexBuffer[]> irSpectra;
+    SplitSpectra inputSpectra;
+    SplitSpectra irSpectra;
     AlignedBuffer<float> fftBuffer;
     OouraFFTProcessor fft;
-    SplitComplexBuffer preMultiplied;
-    SplitComplexBuffer convolved;
+    SplitSpectra preMultiplied; // one spectrum each
+    SplitSpectra convolved;
     AlignedBuffer<float> overlap;
     AlignedBuffer<float> inputBuffer;
     // Room held: samples of the response buffer and partitions of both spectrum rings.
