@@ -130,26 +130,55 @@ double allPassBound(double a, double h, double inner) noexcept
     return most;
 }
 
+/** The bounds of nested all-passes taken from the inside out: each one's loop gain |A| inner
+    and, as the new inner, its own bound. */
+struct NestingBound
+{
+    double inner;
+    double mostLoopGain = 0.0;
+
+    template <typename AllPass>
+    NestingBound& around(const AllPass& ap) noexcept
+    {
+        const double a = static_cast<double>(ap.getA());
+        mostLoopGain = std::max(mostLoopGain, std::abs(a) * inner);
+        inner = allPassBound(a, static_cast<double>(ap.h), inner);
+        return *this;
+    }
+};
+
 } // namespace
+
+template <typename T>
+typename GriesingerHallReverb<T>::HalfBounds GriesingerHallReverb<T>::halfBounds(int side) noexcept
+{
+    NestingBound first{ 1.0 }, second{ 1.0 }, chain{ 1.0 };
+    first.around(tankAp[2 * side]);
+    second.around(tankAp[2 * side + 1]);
+    chain.around(chainAllPass(side, 1)).around(chainAllPass(side, 0));
+    BaseCombFilter<T>& comb = chainComb(2 + side);
+    NestingBound modulated{ std::abs(static_cast<double>(comb.getA())) + std::abs(static_cast<double>(comb.getB())) };
+    const int c = 2 + side;
+    modulated.around(chainAllPass(c, 2)).around(chainAllPass(c, 1)).around(chainAllPass(c, 0));
+    HalfBounds bounds;
+    for (const NestingBound* n : { &first, &second, &chain, &modulated })
+    {
+        bounds.gain *= n->inner;
+        bounds.mostLoopGain = std::max(bounds.mostLoopGain, n->mostLoopGain);
+    }
+    return bounds;
+}
 
 template <typename T>
 double GriesingerHallReverb<T>::halfGainBound() noexcept
 {
-    const auto element = [](AllPassFilter<T>& ap, double inner) {
-        return allPassBound(static_cast<double>(ap.getA()), static_cast<double>(ap.h), inner);
-    };
-    double most = 0.0;
-    for (int side = 0; side < 2; ++side)
-    {
-        double gain = element(tankAp[2 * side], 1.0) * element(tankAp[2 * side + 1], 1.0);
-        gain *= element(chainAllPass(side, 0), element(chainAllPass(side, 1), 1.0));
-        BaseCombFilter<T>& comb = chainComb(2 + side);
-        const double combGain = std::abs(static_cast<double>(comb.getA())) + std::abs(static_cast<double>(comb.getB()));
-        const int c = 2 + side;
-        gain *= element(chainAllPass(c, 0), element(chainAllPass(c, 1), element(chainAllPass(c, 2), combGain)));
-        most = std::max(most, gain);
-    }
-    return most;
+    return std::max(halfBounds(0).gain, halfBounds(1).gain);
+}
+
+template <typename T>
+double GriesingerHallReverb<T>::mostAllPassLoopGain() noexcept
+{
+    return std::max(halfBounds(0).mostLoopGain, halfBounds(1).mostLoopGain);
 }
 
 template <typename T>

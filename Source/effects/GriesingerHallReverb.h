@@ -121,6 +121,13 @@ public:
         does gain that much. */
     double halfGainBound() noexcept;
 
+    /** The largest loop gain among the halves' all-passes: |A| times the bound of the element
+        inside it (1 for a plain all-pass). Where it reaches 1 an all-pass rings without end or
+        grows whatever the regeneration: at a coefficient of -1, or where lossy inner all-passes
+        near -1 gain enough around their resonances to carry the loop of the all-pass around
+        them. */
+    double mostAllPassLoopGain() noexcept;
+
     // Inspection.
     double getOutputTap(int i) const noexcept { return outputTaps[i]; }
     const DelayLine<T>& getPreDelay(int side) const noexcept { return side == 0 ? preDelayLeft : preDelayRight; }
@@ -149,6 +156,11 @@ protected:
     T left = T(0), right = T(0);
 
 private:
+    struct HalfBounds
+    {
+        double gain = 1.0, mostLoopGain = 0.0;
+    };
+    HalfBounds halfBounds(int side) noexcept;
     void updateOutputTaps() noexcept;
 
     // The all-pass part of each chain's all-pass entries, and the combs and oscillators of the

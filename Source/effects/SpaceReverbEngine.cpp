@@ -52,16 +52,28 @@ void OstrumSpaceReverbV1<T>::setParameter(int id, double x) noexcept
             askedRegeneration = x;
             holdRegeneration();
             break;
-        case hallDecay1:
-        case hallDecay2:
-        case hallDecay3:
+        case hallDefinition:
+            askedDefinition = x;
+            definitionAsked = true;
+            holdDefinition();
+            holdRegeneration();
+            break;
         case hallDecayDiffusion:
         case hallDiffusion1:
         case hallDiffusion2:
-        case hallDefinition:
+            // Each is the coefficient of an all-pass around an element that never gains more
+            // than 1 once the definition is held (a plain all-pass for the diffusions).
+            Hall::setParameter(id, std::min(x, mostLoopGain));
+            holdDefinition();
+            holdRegeneration();
+            break;
+        case hallDecay1:
+        case hallDecay2:
+        case hallDecay3:
         case hallChorus1:
         case hallChorus2:
             Hall::setParameter(id, x);
+            holdDefinition();
             holdRegeneration();
             break;
         default:
@@ -69,6 +81,26 @@ void OstrumSpaceReverbV1<T>::setParameter(int id, double x) noexcept
                 Hall::setParameter(id, x);
             break;
     }
+}
+
+template <typename T>
+void OstrumSpaceReverbV1<T>::holdDefinition() noexcept
+{
+    if (!definitionAsked)
+        return;
+    Hall::setParameter(hallDefinition, askedDefinition);
+    if (this->mostAllPassLoopGain() <= mostLoopGain)
+        return;
+    // The loop gains grow with the definition from a value of 0, where they stay within the
+    // hold: the largest definition that keeps them there, found by halving.
+    double within = 0.0, beyond = askedDefinition;
+    for (int step = 0; step < 48; ++step)
+    {
+        const double x = 0.5 * (within + beyond);
+        Hall::setParameter(hallDefinition, x);
+        (this->mostAllPassLoopGain() <= mostLoopGain ? within : beyond) = x;
+    }
+    Hall::setParameter(hallDefinition, within);
 }
 
 template <typename T>

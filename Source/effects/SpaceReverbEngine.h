@@ -35,7 +35,12 @@ public:
     /** The regeneration is held where 0.5 r times the bound of a half's gain stays at this: the
         halves' all-passes lose nothing with every decay at 1, and a regeneration from 2 would
         make the tank ring louder without end. The shimmer's share is left out of the bound, since
-        the damping takes what the shifters move up. */
+        the damping takes what the shifters move up.
+
+        Every all-pass loop inside the halves is held at this gain too (mostAllPassLoopGain): a
+        diffusion or decay diffusion of 1 just below it, and a definition only where the lossy
+        nested all-passes would gain enough to carry the loops around them (from about Decay1
+        upwards), so that no setting rings without end even without regeneration. */
     static constexpr double mostLoopGain = 0.98;
 
     /** The longest shimmer window the shifters are sized for (ms); longer ones are held to it. */
@@ -66,12 +71,15 @@ public:
 
 private:
     void setWindow(int side, double samples) noexcept;
+    void holdDefinition() noexcept;
     void holdRegeneration() noexcept;
 
     OnePoleHighPassFilter highPass[2];
     ShimmerPitchShifter shifters[2];
     T shimFactor = static_cast<T>(0.15f);
     double askedRegeneration = 0.344;
+    double askedDefinition = 0.0;
+    bool definitionAsked = false; // until then the chains keep the coefficients they were built with
 };
 
 extern template class OstrumSpaceReverbV1<double>;

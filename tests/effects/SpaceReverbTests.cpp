@@ -254,9 +254,79 @@ TEST(SpaceReverb, TheRegenerationIsHeldWhereTheTankStillLosesAndComesBackWithThe
     EXPECT_EQ(engine.values().regeneration, atDefaults);
     EXPECT_GT(atDefaults, 3.0);
     EXPECT_EQ(engine.getAskedRegeneration(), 3.4);
-    // An all-pass coefficient of -1 under a lossy delayed path has no bound: no regeneration.
+    // An all-pass coefficient near -1 under a lossy delayed path gains several times around its
+    // resonances, which leaves less regeneration than the defaults.
     engine.setParameter(hallDiffusion1, 1.0);
-    EXPECT_EQ(engine.values().regeneration, 0.0);
+    EXPECT_GT(engine.values().regeneration, 0.0);
+    EXPECT_LT(engine.values().regeneration, 1.0);
+}
+
+TEST(SpaceReverb, AllPassLoopsDieAwayAtTheEndsOfTheirCoefficientRanges)
+{
+    // Without regeneration a half passes its input once, so only an all-pass loop of its own can
+    // ring: a coefficient of 1, or a definition that lets the nested all-passes gain. The slowest
+    // held loop still loses a quarter of its level within a few seconds.
+    struct Case
+    {
+        int id;
+        double x, decay1;
+    };
+    const auto peakOfSecond = [](const std::vector<double>& out, int second) {
+        double peak = 0.0;
+        for (std::size_t n = static_cast<std::size_t>(second) * 44100; n < static_cast<std::size_t>(second + 1) * 44100; ++n)
+            peak = std::isfinite(out[n]) ? std::max(peak, std::abs(out[n])) : HUGE_VAL;
+        return peak;
+    };
+    for (const Case c : { Case{ hallDefinition, 0.99, 0.938 }, Case{ hallDefinition, 0.9, 0.5 }, Case{ hallDiffusion1, 1.0, 0.938 },
+                          Case{ hallDiffusion2, 1.0, 0.938 }, Case{ hallDecayDiffusion, 1.0, 1.0 } })
+    {
+        Engine engine(NestedReverbSettings::space(), 44100.0f);
+        engine.setParameter(hallRegeneration, 0.0);
+        engine.setParameter(hallDecay1, c.decay1);
+        engine.setParameter(c.id, c.x);
+        const auto [left, right] = ReverbTestKit::engineImpulse(engine, 6 * 44100, 1.0, 0.5);
+        for (const std::vector<double>* out : { &left, &right })
+            EXPECT_LT(peakOfSecond(*out, 5), 0.25 * peakOfSecond(*out, 1)) << "id " << c.id << " at " << c.x << ", decay1 " << c.decay1;
+    }
+}
+
+TEST(SpaceReverb, CoefficientsAreHeldOnlyWhereTheirLoopsWouldStopLosing)
+{
+    Engine engine(NestedReverbSettings::space(), 44100.0f);
+    const auto definitionOf = [&engine] {
+        const double x = -engine.chainAllPass(2, 1).getA();
+        EXPECT_EQ(-engine.chainAllPass(2, 2).getA(), x);
+        EXPECT_EQ(-engine.chainAllPass(0, 1).getA(), x);
+        return x;
+    };
+    engine.setParameter(hallDecay1, 0.938);
+    engine.setParameter(hallDefinition, 0.96);
+    EXPECT_EQ(definitionOf(), 0.96);
+    engine.setParameter(hallDefinition, 0.99);
+    const double held = definitionOf();
+    EXPECT_GT(held, 0.96);
+    EXPECT_LT(held, 0.975);
+    // Lossless inner all-passes never gain: the asked value returns, and only the end of the
+    // range is held.
+    engine.setParameter(hallDecay1, 1.0);
+    engine.setParameter(hallDefinition, 0.97);
+    EXPECT_EQ(definitionOf(), 0.97);
+    engine.setParameter(hallDefinition, 1.0);
+    EXPECT_NEAR(definitionOf(), Engine::mostLoopGain, 1e-12);
+
+    for (const int id : { hallDiffusion1, hallDiffusion2, hallDecayDiffusion })
+    {
+        const auto coefficient = [&engine, id] {
+            return -(id == hallDiffusion1   ? engine.tankAllPass(1)
+                     : id == hallDiffusion2 ? engine.tankAllPass(0)
+                                            : engine.chainAllPass(3, 0))
+                        .getA();
+        };
+        engine.setParameter(id, 0.95);
+        EXPECT_EQ(coefficient(), 0.95) << id;
+        engine.setParameter(id, 1.0);
+        EXPECT_EQ(coefficient(), Engine::mostLoopGain) << id;
+    }
 }
 
 TEST(SpaceReverb, ParameterSweepsWhileProcessingNeverAllocateOnTheAudioThread)
