@@ -95,19 +95,16 @@ GriesingerHallReverb<T>::GriesingerHallReverb(const NestedReverbSettings& s, flo
         if (c >= 2)
         {
             const int m = c - 2;
-            auto& comb = chains[c].template wrap<typename Chain::FeedforwardCombElement>(static_cast<T>(s.combA[m]),
-                                                                                         static_cast<T>(s.combB[m]), rate);
-            auto& modulated = chains[c].template wrap<typename Chain::ModulatedAllPassElement>(
+            combEntries[m] = &chains[c].template wrap<typename Chain::FeedforwardCombElement>(static_cast<T>(s.combA[m]),
+                                                                                              static_cast<T>(s.combB[m]), rate);
+            modulatedEntries[m] = &chains[c].template wrap<typename Chain::ModulatedAllPassElement>(
                 samples(s.modulated[m].ms), samples(s.excursionMs[m]), static_cast<T>(s.modulated[m].a), static_cast<T>(s.modulated[m].h),
                 rate);
-            combs[m] = &comb;
-            oscillators[m] = &modulated.lfo;
-            chainAllPasses[c][2] = &modulated;
         }
-        chainAllPasses[c][1] =
+        chainEntries[c][1] =
             &chains[c].template wrap<AllPass>(samples(second.ms), static_cast<T>(second.a), static_cast<T>(second.h), rate);
         const HallAllPassSettings& outer = s.chainOuter[c];
-        chainAllPasses[c][0] = &chains[c].template wrap<AllPass>(samples(outer.ms), static_cast<T>(outer.a), static_cast<T>(outer.h), rate);
+        chainEntries[c][0] = &chains[c].template wrap<AllPass>(samples(outer.ms), static_cast<T>(outer.a), static_cast<T>(outer.h), rate);
     }
     updateOutputTaps();
 }

@@ -108,9 +108,14 @@ public:
     InputFilter& inputFilter(int side) noexcept { return side == 0 ? inputFilterLeft : inputFilterRight; }
     OnePoleLowPassFilter& dampingFilter(int side) noexcept { return side == 0 ? dampLeft : dampRight; }
     AllPassFilter<T>& tankAllPass(int i) noexcept { return tankAp[i]; }
-    AllPassFilter<T>& chainAllPass(int chain, int entry) noexcept { return *chainAllPasses[chain][entry]; }
-    BaseCombFilter<T>& chainComb(int chain) noexcept { return *combs[chain - 2]; }
-    LowFrequencyOscillator& chainOscillator(int chain) noexcept { return *oscillators[chain - 2]; }
+    AllPassFilter<T>& chainAllPass(int chain, int entry) noexcept
+    {
+        if (entry == 2)
+            return *modulatedEntries[chain - 2];
+        return *chainEntries[chain][entry];
+    }
+    BaseCombFilter<T>& chainComb(int chain) noexcept { return *combEntries[chain - 2]; }
+    LowFrequencyOscillator& chainOscillator(int chain) noexcept { return modulatedEntries[chain - 2]->lfo; }
 
     /** A bound on the gain of one tank half from the entry of its first all-pass to its end, at
         the present coefficients (each all-pass, nested or not, bounded over its inner element's
@@ -132,7 +137,7 @@ public:
     double getOutputTap(int i) const noexcept { return outputTaps[i]; }
     const DelayLine<T>& getPreDelay(int side) const noexcept { return side == 0 ? preDelayLeft : preDelayRight; }
     const DelayLine<T>& getTankLine(int i) const noexcept { return lines[i]; }
-    Chain& getChain(int c) noexcept { return chains[c]; }
+    const Chain& getChain(int c) const noexcept { return chains[c]; }
     float getSampleRate() const noexcept { return sampleRate; }
 
 protected:
@@ -163,11 +168,47 @@ private:
     HalfBounds halfBounds(int side) noexcept;
     void updateOutputTaps() noexcept;
 
-    // The all-pass part of each chain's all-pass entries, and the combs and oscillators of the
-    // modulated chains, as the switch addresses them.
-    AllPassFilter<T>* chainAllPasses[4][3] = {};
-    BaseCombFilter<T>* combs[2] = {};
-    LowFrequencyOscillator* oscillators[2] = {};
+    /** The modulated chains' oscillator values of one sample, both advanced. Tuned alike (the
+        switch sets both the same way) they are in step, and one sine serves both. */
+    void nextModulation(double& left, double& right) noexcept
+    {
+        LowFrequencyOscillator& a = modulatedEntries[0]->lfo;
+        LowFrequencyOscillator& b = modulatedEntries[1]->lfo;
+        const bool inStep = a.isInStepWith(b);
+        left = a.nextValue();
+        if (inStep)
+        {
+            right = left;
+            b.phase = a.phase;
+        }
+        else
+            right = b.nextValue();
+    }
+
+    // A chain's nesting run through its elements as built, without a virtual call per element:
+    // chains 0 and 1 an all-pass around an all-pass, chains 2 and 3 two all-passes around the
+    // modulated one around the comb.
+    T runChain(int c, T x) noexcept
+    {
+        typename Chain::AllPassElement* const* e = chainEntries[c];
+        return e[0]->processAround(x, [e](T w) noexcept { return e[1]->processAround(w, [](T v) noexcept { return v; }); });
+    }
+    T runModulatedChain(int side, T x, double m) noexcept
+    {
+        typename Chain::AllPassElement* const* e = chainEntries[2 + side];
+        typename Chain::ModulatedAllPassElement& modulated = *modulatedEntries[side];
+        typename Chain::FeedforwardCombElement& comb = *combEntries[side];
+        const auto centre = [&](T w) noexcept {
+            return modulated.processAround(w, m, [&comb](T v) noexcept { return comb.processAround(v, [](T u) noexcept { return u; }); });
+        };
+        return e[0]->processAround(x, [&](T w) noexcept { return e[1]->processAround(w, centre); });
+    }
+
+    // The chains' elements as built: entries 0 and 1 of each chain, entry 2 (modulated) and 3
+    // (the comb) of chains 2 and 3.
+    typename Chain::AllPassElement* chainEntries[4][2] = {};
+    typename Chain::ModulatedAllPassElement* modulatedEntries[2] = {};
+    typename Chain::FeedforwardCombElement* combEntries[2] = {};
 };
 
 template <typename T>
@@ -188,12 +229,14 @@ void GriesingerHallReverb<T>::tickWith(T a, T b, Entry&& entry) noexcept
         const T s = static_cast<T>(regenLP.processSample(g));
         return static_cast<T>(damp.processSample(T(0.344) * g + T(0.156) * s + T(0.5) * i));
     };
-    const auto half = [this](int side, T x) noexcept {
+    double m[2];
+    nextModulation(m[0], m[1]);
+    const auto half = [this, &m](int side, T x) noexcept {
         DelayLine<T>* l = lines + 4 * side;
         x = l[0].processSample(tankAp[2 * side].processSample(x));
         x = l[1].processSample(tankAp[2 * side + 1].processSample(x));
-        x = l[2].processSample(chains[side].process(x));
-        l[3].processSample(chains[2 + side].process(x));
+        x = l[2].processSample(runChain(side, x));
+        l[3].processSample(runModulatedChain(side, x, m[side]));
     };
     half(0, entry(0, mix(inputDelayLeft, regenLPLeft, dampLeft, fL, r * endRight)));
     half(1, entry(1, mix(inputDelayRight, regenLPRight, dampRight, fR, -r * endLeft)));

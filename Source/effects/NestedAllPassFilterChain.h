@@ -64,9 +64,17 @@ public:
 
         T process(T x) override
         {
+            return processAround(x, [this](T w) { return this->inner->process(w); });
+        }
+
+        /** The same with `inner` (w) standing for the inner element: an owner that built the
+            nesting itself runs it without a virtual call per element. */
+        template <typename Inner>
+        T processAround(T x, Inner&& inner) noexcept
+        {
             const T d = this->line.readDelayed();
             const T w = x - this->coefficientA * d;
-            this->line.write(this->inner->process(w));
+            this->line.write(inner(w));
             this->line.advance();
             return this->h * d + this->coefficientA * w;
         }
@@ -90,10 +98,18 @@ public:
 
         T process(T x) override
         {
-            const double q = static_cast<double>(base) + static_cast<double>(excursion) * lfo.nextValue();
+            return processAround(x, lfo.nextValue(), [this](T w) { return this->inner->process(w); });
+        }
+
+        /** The same at the oscillator value m (its owner advanced the oscillator), with `inner`
+            (w) standing for the inner element. */
+        template <typename Inner>
+        T processAround(T x, double m, Inner&& inner) noexcept
+        {
+            const double q = static_cast<double>(base) + static_cast<double>(excursion) * m;
             const T d = tapRead(this->line, q);
             const T w = x - this->coefficientA * d;
-            this->line.write(this->inner->process(w));
+            this->line.write(inner(w));
             this->line.advance();
             return this->h * d + this->coefficientA * w;
         }
@@ -128,8 +144,15 @@ public:
 
         T process(T x) override
         {
+            return processAround(x, [this](T w) { return this->inner->process(w); });
+        }
+
+        /** The same with `inner` (x) standing for the inner element. */
+        template <typename Inner>
+        T processAround(T x, Inner&& inner) noexcept
+        {
             const T d = this->line.readDelayed();
-            this->line.write(this->inner->process(x));
+            this->line.write(inner(x));
             this->line.advance();
             return this->coefficientA * d + this->coefficientB * x;
         }
@@ -187,6 +210,11 @@ public:
     E& get(int i) noexcept
     {
         return static_cast<E&>(*elements[static_cast<std::size_t>(i)]);
+    }
+    template <typename E>
+    const E& get(int i) const noexcept
+    {
+        return static_cast<const E&>(*elements[static_cast<std::size_t>(i)]);
     }
 
 private:
