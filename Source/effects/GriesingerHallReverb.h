@@ -168,23 +168,6 @@ private:
     HalfBounds halfBounds(int side) noexcept;
     void updateOutputTaps() noexcept;
 
-    /** The modulated chains' oscillator values of one sample, both advanced. Tuned alike (the
-        switch sets both the same way) they are in step, and one sine serves both. */
-    void nextModulation(double& left, double& right) noexcept
-    {
-        LowFrequencyOscillator& a = modulatedEntries[0]->lfo;
-        LowFrequencyOscillator& b = modulatedEntries[1]->lfo;
-        const bool inStep = a.isInStepWith(b);
-        left = a.nextValue();
-        if (inStep)
-        {
-            right = left;
-            b.phase = a.phase;
-        }
-        else
-            right = b.nextValue();
-    }
-
     // A chain's nesting run through its elements as built, without a virtual call per element:
     // chains 0 and 1 an all-pass around an all-pass, chains 2 and 3 two all-passes around the
     // modulated one around the comb.
@@ -229,8 +212,12 @@ void GriesingerHallReverb<T>::tickWith(T a, T b, Entry&& entry) noexcept
         const T s = static_cast<T>(regenLP.processSample(g));
         return static_cast<T>(damp.processSample(T(0.344) * g + T(0.156) * s + T(0.5) * i));
     };
+    // Tuned alike (the switch sets both the same way) the modulated chains' oscillators are in
+    // step, and one sine serves both.
     double m[2];
-    nextModulation(m[0], m[1]);
+    LowFrequencyOscillator& oscillatorLeft = modulatedEntries[0]->lfo;
+    LowFrequencyOscillator& oscillatorRight = modulatedEntries[1]->lfo;
+    LowFrequencyOscillator::stepPair(oscillatorLeft, oscillatorRight, true, oscillatorLeft.isInStepWith(oscillatorRight), m[0], m[1]);
     const auto half = [this, &m](int side, T x) noexcept {
         DelayLine<T>* l = lines + 4 * side;
         x = l[0].processSample(tankAp[2 * side].processSample(x));

@@ -180,17 +180,33 @@ protected:
     }
 
     /** Each channel's engine output through its high and low cut, times wet, plus dry times the
-        channel's dry copy (one into two: the single one in both). */
+        channel's dry copy (one into two: the single one in both). Both channels and both cuts run
+        in one pass, so that the four sections' recursions overlap. */
     void leave(Form form, double* outL, double* outR, int n, double wet, double dry) noexcept
     {
-        for (int c = 0; c < (form == Form::mono ? 1 : 2); ++c)
+        const double* copyL = dryCopies[0].data();
+        if (form == Form::mono)
         {
-            double* out = c == 0 ? outL : outR;
-            sections[c].process(out, out, n);
-            sections[2 + c].process(out, out, n);
-            multiplyInPlace(wet, out, n);
-            addWithGain(dry, dryCopies[form == Form::stereo ? c : 0].data(), out, n);
+            VicanekFilter<double> highCut = sections[0], lowCut = sections[2];
+            for (int i = 0; i < n; ++i)
+                outL[i] = wet * lowCut.processSample(highCut.processSample(outL[i])) + dry * copyL[i];
+            sections[0] = highCut;
+            sections[2] = lowCut;
+            return;
         }
+        const double* copyR = dryCopies[form == Form::stereo ? 1 : 0].data();
+        VicanekFilter<double> highCutL = sections[0], highCutR = sections[1], lowCutL = sections[2], lowCutR = sections[3];
+        for (int i = 0; i < n; ++i)
+        {
+            const double l = lowCutL.processSample(highCutL.processSample(outL[i]));
+            const double r = lowCutR.processSample(highCutR.processSample(outR[i]));
+            outL[i] = wet * l + dry * copyL[i];
+            outR[i] = wet * r + dry * copyR[i];
+        }
+        sections[0] = highCutL;
+        sections[1] = highCutR;
+        sections[2] = lowCutL;
+        sections[3] = lowCutR;
     }
 
     /** What an engine's mono form makes of its two sides. */

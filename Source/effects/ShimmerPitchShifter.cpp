@@ -5,22 +5,13 @@
 namespace Ostrum
 {
 
-ShimmerPitchShifter::ShimmerPitchShifter() : tapA(5024, 44100.0f), tapB(2512, 44100.0f)
-{
-    tapA.setDelaySamples(12);
-    reserve(window);
-}
+ShimmerPitchShifter::ShimmerPitchShifter() : line(0, 44100.0f) { reserve(window); }
 
-void ShimmerPitchShifter::reserve(int longestWindow)
-{
-    for (DelayLine<double>* line : { &tapA, &tapB })
-        reserveDelay(*line, std::max(longestWindow, window));
-}
+void ShimmerPitchShifter::reserve(int longestWindow) { reserveDelay(line, std::max(longestWindow, window)); }
 
 void ShimmerPitchShifter::configure() noexcept
 {
-    tapA.clear();
-    tapB.clear();
+    line.clear();
     d1 = static_cast<double>(margin);
     span = std::max(1, window - 2 * margin);
     half = span / 2;
@@ -32,7 +23,7 @@ void ShimmerPitchShifter::configure() noexcept
 void ShimmerPitchShifter::setWindow(int samples, int newMargin) noexcept
 {
     newMargin = std::max(0, newMargin);
-    samples = std::clamp(samples, 2 * newMargin + 2, tapA.getCapacity() - 2);
+    samples = std::clamp(samples, 2 * newMargin + 2, line.getCapacity() - 2);
     if (samples == window && newMargin == margin)
         return;
     window = samples;

@@ -39,11 +39,13 @@ public:
         const double top = static_cast<double>(window - margin);
         d1 = wrap(d1 + step, top);
         d2 = wrap(static_cast<double>(half) + d1, top);
-        setDelayIfChanged(tapA, d1);
-        setDelayIfChanged(tapB, d2);
         weightB = std::abs(d1 - static_cast<double>(half) + static_cast<double>(margin)) / static_cast<double>(half + margin);
         weightA = 1.0 - weightB;
-        return weightB * tapB.processSample(x) + weightA * tapA.processSample(x);
+        // Each tap reads the input ceil(d) samples back, the newest sample at 0.
+        line.write(x);
+        const double b = tapAt(d2), a = tapAt(d1);
+        line.advance();
+        return weightB * b + weightA * a;
     }
 
     int getWindow() const noexcept { return window; }
@@ -66,14 +68,17 @@ private:
         return d;
     }
 
-    static void setDelayIfChanged(DelayLine<double>& line, double d) noexcept
+    /** The sample ceil(d) back from the one just written (held inside the line). */
+    double tapAt(double d) const noexcept
     {
-        const int samples = static_cast<int>(std::ceil(d));
-        if (samples != line.getDelay())
-            setDelayWithin(line, samples);
+        const int capacity = line.getCapacity();
+        int i = line.getWriteIndex() - std::clamp(static_cast<int>(std::ceil(d)), 0, capacity - 2);
+        if (i < 0)
+            i += capacity;
+        return line.getBuffer()[i];
     }
 
-    DelayLine<double> tapA, tapB;
+    DelayLine<double> line;
     double d1 = 12.0, d2 = 2512.0;
     double weightA = 1.0, weightB = 0.0;
     double step = 1.0;
