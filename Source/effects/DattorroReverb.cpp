@@ -78,6 +78,7 @@ DattorroReverb<T>::DattorroReverb(float rate)
         f->sampleRate = rate;
     }
     taps.update(size, rate);
+    outputPoints.update(tank, diffusers[5], diffusers[7], taps);
 }
 
 template <typename T>
@@ -100,7 +101,7 @@ void DattorroReverb<T>::tick(T a, T b) noexcept
     const T rightEnd = tank[2].processSample(diffuseModulated(diffusers[6], v, modulated));
     tank[3].processSample(diffuse(diffusers[7], d * static_cast<T>(dampRight.processSample(rightEnd))));
 
-    readPlateOutputs(tank, diffusers[5], diffusers[7], taps, outputGain, left, right);
+    readPlateOutputs(tank, diffusers[5], diffusers[7], outputPoints, outputGain, left, right);
 }
 
 template <typename T>
@@ -171,6 +172,7 @@ void DattorroReverb<T>::resizeDiffusers() noexcept
     for (auto& line : diffusers)
         line.setScale(size);
     taps.update(size, sampleRate);
+    outputPoints.update(tank, diffusers[5], diffusers[7], taps);
 }
 
 template <typename T>
@@ -188,6 +190,7 @@ void DattorroReverb<T>::setSampleRate(float rate)
     sampleRate = rate;
     setParameter(preDelayParameter, preDelayMs);
     taps.update(size, rate);
+    outputPoints.update(tank, diffusers[5], diffusers[7], taps);
     reset();
 }
 

@@ -15,6 +15,7 @@
 // its parameters between blocks on the thread that processes it.
 
 #include "Source/effects/FractionalTappedDelayLine.h"
+#include "Source/effects/PlateOutputs.h"
 #include "framework/dsp/IIRFilter.h"
 #include "framework/dsp/PlateReverbTuning.h"
 
@@ -104,6 +105,7 @@ private:
     T outputGain = T(0.6);
     double size = 1.0, modDepth = 1.0;
     PlateOutputTaps taps;
+    PlateOutputPoints outputPoints;
     T left = T(0), right = T(0);
 };
 

@@ -43,7 +43,7 @@ void growKeeping(AlignedBuffer<V>& array, std::size_t capacity)
 } // namespace
 
 template <typename T>
-FractionalTappedDelayLine<T>::FractionalTappedDelayLine(float rate) : line(44100, rate), offsets(16), gains(16), wholes(16), fractions(16)
+FractionalTappedDelayLine<T>::FractionalTappedDelayLine(float rate) : line(44100, rate), offsets(16), gains(16), points(16)
 {
     // One second at the rate; the taps read inside it, so the buffer needs no second half.
     reserveDelay(line, line.getDelay());
@@ -57,14 +57,13 @@ void FractionalTappedDelayLine<T>::addTap(double ms, T gain)
         const std::size_t capacity = std::max<std::size_t>(16, 2 * offsets.size());
         growKeeping(offsets, capacity);
         growKeeping(gains, capacity);
-        growKeeping(wholes, capacity);
-        growKeeping(fractions, capacity);
+        growKeeping(points, capacity);
     }
     const double samples = static_cast<double>(line.getSampleRate()) * ms / 1000.0;
     offsets[static_cast<std::size_t>(tapCount)] = std::clamp(samples, 0.0, static_cast<double>(line.getCapacity() - 2));
     gains[static_cast<std::size_t>(tapCount)] = gain;
     ++tapCount;
-    splitOffsets();
+    updatePoints();
 }
 
 template <typename T>
@@ -87,19 +86,14 @@ void FractionalTappedDelayLine<T>::setSampleRate(float rate)
     rerateLine(line, rate, 0);
     for (int t = 0; t < tapCount; ++t)
         offsets[static_cast<std::size_t>(t)] = std::min(offsets[static_cast<std::size_t>(t)], static_cast<double>(line.getCapacity() - 2));
-    splitOffsets();
+    updatePoints();
 }
 
 template <typename T>
-void FractionalTappedDelayLine<T>::splitOffsets() noexcept
+void FractionalTappedDelayLine<T>::updatePoints() noexcept
 {
     for (int t = 0; t < tapCount; ++t)
-    {
-        const std::size_t u = static_cast<std::size_t>(t);
-        const double q = std::clamp(offsets[u], 0.0, static_cast<double>(line.getCapacity() - 2));
-        wholes[u] = static_cast<int>(q);
-        fractions[u] = q - static_cast<double>(wholes[u]);
-    }
+        points[static_cast<std::size_t>(t)] = tapPointOf(line, offsets[static_cast<std::size_t>(t)]);
 }
 
 template class FractionalTappedDelayLine<double>;

@@ -45,20 +45,9 @@ public:
         then x enters the line: a tap at offset q gives x delayed by q samples. */
     T process(T x) noexcept
     {
-        const T* s = line.getBuffer();
-        const int capacity = line.getCapacity();
-        const int write = line.getWriteIndex();
         T sum = T(0);
         for (int t = 0; t < tapCount; ++t)
-        {
-            // tapRead's blend with the tap's whole part and fraction taken once.
-            const std::size_t u = static_cast<std::size_t>(t);
-            int i = write - wholes[u];
-            if (i < 0)
-                i += capacity;
-            const int j = i == 0 ? capacity - 1 : i - 1;
-            sum += gains[u] * (s[i] + (s[j] - s[i]) * fractions[u]);
-        }
+            sum += gains[static_cast<std::size_t>(t)] * tapRead(line, points[static_cast<std::size_t>(t)]);
         line.write(x);
         line.advance();
         return sum;
@@ -76,14 +65,13 @@ public:
     T getTapGain(int t) const noexcept { return gains[static_cast<std::size_t>(t)]; }
 
 private:
-    /** The whole samples and fraction of every offset. */
-    void splitOffsets() noexcept;
+    /** Every offset's tap point on the line. */
+    void updatePoints() noexcept;
 
     DelayLine<T> line;
     AlignedBuffer<double> offsets;
     AlignedBuffer<T> gains;
-    AlignedBuffer<int> wholes;
-    AlignedBuffer<double> fractions;
+    AlignedBuffer<TapPoint> points;
     int tapCount = 0;
 };
 

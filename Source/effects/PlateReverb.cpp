@@ -68,6 +68,7 @@ template <typename T>
 void PlateReverb<T>::updateTaps() noexcept
 {
     taps.update(size, sampleRate, settings.tapMs, settings.excursionMs);
+    outputPoints.update(tank, tankAp[1].getLine(), tankAp[3].getLine(), taps);
     base[0] = msToSamples(size * settings.tankApMs[0], sampleRate) - taps.excursion;
     base[1] = msToSamples(size * settings.tankApMs[2], sampleRate) - taps.excursion;
 }
@@ -94,7 +95,7 @@ void PlateReverb<T>::tick(T a, T b) noexcept
     const T rightEnd = tank[2].processSample(static_cast<T>(tapRead(tankAp[2].getLine(), excursion + base[1])));
     tank[3].processSample(tankAp[3].processSample(d * static_cast<T>(dampRight.processSample(rightEnd))));
 
-    readPlateOutputs(tank, tankAp[1].getLine(), tankAp[3].getLine(), taps, static_cast<T>(settings.outputGain), left, right);
+    readPlateOutputs(tank, tankAp[1].getLine(), tankAp[3].getLine(), outputPoints, static_cast<T>(settings.outputGain), left, right);
 }
 
 template <typename T>

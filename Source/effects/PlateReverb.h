@@ -10,6 +10,7 @@
 // sample, and sets parameters on the thread that processes it.
 
 #include "Source/effects/FractionalTappedDelayLine.h"
+#include "Source/effects/PlateOutputs.h"
 #include "framework/dsp/IIRFilter.h"
 #include "framework/dsp/PlateReverbTuning.h"
 
@@ -104,6 +105,7 @@ private:
     double preDelayMs, erLevel = 0.0, decay = 0.5, highPassHz = 10.0, lowPassHz = 22050.0, damping = 0.0005;
     double decayDiffusion = 0.7, size = 1.0, modDepthFactor = 1.0, modRateFactor = 0.1;
     PlateOutputTaps taps;
+    PlateOutputPoints outputPoints;
     int base[2] = { 0, 0 };
     T left = T(0), right = T(0);
 };

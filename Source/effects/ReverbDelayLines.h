@@ -29,22 +29,38 @@ inline void setOnePole(OnePoleLowPassFilter& f, double a, double b) noexcept
 /** The damping of a tank half: state = (1 - x) in + x state, so that x = 0 passes everything. */
 inline void setDamping(OnePoleLowPassFilter& f, double x) noexcept { setOnePole(f, 1.0 - x, x); }
 
-/** The signal q samples back on a line, between whole samples linearly (q >= 0): with
-    k = trunc(q), i = write - k and j = i - 1 (both wrapped), s[i] + (s[j] - s[i]) (q - k). Read
-    before the current sample is written it gives the input delayed by q, after the write by
-    q - 1. q is held at capacity - 2 so that both slots stay inside the buffer. */
-inline double tapRead(const DelayLine<double>& line, double q) noexcept
+/** Where a tap reads a line: q samples back held at capacity - 2 (so that both slots stay inside
+    the buffer), as its whole samples k = trunc(q) and its fraction q - k. A fixed tap takes it
+    apart once for its line. */
+struct TapPoint
+{
+    int whole = 0;
+    double fraction = 0.0;
+};
+
+inline TapPoint tapPointOf(const DelayLine<double>& line, double q) noexcept
+{
+    q = std::clamp(q, 0.0, static_cast<double>(line.getCapacity() - 2));
+    const int k = static_cast<int>(q);
+    return { k, q - static_cast<double>(k) };
+}
+
+/** The signal at a tap point of the line, between whole samples linearly: with i = write - k and
+    j = i - 1 (both wrapped), s[i] + (s[j] - s[i]) fraction. Read before the current sample is
+    written it gives the input delayed by q, after the write by q - 1. */
+inline double tapRead(const DelayLine<double>& line, TapPoint p) noexcept
 {
     const int capacity = line.getCapacity();
-    q = std::clamp(q, 0.0, static_cast<double>(capacity - 2));
-    const int k = static_cast<int>(q);
     const double* s = line.getBuffer();
-    int i = line.getWriteIndex() - k;
+    int i = line.getWriteIndex() - p.whole;
     if (i < 0)
         i += capacity;
     const int j = i == 0 ? capacity - 1 : i - 1;
-    return s[i] + (s[j] - s[i]) * (q - static_cast<double>(k));
+    return s[i] + (s[j] - s[i]) * p.fraction;
 }
+
+/** The signal q samples back on a line (q >= 0; see TapPoint). */
+inline double tapRead(const DelayLine<double>& line, double q) noexcept { return tapRead(line, tapPointOf(line, q)); }
 
 /** Configuration: the line's buffer holds exactly what a delay of `longest` samples needs (and
     a tap read two samples further), at least the current delay; the line is cleared. */

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the rig's reverb units share around their engines: a short modulated pre-stage per
-// channel (the ping-pong delay as a 1 to 2 ms modulated delay), a high cut and a low cut per
-// channel on the wet path, wet and dry gains, and the tail after switching off: with "Tail
+// channel (the ping-pong delay as a 1 to 2 ms modulated delay: without feedback its two lines are
+// two independent channels), a high cut and a low cut per channel on the wet path, wet and dry gains, and the tail after switching off: with "Tail
 // Spillover" set the unit keeps ringing for 30 s under the dry signal and then ends off; without
 // it the unit is off at once. Off, either way, leaves the state cleared.
 //
@@ -38,7 +38,8 @@ public:
 
     const VicanekFilter<double>& getHighCut(int channel) const noexcept { return sections[channel]; }
     const VicanekFilter<double>& getLowCut(int channel) const noexcept { return sections[2 + channel]; }
-    FilteredPingPongDelayEffect<double>& getPreStage(int channel) noexcept { return preStages[channel]; }
+    /** Both channels' pre-stage: its line, sections and oscillator c serve channel c. */
+    FilteredPingPongDelayEffect<double>& getPreStage() noexcept { return preStage; }
 
 protected:
     /** How one block maps onto the engine: one channel, one into two, two into two. */
@@ -51,8 +52,7 @@ protected:
 
     ReverbUnit(const String& name, int parameterCount, float rate)
         : Base(name, parameterCount, rate, 2)
-        , preStages{ FilteredPingPongDelayEffect<double>(String::fromUTF8("Filtered Ping Pong Delay"), 0.01f, 1000.0f, rate),
-                     FilteredPingPongDelayEffect<double>(String::fromUTF8("Filtered Ping Pong Delay"), 0.01f, 1000.0f, rate) }
+        , preStage(String::fromUTF8("Filtered Ping Pong Delay"), 0.01f, 1000.0f, rate)
         , dryCopies{ AlignedBuffer<double>(512), AlignedBuffer<double>(512) }
     {
         for (int c = 0; c < 2; ++c)
@@ -62,8 +62,7 @@ protected:
         }
         this->settleLength.store(ceilToDelaySamples(std::ceil(static_cast<double>(rate) * tailMs / 1000.0)), std::memory_order_relaxed);
         this->targetStatus.store(UnitStatus::Bypassed, std::memory_order_relaxed);
-        for (auto& stage : preStages)
-            makeReverbPreStage(stage);
+        makeReverbPreStage(preStage);
     }
 
     /** The frame's own parameters, in this order: the two cuts (20..1000 Hz and 4000..22050 Hz on
@@ -94,12 +93,8 @@ protected:
             this->setStatus(UnitStatus::Bypassed);
     }
 
-    /** The pre-stages' "Modulation Rate" or "Modulation Depth" (their own hand-over). */
-    void setPreStageParameter(int index, float value)
-    {
-        for (auto& stage : preStages)
-            stage.setParameter(index, value);
-    }
+    /** The pre-stage's "Modulation Rate" or "Modulation Depth" (its own hand-over). */
+    void setPreStageParameter(int index, float value) { preStage.setParameter(index, value); }
 
     // ---- processing thread -------------------------------------------------------------------
 
@@ -166,11 +161,16 @@ protected:
             if (stereo)
                 copy(dryCopies[1].data(), inR, n);
         }
-        preStages[0].processMono(inL, outL, n);
+        // Two channels run through both lines at once; one runs line 0 alone, so that line 1
+        // keeps the right channel's history for the next two-channel block.
         if (stereo)
-            preStages[1].processMono(inR, outR, n);
-        else if (form == Form::monoToStereo)
-            copy(outR, outL, n);
+            preStage.processStereo(inL, inR, outL, outR, n);
+        else
+        {
+            preStage.processMono(inL, outL, n);
+            if (form == Form::monoToStereo)
+                copy(outR, outL, n);
+        }
         if (dryAfterPreStage)
         {
             copy(dryCopies[0].data(), outL, n);
@@ -277,12 +277,11 @@ protected:
     }
 
 public:
-    /** The pre-stages are inner units: the kit passes rate, block size, reset and tempo on. */
+    /** The pre-stage is an inner unit: the kit passes rate, block size, reset and tempo on. */
     template <typename F>
     void forEachInnerUnit(F&& f)
     {
-        f(preStages[0]);
-        f(preStages[1]);
+        f(preStage);
     }
 
 private:
@@ -292,7 +291,7 @@ private:
             std::memcpy(to, from, static_cast<std::size_t>(n) * sizeof(double));
     }
 
-    FilteredPingPongDelayEffect<double> preStages[2];
+    FilteredPingPongDelayEffect<double> preStage;
     VicanekFilter<double> sections[4]; // high-pass left, high-pass right, low-pass left, low-pass right
     AlignedBuffer<double> dryCopies[2];
 };
