@@ -1,0 +1,25 @@
+#pragma once
+
+// The units the amplifier chain owns, by the role they play in it. Where a unit is not in the
+// tree yet, its stand-in (StandInUnits.h) takes its place here until it lands.
+
+#include "Source/amp/RigvaleEq.h"
+#include "Source/effects/DunlopCryBabyGCB95.h"
+#include "Source/effects/Octaver.h"
+#include "Source/effects/SimpleCompressor.h"
+#include "Source/effects/VolumePedal.h"
+#include "Source/neural/RigvaleIRConvolver.h"
+#include "Source/neural/RigvaleIRPostProcessor.h"
+#include "Source/neural/RigvaleIRPostProcessorV2.h"
+#include "Source/processor/chain/StandInUnits.h"
+
+namespace Ostrum
+{
+
+using ChainCore = RigvaleCoreStandIn;              // stand-in: the amplifier channel core
+using ChainTracePlayer = NeuralTracePlayerStandIn; // stand-in: the neural trace player
+using ChainNeuralCabinet = RigvaleIRPostProcessorV2<float>;
+using ChainCompensation = RigvaleIRConvolver<float>;
+using ChainCabinet = RigvaleIRPostProcessor<float>;
+
+} // namespace Ostrum

@@ -1,0 +1,70 @@
+#include "Source/processor/chain/StandInUnits.h"
+
+namespace Ostrum
+{
+
+RigvaleCoreStandIn::RigvaleCoreStandIn(float rate) : Unit(String::fromUTF8("Rigvale Core"), parameterCount, 1, 1, rate)
+{
+    for (int type : { 0, 1, 2, 3, 4, 6, 7 })
+        fmvSetBinder.bind(type, type);
+    baxandallSetBinder.bind(8, 0);
+    applyAllParameters();
+}
+
+namespace
+{
+
+constexpr const char* playerParameterNames[NeuralTracePlayerStandIn::parameterCount] = { "Status",
+                                                                                         "Gain",
+                                                                                         "Volume",
+                                                                                         "TonestackBass",
+                                                                                         "TonestackMiddle",
+                                                                                         "TonestackTreble",
+                                                                                         "PowerampResonance",
+                                                                                         "PowerampPresence",
+                                                                                         "PowerampLevel",
+                                                                                         "CabMicXPosition",
+                                                                                         "CabMicYPosition",
+                                                                                         "CabMicZPosition",
+                                                                                         "CabMicAngle",
+                                                                                         "CabResonance",
+                                                                                         "CabHPFFrequency",
+                                                                                         "CabLPFFrequency",
+                                                                                         "NamPlayerGateThreshold" };
+
+constexpr float playerDefaults[NeuralTracePlayerStandIn::parameterCount] = { 1.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
+                                                                             0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f };
+
+} // namespace
+
+NeuralTracePlayerStandIn::NeuralTracePlayerStandIn(const String& name, float rate) : Unit(name, parameterCount, 2, 2, rate)
+{
+    for (int i = 0; i < parameterCount; ++i)
+        declareParameter(i, String::fromUTF8(playerParameterNames[i]), playerDefaults[i], ParameterRange());
+    addMetadata(String::fromUTF8("NamModelData"), Variant::fromUTF8(""));
+    addMetadata(String::fromUTF8("TraceType"), Variant::fromUTF8("AmpCab"));
+    addMetadata(String::fromUTF8("TonestackModel"), Variant::fromUTF8("BognerUberschall"));
+    addMetadata(String::fromUTF8("CompensationSpectrum"), Variant::fromUTF8(""));
+    addMetadata(String::fromUTF8("InputLevelScalingFactor"), Variant::fromDouble(1.0));
+    applyAllParameters();
+}
+
+void NeuralTracePlayerStandIn::parameterChanged(int index, float value)
+{
+    if (index != 0)
+        return;
+    statusOn.store(value >= 0.5f);
+    updateStatus();
+}
+
+void NeuralTracePlayerStandIn::metadataChanged(const String& key, const Variant& value)
+{
+    if (key != String::fromUTF8("NamModelData"))
+        return;
+    hasModel.store(value.isString() && !value.getString().isEmpty());
+    updateStatus();
+}
+
+void NeuralTracePlayerStandIn::updateStatus() { setStatus(statusOn.load() && hasModel.load() ? UnitStatus::On : UnitStatus::Bypassed); }
+
+} // namespace Ostrum

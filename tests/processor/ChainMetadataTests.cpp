@@ -1,0 +1,188 @@
+// The chain's metadata: model choices of the circuit amplifier, relays to the neural players,
+// the cabinet slots' sources, the matching response, and the file check of the previews.
+
+#include "processor/ChainTestKit.h"
+
+#include <gtest/gtest.h>
+
+using namespace Ostrum;
+using ChainTestKit::makeChain;
+using ChainTestKit::setText;
+
+namespace
+{
+
+std::string textOf(const ProgrammableComponent& unit, const char* key)
+{
+    return unit.getMetadata(String::fromUTF8(key)).getString().toStdString();
+}
+
+bool isUnitImpulse(const std::vector<float>& h)
+{
+    if (h.empty() || h[0] != 1.0f)
+        return false;
+    for (std::size_t i = 1; i < h.size(); ++i)
+        if (h[i] != 0.0f)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST(ChainMetadata, CircuitModelChoicesReachBothCoresAndUnknownValuesChangeNothing)
+{
+    auto chain = makeChain();
+    struct Case
+    {
+        const char* key;
+        const char* value;
+        std::function<int(ChainCore&)> read;
+        int expected;
+    };
+    const Case cases[] = {
+        { "PreampModel", "Vantor", &ChainCore::getPreampModel, 10 },
+        { "PreampModel", "Wizard Low", &ChainCore::getPreampModel, 2 },
+        { "PreampModel", "Unknown", &ChainCore::getPreampModel, 2 },
+        { "PowerampTubes", "KT77", &ChainCore::getPowerampTube, 3 },
+        { "PowerampTubes", "el84", &ChainCore::getPowerampTube, 3 },
+        { "PowerampModel", "Default", &ChainCore::getPowerampModel, 0 },
+        { "TonestackModel", "Peavey5150", &ChainCore::getTonestackKind, 1 },
+        { "TonestackModel", "Peavey5150", &ChainCore::getTonestackType, 5 },
+        { "TonestackModel", "Peavey5150", &ChainCore::getFmvComponentSet, 1 }, // PV leaves the FMV set as it was
+        { "TonestackModel", "DiezelVH4", &ChainCore::getFmvComponentSet, 7 },
+        { "TonestackModel", "AmpegSVT", &ChainCore::getTonestackKind, 2 },
+        { "TonestackModel", "AmpegSVT", &ChainCore::getBaxandallComponentSet, 0 },
+        { "TonestackModel", "AmpegSVT", &ChainCore::getFmvComponentSet, 7 },
+        { "TonestackModel", "MarshallJCM800", &ChainCore::getTonestackType, 8 },
+    };
+    for (const Case& c : cases)
+    {
+        setText(*chain, c.key, c.value);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ(c.read(chain->getCore(ch)), c.expected) << c.key << " " << c.value;
+    }
+
+    setText(*chain, "OutputMode", "LoopDirect");
+    EXPECT_EQ(chain->getOutputMode(), RigvaleMimeon::OutputMode::loopDirect);
+    setText(*chain, "OutputMode", "loopreference");
+    EXPECT_EQ(chain->getOutputMode(), RigvaleMimeon::OutputMode::loopDirect);
+    setText(*chain, "OutputMode", "LoopReference");
+    EXPECT_EQ(chain->getOutputMode(), RigvaleMimeon::OutputMode::loopReference);
+}
+
+TEST(ChainMetadata, TraceDataReachTheFourPlayersUnderTheirOwnKeys)
+{
+    auto chain = makeChain();
+    setText(*chain, "NeuralMimeonAmpNamModelData", "{\"model\":1}");
+    setText(*chain, "NeuralMimeonAmpCompensationSpectrum", "AAAA");
+    setText(*chain, "NeuralMimeonAmpTraceType", "StompAmp");
+    setText(*chain, "NeuralMimeonAmpTonestackModel", "NeuralMimeonTonestackModelJCM800");
+    setText(*chain, "NeuralMimeonStomp2NamModelData", "{\"model\":2}");
+    setText(*chain, "NeuralMimeonStomp3TonestackModel", "NeuralMimeonTonestackModelBossHM2");
+    setText(*chain, "NeuralMimeonStomp1CompensationSpectrum", "BBBB");
+
+    EXPECT_EQ(textOf(chain->getAmpPlayer(), "NamModelData"), "{\"model\":1}");
+    EXPECT_EQ(textOf(chain->getAmpPlayer(), "CompensationSpectrum"), "AAAA");
+    EXPECT_EQ(textOf(chain->getAmpPlayer(), "TraceType"), "StompAmp");
+    EXPECT_EQ(textOf(chain->getAmpPlayer(), "TonestackModel"), "MarshallJCM800");
+    EXPECT_EQ(textOf(chain->getStompPlayer(1), "NamModelData"), "{\"model\":2}");
+    EXPECT_EQ(textOf(chain->getStompPlayer(0), "NamModelData"), "");
+    EXPECT_EQ(textOf(chain->getStompPlayer(2), "TonestackModel"), "BossHM2");
+    EXPECT_EQ(textOf(chain->getStompPlayer(0), "CompensationSpectrum"), "BBBB");
+
+    // A trace type outside the vocabulary is not relayed; unknown tonestack ids fall back.
+    setText(*chain, "NeuralMimeonAmpTraceType", "Cab");
+    EXPECT_EQ(textOf(chain->getAmpPlayer(), "TraceType"), "StompAmp");
+    setText(*chain, "NeuralMimeonAmpTonestackModel", "NeuralMimeonTonestackModelVoxAC30");
+    EXPECT_EQ(textOf(chain->getAmpPlayer(), "TonestackModel"), "VoxAC30");
+    setText(*chain, "NeuralMimeonAmpTonestackModel", "NeuralMimeonTonestackModelJCM800");
+    setText(*chain, "NeuralMimeonAmpTonestackModel", "SomethingElse");
+    EXPECT_EQ(textOf(chain->getAmpPlayer(), "TonestackModel"), "VoxAC30");
+
+    chain->setMetadata(String::fromUTF8("NeuralMimeonInputLevelScalingFactor"), Variant::fromDouble(0.25));
+    for (ChainTracePlayer* p : { &chain->getAmpPlayer(), &chain->getStompPlayer(0), &chain->getStompPlayer(1), &chain->getStompPlayer(2) })
+        EXPECT_EQ(p->getMetadata(String::fromUTF8("InputLevelScalingFactor")).getDouble(), 0.25);
+    // Not a number: nothing is relayed.
+    setText(*chain, "NeuralMimeonInputLevelScalingFactor", "2");
+    EXPECT_EQ(chain->getAmpPlayer().getMetadata(String::fromUTF8("InputLevelScalingFactor")).getDouble(), 0.25);
+}
+
+TEST(ChainMetadata, CabinetSourcesOfBothNeuralCabinets)
+{
+    auto chain = makeChain();
+    setText(*chain, "NeuralMimeonAmpCabIRMode2", "NeuralMimeonAmpCabIRModeExternal");
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_EQ(chain->getNeuralCabinet(c).getSlotSource(0), 0);
+        EXPECT_EQ(chain->getNeuralCabinet(c).getSlotSource(1), 1);
+    }
+    // Any other value is the cabinet with peaks.
+    setText(*chain, "NeuralMimeonAmpCabIRMode2", "External");
+    EXPECT_EQ(chain->getNeuralCabinet(1).getSlotSource(1), 0);
+}
+
+TEST(ChainMetadata, MatchingResponseLoadsOnBothConvolversAndEmptyOrShortTextsRestoreTheUnitImpulse)
+{
+    auto chain = makeChain();
+    for (int c = 0; c < 2; ++c)
+        EXPECT_TRUE(isUnitImpulse(chain->getCompensation(c).getPublishedResponse()));
+
+    std::vector<float> response = { 44100.0f };
+    for (int i = 0; i < 256; ++i)
+        response.push_back(i == 0 ? 0.8f : 0.3f * std::exp(-0.05f * static_cast<float>(i)) * (i % 2 == 0 ? 1.0f : -1.0f));
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool unitImpulse;
+    };
+    const Case cases[] = {
+        { "a response", ChainTestKit::floatsText(response), false },
+        { "the empty text", "", true },
+        { "a response again", ChainTestKit::floatsText(response), false },
+        { "a rate and no sample", ChainTestKit::floatsText({ 44100.0f }), true },
+        { "a response again", ChainTestKit::floatsText(response), false },
+        { "a rate of zero", ChainTestKit::floatsText({ 0.0f, 1.0f, 0.5f }), true },
+        { "a response again", ChainTestKit::floatsText(response), false },
+        { "not base64", "%%%%", true },
+    };
+    for (const Case& c : cases)
+    {
+        setText(*chain, "MatchingEq", c.text);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ(isUnitImpulse(chain->getCompensation(ch).getPublishedResponse()), c.unitImpulse) << c.name;
+    }
+}
+
+TEST(ChainMetadata, RecordingPathsAreCheckedByTheirHeaderOnly)
+{
+    AudioFixtures::TemporaryFolder folder;
+    const std::string good = folder.write("take.wav", ChainTestKit::monoWav(ChainTestKit::constant(441, 0.5f), 44100));
+    const std::string notAudio = folder.write("take.txt", { 'h', 'e', 'l', 'l', 'o', '!', '!', '!', '!', '!', '!', '!' });
+    auto chain = makeChain();
+    struct Case
+    {
+        const char* key;
+        std::string path;
+        bool ok;
+    };
+    const Case cases[] = {
+        { "AudioReference", good, true },
+        { "AudioDirect", good, true },
+        { "AudioReference", "", false },
+        { "AudioDirect", notAudio, false },
+        { "AudioReference", folder.getPath(), false },
+        { "AudioDirect", folder.getPath() + "/missing.wav", false },
+        { "PreampModel", "", true },
+    };
+    for (const Case& c : cases)
+    {
+        const Result r = chain->validateMetadata(String::fromUTF8(c.key), Variant::fromUTF8(c.path.c_str()));
+        EXPECT_EQ(r.ok, c.ok) << c.key << " " << c.path;
+        EXPECT_EQ(r.message.toStdString(), c.ok ? "OK" : "Error loading the file") << c.path;
+    }
+    // A refused path is not stored, and the chain stays on.
+    EXPECT_FALSE(chain->setMetadata(String::fromUTF8("AudioDirect"), Variant::fromUTF8(notAudio.c_str())).ok);
+    EXPECT_EQ(chain->getMetadata(String::fromUTF8("AudioDirect")).getString().toStdString(), "");
+    EXPECT_EQ(chain->getStatus(), UnitStatus::On);
+}
