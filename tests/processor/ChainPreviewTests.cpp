@@ -2,12 +2,12 @@
 // path, their shared loop region and buffer length.
 
 #include "dsp/AllocationCounter.h"
+#include "dsp/SignalKit.h"
 #include "processor/ChainTestKit.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 
 using namespace Ostrum;
 using ChainTestKit::makeChain;
@@ -18,15 +18,7 @@ namespace
 
 constexpr float rate = 44100.0f;
 
-std::vector<double> noise(std::size_t n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> d(-1.0, 1.0);
-    std::vector<double> v(n);
-    for (double& x : v)
-        x = d(rng);
-    return v;
-}
+std::vector<double> noise(std::size_t n, unsigned seed) { return SignalKit::randomSignal<double>(n, seed); }
 
 } // namespace
 
