@@ -43,11 +43,14 @@ TEST(ChainConcurrency, RecordingLoadsSilenceTheChainWhileBlocksKeepRunning)
             blocks.fetch_add(1);
         }
     });
+    // The chain's parameter handler on a thread of its own (the component's program, which
+    // both roads also mark as modified, is left out: it belongs to the framework's threads).
     std::thread knobs([&] {
         for (int i = 0; !stop.load(); ++i)
         {
-            chain->setParameter(138, 0.5f); // the reference level stays at 0 dB
-            chain->setParameter(1, static_cast<float>(i % 2));
+            chain->parameterChanged(138, 0.5f); // the reference level stays at 0 dB
+            chain->parameterChanged(1, static_cast<float>(i % 2));
+            chain->parameterChanged(136, 0.0f);
             std::this_thread::yield();
         }
     });
