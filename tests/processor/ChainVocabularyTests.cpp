@@ -73,7 +73,7 @@ TEST(ChainVocabulary, SmallVocabulariesAndTheirUnknowns)
     EXPECT_EQ(V::outputModeIndex("LoopDirect"), 2);
     EXPECT_EQ(V::outputModeIndex("stream"), -1);
 
-    for (const char* t : V::ampTraceTypes)
+    for (const char* t : { "Amp", "AmpCab", "Stomp", "StompAmp", "StompAmpCab" })
         EXPECT_TRUE(V::isAmpTraceType(t)) << t;
     EXPECT_FALSE(V::isAmpTraceType(""));
     EXPECT_TRUE(V::isCabinetlessTraceType("Amp"));

@@ -1,5 +1,7 @@
 #include "Source/processor/chain/ChainVocabulary.h"
 
+#include "Source/neural/NeuralTracePlayerVocabulary.h"
+
 #include "framework/core/Variant.h"
 
 #include <string>
@@ -198,7 +200,7 @@ int outputModeIndex(std::string_view value) noexcept { return indexIn(outputMode
 
 bool isAmpTraceType(std::string_view value) noexcept
 {
-    for (const char* t : ampTraceTypes)
+    for (const char* t : TracePlayerVocabulary::traceTypeTexts)
         if (value == t)
             return true;
     return false;

@@ -46,7 +46,6 @@ inline constexpr const char* powerampModels[] = { "Default" };
 inline constexpr const char* powerampTubes[] = { "EL34", "6L6", "KT88", "KT77", "EL84" };
 inline constexpr const char* outputModes[] = { "Stream", "LoopDirect", "LoopReference" };
 inline constexpr const char* ampTypes[] = { ampTypeCircuit, ampTypeNeural };
-inline constexpr const char* ampTraceTypes[] = { "Amp", "AmpCab", "Stomp", "StompAmp", "StompAmpCab" };
 inline constexpr const char* cabIRModes[] = { cabIRModeInternal, cabIRModeExternal };
 
 /** The text of a string value; empty for any other kind (which matches no vocabulary). */
@@ -82,7 +81,7 @@ int powerampTubeIndex(std::string_view value) noexcept;
 /** 0 "Stream", 1 "LoopReference", 2 "LoopDirect", else -1. */
 int outputModeIndex(std::string_view value) noexcept;
 
-/** True for the five amplifier trace types. */
+/** True for the five trace types (the players' own). */
 bool isAmpTraceType(std::string_view value) noexcept;
 
 /** True for the trace types that carry no cabinet ("Amp", "StompAmp"): the neural amplifier's

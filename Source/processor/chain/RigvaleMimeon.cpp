@@ -1,5 +1,7 @@
 #include "Source/processor/chain/RigvaleMimeon.h"
 
+#include "Source/neural/NeuralTracePlayerVocabulary.h"
+
 #include "framework/dsp/BufferUtilities.h"
 
 #include <cmath>
@@ -68,10 +70,8 @@ RigvaleMimeon::RigvaleMimeon(const String& name, float rate)
     , cabinetRight(rate)
     , directPlayer(rate, true)
     , referencePlayer(rate, true)
-    , playerTraceType(text("TraceType"))
-    , playerTonestackModel(text("TonestackModel"))
-    , playerInputLevelScalingFactor(text("InputLevelScalingFactor"))
 {
+    using namespace TracePlayerVocabulary;
     const ChainVocabulary::Keys& keys = ChainVocabulary::keys();
 
     // The octavers run the lightest quality, kept as their default so that loading their
@@ -91,7 +91,7 @@ RigvaleMimeon::RigvaleMimeon(const String& name, float rate)
         const std::string playerName = "Neural Mimeon Stomp " + std::to_string(i + 1) + " Player";
         auto& player = stompPlayers[static_cast<std::size_t>(i)];
         player = std::make_unique<ChainTracePlayer>(text(playerName.c_str()), rate);
-        player->setMetadata(playerTraceType, Variant::fromUTF8("Stomp"));
+        player->setMetadata(metadataKey(traceTypeKey), Variant::fromString(traceType(stompTrace)));
     }
 
     for (int i = 0; i < P::count; ++i)
@@ -130,20 +130,21 @@ RigvaleMimeon::RigvaleMimeon(const String& name, float rate)
     P::bindSpans(volumeBinder, P::volumePedalSpans());
     P::bindSpans(wahBinder, P::wahSpans());
     P::bindSpans(compressorBinder, P::compressorSpans());
-    const String modelData = text("NamModelData"), compensation = text("CompensationSpectrum");
+    const String& modelData = metadataKey(namModelDataKey);
+    const String& compensation = metadataKey(compensationSpectrumKey);
     for (int i = 0; i < stompPlayerCount; ++i)
     {
         ParameterBinder& binder = stompBinders[static_cast<std::size_t>(i)];
         P::bindSpans(binder, P::stompPlayerSpans(i));
         binder.bindNames(keys.stompNamModelData[i], modelData);
-        binder.bindNames(keys.stompTonestackModel[i], playerTonestackModel);
+        binder.bindNames(keys.stompTonestackModel[i], metadataKey(tonestackModelKey));
         binder.bindNames(keys.stompCompensationSpectrum[i], compensation);
     }
     P::bindSpans(coreBinder, P::coreSpans());
     P::bindSpans(ampPlayerBinder, P::ampPlayerSpans());
     ampPlayerBinder.bindNames(keys.ampNamModelData, modelData);
-    ampPlayerBinder.bindNames(keys.ampTraceType, playerTraceType);
-    ampPlayerBinder.bindNames(keys.ampTonestackModel, playerTonestackModel);
+    ampPlayerBinder.bindNames(keys.ampTraceType, metadataKey(traceTypeKey));
+    ampPlayerBinder.bindNames(keys.ampTonestackModel, metadataKey(tonestackModelKey));
     ampPlayerBinder.bindNames(keys.ampCompensationSpectrum, compensation);
     P::bindSpans(postEqBinder, P::postEqSpans());
 

@@ -28,8 +28,8 @@
 
 #include "Source/processor/chain/ChainBlockGate.h"
 #include "Source/processor/chain/ChainParameters.h"
-#include "Source/processor/chain/ChainVocabulary.h"
 #include "Source/processor/chain/ChainUnits.h"
+#include "Source/processor/chain/ChainVocabulary.h"
 
 #include "framework/core/ConcurrentObject.h"
 #include "framework/dsp/AudioPlayer.h"
@@ -164,9 +164,6 @@ private:
     std::array<std::atomic<float>, ChainParameters::count> values{};
     std::atomic<bool> neuralAmpType{ false };
     std::atomic<bool> cabinetlessTrace{ false };
-
-    // The players' key names, made once.
-    const String playerTraceType, playerTonestackModel, playerInputLevelScalingFactor;
 
     ChainBlockGate gate;
     std::mutex loadLock; // one recording load at a time (control threads only)

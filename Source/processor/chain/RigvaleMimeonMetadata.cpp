@@ -4,6 +4,7 @@
 
 #include "Source/processor/chain/RigvaleMimeon.h"
 
+#include "Source/neural/NeuralTracePlayerVocabulary.h"
 #include "Source/neural/Zephal4CabinetHandler.h"
 
 #include "framework/dsp/AudioFile.h"
@@ -17,6 +18,9 @@ namespace
 {
 
 namespace V = ChainVocabulary;
+namespace PlayerKeys = TracePlayerVocabulary;
+
+const String& playerKey(PlayerKeys::MetadataKey key) { return PlayerKeys::metadataKey(key); }
 
 /** The frame count and rate of a WAV or AIFF file's header; false for an empty path, a file
     that is not a readable regular file, another format or a damaged header. */
@@ -89,20 +93,20 @@ void RigvaleMimeon::metadataChanged(const String& key, const Variant& value)
     else if (key == keys.ampTraceType)
     {
         if (V::isAmpTraceType(text))
-            relayToPlayer(ampPlayer, playerTraceType, value);
+            relayToPlayer(ampPlayer, playerKey(PlayerKeys::traceTypeKey), value);
         cabinetlessTrace.store(V::isCabinetlessTraceType(text), std::memory_order_relaxed);
         updateCabinetRouting();
     }
     else if (key == keys.ampTonestackModel)
-        relayToPlayer(ampPlayer, playerTonestackModel, Variant::fromUTF8(V::toPlayerTonestackModel(text)));
+        relayToPlayer(ampPlayer, playerKey(PlayerKeys::tonestackModelKey), Variant::fromUTF8(V::toPlayerTonestackModel(text)));
     else if (key == keys.inputLevelScalingFactor)
     {
         if (!value.isDouble() && !value.isInt())
             return;
         const Variant factor = Variant::fromDouble(value.isDouble() ? value.getDouble() : static_cast<double>(value.getInt()));
-        relayToPlayer(ampPlayer, playerInputLevelScalingFactor, factor);
+        relayToPlayer(ampPlayer, playerKey(PlayerKeys::inputLevelScalingFactorKey), factor);
         for (auto& player : stompPlayers)
-            relayToPlayer(*player, playerInputLevelScalingFactor, factor);
+            relayToPlayer(*player, playerKey(PlayerKeys::inputLevelScalingFactorKey), factor);
     }
     else
     {
@@ -132,7 +136,7 @@ void RigvaleMimeon::metadataChanged(const String& key, const Variant& value)
             if (key == keys.stompNamModelData[i] || key == keys.stompCompensationSpectrum[i])
                 return relayToPlayer(player, binder.targetName(key), value);
             if (key == keys.stompTonestackModel[i])
-                return relayToPlayer(player, playerTonestackModel, Variant::fromUTF8(V::toPlayerTonestackModel(text)));
+                return relayToPlayer(player, playerKey(PlayerKeys::tonestackModelKey), Variant::fromUTF8(V::toPlayerTonestackModel(text)));
         }
     }
 }

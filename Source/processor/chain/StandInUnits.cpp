@@ -1,5 +1,7 @@
 #include "Source/processor/chain/StandInUnits.h"
 
+#include "Source/neural/NeuralTracePlayerVocabulary.h"
+
 namespace Ostrum
 {
 
@@ -41,11 +43,12 @@ NeuralTracePlayerStandIn::NeuralTracePlayerStandIn(const String& name, float rat
 {
     for (int i = 0; i < parameterCount; ++i)
         declareParameter(i, String::fromUTF8(playerParameterNames[i]), playerDefaults[i], ParameterRange());
-    addMetadata(String::fromUTF8("NamModelData"), Variant::fromUTF8(""));
-    addMetadata(String::fromUTF8("TraceType"), Variant::fromUTF8("AmpCab"));
-    addMetadata(String::fromUTF8("TonestackModel"), Variant::fromUTF8("BognerUberschall"));
-    addMetadata(String::fromUTF8("CompensationSpectrum"), Variant::fromUTF8(""));
-    addMetadata(String::fromUTF8("InputLevelScalingFactor"), Variant::fromDouble(1.0));
+    using namespace TracePlayerVocabulary;
+    addMetadata(metadataKey(namModelDataKey), Variant::fromUTF8(""));
+    addMetadata(metadataKey(traceTypeKey), Variant::fromString(traceType(ampCabTrace)));
+    addMetadata(metadataKey(tonestackModelKey), Variant::fromUTF8("BognerUberschall"));
+    addMetadata(metadataKey(compensationSpectrumKey), Variant::fromUTF8(""));
+    addMetadata(metadataKey(inputLevelScalingFactorKey), Variant::fromDouble(1.0));
     applyAllParameters();
 }
 
@@ -59,7 +62,7 @@ void NeuralTracePlayerStandIn::parameterChanged(int index, float value)
 
 void NeuralTracePlayerStandIn::metadataChanged(const String& key, const Variant& value)
 {
-    if (key != String::fromUTF8("NamModelData"))
+    if (!(key == TracePlayerVocabulary::metadataKey(TracePlayerVocabulary::namModelDataKey)))
         return;
     hasModel.store(value.isString() && !value.getString().isEmpty());
     updateStatus();
