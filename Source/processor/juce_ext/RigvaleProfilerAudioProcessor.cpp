@@ -102,6 +102,7 @@ RigvaleProfilerAudioProcessor::RigvaleProfilerAudioProcessor()
     , phaserRight(std::make_unique<Phaser>(text("Phaser"), nominalRate))
     , tremoloLeft(std::make_unique<Tremolo>(text("Tremolo"), nominalRate))
     , tremoloRight(std::make_unique<Tremolo>(text("Tremolo"), nominalRate))
+    , previewPlayer(std::make_unique<NeuralTracePlayer>(text("Neural Mimeon Preview Player"), nominalRate))
     , routerHost(std::make_unique<RouterHost>(*this))
     , defaultProgram(text("Default"), hp::count, String::fromUTF8(""))
 {
@@ -158,6 +159,7 @@ RigvaleUnits RigvaleProfilerAudioProcessor::wiredUnits()
     u.tremoloLeft = RigvaleUnit::of(*tremoloLeft);
     u.tremoloRight = RigvaleUnit::of(*tremoloRight);
     u.doubler = RigvaleUnit::of(*doubler);
+    u.previewPlayer = RigvaleUnit::of(*previewPlayer);
     return u;
 }
 
@@ -217,6 +219,9 @@ void RigvaleProfilerAudioProcessor::configureUnits()
     for (const auto& [name, value] : space)
         spaceReverb->setParameterReal(parameterIndex(*spaceReverb, name), value);
     spaceReverb->storeAsDefaults();
+
+    // The preview player takes the session's input gain at half its scale, as the rig does.
+    previewPlayer->setMetadata(text("InputLevelScalingFactor"), Variant::fromDouble(0.5));
 }
 
 void RigvaleProfilerAudioProcessor::declareProgramMetadata()

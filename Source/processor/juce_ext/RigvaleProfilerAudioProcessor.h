@@ -24,6 +24,7 @@
 #include "Source/effects/Phaser.h"
 #include "Source/effects/SpaceReverb.h"
 #include "Source/effects/Tremolo.h"
+#include "Source/neural/NeuralTracePlayer.h"
 #include "framework/application/juce_ext/AudioApplication.h"
 #include "framework/dsp/DelayEffect.h"
 
@@ -84,6 +85,7 @@ public:
     Ostrum::FilteredPingPongDelayEffect<double>& getPostDelay() noexcept { return *postDelay; }
     Ostrum::MultiReverb& getPreReverbLeft() noexcept { return *preReverbLeft; }
     Ostrum::MultiReverb& getPostReverb() noexcept { return *postReverb; }
+    Ostrum::NeuralTracePlayer& getPreviewPlayer() noexcept { return *previewPlayer; }
 
     /** The name of the folder the legacy banks are moved to once they are converted. */
     static const char* const legacyBanksFolderName;
@@ -101,9 +103,8 @@ private:
     void putSessionDefaults();
     RigvaleUnits wiredUnits();
 
-    // Units, in the order they are built (and, reversed, destroyed). The rig and the preview
-    // player join them as their units are built; until then the signal path passes their place
-    // through.
+    // Units, in the order they are built (and, reversed, destroyed). The rig joins them when its
+    // unit is built; until then the signal path passes its place through.
     std::unique_ptr<Ostrum::GuitarTuner> tuner;
     std::unique_ptr<Ostrum::NoiseGate> noiseGateLeft, noiseGateRight;
     std::unique_ptr<Ostrum::FilteredPingPongDelayEffect<double>> preDelayLeft, preDelayRight, postDelay;
@@ -114,6 +115,7 @@ private:
     std::unique_ptr<Ostrum::Flanger> flangerLeft, flangerRight;
     std::unique_ptr<Ostrum::Phaser> phaserLeft, phaserRight;
     std::unique_ptr<Ostrum::Tremolo> tremoloLeft, tremoloRight;
+    std::unique_ptr<Ostrum::NeuralTracePlayer> previewPlayer;
 
     RigvaleParameterBindings bindings;
     std::unique_ptr<RouterHost> routerHost;

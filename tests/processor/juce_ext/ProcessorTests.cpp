@@ -102,6 +102,7 @@ TEST_F(ProcessorTest, ConstructedWithTheTableAndTheEmbeddedDefaults)
     EXPECT_EQ(meta(k.profileReference),
               s(encodeBase64String(str("Rigvale Sola Core"))) + "|" + s(encodeBase64String(str("Rhythm Crunch"))));
     EXPECT_EQ(processor.getSessionMetadata(k.inputLevel).getDouble(), 0.5);
+    EXPECT_EQ(processor.getPreviewPlayer().getMetadata(str("InputLevelScalingFactor")).getDouble(), 0.5);
     EXPECT_EQ(processor.getSignalPath().inputGain.load(), 2.0f);
 }
 
