@@ -3,7 +3,12 @@
 #include "Source/processor/DefaultProgram.h"
 #include "Source/processor/HostParameterTable.h"
 #include "Source/processor/ProcessorKeys.h"
+#include "Source/processor/chain/ChainVocabulary.h"
+#include "Source/processor/juce_ext/EditorViews.h"
 #include "Source/processor/juce_ext/HostValueTexts.h"
+#include "Source/processor/juce_ext/ProcessorRigServices.h"
+
+#include "Source/content/RigvaleProfilesManager.h"
 
 #include "framework/application/PluginProperties.h"
 #include "framework/core/Base64.h"
@@ -109,6 +114,9 @@ RigvaleProfilerAudioProcessor::RigvaleProfilerAudioProcessor()
     const RigvaleUnits units = wiredUnits();
     router = std::make_unique<RigvaleParameterRouter>(bindings, units, *routerHost);
     signalPath = std::make_unique<RigvaleSignalPath>(units);
+    rigServices = std::make_unique<RigServices>(*this);
+    traceSlots = std::make_unique<RigvaleTraceSlots>(bindings, *rigServices, RigvaleTraceSlots::makeDefaultTraceProgram());
+    packPresets = std::make_unique<RigvalePackPresets>(bindings, *traceSlots, *rigServices, RigvaleProfilesManager::getInstance());
     configureUnits();
 
     // The host parameters: the table, the program metadata, then the embedded default program's
@@ -323,6 +331,17 @@ void RigvaleProfilerAudioProcessor::applyCurrentProgram()
     synchroniseWithHost();
     if (const Program* program = getActiveProgram())
         router->takeProgramValues(*program);
+
+    // The pack preset the program came from gives the chain the values that no host parameter
+    // holds. A program whose pack is not installed still plays its own values.
+    const Variant& reference = getProgramMetadata(k.profileReference);
+    String pack, preset;
+    if (reference.isString() && !reference.getString().isEmpty() && RigvalePackPresets::readReference(reference.getString(), pack, preset))
+    {
+        const Result found = packPresets->findPresetInPack(pack, preset, true, false);
+        if (!found.ok)
+            std::fprintf(stderr, "Pack preset '%s' of '%s' not applied: %s\n", preset.toUTF8(), pack.toUTF8(), found.message.toUTF8());
+    }
     // A program sets the section switches itself: the router must not switch a section on while
     // its parameters pass through.
     router->applyingProgram.store(true, std::memory_order_relaxed);
@@ -340,6 +359,10 @@ void RigvaleProfilerAudioProcessor::applyCurrentProgram()
 Result RigvaleProfilerAudioProcessor::checkProgramMetadata(const String& key, const Variant& value)
 {
     const auto& k = RigvaleProcessorKeys::get();
+    // A trace record from outside is refused whole, unless it arrives with a whole program, whose
+    // unreadable slots then play empty.
+    if (RigvaleTraceSlots::isSlotKey(key) && !router->applyingProgram.load(std::memory_order_relaxed))
+        return RigvaleTraceSlots::checkRecord(value);
     if (key != k.profileReference)
         return Result(true, "OK");
     const Variant& amp = getProgramMetadata(k.ampType);
@@ -407,6 +430,27 @@ void RigvaleProfilerAudioProcessor::programMetadataChanged(const String& key, co
             startUnitFadeOut(false);
             ampType = kind;
         }
+        rigServices->setChainMetadata(
+            ChainVocabulary::keys().playerAmpType,
+            Variant::fromUTF8(kind == k.circuitAmp ? ChainVocabulary::ampTypeCircuit : ChainVocabulary::ampTypeNeural));
+    }
+    else if (RigvaleTraceSlots::isSlotKey(key))
+        traceSlots->slotChanged(key, value);
+    else
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            if (key == k.cabIRModes[i])
+            {
+                const bool external = value.isString() && value.getString() == k.cabIRModeExternal;
+                rigServices->setChainMetadata(
+                    ChainVocabulary::keys().ampCabIRMode[i],
+                    Variant::fromUTF8(external ? ChainVocabulary::cabIRModeExternal : ChainVocabulary::cabIRModeInternal));
+            }
+            else if (key == k.externalCabIRs[i])
+                rigServices->setChainMetadata(ChainVocabulary::keys().ampExternalCabIR[i],
+                                              Variant::fromString(value.isString() ? value.getString() : String::fromUTF8("")));
+        }
     }
 }
 
@@ -435,6 +479,49 @@ void RigvaleProfilerAudioProcessor::sessionMetadataChanged(const String& key, co
         if (numberOf(value, number))
             tuner->setParameter(parameterIndex(*tuner, "Sensitivity"), static_cast<float>(number));
     }
+    else if (key == k.profile && value.isString())
+    {
+        // The pack preset the session last loaded, again; text that is no preset changes nothing.
+        Variant json;
+        if (!JSON::parse(value.getString(), json).ok || !json.isObject())
+            return;
+        Program preset = RigvaleProfilesManager::getInstance().getDefaultProgram();
+        if (preset.fromJson(json, nullptr).ok)
+            packPresets->loadPackPreset(preset, false, true);
+    }
+}
+
+void RigvaleProfilerAudioProcessor::performGlobalAction(const MidiBinding& binding)
+{
+    AudioApplication::performGlobalAction(binding);
+    // Standing alone there is no host tempo: taps set the program's. The time is the tap's.
+    if (binding.target == TapTempo && wrapperType == wrapperType_Standalone)
+        postTapTempoJob(currentTimeMillis());
+}
+
+void RigvaleProfilerAudioProcessor::globalActionJob(int32_t target, const Variant& data)
+{
+    AudioApplication::globalActionJob(target, data);
+    if (target == TunerShowHide)
+        toggleTunerView();
+}
+
+bool RigvaleProfilerAudioProcessor::syncEditorPageIndex()
+{
+    auto* views = dynamic_cast<RigvaleEditorViews*>(getActiveEditor());
+    if (views == nullptr)
+        return false;
+    if (views->getCurrentView() != RigvaleEditorViews::tunerView)
+        editorPageIndex = views->getCurrentView();
+    return true;
+}
+
+void RigvaleProfilerAudioProcessor::toggleTunerView()
+{
+    if (!syncEditorPageIndex())
+        return;
+    auto* views = dynamic_cast<RigvaleEditorViews*>(getActiveEditor());
+    views->setCurrentView(views->getCurrentView() == RigvaleEditorViews::tunerView ? editorPageIndex : RigvaleEditorViews::tunerView);
 }
 
 void RigvaleProfilerAudioProcessor::resetUnits() { signalPath->reset(); }
@@ -454,6 +541,20 @@ void RigvaleProfilerAudioProcessor::processAudio(juce::AudioBuffer<float>& buffe
 
     processMidiMessages(midi);
 
+    // While the rig is rebuilt (a pack preset) the block plays the old rig fading out, then
+    // silence, and the new rig fades in.
+    const RigvaleProcessingSuspension::Block stage = suspension.beginBlock();
+    struct BlockEnd
+    {
+        RigvaleProcessingSuspension& suspension;
+        ~BlockEnd() { suspension.endBlock(); }
+    } blockEnd{ suspension };
+    if (stage == RigvaleProcessingSuspension::Block::silence)
+    {
+        buffer.clear();
+        return;
+    }
+
     // The host's tempo drives the delays while they follow it.
     if (wrapperType != wrapperType_Standalone && getPlayHead() != nullptr && getHostParameterValue(hp::delayBpmSync) >= 0.5f)
         signalPath->setDelayTempo(updatePlayHead().bpm);
@@ -466,6 +567,10 @@ void RigvaleProfilerAudioProcessor::processAudio(juce::AudioBuffer<float>& buffe
     float* channels[2] = { buffer.getWritePointer(0), outputs >= 2 ? buffer.getWritePointer(1) : nullptr };
     if (signalPath->process(channels, outputs, n, router->getOutputGain()))
         resetProcessing();
+    if (stage == RigvaleProcessingSuspension::Block::fadeOut)
+        RigvaleProcessingSuspension::applyRamp(channels, std::min(outputs, 2), n, 1.0f, 0.0f);
+    else if (stage == RigvaleProcessingSuspension::Block::fadeIn)
+        RigvaleProcessingSuspension::applyRamp(channels, std::min(outputs, 2), n, 0.0f, 1.0f);
 }
 
 Result RigvaleProfilerAudioProcessor::migrateProgram(Program& program)

@@ -11,9 +11,12 @@
 // MIDI learn handler, the session defaults, and the first program applied. Until that has
 // finished the block function outputs silence.
 
+#include "Source/processor/PackPresets.h"
 #include "Source/processor/ParameterBindings.h"
 #include "Source/processor/ParameterRouter.h"
+#include "Source/processor/ProcessingSuspension.h"
 #include "Source/processor/SignalPath.h"
+#include "Source/processor/TraceSlots.h"
 
 #include "Source/effects/Chorus.h"
 #include "Source/effects/Doubler.h"
@@ -60,6 +63,13 @@ public:
     Ostrum::Result migrateProgram(Ostrum::Program& program) override;
     Ostrum::Result migrateBank(Ostrum::ProgramBank& bank) override;
 
+    /** Audio thread: the base's job, and for a tap-tempo action in the standalone application the
+        tap's time, taken at once. */
+    void performGlobalAction(const Ostrum::MidiBinding& binding) override;
+
+    /** Message thread: the base's program steps, and the tuner view toggled. */
+    void globalActionJob(int32_t target, const Ostrum::Variant& data) override;
+
     // ---- for the editor, the other hooks and the tests ---------------------------------------------------
 
     /** The "Default" program: the host parameters' declarations and defaults, and the template of
@@ -87,12 +97,24 @@ public:
     Ostrum::MultiReverb& getPostReverb() noexcept { return *postReverb; }
     Ostrum::NeuralTracePlayer& getPreviewPlayer() noexcept { return *previewPlayer; }
 
+    /** The four trace slots and the loading of pack presets (message thread). */
+    RigvaleTraceSlots& getTraceSlots() noexcept { return *traceSlots; }
+    RigvalePackPresets& getPackPresets() noexcept { return *packPresets; }
+
+    /** For the editor's footer: false without an editor (one with views); otherwise the view
+        the user works in is remembered unless it is the tuner, and the answer is true. */
+    bool syncEditorPageIndex();
+
+    /** The view the tuner toggle returns to. */
+    int getEditorPageIndex() const noexcept { return editorPageIndex; }
+
     /** The name of the folder the legacy banks are moved to once they are converted. */
     static const char* const legacyBanksFolderName;
 
 private:
     class RouterHost;
     class HostParameterComponent;
+    class RigServices;
 
     void handleAsyncUpdate() override {}
 
@@ -102,6 +124,7 @@ private:
     void convertLegacyBanks();
     void putSessionDefaults();
     RigvaleUnits wiredUnits();
+    void toggleTunerView();
 
     // Units, in the order they are built (and, reversed, destroyed). The rig joins them when its
     // unit is built; until then the signal path passes its place through.
@@ -121,6 +144,10 @@ private:
     std::unique_ptr<RouterHost> routerHost;
     std::unique_ptr<RigvaleParameterRouter> router;
     std::unique_ptr<RigvaleSignalPath> signalPath;
+    RigvaleProcessingSuspension suspension;
+    std::unique_ptr<RigServices> rigServices;
+    std::unique_ptr<RigvaleTraceSlots> traceSlots;
+    std::unique_ptr<RigvalePackPresets> packPresets;
 
     Ostrum::Program defaultProgram;
     std::unique_ptr<HostParameterComponent> mainComponent;
@@ -130,4 +157,5 @@ private:
 
     std::atomic<bool> ready{ false };
     bool programAppliedBefore = false;
+    int editorPageIndex = 1; // message thread
 };

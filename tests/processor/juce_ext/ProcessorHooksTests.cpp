@@ -1,0 +1,314 @@
+// The processor's program and session hooks as the application base calls them: routing under a
+// session lock, the input level, program migration, tap tempo standing alone, the tuner toggle
+// of a MIDI action, the section locks across program changes, programs whose pack is missing,
+// the session's pack preset, trace records from outside, and every factory preset loaded while
+// audio runs.
+#include "Source/processor/HostParameterTable.h"
+#include "Source/processor/PackPresets.h"
+#include "Source/processor/ProcessorKeys.h"
+#include "Source/processor/juce_ext/EditorViews.h"
+#include "Source/processor/juce_ext/RigvaleProfilerAudioProcessor.h"
+
+#include "Source/content/RigvaleProfilesManager.h"
+#include "framework/core/Base64.h"
+#include "framework/core/JSON.h"
+#include "tests/application/TemporaryRoots.h"
+#include "tests/dsp/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+using namespace Ostrum;
+namespace fs = std::filesystem;
+namespace hp = RigvaleHostParameters;
+
+namespace
+{
+std::string s(const String& text) { return text.isNull() ? std::string() : std::string(text.toUTF8()); }
+String str(const std::string& text) { return String::fromUTF8(text.c_str()); }
+const RigvaleProcessorKeys& keys() { return RigvaleProcessorKeys::get(); }
+
+// The factory core pack goes where the product looks for packs before any processor (and so the
+// process-wide profiles manager) is made.
+const bool corePackInstalled = [] {
+    const fs::path from = fs::path(RIGVALE_BUILD_DATA_ROOT) / "Korvane" / "Rigvale Sola" / "Traces";
+    const fs::path to = fs::path(testing_roots::dataRoot()) / "Korvane" / "Rigvale Sola" / "Traces";
+    fs::create_directories(to);
+    for (const auto& entry : fs::directory_iterator(from))
+        if (entry.is_regular_file())
+            fs::copy_file(entry.path(), to / entry.path().filename(), fs::copy_options::overwrite_existing);
+    return true;
+}();
+
+class ProcessorHooksTest : public ::testing::Test
+{
+protected:
+    const juce::ScopedJuceInitialiser_GUI toolkit;
+};
+
+/** An editor with views, which the processor finds as its active editor. */
+class ViewsEditor : public juce::AudioProcessorEditor, public RigvaleEditorViews
+{
+public:
+    explicit ViewsEditor(juce::AudioProcessor& p) : AudioProcessorEditor(p) {}
+    int getCurrentView() const override { return view; }
+    void setCurrentView(int v) override { view = v; }
+    int view = 0;
+};
+
+class ProcessorWithViews : public RigvaleProfilerAudioProcessor
+{
+public:
+    juce::AudioProcessorEditor* createEditor() override { return new ViewsEditor(*this); }
+};
+
+MidiBinding actionBinding(int32_t action)
+{
+    MidiBinding binding;
+    binding.target = action;
+    binding.scope = MidiBinding::ScopeGlobal;
+    return binding;
+}
+
+const ProgramBank& corePack()
+{
+    RigvaleProfilesManager& packs = RigvaleProfilesManager::getInstance();
+    return packs.getPackBank(packs.findPackIndex(keys().coreBankName));
+}
+} // namespace
+
+TEST_F(ProcessorHooksTest, RoutingFollowsTheProgramUnlessTheSessionLocksIt)
+{
+    RigvaleProfilerAudioProcessor processor;
+    const auto& k = keys();
+    struct Case
+    {
+        const char* locked;
+        const char* routing;
+        int mode;
+    };
+    const Case cases[] = {
+        { "LockedRoutingNone", "Stereo", 2 }, { "LockedRoutingNone", "Mono/Stereo", 1 }, { "Stereo", "Mono", 2 },
+        { "Mono/Stereo", "Stereo", 1 },       { "LockedRoutingNone", "mono", 0 },        { "LockedRoutingNone", "Quad", 0 },
+    };
+    for (const Case& c : cases)
+    {
+        processor.getSignalPath().routingMode.store(-1);
+        ASSERT_TRUE(processor.setSessionMetadata(k.lockedRouting, Variant::fromUTF8(c.locked)).ok);
+        ASSERT_TRUE(processor.setProgramMetadata(k.routing, Variant::fromUTF8(c.routing)).ok);
+        EXPECT_EQ(processor.getSignalPath().routingMode.load(), c.mode) << c.locked << " " << c.routing;
+    }
+    // An empty routing changes nothing.
+    processor.setProgramMetadata(k.routing, Variant::fromUTF8(""));
+    EXPECT_EQ(processor.getSignalPath().routingMode.load(), 0);
+}
+
+TEST_F(ProcessorHooksTest, InputLevelMapsToTheInputGain)
+{
+    RigvaleProfilerAudioProcessor processor;
+    const std::pair<Variant, float> cases[] = { { Variant::fromDouble(1.0), 31.698f },
+                                                { Variant::fromDouble(0.0), 0.12619f },
+                                                { Variant(int32_t{ 1 }), 31.698f },
+                                                { Variant::fromDouble(0.5), 2.0f },
+                                                { Variant::fromUTF8("1.0"), 2.0f } }; // not a number: kept
+    for (const auto& [value, gain] : cases)
+    {
+        processor.setSessionMetadata(keys().inputLevel, value);
+        EXPECT_NEAR(processor.getSignalPath().inputGain.load(), gain, 1e-3f);
+    }
+}
+
+TEST_F(ProcessorHooksTest, ProgramsOfOlderVersionsAreMigrated)
+{
+    RigvaleProfilerAudioProcessor processor;
+    struct Case
+    {
+        int32_t version;
+        float outputLevel, chorusRate;
+        float expectedOutput, expectedChorus;
+    };
+    const Case cases[] = {
+        { 1000, 0.5f, 0.5f, 0.5f, 0.9f },     // linear gain 1.0 is 0 dB; the chorus law too
+        { 1000, 0.25f, 0.5f, 0.3746f, 0.9f }, // gain 0.5: -6 dB
+        { 1500, 0.25f, 0.5f, 0.3746f, 0.5f }, { 1620, 0.25f, 0.5f, 0.25f, 0.5f },
+        { 30000, 0.25f, 0.5f, 0.25f, 0.5f }, // a newer product's: not converted, relabelled
+    };
+    for (const Case& c : cases)
+    {
+        Program program = processor.getDefaultProgram();
+        program.version = c.version;
+        program.setValue(hp::outputLevel, c.outputLevel);
+        program.setValue(97, c.chorusRate);
+        ASSERT_TRUE(processor.migrateProgram(program).ok);
+        EXPECT_NEAR(program.getParameter(hp::outputLevel).value, c.expectedOutput, 1e-4f) << c.version;
+        EXPECT_NEAR(program.getParameter(97).value, c.expectedChorus, 1e-4f) << c.version;
+        EXPECT_EQ(program.version, 20001);
+        EXPECT_EQ(program.getParameter(hp::outputLevel).defaultValue, program.getParameter(hp::outputLevel).value);
+    }
+}
+
+TEST_F(ProcessorHooksTest, TapTempoStandingAloneSetsTheProgramTempo)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Standalone);
+    RigvaleProfilerAudioProcessor standalone;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+    RigvaleProfilerAudioProcessor plugin;
+
+    for (auto* processor : { &standalone, &plugin })
+    {
+        for (int64_t t : { 0, 500, 1000 })
+            processor->tapTempoJob(t);
+        EXPECT_DOUBLE_EQ(processor->getProgramMetadata(keys().tempoBpm).getDouble(), 120.0);
+        // A pause of more than 3 s between two of the last three taps gives nothing.
+        processor->tapTempoJob(5000);
+        processor->tapTempoJob(5400);
+        EXPECT_DOUBLE_EQ(processor->getProgramMetadata(keys().tempoBpm).getDouble(), 120.0);
+    }
+    // Only standing alone does the program's tempo reach the delays (in a plug-in the host's does).
+    standalone.tapTempoJob(5800);
+    EXPECT_NEAR(standalone.getPreDelayLeft().getTempo(), 150.0f, 1e-3f);
+    plugin.tapTempoJob(5800);
+    EXPECT_EQ(plugin.getPreDelayLeft().getTempo(), 120.0f);
+
+    // The MIDI action stamps its tap only standing alone: one job more to run.
+    standalone.performGlobalAction(actionBinding(TapTempo));
+    plugin.performGlobalAction(actionBinding(TapTempo));
+    EXPECT_EQ(standalone.dispatchPendingJobs(), 2);
+    EXPECT_EQ(plugin.dispatchPendingJobs(), 1);
+}
+
+TEST_F(ProcessorHooksTest, TheTunerActionTogglesTheTunerViewAndBack)
+{
+    ProcessorWithViews processor;
+    processor.globalActionJob(TunerShowHide, Variant()); // no editor: nothing
+    EXPECT_FALSE(processor.syncEditorPageIndex());
+
+    auto* editor = dynamic_cast<ViewsEditor*>(processor.createEditorIfNeeded());
+    ASSERT_NE(editor, nullptr);
+    editor->view = 3;
+    processor.performGlobalAction(actionBinding(TunerShowHide));
+    processor.dispatchPendingJobs();
+    EXPECT_EQ(editor->view, RigvaleEditorViews::tunerView);
+    EXPECT_EQ(processor.getEditorPageIndex(), 3);
+    processor.globalActionJob(TunerShowHide, Variant());
+    EXPECT_EQ(editor->view, 3);
+    delete editor;
+}
+
+TEST_F(ProcessorHooksTest, SectionLocksHoldForTheFirstProgramOnly)
+{
+    RigvaleProfilerAudioProcessor processor;
+    const auto& k = keys();
+    for (const String* lock : { &k.sectionLockStomps, &k.sectionLockEq, &k.sectionLockEffects })
+        processor.setSessionMetadata(*lock, Variant::fromBool(true));
+    processor.applyCurrentProgram();
+    for (const String* lock : { &k.sectionLockStomps, &k.sectionLockEq, &k.sectionLockEffects })
+        EXPECT_TRUE(processor.getSessionMetadata(*lock).getBool()) << s(*lock);
+    processor.applyCurrentProgram();
+    for (const String* lock : { &k.sectionLockStomps, &k.sectionLockEq, &k.sectionLockEffects })
+        EXPECT_FALSE(processor.getSessionMetadata(*lock).getBool()) << s(*lock);
+}
+
+TEST_F(ProcessorHooksTest, AProgramWhosePackIsMissingStillPlaysItsOwnValues)
+{
+    RigvaleProfilerAudioProcessor processor;
+    const auto& k = keys();
+    Program* program = processor.getActiveProgram();
+    ASSERT_NE(program, nullptr);
+    program->setMetadataValue(k.profileReference, Variant::fromString(RigvalePackPresets::makeReference(str("Gone Pack"), str("Lead"))));
+    program->setValue(30, 0.123f); // "Preamp Gain"
+    program->setMetadataValue(k.routing, Variant::fromUTF8("Stereo"));
+    processor.applyCurrentProgram();
+    EXPECT_FLOAT_EQ(processor.getHostParameterValue(30), 0.123f);
+    EXPECT_EQ(processor.getSignalPath().routingMode.load(), 2);
+}
+
+TEST_F(ProcessorHooksTest, TheSessionsPackPresetIsLoadedAgainFromItsText)
+{
+    RigvaleProfilerAudioProcessor processor;
+    const auto& k = keys();
+    const ProgramBank& pack = corePack();
+    ASSERT_GT(pack.getProgramCount(), 2);
+    const Program& preset = *pack.getProgram(1);
+    Variant json = Variant::makeObject(8);
+    preset.toJson(json);
+
+    ASSERT_TRUE(processor.setSessionMetadata(k.profile, Variant::fromString(JSON::write(json))).ok);
+    EXPECT_EQ(s(processor.getProgramMetadata(k.profileName).getString()), s(preset.name));
+    EXPECT_EQ(s(processor.getProgramMetadata(k.profilePack).getString()), "Rigvale Sola Core");
+    const RigvaleParameterBindings& b = processor.getBindings();
+    for (int i = 0; i < RigvaleParameterBindings::packParameterCount; ++i)
+    {
+        // Choices snap to their steps; the continuous parameters take the preset's values.
+        const int h = b.pack.targetOf(i, -1);
+        if (h >= 0 && processor.getParameters()[h]->getNumSteps() > 1000)
+            EXPECT_NEAR(processor.getHostParameterValue(h), preset.getParameter(i).value, 1e-6f) << i;
+    }
+
+    // Text that is no preset changes nothing.
+    processor.setSessionMetadata(k.profile, Variant::fromUTF8("{ not json"));
+    processor.setSessionMetadata(k.profile, Variant::fromUTF8("[ 1 ]"));
+    EXPECT_EQ(s(processor.getProgramMetadata(k.profileName).getString()), s(preset.name));
+}
+
+TEST_F(ProcessorHooksTest, ATraceRecordFromOutsideIsRefusedWhole)
+{
+    RigvaleProfilerAudioProcessor processor;
+    const auto& k = keys();
+    const Result refused = processor.setProgramMetadata(k.ampTrace, Variant::fromUTF8("eNrLSA=="));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(s(refused.message).rfind("Trace record refused: ", 0), 0u) << s(refused.message);
+    EXPECT_EQ(s(processor.getProgramMetadata(k.ampTrace).getString()), "");
+    EXPECT_TRUE(processor.setProgramMetadata(k.ampTrace, Variant::fromUTF8("")).ok);
+}
+
+TEST_F(ProcessorHooksTest, EveryFactoryPresetLoadsWhileAudioRuns)
+{
+    RigvaleProfilerAudioProcessor processor;
+    processor.setPlayConfigDetails(2, 2, 48000.0, 256);
+    processor.prepareToPlay(48000.0, 256);
+    const ProgramBank& pack = corePack();
+    ASSERT_GT(pack.getProgramCount(), 10);
+
+    std::atomic<bool> stop{ false };
+    std::atomic<long> allocations{ 0 }, nonFinite{ 0 }, blocks{ 0 };
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, 256);
+        juce::MidiBuffer midi;
+        for (int offset = 0; !stop.load(); offset += 256)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample(c, i, 0.3f * std::sin(2.0f * 3.14159265f * 196.0f * static_cast<float>(offset + i) / 48000.0f));
+            {
+                AllocationCounter::Scope scope;
+                processor.processBlock(buffer, midi);
+                allocations += scope.count();
+            }
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    if (!std::isfinite(buffer.getSample(c, i)))
+                        ++nonFinite;
+            ++blocks;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    for (int i = 0; i < pack.getProgramCount(); ++i)
+    {
+        const Result loaded = processor.getPackPresets().findPresetInPack(keys().coreBankName, pack.getProgram(i)->name, false, true);
+        EXPECT_TRUE(loaded.ok) << s(pack.getProgram(i)->name) << ": " << s(loaded.message);
+        EXPECT_EQ(s(processor.getProgramMetadata(keys().profileName).getString()), s(pack.getProgram(i)->name));
+    }
+    const long before = blocks.load();
+    while (blocks.load() < before + 4)
+        std::this_thread::yield();
+    stop = true;
+    audio.join();
+    EXPECT_EQ(nonFinite.load(), 0);
+    EXPECT_EQ(allocations.load(), 0);
+}
