@@ -45,6 +45,8 @@ const char* const usageText = "usage: rigvale-host --input IN.wav --output OUT.w
                               "                          plug-in reads it (for example \"Drive=6.5\" or \"Effect Status=Off\")\n"
                               "  --set-normalised NAME=X set a parameter to a normalised value from 0 to 1\n"
                               "  --load-state FILE       restore a saved plug-in state before rendering\n"
+                              "  --preset PACK/PRESET    load a preset of an installed pack by its names (for example\n"
+                              "                          \"Rigvale Sola Core/Rhythm Crunch\"); the built-in processor only\n"
                               "  --save-state FILE       save the plug-in state after rendering\n"
                               "  --help                  show this text\n";
 
@@ -70,6 +72,7 @@ struct Options
     std::vector<ParameterSetting> settings;
     std::string loadState;
     std::string saveState;
+    std::string preset;
 };
 
 Options parseCommandLine(int argc, char** argv)
@@ -119,6 +122,13 @@ Options parseCommandLine(int argc, char** argv)
             options.loadState = valueOf(i);
         else if (arg == "--save-state")
             options.saveState = valueOf(i);
+        else if (arg == "--preset")
+        {
+            options.preset = valueOf(i);
+            const size_t slash = options.preset.find('/');
+            if (slash == std::string::npos || slash == 0 || slash + 1 == options.preset.size())
+                throw UsageError{ "a preset must have the form PACK/PRESET, not '" + options.preset + "'" };
+        }
         else
             throw UsageError{ "unknown option '" + arg + "'" };
     }
@@ -433,6 +443,15 @@ int run(const Options& options)
             const juce::MemoryBlock state = toHostState(loaded, chunk);
             processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
         }
+    }
+    if (!options.preset.empty())
+    {
+        if (loaded.kind != ProcessorKind::InProcess)
+            throw UsageError{ "--preset needs the processor built into rigvale-host (no --plugin)" };
+        const size_t slash = options.preset.find('/');
+        const std::string error = loadRigvalePackPreset(*processor, options.preset.substr(0, slash), options.preset.substr(slash + 1));
+        if (!error.empty())
+            throw Failure{ "the preset '" + options.preset + "' cannot be loaded: " + error };
     }
     for (const ParameterSetting& setting : options.settings)
         applySetting(*processor, setting, loaded.kind);

@@ -33,6 +33,8 @@ fi
 bundles="$root/build/Source/processor/RigvaleSola_artefacts/Release"
 echo "render: plug-in bundles: $bundles/VST3/RigvaleSola.vst3 and $bundles/LV2/RigvaleSola.lv2"
 
+# Packs, cabinets and test tones come from the build tree's data root unless another one is given.
+export RIGVALE_DATA_DIR="${RIGVALE_DATA_DIR:-$root/build/data}"
 # The host runs in the caller's folder, so that every relative path (the two files and any file of
 # the options) means what the caller meant.
 cd "$caller"
