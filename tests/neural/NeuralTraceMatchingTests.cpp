@@ -231,7 +231,9 @@ TEST_F(Matching, FailuresKeepTheCompensationAndGiveTheStatusBack)
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.message.toStdString(), c.message);
         if (c.line != nullptr)
+        {
             EXPECT_NE(out.find(std::string(c.line) + "\n"), std::string::npos) << out;
+        }
         EXPECT_EQ(out.find("finished"), std::string::npos);
         EXPECT_EQ(text(*player, compensationSpectrumKey).toStdString(), kept.toStdString());
         EXPECT_EQ(player->getStatus(), UnitStatus::Bypassed);

@@ -131,7 +131,9 @@ TEST_F(PackPresetsTest, LockedStompsKeepTheirTracesWhileTheAmplifierBecomesTheCi
         EXPECT_EQ(textOf(fake.program[s(key)]), s(stomp));
     for (int h = 0; h < hp::count; ++h)
         if (bindings.sectionOf(h) == RigvaleSection::stomps)
+        {
             EXPECT_EQ(fake.values[static_cast<size_t>(h)], before[static_cast<size_t>(h)]) << h;
+        }
 
     // The load is one suspended stretch; the references follow it without an undo step.
     const std::vector<std::string> tail = { "reset keeping tails", "resume",     "quietly ProfileReference", "quietly ProfileName",
@@ -198,7 +200,9 @@ TEST_F(PackPresetsTest, WithoutApplyingToTheHostOnlyTheChainAndTheReferencesChan
     EXPECT_EQ(fake.log, expected);
     for (const auto& [key, value] : programBefore)
         if (key != "ProfileReference" && key != "ProfileName" && key != "ProfilePack")
+        {
             EXPECT_EQ(textOf(fake.program[key]), textOf(value)) << key;
+        }
 }
 
 TEST_F(PackPresetsTest, ReferenceTexts)

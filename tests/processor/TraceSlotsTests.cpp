@@ -80,7 +80,9 @@ TEST_F(TraceSlotsTest, AnAmpTraceOverTheCircuitAmplifierResetsThePackPresetAndSe
     {
         const int h = bindings.pack.targetOf(i, -1);
         if (h >= 0 && !bindings.ampTrace.isTargetBound(h))
+        {
             EXPECT_EQ(fake.values[static_cast<size_t>(h)], fake.defaults[static_cast<size_t>(h)]) << h;
+        }
     }
     EXPECT_EQ(fake.values[hp::outputLevel], 0.9f);
     for (int t = 0; t < 15; ++t)

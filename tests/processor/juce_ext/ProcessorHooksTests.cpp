@@ -247,7 +247,9 @@ TEST_F(ProcessorHooksTest, TheSessionsPackPresetIsLoadedAgainFromItsText)
         // Choices snap to their steps; the continuous parameters take the preset's values.
         const int h = b.pack.targetOf(i, -1);
         if (h >= 0 && processor.getParameters()[h]->getNumSteps() > 1000)
+        {
             EXPECT_NEAR(processor.getHostParameterValue(h), preset.getParameter(i).value, 1e-6f) << i;
+        }
     }
 
     // Text that is no preset changes nothing.
