@@ -6,7 +6,7 @@ namespace Ostrum
 {
 
 Ac30Preamp::Ac30Preamp(float rate)
-    : RigvalePreampModel(rate), input(rate), t1(PreampStages::ac30T1, rate), gain(rate), t2(PreampStages::ac30T2, rate)
+    : PreampChainModel(rate), input(rate), t1(PreampStages::ac30T1, rate), gain(rate), t2(PreampStages::ac30T2, rate)
 {
 }
 
@@ -17,9 +17,5 @@ void Ac30Preamp::setParameter(int index, float value)
     if (index == 0)
         gain.setParameter(0, value);
 }
-
-void Ac30Preamp::onSampleRate(float rate) { setPreampChainSampleRate(rate, input, t1, gain, t2); }
-
-void Ac30Preamp::onReset() { resetPreampChain(input, t1, gain, t2); }
 
 } // namespace Ostrum

@@ -3,16 +3,15 @@
 // The top-boost preamplifier: one triode, the volume pot, and a gain valve driving a DC-coupled
 // follower.
 
-#include "Source/amp/PreampChain.h"
+#include "Source/amp/PreampChainModel.h"
 #include "Source/amp/PreampNetworks.h"
-#include "Source/amp/RigvalePreampModel.h"
 #include "Source/amp/TransferStage.h"
 #include "Source/amp/TriodeStage.h"
 
 namespace Ostrum
 {
 
-class Ac30Preamp : public RigvalePreampModel
+class Ac30Preamp : public PreampChainModel<Ac30Preamp>
 {
 public:
     explicit Ac30Preamp(float rate);
@@ -20,11 +19,10 @@ public:
     void processStages(const double* in, double* out, int n) override;
     void setParameter(int index, float value) override;
 
-protected:
-    void onSampleRate(float rate) override;
-    void onReset() override;
-
 private:
+    friend PreampChainModel<Ac30Preamp>;
+    auto chainElements() { return std::tie(input, t1, gain, t2); }
+
     Ac30Filter1 input;
     TriodeStage t1;
     PreampControl<Ac30Filter2> gain;

@@ -6,7 +6,7 @@ namespace Ostrum
 {
 
 BassmanPreamp::BassmanPreamp(float rate)
-    : RigvalePreampModel(rate), input(rate), t1(PreampStages::bassmanT1, rate), gain(rate), s1(PreampStages::bassmanS1, rate)
+    : PreampChainModel(rate), input(rate), t1(PreampStages::bassmanT1, rate), gain(rate), s1(PreampStages::bassmanS1, rate)
 {
 }
 
@@ -17,9 +17,5 @@ void BassmanPreamp::setParameter(int index, float value)
     if (index == 0)
         gain.setParameter(0, value);
 }
-
-void BassmanPreamp::onSampleRate(float rate) { setPreampChainSampleRate(rate, input, t1, gain, s1); }
-
-void BassmanPreamp::onReset() { resetPreampChain(input, t1, gain, s1); }
 
 } // namespace Ostrum

@@ -3,16 +3,15 @@
 // The tweed bass amplifier's preamplifier: one triode, the volume pot, and the gain stage driving the
 // cathode follower of the tonestack.
 
-#include "Source/amp/PreampChain.h"
+#include "Source/amp/PreampChainModel.h"
 #include "Source/amp/PreampNetworks.h"
-#include "Source/amp/RigvalePreampModel.h"
 #include "Source/amp/TransferStage.h"
 #include "Source/amp/TriodeStage.h"
 
 namespace Ostrum
 {
 
-class BassmanPreamp : public RigvalePreampModel
+class BassmanPreamp : public PreampChainModel<BassmanPreamp>
 {
 public:
     explicit BassmanPreamp(float rate);
@@ -20,11 +19,10 @@ public:
     void processStages(const double* in, double* out, int n) override;
     void setParameter(int index, float value) override;
 
-protected:
-    void onSampleRate(float rate) override;
-    void onReset() override;
-
 private:
+    friend PreampChainModel<BassmanPreamp>;
+    auto chainElements() { return std::tie(input, t1, gain, s1); }
+
     BassmanFilter1 input;
     TriodeStage t1;
     PreampControl<BassmanFilter2> gain;

@@ -6,7 +6,7 @@ namespace Ostrum
 {
 
 Evh5153Preamp::Evh5153Preamp(float rate)
-    : RigvalePreampModel(rate)
+    : PreampChainModel(rate)
     , input(rate)
     , t1(PreampStages::evh5153T1, rate)
     , gain(rate)
@@ -30,12 +30,5 @@ void Evh5153Preamp::setParameter(int index, float value)
     if (index == 0)
         gain.setParameter(0, value);
 }
-
-void Evh5153Preamp::onSampleRate(float rate)
-{
-    setPreampChainSampleRate(rate, input, t1, gain, t2, coupling3, s1, coupling4, t3, coupling5, s2);
-}
-
-void Evh5153Preamp::onReset() { resetPreampChain(input, t1, gain, t2, coupling3, s1, coupling4, t3, coupling5, s2); }
 
 } // namespace Ostrum

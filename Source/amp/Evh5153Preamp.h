@@ -3,16 +3,15 @@
 // A three-triode high-gain preamplifier with a cold-biased clipping stage after the gain pot and a
 // second one at its end.
 
-#include "Source/amp/PreampChain.h"
+#include "Source/amp/PreampChainModel.h"
 #include "Source/amp/PreampNetworks.h"
-#include "Source/amp/RigvalePreampModel.h"
 #include "Source/amp/TransferStage.h"
 #include "Source/amp/TriodeStage.h"
 
 namespace Ostrum
 {
 
-class Evh5153Preamp : public RigvalePreampModel
+class Evh5153Preamp : public PreampChainModel<Evh5153Preamp>
 {
 public:
     explicit Evh5153Preamp(float rate);
@@ -20,11 +19,10 @@ public:
     void processStages(const double* in, double* out, int n) override;
     void setParameter(int index, float value) override;
 
-protected:
-    void onSampleRate(float rate) override;
-    void onReset() override;
-
 private:
+    friend PreampChainModel<Evh5153Preamp>;
+    auto chainElements() { return std::tie(input, t1, gain, t2, coupling3, s1, coupling4, t3, coupling5, s2); }
+
     Evh5153Filter1 input;
     TriodeStage t1;
     PreampControl<Evh5153Filter2> gain;

@@ -6,7 +6,7 @@ namespace Ostrum
 {
 
 Pv5150Preamp::Pv5150Preamp(float rate)
-    : RigvalePreampModel(rate)
+    : PreampChainModel(rate)
     , input(rate)
     , t1(PreampStages::pv5150T1, rate)
     , gain(rate)
@@ -32,12 +32,5 @@ void Pv5150Preamp::setParameter(int index, float value)
     if (index == 0)
         gain.setParameter(0, value);
 }
-
-void Pv5150Preamp::onSampleRate(float rate)
-{
-    setPreampChainSampleRate(rate, input, t1, gain, t2, coupling3, s1, coupling4, t3, coupling5, s2, coupling6, s3);
-}
-
-void Pv5150Preamp::onReset() { resetPreampChain(input, t1, gain, t2, coupling3, s1, coupling4, t3, coupling5, s2, coupling6, s3); }
 
 } // namespace Ostrum

@@ -2,16 +2,15 @@
 
 // A five-stage high-gain preamplifier: three triodes and three cold-biased clipping stages.
 
-#include "Source/amp/PreampChain.h"
+#include "Source/amp/PreampChainModel.h"
 #include "Source/amp/PreampNetworks.h"
-#include "Source/amp/RigvalePreampModel.h"
 #include "Source/amp/TransferStage.h"
 #include "Source/amp/TriodeStage.h"
 
 namespace Ostrum
 {
 
-class Pv5150Preamp : public RigvalePreampModel
+class Pv5150Preamp : public PreampChainModel<Pv5150Preamp>
 {
 public:
     explicit Pv5150Preamp(float rate);
@@ -19,11 +18,10 @@ public:
     void processStages(const double* in, double* out, int n) override;
     void setParameter(int index, float value) override;
 
-protected:
-    void onSampleRate(float rate) override;
-    void onReset() override;
-
 private:
+    friend PreampChainModel<Pv5150Preamp>;
+    auto chainElements() { return std::tie(input, t1, gain, t2, coupling3, s1, coupling4, t3, coupling5, s2, coupling6, s3); }
+
     Pv5150Filter1 input;
     TriodeStage t1;
     PreampControl<Pv5150Filter2> gain;

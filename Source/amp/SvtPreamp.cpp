@@ -6,7 +6,7 @@ namespace Ostrum
 {
 
 SvtPreamp::SvtPreamp(float rate)
-    : RigvalePreampModel(rate)
+    : PreampChainModel(rate)
     , lowMid(makePreampPeak(270.0f, 2.3f, 8.5f, 3.0f, rate))
     , upperCut(makePreampPeak(4000.0f, 0.55f, -6.0f, 0.0f, rate))
     , input(rate)
@@ -39,12 +39,5 @@ void SvtPreamp::setParameter(int index, float value)
     else if (index == 1)
         mid.setParameter(0, value);
 }
-
-void SvtPreamp::onSampleRate(float rate)
-{
-    setPreampChainSampleRate(rate, lowMid, upperCut, input, s1, gain, s2, mid, s3, top, bottom, growl, scoop);
-}
-
-void SvtPreamp::onReset() { resetPreampChain(lowMid, upperCut, input, s1, gain, s2, mid, s3, top, bottom, growl, scoop); }
 
 } // namespace Ostrum

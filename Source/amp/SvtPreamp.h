@@ -4,15 +4,14 @@
 // stage between a doubling and a halving; after the tonestack its output stage carries the mid
 // control (the second parameter), a follower and four fixed equaliser sections.
 
-#include "Source/amp/PreampChain.h"
+#include "Source/amp/PreampChainModel.h"
 #include "Source/amp/PreampNetworks.h"
-#include "Source/amp/RigvalePreampModel.h"
 #include "Source/amp/TransferStage.h"
 
 namespace Ostrum
 {
 
-class SvtPreamp : public RigvalePreampModel
+class SvtPreamp : public PreampChainModel<SvtPreamp>
 {
 public:
     explicit SvtPreamp(float rate);
@@ -23,11 +22,10 @@ public:
     // 0: gain; 1: the mid control of the output stage.
     void setParameter(int index, float value) override;
 
-protected:
-    void onSampleRate(float rate) override;
-    void onReset() override;
-
 private:
+    friend PreampChainModel<SvtPreamp>;
+    auto chainElements() { return std::tie(lowMid, upperCut, input, s1, gain, s2, mid, s3, top, bottom, growl, scoop); }
+
     VicanekFilter<double> lowMid;
     VicanekFilter<double> upperCut;
     SvtFilter1 input;

@@ -6,7 +6,7 @@ namespace Ostrum
 {
 
 TCrownPreamp::TCrownPreamp(float rate)
-    : RigvalePreampModel(rate)
+    : PreampChainModel(rate)
     , presence(makePreampPeak(1000.0f, 0.9f, 4.0f, 9.0f, rate))
     , lowCut(makePreampPeak(120.0f, 1.0f, -1.5f, 0.0f, rate))
     , input(rate)
@@ -30,12 +30,5 @@ void TCrownPreamp::setParameter(int index, float value)
     if (index == 0)
         gain.setParameter(0, value);
 }
-
-void TCrownPreamp::onSampleRate(float rate)
-{
-    setPreampChainSampleRate(rate, presence, lowCut, input, t1, gain, t2, coupling3, s1, coupling4, t3);
-}
-
-void TCrownPreamp::onReset() { resetPreampChain(presence, lowCut, input, t1, gain, t2, coupling3, s1, coupling4, t3); }
 
 } // namespace Ostrum

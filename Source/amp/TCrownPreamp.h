@@ -3,16 +3,15 @@
 // A high-gain preamplifier voiced by two peak sections at its input, ending in a gain valve on a
 // stacked upper valve (its last stage blocks below 80 Hz).
 
-#include "Source/amp/PreampChain.h"
+#include "Source/amp/PreampChainModel.h"
 #include "Source/amp/PreampNetworks.h"
-#include "Source/amp/RigvalePreampModel.h"
 #include "Source/amp/TransferStage.h"
 #include "Source/amp/TriodeStage.h"
 
 namespace Ostrum
 {
 
-class TCrownPreamp : public RigvalePreampModel
+class TCrownPreamp : public PreampChainModel<TCrownPreamp>
 {
 public:
     explicit TCrownPreamp(float rate);
@@ -20,11 +19,10 @@ public:
     void processStages(const double* in, double* out, int n) override;
     void setParameter(int index, float value) override;
 
-protected:
-    void onSampleRate(float rate) override;
-    void onReset() override;
-
 private:
+    friend PreampChainModel<TCrownPreamp>;
+    auto chainElements() { return std::tie(presence, lowCut, input, t1, gain, t2, coupling3, s1, coupling4, t3); }
+
     VicanekFilter<double> presence;
     VicanekFilter<double> lowCut;
     TCrownFilter1 input;

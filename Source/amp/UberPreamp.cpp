@@ -6,7 +6,7 @@ namespace Ostrum
 {
 
 UberPreamp::UberPreamp(float rate)
-    : RigvalePreampModel(rate)
+    : PreampChainModel(rate)
     , input(rate)
     , t1(PreampStages::uberT1, rate)
     , gain(rate)
@@ -31,9 +31,5 @@ void UberPreamp::setParameter(int index, float value)
     if (index == 0)
         gain.setParameter(0, value);
 }
-
-void UberPreamp::onSampleRate(float rate) { setPreampChainSampleRate(rate, input, t1, gain, t2, coupling3, t3, coupling4, s1, s2); }
-
-void UberPreamp::onReset() { resetPreampChain(input, t1, gain, t2, coupling3, t3, coupling4, s1, s2); }
 
 } // namespace Ostrum

@@ -2,16 +2,15 @@
 
 // A three-triode high-gain preamplifier whose output stage is a cathode follower after the tonestack.
 
-#include "Source/amp/PreampChain.h"
+#include "Source/amp/PreampChainModel.h"
 #include "Source/amp/PreampNetworks.h"
-#include "Source/amp/RigvalePreampModel.h"
 #include "Source/amp/TransferStage.h"
 #include "Source/amp/TriodeStage.h"
 
 namespace Ostrum
 {
 
-class UberPreamp : public RigvalePreampModel
+class UberPreamp : public PreampChainModel<UberPreamp>
 {
 public:
     explicit UberPreamp(float rate);
@@ -20,11 +19,10 @@ public:
     void processOutputStage(const double* in, double* out, int n) override;
     void setParameter(int index, float value) override;
 
-protected:
-    void onSampleRate(float rate) override;
-    void onReset() override;
-
 private:
+    friend PreampChainModel<UberPreamp>;
+    auto chainElements() { return std::tie(input, t1, gain, t2, coupling3, t3, coupling4, s1, s2); }
+
     UberFilter1 input;
     TriodeStage t1;
     PreampControl<UberFilter2> gain;

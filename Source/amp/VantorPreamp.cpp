@@ -6,7 +6,7 @@ namespace Ostrum
 {
 
 VantorPreamp::VantorPreamp(float rate)
-    : RigvalePreampModel(rate)
+    : PreampChainModel(rate)
     , input(rate)
     , t1(PreampStages::vantorT1, rate)
     , gain(rate)
@@ -33,12 +33,5 @@ void VantorPreamp::setParameter(int index, float value)
     if (index == 0)
         gain.setParameter(0, value);
 }
-
-void VantorPreamp::onSampleRate(float rate)
-{
-    setPreampChainSampleRate(rate, input, t1, gain, t2, coupling3, t3, coupling4, t4, s1, outputNetwork, t5);
-}
-
-void VantorPreamp::onReset() { resetPreampChain(input, t1, gain, t2, coupling3, t3, coupling4, t4, s1, outputNetwork, t5); }
 
 } // namespace Ostrum

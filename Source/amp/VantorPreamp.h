@@ -3,16 +3,15 @@
 // A five-triode preamplifier with the polynomial grid law of its valves; its last triode belongs to
 // the output stage after the tonestack.
 
-#include "Source/amp/PreampChain.h"
+#include "Source/amp/PreampChainModel.h"
 #include "Source/amp/PreampNetworks.h"
-#include "Source/amp/RigvalePreampModel.h"
 #include "Source/amp/TransferStage.h"
 #include "Source/amp/TriodeStage.h"
 
 namespace Ostrum
 {
 
-class VantorPreamp : public RigvalePreampModel
+class VantorPreamp : public PreampChainModel<VantorPreamp>
 {
 public:
     explicit VantorPreamp(float rate);
@@ -21,11 +20,10 @@ public:
     void processOutputStage(const double* in, double* out, int n) override;
     void setParameter(int index, float value) override;
 
-protected:
-    void onSampleRate(float rate) override;
-    void onReset() override;
-
 private:
+    friend PreampChainModel<VantorPreamp>;
+    auto chainElements() { return std::tie(input, t1, gain, t2, coupling3, t3, coupling4, t4, s1, outputNetwork, t5); }
+
     VantorFilter1 input;
     TriodeStage t1;
     PreampControl<VantorFilter2> gain;

@@ -6,7 +6,7 @@ namespace Ostrum
 {
 
 Vh4Preamp::Vh4Preamp(float rate)
-    : RigvalePreampModel(rate)
+    : PreampChainModel(rate)
     , presence(makePreampPeak(1000.0f, 0.9f, 4.0f, 9.0f, rate))
     , input(rate)
     , t1(PreampStages::vh4T1, rate)
@@ -31,9 +31,5 @@ void Vh4Preamp::setParameter(int index, float value)
     if (index == 0)
         gain.setParameter(0, value);
 }
-
-void Vh4Preamp::onSampleRate(float rate) { setPreampChainSampleRate(rate, presence, input, t1, gain, t2, coupling3, t3, s1, air); }
-
-void Vh4Preamp::onReset() { resetPreampChain(presence, input, t1, gain, t2, coupling3, t3, s1, air); }
 
 } // namespace Ostrum

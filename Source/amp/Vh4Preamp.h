@@ -3,16 +3,15 @@
 // A three-triode high-gain preamplifier whose output stage (a follower and a broad top-end lift)
 // comes after the tonestack.
 
-#include "Source/amp/PreampChain.h"
+#include "Source/amp/PreampChainModel.h"
 #include "Source/amp/PreampNetworks.h"
-#include "Source/amp/RigvalePreampModel.h"
 #include "Source/amp/TransferStage.h"
 #include "Source/amp/TriodeStage.h"
 
 namespace Ostrum
 {
 
-class Vh4Preamp : public RigvalePreampModel
+class Vh4Preamp : public PreampChainModel<Vh4Preamp>
 {
 public:
     explicit Vh4Preamp(float rate);
@@ -21,11 +20,10 @@ public:
     void processOutputStage(const double* in, double* out, int n) override;
     void setParameter(int index, float value) override;
 
-protected:
-    void onSampleRate(float rate) override;
-    void onReset() override;
-
 private:
+    friend PreampChainModel<Vh4Preamp>;
+    auto chainElements() { return std::tie(presence, input, t1, gain, t2, coupling3, t3, s1, air); }
+
     VicanekFilter<double> presence;
     Vh4Filter1 input;
     TriodeStage t1;

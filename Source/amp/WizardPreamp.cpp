@@ -12,7 +12,7 @@ constexpr double shortPathSourceOhms = 5000.0;
 } // namespace
 
 WizardPreamp::WizardPreamp(int channel, float rate)
-    : RigvalePreampModel(rate)
+    : PreampChainModel(rate)
     , shortPath(channel == 1)
     , presence(makePreampPeak(1200.0f, 1.3f, 6.0f, 19.0f, rate))
     , input(rate)
@@ -40,9 +40,5 @@ void WizardPreamp::setParameter(int index, float value)
     gain.setParameter(0, value);
     shortPathGain.setParameter(0, value);
 }
-
-void WizardPreamp::onSampleRate(float rate) { setPreampChainSampleRate(rate, presence, input, t1, gain, shortPathGain, s1, coupling3, s2); }
-
-void WizardPreamp::onReset() { resetPreampChain(presence, input, t1, gain, shortPathGain, s1, coupling3, s2); }
 
 } // namespace Ostrum

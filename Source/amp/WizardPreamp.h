@@ -6,16 +6,15 @@
 // in either channel; the gain control moves both, and the channel fixed at construction decides
 // which is heard.
 
-#include "Source/amp/PreampChain.h"
+#include "Source/amp/PreampChainModel.h"
 #include "Source/amp/PreampNetworks.h"
-#include "Source/amp/RigvalePreampModel.h"
 #include "Source/amp/TransferStage.h"
 #include "Source/amp/TriodeStage.h"
 
 namespace Ostrum
 {
 
-class WizardPreamp : public RigvalePreampModel
+class WizardPreamp : public PreampChainModel<WizardPreamp>
 {
 public:
     // Channel 1 selects the short path; any other value the full path.
@@ -27,11 +26,10 @@ public:
     bool isShortPath() const noexcept { return shortPath; }
     const TriodeStage& getFirstStage() const noexcept { return t1; }
 
-protected:
-    void onSampleRate(float rate) override;
-    void onReset() override;
-
 private:
+    friend PreampChainModel<WizardPreamp>;
+    auto chainElements() { return std::tie(presence, input, t1, gain, shortPathGain, s1, coupling3, s2); }
+
     bool shortPath;
     VicanekFilter<double> presence;
     WizardFilter1 input;
