@@ -143,7 +143,11 @@ RigvaleProfilerAudioProcessor::RigvaleProfilerAudioProcessor()
     ready.store(true, std::memory_order_release);
 }
 
-RigvaleProfilerAudioProcessor::~RigvaleProfilerAudioProcessor() { cancelPendingUpdate(); }
+RigvaleProfilerAudioProcessor::~RigvaleProfilerAudioProcessor()
+{
+    stopJobs();
+    cancelPendingUpdate();
+}
 
 RigvaleUnits RigvaleProfilerAudioProcessor::wiredUnits()
 {

@@ -119,6 +119,12 @@ public:
     /** How often the message-thread timer runs the queued jobs, in milliseconds. */
     static constexpr int jobTimerIntervalMs = 15;
 
+    /** Stops the job timer. A product calls it first in its destructor: the base's destructor
+        runs after the product's members are gone, and a tick in between (a plug-in's own message
+        thread keeps ticking while the host destroys it from another thread) would run jobs on
+        them. */
+    void stopJobs() { stopTimer(); }
+
 private:
     void timerCallback() override;
 
