@@ -30,28 +30,12 @@ void TransferStage::reset() noexcept
 
 void TransferStage::process(const double* in, double* out, int n) noexcept
 {
-    const CurveTable& transfer = *constants.transfer;
-    const double c = record.c;
-    const double scale = constants.outputScale;
-    double Uprev = record.Uprev;
-    double y = record.y;
-    double x0 = previousInput;
-    double area0 = previousArea;
+    if (n < 1)
+        return;
+    Kernel kernel(*this);
     for (int i = 0; i < n; ++i)
-    {
-        const double x = in[i];
-        const double area = transferIntegral(x);
-        const double v = antialiasedValue(x - x0, area, area0, [&] { return transfer(0.5 * (x + x0)); });
-        x0 = x;
-        area0 = area;
-        y = c * (y + v - Uprev);
-        Uprev = v;
-        out[i] = y * scale;
-    }
-    record.Uprev = Uprev;
-    record.y = y;
-    previousInput = x0;
-    previousArea = area0;
+        out[i] = kernel.processSample(in[i]);
+    kernel.finish();
 }
 
 } // namespace Ostrum

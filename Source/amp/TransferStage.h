@@ -52,12 +52,58 @@ public:
     const TransferStageConstants& getConstants() const noexcept { return constants; }
     double getOutputResistance() const noexcept { return record.Rout; }
 
+    class Kernel;
+
 private:
     const TransferStageConstants& constants;
     TransferStageRecord record;
     CurveAntiderivative transferIntegral;
     double previousInput = 0.0;
     double previousArea = 0.0; // the antiderivative at the previous input
+};
+
+// The stage sample by sample with its state in locals, written back by finish(), for callers that
+// interleave elements sample by sample (as TriodeStage::Kernel); the block form runs on it too.
+class TransferStage::Kernel
+{
+public:
+    explicit Kernel(TransferStage& owner) noexcept
+        : stage(owner)
+        , transfer(*owner.constants.transfer)
+        , c(owner.record.c)
+        , scale(owner.constants.outputScale)
+        , Uprev(owner.record.Uprev)
+        , y(owner.record.y)
+        , x0(owner.previousInput)
+        , area0(owner.previousArea)
+    {
+    }
+
+    [[gnu::always_inline]] double processSample(double x) noexcept
+    {
+        const double area = stage.transferIntegral(x);
+        const double before = x0;
+        const double v = antialiasedValue(x - x0, area, area0, [&] { return transfer(0.5 * (x + before)); });
+        x0 = x;
+        area0 = area;
+        y = c * (y + v - Uprev);
+        Uprev = v;
+        return y * scale;
+    }
+
+    void finish() noexcept
+    {
+        stage.record.Uprev = Uprev;
+        stage.record.y = y;
+        stage.previousInput = x0;
+        stage.previousArea = area0;
+    }
+
+private:
+    TransferStage& stage;
+    const CurveTable& transfer;
+    double c, scale;
+    double Uprev, y, x0, area0;
 };
 
 } // namespace Ostrum

@@ -186,10 +186,9 @@ public:
     const TriodeStageConstants& getConstants() const noexcept { return constants; }
     double getOutputResistance() const noexcept { return record.Rout; }
 
-private:
-    template <GridLaw law, bool plateTable>
-    void run(const double* in, double* out, int n) noexcept;
+    class Kernel;
 
+private:
     // The previous sample's input to the curves: d = u - Vk, the effective grid voltage h it gave,
     // and the antiderivatives there.
     struct Antialiasing
@@ -206,5 +205,109 @@ private:
     std::unique_ptr<CurveAntiderivative> plateVoltageIntegral; // the table form only
     Antialiasing previous{};
 };
+
+// The stage sample by sample, for a run of samples: the running state and the per-sample
+// constants live in the kernel (so in registers, not behind the stage's memory, which any output
+// store might alias), and finish() writes the state back. Callers that interleave elements sample
+// by sample use it; the block form runs on it too, so the stage's arithmetic exists once.
+//
+// A kernel takes at least one sample before finish(); nothing else may touch the stage meanwhile.
+class TriodeStage::Kernel
+{
+public:
+    explicit Kernel(TriodeStage& owner) noexcept;
+
+    [[gnu::always_inline]] double processSample(double input) noexcept
+    {
+        u = input;
+        VkBefore = Vk;
+        const double d = u - Vk;
+        grid = polynomialLaw ? polynomial.relative(d) : quadratic.relative(d);
+        const double h = grid.h;
+        // The cathode node integrates the plate current of the sample itself: it is the only
+        // state carried from sample to sample, so the mean over the step stays off that chain (and
+        // what aliasing the plain current leaves in the cathode voltage is integrated away, some
+        // 70 dB below the plate swing).
+        Ip = plateCurrent(h);
+        Vk = (Vk - leak * Vk) + drive * (Ip + grid.Ig);
+        const double dd = d - last.d;
+        double Vp;
+        double plateCurrentArea = 0.0, plateVoltageArea = 0.0;
+        if (plateVoltage != nullptr)
+        {
+            plateVoltageArea = (*stage.plateVoltageIntegral)(h);
+            // The mean over the step is taken against the cathode voltage the grid law saw; the
+            // cathode's move within this sample enters as the exact difference it makes.
+            const double Vg = d > 0.0 ? VkBefore + h : u;
+            const CurveTable& curve = *plateVoltage;
+            const Antialiasing& before = last;
+            Vp = antialiasedValue(dd, plateVoltageArea, last.plateVoltage, [&] { return curve(0.5 * (h + before.h)); }) + curve(Vg - Vk)
+                 - curve(h);
+        }
+        else
+        {
+            plateCurrentArea = stage.plateCurrentIntegral(h);
+            const Antialiasing& before = last;
+            Vp = Vth - Rth * antialiasedValue(dd, plateCurrentArea, last.plateCurrent, [&] { return plateCurrent(0.5 * (h + before.h)); })
+                 + Vk;
+        }
+        y = c * (y + Vp - Vprev);
+        Vprev = Vp;
+        last = { d, h, plateCurrentArea, plateVoltageArea };
+        return y * scale;
+    }
+
+    void finish() noexcept;
+
+private:
+    TriodeStage& stage;
+    const CurveTable& plateCurrent;
+    const CurveTable* plateVoltage;
+    bool polynomialLaw;
+    QuadraticGridLaw quadratic;
+    PolynomialGridLaw polynomial;
+    // The cathode step Vk + dt (m (Ip + Ig) - gk Vk) / Ck as (Vk - dt gk / Ck Vk) + dt m / Ck (Ip + Ig):
+    // the part in Vk alone is ready before the plate current, so fewer operations lie between the
+    // plate current and the next sample's grid law.
+    double leak, drive, Vth, Rth, c, scale;
+    double Vk, Vprev, y, Ip;
+    RelativeGridSolution grid;
+    double u = 0.0, VkBefore = 0.0;
+    Antialiasing last;
+};
+
+inline TriodeStage::Kernel::Kernel(TriodeStage& owner) noexcept
+    : stage(owner)
+    , plateCurrent(*owner.constants.plateCurrent)
+    , plateVoltage(owner.constants.plateVoltage)
+    , polynomialLaw(owner.constants.gridLaw == GridLaw::polynomial)
+    , quadratic(owner.constants.sourceConductance)
+    , polynomial(owner.constants.sourceConductance)
+    , leak(owner.record.dt * owner.constants.inverseCathodeCapacitance * owner.constants.cathodeConductance)
+    , drive(owner.record.dt * owner.constants.inverseCathodeCapacitance * owner.constants.cathodeMultiplier)
+    , Vth(owner.constants.loadLineVoltage)
+    , Rth(owner.constants.loadLineResistance)
+    , c(owner.record.c)
+    , scale(owner.constants.outputScale)
+    , Vk(owner.record.Vk)
+    , Vprev(owner.record.Vprev)
+    , y(owner.record.y)
+    , Ip(owner.record.Ip)
+    , grid{ owner.record.Ig, owner.record.Vg - owner.record.Vk }
+    , last(owner.previous)
+{
+}
+
+inline void TriodeStage::Kernel::finish() noexcept
+{
+    stage.previous = last;
+    TriodeStageRecord& record = stage.record;
+    record.Vk = Vk;
+    record.Vprev = Vprev;
+    record.y = y;
+    record.Ip = Ip;
+    record.Ig = grid.Ig;
+    record.Vg = last.d > 0.0 ? VkBefore + grid.h : u;
+}
 
 } // namespace Ostrum
