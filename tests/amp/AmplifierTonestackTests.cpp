@@ -64,8 +64,8 @@ struct ModelCase
     int knobs[4]; // the indices of bass, middle, treble and volume (-1: none)
     double middle[8];
     Reach reach[4];
-    // How closely the model meets the tables, in dB: wider for the circuits whose parts were
-    // fitted to them (the residual of that fit).
+    // How closely the model meets the tables, in dB: the residual of the fit for the circuits
+    // whose parts were fitted to them (tighter or wider than the default).
     double tolerance = 0.05;
     bool blocksFirstOrder = false; // b1 = 0 as well as b0 (two coupling capacitors in series)
 };
@@ -78,7 +78,7 @@ const ModelCase models[] = {
       { 0, 1, 2, 3 },
       { -45.62, -44.24, -45.19, -48.64, -47.87, -45.53, -44.27, -44.05 },
       { { -52.53, -41.80, true }, { -52.41, -46.38, true }, { -51.26, -39.87, true }, { -85.96, -42.58, true } },
-      0.14,
+      0.01,
       true },
     { "DriftwoodPurpleNightmareClean",
       make<DriftwoodPurpleNightmareCleanTonestack>,

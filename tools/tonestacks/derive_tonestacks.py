@@ -213,21 +213,22 @@ def models():
                         ("W", "g", "R", R("47k")), ("g", "0", "C", R("50p"))],
                      "g", slo_knobs, ["bass", "middle", "treble", "volume"]))
 
-    # The Diezel's second channel: the driving stage (113.5 k) couples through 118.9 nF onto a
-    # 7.555 k shunt that feeds the three-knob network, its bass pot a variable resistance; the
-    # treble wiper feeds the volume pot through 470 k, the next grid loading the wiper with
-    # 725.8 k. The two series capacitors make b1 = 0. Parts fitted by fit_tonestack_parts.py.
+    # The Diezel's second channel: the driving stage (151.2 k) into a 10.66 k shunt, coupled
+    # through 220 nF into the three-knob network (560 pF, 22 nF, 22 nF, 39 k), its bass pot a
+    # variable resistance; the treble wiper feeds the volume pot through 470 k, the next grid
+    # loading the wiper with 728.6 k. The coupling capacitor ahead of the network's own makes
+    # b1 = 0. The three resistors fitted by fit_tonestack_parts.py.
     def diezel_knobs(c):
         t, m = clamp(linear(c["treble"])), clamp(linear(c["middle"]))
         l, v = clamp(halfway(0.1)(c["bass"])), clamp(halfway(0.5)(c["volume"]))
         return [220000 * t, 220000 * (1 - t), 22000 * m, 1000000 * l, 470000 * v, 470000 * (1 - v) + 470000]
 
     out.append(Model("diezelHerbertCh2", 4, [T1, T2, M, B, "V1", "V2"],
-                     lambda t1, t2, m, b, v1, v2: [("in", "S", "R", R("113.5k")), ("S", "D", "C", R("118.9n")), ("D", "0", "R", R("7.555k"))]
+                     lambda t1, t2, m, b, v1, v2: [("in", "S", "R", R("151.2k")), ("S", "0", "R", R("10.66k")), ("S", "D", "C", R("220n"))]
                      + [(("D" if a == "in" else a), z, kind, value)
-                        for a, z, kind, value in three_knob(R("560.0p"), R("20.23n"), R("22.22n"), R("39.17k"), t1, t2, b, m)]
-                     + [("O", "W", "R", v2), ("W", "0", "R", v1), ("W", "0", "R", R("725.8k"))],
-                     "W", diezel_knobs, ["bass", "middle", "treble", "volume"], tolerance=0.14))
+                        for a, z, kind, value in three_knob(R("560p"), R("22n"), R("22n"), R("39k"), t1, t2, b, m)]
+                     + [("O", "W", "R", v2), ("W", "0", "R", v1), ("W", "0", "R", R("728.6k"))],
+                     "W", diezel_knobs, ["bass", "middle", "treble", "volume"]))
 
     # The Purple Nightmare's clean channel: the three-knob network with 344.8 k from the slope node
     # to ground, the volume pot on the treble wiper.

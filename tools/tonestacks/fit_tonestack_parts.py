@@ -5,7 +5,8 @@ For these circuits the topology and the pots are known, but not every capacitor 
 resistor. The response tables of the circuit description (every knob at 0.5, and each knob at
 its ends) are the measurements: this script solves each network numerically (nodal analysis at
 the table's frequencies) and adjusts the free parts, in log scale within plausible ranges, by
-least squares from a fixed start and seeded random starts. It prints each model's parts and the
+least squares from a fixed start and seeded random starts, each then moved to the smallest
+largest deviation (the measure the tables are checked by). It prints each model's parts and the
 largest deviation from the tables; derive_tonestacks.py holds the parts it found (to four
 digits) and checks the derived polynomials against the tables at that deviation.
 
@@ -19,7 +20,7 @@ import os
 import sys
 
 import numpy as np
-from scipy.optimize import least_squares
+from scipy.optimize import least_squares, minimize
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import derive_tonestacks as D  # noqa: E402
@@ -54,10 +55,12 @@ def three_knob(p, v, src="in"):
 # tables), the output node, the network in the free parts p and the model's variables v, and the
 # free parts with (start, lower, upper).
 FITS = {
-    "diezelHerbertCh2": ("W", lambda p, v: [("in", "S", "R", p["Rs"]), ("S", "D", "C", p["Cc"]), ("D", "0", "R", p["Rd"])]
-                         + three_knob(p, v, "D") + [("O", "W", "R", v[5]), ("W", "0", "R", v[4]), ("W", "0", "R", p["RL"])],
-                         dict(C1=(470e-12, 1e-12, 5e-9), C2=(22e-9, 1e-9, 1e-6), C3=(22e-9, 1e-9, 1e-6), R4=(47e3, 1e3, 1e6),
-                              Cc=(22e-9, 1e-10, 1e-5), Rs=(100e3, 1e2, 1e7), Rd=(10e3, 1e2, 1e7), RL=(1e6, 1e4, 1e9))),
+    # The Diezel's capacitors and slope resistor are standard values; only the driving stage's
+    # source resistance, the shunt behind it and the next grid's load are fitted.
+    "diezelHerbertCh2": ("W", lambda p, v: [("in", "S", "R", p["Rs"]), ("S", "0", "R", p["Rg"]), ("S", "D", "C", 220e-9)]
+                         + three_knob(dict(C1=560e-12, C2=22e-9, C3=22e-9, R4=39e3), v, "D")
+                         + [("O", "W", "R", v[5]), ("W", "0", "R", v[4]), ("W", "0", "R", p["RL"])],
+                         dict(Rs=(150e3, 1e3, 1e7), Rg=(10e3, 1e2, 1e7), RL=(1e6, 1e4, 1e9))),
     "driftwoodPurpleNightmareClean": ("out", lambda p, v: three_knob(p, v) + [("Y", "0", "R", p["RY"]), ("O", "out", "R", v[5]), ("out", "0", "R", v[4])],
                                       dict(C1=(250e-12, 20e-12, 2e-9), C2=(22e-9, 1e-9, 1e-6), C3=(22e-9, 1e-9, 1e-6), R4=(100e3, 1e3, 3e5),
                                            RY=(1e6, 1e3, 1e10))),
@@ -73,6 +76,30 @@ FITS = {
                              dict(Ri=(160e3, 1e3, 1e7), Ci=(2.4e-9, 1e-12, 1e-6), Cin=(200e-9, 1e-10, 1e-5), R1=(70e3, 1e2, 1e7),
                                   C1=(1.5e-9, 1e-12, 1e-5), R2=(11e3, 10, 1e7), C2=(220e-12, 1e-12, 1e-7), C3=(22e-9, 1e-12, 1e-5))),
 }
+
+
+def smallest_largest(residuals, x, lo, hi):
+    """Moves a least-squares solution to the smallest largest deviation, the measure the tables
+    are checked by: first the eighth-power sum (fourth powers as least-squares residuals), then
+    the exact minimax form (the bound t on every deviation as one more variable, minimised by
+    SLSQP). Keeps whichever step improves the largest deviation."""
+    def worst(y):
+        return float(np.max(np.abs(residuals(y))))
+
+    try:
+        y = least_squares(lambda y: 1e3 * residuals(y) ** 4, x, bounds=(lo, hi), max_nfev=2000).x
+        if worst(y) < worst(x):
+            x = y
+    except ValueError:
+        pass
+    z = np.append(x, worst(x))
+    bounds = list(zip(lo, hi)) + [(0.0, None)]
+    constraints = [{"type": "ineq", "fun": lambda z: z[-1] - residuals(z[:-1])},
+                   {"type": "ineq", "fun": lambda z: z[-1] + residuals(z[:-1])}]
+    result = minimize(lambda z: z[-1], z, bounds=bounds, constraints=constraints, method="SLSQP", options=dict(maxiter=300, ftol=1e-9))
+    if np.all(np.isfinite(result.x)) and worst(result.x[:-1]) < worst(x):
+        x = result.x[:-1]
+    return x
 
 
 def fit(model, tables, starts=10, seed=1):
@@ -98,10 +125,10 @@ def fit(model, tables, starts=10, seed=1):
     best = None
     for k in range(starts):
         start = x0 if k == 0 else rng.uniform(lo, hi)
-        result = least_squares(residuals, start, bounds=(lo, hi), max_nfev=3000)
-        worst = float(np.max(np.abs(result.fun)))
+        x = smallest_largest(residuals, least_squares(residuals, start, bounds=(lo, hi), max_nfev=3000).x, lo, hi)
+        worst = float(np.max(np.abs(residuals(x))))
         if best is None or worst < best[0]:
-            best = (worst, dict(zip(names, np.exp(result.x))))
+            best = (worst, dict(zip(names, np.exp(x))))
     return best
 
 
