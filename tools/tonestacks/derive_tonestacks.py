@@ -213,18 +213,20 @@ def models():
                         ("W", "g", "R", R("47k")), ("g", "0", "C", R("50p"))],
                      "g", slo_knobs, ["bass", "middle", "treble", "volume"]))
 
-    # The Diezel's second channel: the driving stage (151.2 k) into a 10.66 k shunt, coupled
-    # through 220 nF into the three-knob network (560 pF, 22 nF, 22 nF, 39 k), its bass pot a
-    # variable resistance; the treble wiper feeds the volume pot through 470 k, the next grid
-    # loading the wiper with 728.6 k. The coupling capacitor ahead of the network's own makes
-    # b1 = 0. The three resistors fitted by fit_tonestack_parts.py.
+    # The Diezel's second channel: the driving stage (150 k) into a 10.80 k shunt, coupled
+    # through 220 nF into the three-knob network (560 pF, 22 nF, 22 nF, 39 k) with 470 k as its
+    # return to ground (without it the coupling capacitor would float: a pole at DC), its bass
+    # pot a variable resistance; the treble wiper feeds the volume pot through 470 k, the next
+    # grid loading the wiper with 728.3 k. The coupling capacitor ahead of the network's own
+    # makes b1 = 0. The shunt and the load fitted by fit_tonestack_parts.py.
     def diezel_knobs(c):
         t, m = clamp(linear(c["treble"])), clamp(linear(c["middle"]))
         l, v = clamp(halfway(0.1)(c["bass"])), clamp(halfway(0.5)(c["volume"]))
         return [220000 * t, 220000 * (1 - t), 22000 * m, 1000000 * l, 470000 * v, 470000 * (1 - v) + 470000]
 
     out.append(Model("diezelHerbertCh2", 4, [T1, T2, M, B, "V1", "V2"],
-                     lambda t1, t2, m, b, v1, v2: [("in", "S", "R", R("151.2k")), ("S", "0", "R", R("10.66k")), ("S", "D", "C", R("220n"))]
+                     lambda t1, t2, m, b, v1, v2: [("in", "S", "R", R("150k")), ("S", "0", "R", R("10.80k")), ("S", "D", "C", R("220n")),
+                                                   ("D", "0", "R", R("470k"))]
                      + [(("D" if a == "in" else a), z, kind, value)
                         for a, z, kind, value in three_knob(R("560p"), R("22n"), R("22n"), R("39k"), t1, t2, b, m)]
                      + [("O", "W", "R", v2), ("W", "0", "R", v1), ("W", "0", "R", R("728.6k"))],
@@ -400,6 +402,8 @@ def main(argv):
             failures.append("%s: network of order %d in a filter of order %d" % (model.name, len(numerator) - 1, model.order))
         if numerator[0] != 0:
             failures.append("%s passes DC" % model.name)
+        if denominator[0] == 0:
+            failures.append("%s has a pole at DC (a node without a path to ground)" % model.name)
         if model.check:
             check_responses(model, numerator, denominator, middle[model.table], reach[model.table], failures)
         if model.name in TABULATED:

@@ -55,12 +55,13 @@ def three_knob(p, v, src="in"):
 # tables), the output node, the network in the free parts p and the model's variables v, and the
 # free parts with (start, lower, upper).
 FITS = {
-    # The Diezel's capacitors and slope resistor are standard values; only the driving stage's
-    # source resistance, the shunt behind it and the next grid's load are fitted.
-    "diezelHerbertCh2": ("W", lambda p, v: [("in", "S", "R", p["Rs"]), ("S", "0", "R", p["Rg"]), ("S", "D", "C", 220e-9)]
+    # The Diezel's capacitors, slope resistor, source resistance and the network's return to
+    # ground are standard values; only the shunt behind the driving stage and the next grid's
+    # load are fitted.
+    "diezelHerbertCh2": ("W", lambda p, v: [("in", "S", "R", 150e3), ("S", "0", "R", p["Rg"]), ("S", "D", "C", 220e-9), ("D", "0", "R", 470e3)]
                          + three_knob(dict(C1=560e-12, C2=22e-9, C3=22e-9, R4=39e3), v, "D")
                          + [("O", "W", "R", v[5]), ("W", "0", "R", v[4]), ("W", "0", "R", p["RL"])],
-                         dict(Rs=(150e3, 1e3, 1e7), Rg=(10e3, 1e2, 1e7), RL=(1e6, 1e4, 1e9))),
+                         dict(Rg=(10e3, 1e2, 1e7), RL=(1e6, 1e4, 1e9))),
     "driftwoodPurpleNightmareClean": ("out", lambda p, v: three_knob(p, v) + [("Y", "0", "R", p["RY"]), ("O", "out", "R", v[5]), ("out", "0", "R", v[4])],
                                       dict(C1=(250e-12, 20e-12, 2e-9), C2=(22e-9, 1e-9, 1e-6), C3=(22e-9, 1e-9, 1e-6), R4=(100e3, 1e3, 3e5),
                                            RY=(1e6, 1e3, 1e10))),
