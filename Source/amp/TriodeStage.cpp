@@ -11,26 +11,6 @@ double dcBlockerCoefficient(double sampleRate, double divisor) noexcept
     return r / (r + 1.0);
 }
 
-QuadraticGridLaw::QuadraticGridLaw(double sourceConductance) noexcept
-    : gs(sourceConductance)
-    , gsSquared(gs * gs)
-    , fourKGs(4.0 * quadraticGridK * gs)
-    , inverseTwoK(1.0 / (2.0 * quadraticGridK))
-    , solutionKnee(gridKneeVolts + 25.0 * quadraticGridK / gs)
-    , lineWeight(gs / (10.0 * quadraticGridK + gs))
-    , lineOffset((gridKneeVolts * 10.0 * quadraticGridK - 25.0 * quadraticGridK) / (10.0 * quadraticGridK + gs))
-{
-}
-
-PolynomialGridLaw::PolynomialGridLaw(double sourceConductance) noexcept
-    : gs(sourceConductance)
-    , pSquared((1.0 + polynomialGridB / gs) * (1.0 + polynomialGridB / gs))
-    , p(1.0 + polynomialGridB / gs)
-    , fourRsA(4.0 * polynomialGridA / gs)
-    , inverseTwoRsA(gs / (2.0 * polynomialGridA))
-{
-}
-
 CurveWeight gridLawWeight(GridLaw law, double gs) noexcept
 {
     if (law == GridLaw::polynomial)

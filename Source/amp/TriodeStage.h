@@ -121,6 +121,28 @@ struct PolynomialGridLaw
     double gs, pSquared, p, fourRsA, inverseTwoRsA;
 };
 
+// Inline, so that a kernel holding a law stays in registers: a constructor out of line would
+// take the kernel's address, and every output store could then alias its state.
+inline QuadraticGridLaw::QuadraticGridLaw(double sourceConductance) noexcept
+    : gs(sourceConductance)
+    , gsSquared(gs * gs)
+    , fourKGs(4.0 * quadraticGridK * gs)
+    , inverseTwoK(1.0 / (2.0 * quadraticGridK))
+    , solutionKnee(gridKneeVolts + 25.0 * quadraticGridK / gs)
+    , lineWeight(gs / (10.0 * quadraticGridK + gs))
+    , lineOffset((gridKneeVolts * 10.0 * quadraticGridK - 25.0 * quadraticGridK) / (10.0 * quadraticGridK + gs))
+{
+}
+
+inline PolynomialGridLaw::PolynomialGridLaw(double sourceConductance) noexcept
+    : gs(sourceConductance)
+    , pSquared((1.0 + polynomialGridB / gs) * (1.0 + polynomialGridB / gs))
+    , p(1.0 + polynomialGridB / gs)
+    , fourRsA(4.0 * polynomialGridA / gs)
+    , inverseTwoRsA(gs / (2.0 * polynomialGridA))
+{
+}
+
 inline RelativeGridSolution QuadraticGridLaw::relative(double d) const noexcept
 {
     const double k = quadraticGridK;

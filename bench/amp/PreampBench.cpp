@@ -3,15 +3,22 @@
 // gain at rest at 0.5, and gain gliding every block. The reference in the same run is one of the
 // models' own input networks alone (a second-order filter), so the figures read as "so many
 // filters". Every benchmark reports ns_per_sample.
+//
+// One triode stage alone, and four of them interleaved sample by sample on independent inputs
+// (ns per stage and sample): equal figures say the stage is bounded by the work of a sample, not by
+// its cathode recurrence, so interleaving a chain's stages would not make it faster.
 
 #include "Source/amp/PreampNetworks.h"
 #include "Source/amp/RigvalePreampModels.h"
+#include "Source/amp/TriodeStage.h"
+#include "Source/amp/generated/PreampStages.h"
 
 #include "bench/dsp/BenchKit.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace
@@ -75,9 +82,58 @@ void PreampModel(benchmark::State& state)
     });
 }
 
+// A stage driven 30 V into grid current, the way the later stages of a high-gain chain are.
+constexpr double stageDrive = 60.0;
+
+void TriodeStageAlone(benchmark::State& state)
+{
+    Ostrum::TriodeStage stage(Ostrum::PreampStages::pv5150T2, rate);
+    std::vector<double> scratch((size_t)blockSize);
+    runBlocks(state, [&](const double* in, double* out) {
+        for (int i = 0; i < blockSize; ++i)
+            scratch[(size_t)i] = stageDrive * in[i];
+        stage.process(scratch.data(), out, blockSize);
+    });
+}
+
+void TriodeStagesInterleaved(benchmark::State& state)
+{
+    constexpr int stages = 4;
+    std::vector<std::unique_ptr<Ostrum::TriodeStage>> chain;
+    for (int k = 0; k < stages; ++k)
+        chain.push_back(std::make_unique<Ostrum::TriodeStage>(Ostrum::PreampStages::pv5150T2, rate));
+    std::vector<double> outputs((size_t)(stages * blockSize));
+    ScopedFlushToZero ftz;
+    const auto& x = signal();
+    size_t offset = 0;
+    for (auto _ : state)
+    {
+        Ostrum::TriodeStage::Kernel a(*chain[0]), b(*chain[1]), c(*chain[2]), d(*chain[3]);
+        const double* in = x.data() + offset;
+        double* out = outputs.data();
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const double u = stageDrive * in[i];
+            out[4 * i] = a.processSample(u);
+            out[4 * i + 1] = b.processSample(0.9 * u);
+            out[4 * i + 2] = c.processSample(0.8 * u);
+            out[4 * i + 3] = d.processSample(0.7 * u);
+        }
+        a.finish();
+        b.finish();
+        c.finish();
+        d.finish();
+        benchmark::DoNotOptimize(outputs.data());
+        offset = (offset + blockSize) % x.size();
+    }
+    BenchKit::reportNanosecondsPerSample(state, stages * blockSize);
+}
+
 } // namespace
 
 BENCHMARK(InputNetworkAlone);
+BENCHMARK(TriodeStageAlone);
+BENCHMARK(TriodeStagesInterleaved);
 // Arguments: model index (0 Bassman, 1 and 2 Wizard channels, 3 Evh5153, 4 Ac30, 5 Uber, 6 Pv5150,
 // 7 TCrown, 8 Vh4, 9 Svt, 10 Vantor), gain gliding.
 BENCHMARK(PreampModel)->ArgsProduct({ benchmark::CreateDenseRange(0, 10, 1), { 0, 1 } });
