@@ -63,12 +63,30 @@ public:
     double operator()(double x) const noexcept
     {
         if (x > table.lo && x < table.hi)
-            return inside(x);
+            return inside(x, table.locate(x));
         if (x >= table.hi)
             return outsideCubic(above, x);
         if (x <= table.lo)
             return outsideCubic(below, x);
         return x; // not a number
+    }
+
+    struct WithCurve
+    {
+        double curve;
+        double antiderivative;
+    };
+
+    // The curve and this antiderivative at x from one lookup of x's interval; the same values as
+    // the table and operator() give apart. A valve stage needs both at the same argument.
+    WithCurve withCurve(double x) const noexcept
+    {
+        if (x > table.lo && x < table.hi)
+        {
+            const CurveTable::Interval at = table.locate(x);
+            return { table.valueOn(at), inside(x, at) };
+        }
+        return { table(x), (*this)(x) };
     }
 
 private:
@@ -86,13 +104,11 @@ private:
     // The weight's piece of x; pieces past the count start at infinity.
     int pieceOf(double x) const noexcept { return (x >= pieces[1].start) + (x >= pieces[2].start); }
 
-    double inside(double x) const noexcept
+    double inside(double x, CurveTable::Interval at) const noexcept
     {
-        int i = (int)((x - table.lo) * table.indexScale);
-        if (i >= table.intervals)
-            i = table.intervals - 1;
+        const int i = at.index;
         const double xi = table.knots[i];
-        const double t = (x - xi) * table.indexScale;
+        const double t = at.t;
         const double* c = table.rows + 4 * i;
         const double* m = knotMoments.data() + 2 * i;
         // The integrals from lo to x of the curve and, for a weight that is not constant, of x

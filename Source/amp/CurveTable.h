@@ -43,24 +43,39 @@ struct CurveTable
     CurveTableRule below;
     CurveTableRule above;
 
+    // An argument strictly between lo and hi: its interval and where in it the argument lies.
+    struct Interval
+    {
+        int index;
+        double t; // in [0, 1]
+    };
+
+    Interval locate(double x) const noexcept
+    {
+        int i = (int)((x - lo) * indexScale);
+        // Just below hi the product can round up to the number of intervals, whose row is the
+        // closing zero row; the last interval holds the curve there.
+        if (i >= intervals)
+            i = intervals - 1;
+        return { i, (x - knots[i]) * indexScale };
+    }
+
+    double valueOn(Interval at) const noexcept
+    {
+        const double* c = rows + 4 * at.index;
+        const double t = at.t;
+        // In two halves, (c0 + c1 t) + t^2 (c2 + c3 t): a shorter chain of dependent
+        // operations than Horner's, which the valve stages' cathode loop waits on.
+        return (c[0] + c[1] * t) + (t * t) * (c[2] + c[3] * t);
+    }
+
     // Arguments at or below lo take the lower rule, at or above hi the upper one; a non-finite
     // argument that is neither comes back unchanged, so a broken signal stays visible to the
     // owner instead of turning into a plausible constant.
     double operator()(double x) const noexcept
     {
         if (x > lo && x < hi)
-        {
-            int i = (int)((x - lo) * indexScale);
-            // Just below hi the product can round up to the number of intervals, whose row is the
-            // closing zero row; the last interval holds the curve there.
-            if (i >= intervals)
-                i = intervals - 1;
-            const double t = (x - knots[i]) * indexScale;
-            const double* c = rows + 4 * i;
-            // In two halves, (c0 + c1 t) + t^2 (c2 + c3 t): a shorter chain of dependent
-            // operations than Horner's, which the valve stages' cathode loop waits on.
-            return (c[0] + c[1] * t) + (t * t) * (c[2] + c[3] * t);
-        }
+            return valueOn(locate(x));
         if (x >= hi)
             return above(x);
         if (x <= lo)

@@ -250,25 +250,34 @@ public:
         // state carried from sample to sample, so the mean over the step stays off that chain (and
         // what aliasing the plain current leaves in the cathode voltage is integrated away, some
         // 70 dB below the plate swing).
-        Ip = plateCurrent(h);
+        // The load line needs the plate current's antiderivative at h too: one lookup serves both.
+        CurveAntiderivative::WithCurve current{};
+        if (plateVoltage != nullptr)
+            Ip = plateCurrent(h);
+        else
+        {
+            current = stage.plateCurrentIntegral.withCurve(h);
+            Ip = current.curve;
+        }
         Vk = (Vk - leak * Vk) + drive * (Ip + grid.Ig);
         const double dd = d - last.d;
         double Vp;
         double plateCurrentArea = 0.0, plateVoltageArea = 0.0;
         if (plateVoltage != nullptr)
         {
-            plateVoltageArea = (*stage.plateVoltageIntegral)(h);
+            const CurveAntiderivative::WithCurve voltage = stage.plateVoltageIntegral->withCurve(h);
+            plateVoltageArea = voltage.antiderivative;
             // The mean over the step is taken against the cathode voltage the grid law saw; the
             // cathode's move within this sample enters as the exact difference it makes.
             const double Vg = d > 0.0 ? VkBefore + h : u;
             const CurveTable& curve = *plateVoltage;
             const Antialiasing& before = last;
             Vp = antialiasedValue(dd, plateVoltageArea, last.plateVoltage, [&] { return curve(0.5 * (h + before.h)); }) + curve(Vg - Vk)
-                 - curve(h);
+                 - voltage.curve;
         }
         else
         {
-            plateCurrentArea = stage.plateCurrentIntegral(h);
+            plateCurrentArea = current.antiderivative;
             const Antialiasing& before = last;
             Vp = Vth - Rth * antialiasedValue(dd, plateCurrentArea, last.plateCurrent, [&] { return plateCurrent(0.5 * (h + before.h)); })
                  + Vk;
