@@ -213,11 +213,11 @@ def models():
                         ("W", "g", "R", R("47k")), ("g", "0", "C", R("50p"))],
                      "g", slo_knobs, ["bass", "middle", "treble", "volume"]))
 
-    # The Diezel's second channel: the driving stage (150 k) into a 10.80 k shunt, coupled
+    # The Diezel's second channel: the driving stage (150 k) into a 10.801 k shunt, coupled
     # through 220 nF into the three-knob network (560 pF, 22 nF, 22 nF, 39 k) with 470 k as its
     # return to ground (without it the coupling capacitor would float: a pole at DC), its bass
     # pot a variable resistance; the treble wiper feeds the volume pot through 470 k, the next
-    # grid loading the wiper with 728.3 k. The coupling capacitor ahead of the network's own
+    # grid loading the wiper with 728.28 k. The coupling capacitor ahead of the network's own
     # makes b1 = 0. The shunt and the load fitted by fit_tonestack_parts.py.
     def diezel_knobs(c):
         t, m = clamp(linear(c["treble"])), clamp(linear(c["middle"]))
@@ -225,38 +225,41 @@ def models():
         return [220000 * t, 220000 * (1 - t), 22000 * m, 1000000 * l, 470000 * v, 470000 * (1 - v) + 470000]
 
     out.append(Model("diezelHerbertCh2", 4, [T1, T2, M, B, "V1", "V2"],
-                     lambda t1, t2, m, b, v1, v2: [("in", "S", "R", R("150k")), ("S", "0", "R", R("10.80k")), ("S", "D", "C", R("220n")),
+                     lambda t1, t2, m, b, v1, v2: [("in", "S", "R", R("150k")), ("S", "0", "R", R("10.801k")), ("S", "D", "C", R("220n")),
                                                    ("D", "0", "R", R("470k"))]
                      + [(("D" if a == "in" else a), z, kind, value)
                         for a, z, kind, value in three_knob(R("560p"), R("22n"), R("22n"), R("39k"), t1, t2, b, m)]
-                     + [("O", "W", "R", v2), ("W", "0", "R", v1), ("W", "0", "R", R("728.6k"))],
+                     + [("O", "W", "R", v2), ("W", "0", "R", v1), ("W", "0", "R", R("728.28k"))],
                      "W", diezel_knobs, ["bass", "middle", "treble", "volume"]))
 
-    # The Purple Nightmare's clean channel: the three-knob network with 344.8 k from the slope node
-    # to ground, the volume pot on the treble wiper.
+    # The Purple Nightmare's clean channel: the three-knob network with 203.83 k from the slope node
+    # to ground, the volume pot on the treble wiper. Parts fitted by fit_tonestack_parts.py; this
+    # network meets the tables only to about 0.15 dB (the notch around 500 Hz to 1 kHz and the
+    # bass and middle pots' reach).
     def dpn_clean_knobs(c):
         t, m = clamp(linear(c["treble"])), clamp(halfway(0.1)(c["middle"]))
         l, v = clamp(halfway(0.1)(c["bass"])), clamp(audio(c["volume"]))
         return [250000 * t, 250000 * (1 - t), 10000 * m, 250000 * l + 10000 * (1 - m), 1000000 * v, 1000000 * (1 - v)]
 
     out.append(Model("driftwoodPurpleNightmareClean", 3, [T1, T2, M, B, "V1", "V2"],
-                     lambda t1, t2, m, b, v1, v2: three_knob(R("216.3p"), R("90.86n"), R("48.58n"), R("98.29k"), t1, t2, b, m)
-                     + [("Y", "0", "R", R("344.8k")), ("O", "out", "R", v2), ("out", "0", "R", v1)],
-                     "out", dpn_clean_knobs, ["bass", "middle", "treble", "volume"], tolerance=0.24))
+                     lambda t1, t2, m, b, v1, v2: three_knob(R("215.27p"), R("97.258n"), R("48.022n"), R("97.962k"), t1, t2, b, m)
+                     + [("Y", "0", "R", R("203.83k")), ("O", "out", "R", v2), ("out", "0", "R", v1)],
+                     "out", dpn_clean_knobs, ["bass", "middle", "treble", "volume"], tolerance=0.15))
 
-    # The Hot Rod DeVille: the driving stage (13.49 k) into the three-knob network, 1.827 k in
-    # series with the bass pot, 283.9 k from the slope node and 126.5 pF from the treble pot's
-    # foot to ground, the treble wiper loaded by the next grid's 3.328 M.
+    # The Hot Rod DeVille: the driving stage (12.51 k) into the three-knob network, 1.9258 k in
+    # series with the bass pot, 268.3 k from the slope node and 252.02 pF from the treble pot's
+    # foot to ground, the treble wiper loaded by the next grid's 3.0204 M. Parts fitted by
+    # fit_tonestack_parts.py.
     def deville_knobs(c):
         t, m, l = clamp(halfway(0.3)(c["treble"])), clamp(linear(c["middle"])), clamp(halfway(0.15)(c["bass"]))
         return [250000 * t, 250000 * (1 - t), 25000 * m, 250000 * l + 25000 * (1 - m)]
 
     out.append(Model("fenderHotRodDeville", 4, [T1, T2, M, B],
-                     lambda t1, t2, m, b: [("in", "S", "R", R("13.49k"))]
+                     lambda t1, t2, m, b: [("in", "S", "R", R("12.510k"))]
                      + [(("S" if a == "in" else a), z, kind, value)
-                        for a, z, kind, value in three_knob(R("242.4p"), R("101.2n"), R("21.79n"), R("125.1k"), t1, t2, b + R("1.827k"), m)]
-                     + [("Y", "0", "R", R("283.9k")), ("X", "0", "C", R("126.5p")), ("O", "0", "R", R("3.328M"))],
-                     "O", deville_knobs, ["bass", "middle", "treble"], tolerance=0.08))
+                        for a, z, kind, value in three_knob(R("243.84p"), R("101.65n"), R("21.717n"), R("124.60k"), t1, t2, b + R("1.9258k"), m)]
+                     + [("Y", "0", "R", R("268.30k")), ("X", "0", "C", R("252.02p")), ("O", "0", "R", R("3.0204M"))],
+                     "O", deville_knobs, ["bass", "middle", "treble"]))
 
     # The Hiwatt Custom 100 DR103: the signal reaches the coupling capacitor Cin through Ri bridged
     # by Ci (the driving stage's output, which passes treble more easily than bass), then a
@@ -264,7 +267,7 @@ def models():
     # ground; the treble pot with C2 from the input to B, its wiper the output; the middle pot
     # with C3 from B to ground. The output feeds the volume pot through 22 k. No clamp: 1 ohm on
     # every segment. Parts fitted by fit_tonestack_parts.py; this network meets the tables only
-    # to about 0.63 dB (the response around 100-500 Hz and the middle pot's upper reach).
+    # to about 0.57 dB (the response around 100-500 Hz and the middle pot's upper reach).
     def hiwatt_knobs(c):
         t, m, l, v = linear(c["treble"]), linear(c["middle"]), halfway(0.1)(c["bass"]), linear(c["volume"])
         return [250000 * t + 1, 250000 * (1 - t) + 1, 100000 * m + 1, 500000 * l + 1, 250000 * v + 1, 250000 * (1 - v) + 22000]
@@ -280,8 +283,8 @@ def models():
 
 
 # The Hiwatt's fitted parts (fit_tonestack_parts.py) and the deviation of that fit.
-HIWATT = dict(Ri="161.8k", Ci="2.377n", Cin="206.7n", R1="70.48k", C1="1.481n", R2="11.38k", C2="219.5p", C3="21.71n")
-HIWATT_TOLERANCE = 0.63
+HIWATT = dict(Ri="164.03k", Ci="2.3438n", Cin="316.92n", R1="68.460k", C1="1.2818n", R2="12.259k", C2="192.11p", C3="22.314n")
+HIWATT_TOLERANCE = 0.57
 
 
 TABULATED = ("marshallJTM45", "marshallSL100", "orangeRockerverbClean")

@@ -7,7 +7,7 @@ its ends) are the measurements: this script solves each network numerically (nod
 the table's frequencies) and adjusts the free parts, in log scale within plausible ranges, by
 least squares from a fixed start and seeded random starts, each then moved to the smallest
 largest deviation (the measure the tables are checked by). It prints each model's parts and the
-largest deviation from the tables; derive_tonestacks.py holds the parts it found (to four
+largest deviation from the tables; derive_tonestacks.py holds the parts it found (to five
 digits) and checks the derived polynomials against the tables at that deviation.
 
 Usage:
@@ -145,7 +145,7 @@ def main(argv):
             worst, parts = fit(model, tables)
             print("%s: largest deviation %.3f dB" % (model.name, worst))
             for name, value in sorted(parts.items()):
-                print("  %s = %.4g" % (name, value))
+                print("  %s = %.5g" % (name, value))
     return 0
 
 
