@@ -3,6 +3,8 @@
 // end currents of the table-form stages and the telling rows of the Uber model's first and fourth
 // stages; and the stored rows against the natural spline of the stored knots.
 
+#include "Source/amp/CurveAntiderivative.h"
+#include "Source/amp/TriodeStage.h"
 #include "Source/amp/generated/PreampStages.h"
 #include "tests/amp/PreampTestKit.h"
 
@@ -10,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -190,6 +194,52 @@ TEST(PreampCurveTables, StagesStartAtTheirListedOperatingPoints)
     {
         EXPECT_NEAR(c.stage->quiescentCathodeVoltage, -c.quiescentGridVolts, 1e-6 * -c.quiescentGridVolts) << c.name;
         EXPECT_NEAR(c.stage->quiescentPlateCurrent, c.quiescentAmps, 1e-6 * c.quiescentAmps) << c.name;
+    }
+}
+
+// The triode stages take a plate curve and its antiderivative at the same argument from one lookup
+// of its interval; that must give the very bits the table and the antiderivative give apart, or the
+// stage's output would drift from the curves it is checked against. Arguments: the table's ends,
+// just inside them, knots, just below a knot, the interval where the index rounds up, the grid
+// law's joins, far outside, and not a number.
+TEST(PreampCurveTables, OneLookupGivesTheCurveAndItsAntiderivativeAsApart)
+{
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const PlateCurrentCase& c : plateCurrentCases)
+    {
+        SCOPED_TRACE(c.name);
+        const TriodeStageConstants& stage = *c.stage;
+        const CurveWeight weight = gridLawWeight(stage.gridLaw, stage.sourceConductance);
+        for (const CurveTable* table : { stage.plateCurrent, stage.plateVoltage })
+        {
+            if (table == nullptr)
+                continue;
+            const CurveAntiderivative integral(*table, weight);
+            const double spacing = 1.0 / table->indexScale;
+            std::vector<double> arguments = { table->lo,
+                                              table->hi,
+                                              std::nextafter(table->lo, table->hi),
+                                              std::nextafter(table->hi, table->lo),
+                                              table->lo - 50.0,
+                                              table->hi + 50.0,
+                                              0.0,
+                                              gridKneeVolts,
+                                              std::nextafter(gridKneeVolts, 0.0),
+                                              c.quiescentGridVolts,
+                                              std::numeric_limits<double>::quiet_NaN() };
+            for (int i = 0; i <= table->intervals; i += std::max(1, table->intervals / 40))
+            {
+                arguments.push_back(table->knots[i]);
+                arguments.push_back(std::nextafter(table->knots[i], table->lo));
+                arguments.push_back(table->knots[i] + 0.37 * spacing);
+            }
+            for (const double x : arguments)
+            {
+                const CurveAntiderivative::WithCurve both = integral.withCurve(x);
+                EXPECT_TRUE(same(both.curve, (*table)(x))) << x;
+                EXPECT_TRUE(same(both.antiderivative, integral(x))) << x;
+            }
+        }
     }
 }
 
