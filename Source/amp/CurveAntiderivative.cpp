@@ -74,4 +74,41 @@ CurveAntiderivative::Cubics CurveAntiderivative::outsideCubics(const CurveTableR
     return cubics;
 }
 
+CurveSecondAntiderivative::CurveSecondAntiderivative(const CurveTable& curve) : table(curve), spacing(1.0 / curve.indexScale)
+{
+    // Whole intervals: over t in [0, 1] F1 grows by spacing (c0 + c1 / 2 + c2 / 3 + c3 / 4) and F2
+    // by spacing F1(x_i) + spacing^2 (c0 / 2 + c1 / 6 + c2 / 12 + c3 / 20). The sums run in extended
+    // precision, so the knots far from the start keep the accuracy of those near it.
+    knotValues.resize(2 * ((std::size_t)table.intervals + 1));
+    long double first = 0.0L, second = 0.0L;
+    const long double h = spacing;
+    for (int i = 0; i <= table.intervals; ++i)
+    {
+        knotValues[2 * (std::size_t)i] = (double)first;
+        knotValues[2 * (std::size_t)i + 1] = (double)second;
+        if (i == table.intervals)
+            break;
+        const double* c = table.rows + 4 * i;
+        const long double c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3];
+        second += h * first + h * h * (c0 / 2 + c1 / 6 + c2 / 12 + c3 / 20);
+        first += h * (c0 + c1 / 2 + c2 / 3 + c3 / 4);
+    }
+    const auto outside = [&](const CurveTableRule& rule, double end, int knot) {
+        return Outside{ knotValues[2 * (std::size_t)knot + 1], knotValues[2 * (std::size_t)knot], rule(end),
+                        rule.kind == CurveTableRule::line ? rule.slope : 0.0 };
+    };
+    below = outside(table.below, table.lo, 0);
+    above = outside(table.above, table.hi, table.intervals);
+
+    // Zero at x = 0: F1 loses its value there, F2 the tangent line of F2 at 0, which keeps F2' = F1.
+    const double first0 = this->first(0.0), second0 = this->second(0.0);
+    for (int i = 0; i <= table.intervals; ++i)
+    {
+        knotValues[2 * (std::size_t)i] -= first0;
+        knotValues[2 * (std::size_t)i + 1] -= second0 + first0 * table.knots[i];
+    }
+    below = outside(table.below, table.lo, 0);
+    above = outside(table.above, table.hi, table.intervals);
+}
+
 } // namespace Ostrum

@@ -22,6 +22,9 @@
 //
 // Everything is worked out at construction: the integrals of the curve and of x times the curve up
 // to every knot. A value then costs about as much as one evaluation of the table.
+//
+// The memoryless transfer stages clip harder than a first-order mean can band-limit, and for them
+// a second antiderivative serves a second-order mean (CurveSecondAntiderivative, below).
 
 #include "Source/amp/CurveTable.h"
 
@@ -153,5 +156,140 @@ inline double antialiasedValue(double dx, double antiderivative, double previous
         return (antiderivative - previousAntiderivative) / dx;
     return curveAtMidpoint();
 }
+
+// The first and second antiderivatives of a curve table, F1' = f and F2' = F1, both zero at x = 0.
+//
+// With them the second-order anti-aliased value of the curve along a signal is the second divided
+// difference of F2 over the last three arguments,
+//     2 ((F2(x[n]) - F2(x[n-1])) / (x[n] - x[n-1]) - (F2(x[n-1]) - F2(x[n-2])) / (x[n-1] - x[n-2])) / (x[n] - x[n-2]),
+// the mean of f under the triangular kernel spanned by x[n-2], x[n-1], x[n]. Its spectrum falls
+// off as the square of the first-order mean's, so edges fold back far less; the price is one
+// sample of delay and, on the curve's linear part, a three-point mean (SecondOrderAntialiaser).
+class CurveSecondAntiderivative
+{
+public:
+    // Allocates the knot integrals.
+    explicit CurveSecondAntiderivative(const CurveTable& table);
+
+    double curve(double x) const noexcept { return table(x); }
+
+    double first(double x) const noexcept
+    {
+        if (x > table.lo && x < table.hi)
+        {
+            const Interval k = interval(x);
+            return k.m[0] + spacing * k.t * (k.c[0] + k.t * (0.5 * k.c[1] + k.t * (third * k.c[2] + k.t * (0.25 * k.c[3]))));
+        }
+        if (x >= table.hi)
+            return above.first(x - table.hi);
+        if (x <= table.lo)
+            return below.first(x - table.lo);
+        return x; // not a number
+    }
+
+    double second(double x) const noexcept
+    {
+        if (x > table.lo && x < table.hi)
+        {
+            const Interval k = interval(x);
+            const double local = k.c[0] * 0.5 + k.t * (k.c[1] * sixth + k.t * (k.c[2] * twelfth + k.t * (k.c[3] * 0.05)));
+            return k.m[1] + spacing * k.t * (k.m[0] + spacing * k.t * local);
+        }
+        if (x >= table.hi)
+            return above.second(x - table.hi);
+        if (x <= table.lo)
+            return below.second(x - table.lo);
+        return x;
+    }
+
+private:
+    static constexpr double third = 1.0 / 3.0, sixth = 1.0 / 6.0, twelfth = 1.0 / 12.0;
+
+    struct Interval
+    {
+        double t;
+        const double* c; // the interval's cubic
+        const double* m; // F1 and F2 at its knot
+    };
+
+    Interval interval(double x) const noexcept
+    {
+        int i = (int)((x - table.lo) * table.indexScale);
+        if (i >= table.intervals)
+            i = table.intervals - 1;
+        return { (x - table.knots[i]) * table.indexScale, table.rows + 4 * i, knotValues.data() + 2 * i };
+    }
+
+    // Outside the table the rule is a line, so F2 is a cubic in u = x - end (the table's end on
+    // that side): F2(end) + F1(end) u + f(end) u^2 / 2 + slope u^3 / 6.
+    struct Outside
+    {
+        double f2, f1, f, slope;
+        double first(double u) const noexcept { return f1 + u * (f + 0.5 * slope * u); }
+        double second(double u) const noexcept { return f2 + u * (f1 + u * (0.5 * f + u * (slope * sixth))); }
+    };
+
+    const CurveTable& table;
+    double spacing;
+    std::vector<double> knotValues; // per knot: F1, F2
+    Outside below{}, above{};
+};
+
+// Steps of the argument (volts) below which the second-order mean changes to a closer form: a step
+// shorter than this takes the first antiderivative at its midpoint instead of the quotient, and a
+// kernel shorter than the span takes its limiting form. Between them they keep the rounding of the
+// differences of F2 (which grow as the square of the argument) under a millivolt for arguments of
+// tens of volts, while the closed forms miss the true mean by well under that.
+inline constexpr double secondOrderMinimumStep = 1e-5;
+inline constexpr double secondOrderMinimumSpan = 1e-3;
+
+// The running state of the second-order mean of one curve along a signal.
+class SecondOrderAntialiaser
+{
+public:
+    // At rest at argument x, as after a long run of x.
+    void reset(const CurveSecondAntiderivative& F, double x) noexcept
+    {
+        x1 = x2 = x;
+        area1 = F.second(x);
+        mean1 = F.first(x);
+    }
+
+    // The curve's mean under the kernel over the last three arguments, the newest x. It lags the
+    // argument by one sample.
+    double next(const CurveSecondAntiderivative& F, double x) noexcept
+    {
+        const double area = F.second(x);
+        const double step = x - x1;
+        // The mean of F1 over the step.
+        const double mean =
+            step > secondOrderMinimumStep || step < -secondOrderMinimumStep ? (area - area1) / step : F.first(0.5 * (x + x1));
+        const double span = x - x2;
+        const double value =
+            span > secondOrderMinimumSpan || span < -secondOrderMinimumSpan ? 2.0 * (mean - mean1) / span : folded(F, x, span);
+        x2 = x1;
+        x1 = x;
+        area1 = area;
+        mean1 = mean;
+        return value;
+    }
+
+private:
+    // The signal went from x2 to x1 and back to about x2: the kernel is a ramp from x1 up to the
+    // mean c of x and x2, and its mean of f is 2 / e^2 (e F1(c) - (F2(c) - F2(x1))) with e = c - x1.
+    // For a short ramp the curve at the kernel's centroid is closer than that.
+    double folded(const CurveSecondAntiderivative& F, double x, double span) const noexcept
+    {
+        const double c = x - 0.5 * span;
+        const double e = c - x1;
+        if (e > secondOrderMinimumSpan || e < -secondOrderMinimumSpan)
+            return 2.0 / e * (F.first(c) - (F.second(c) - area1) / e);
+        return F.curve((x + x1 + x2) * (1.0 / 3.0));
+    }
+
+    double x1 = 0.0, x2 = 0.0;
+    double area1 = 0.0; // F2(x1)
+    double mean1 = 0.0; // the mean of F1 from x2 to x1
+};
 
 } // namespace Ostrum

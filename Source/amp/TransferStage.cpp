@@ -6,7 +6,7 @@ namespace Ostrum
 {
 
 TransferStage::TransferStage(const TransferStageConstants& stageConstants, float sampleRate)
-    : constants(stageConstants), record{}, transferIntegral(*constants.transfer, CurveWeight::one())
+    : constants(stageConstants), record{}, transferIntegrals(*constants.transfer)
 {
     setSampleRate(sampleRate);
     reset();
@@ -24,8 +24,7 @@ void TransferStage::reset() noexcept
     record.Uprev = constants.quiescentOutput;
     record.y = 0.0;
     record.Rout = constants.outputResistance;
-    previousInput = 0.0;
-    previousArea = transferIntegral(0.0);
+    antialiaser.reset(transferIntegrals, 0.0);
 }
 
 void TransferStage::process(const double* in, double* out, int n) noexcept

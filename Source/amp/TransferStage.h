@@ -5,8 +5,10 @@
 // it gives for each input voltage, followed by the stages' 10 Hz DC blocker and an output scale.
 // It starts with the blocker's memory at the output for silence, so silence gives silence.
 //
-// The curve is taken as its mean over each step of the input (CurveAntiderivative.h): the stages
-// clip hard, and their sampled edges would otherwise fold back into the audible band.
+// The curve is taken as its second-order mean over the last two steps of the input
+// (CurveAntiderivative.h): the stages clip hard, a few of them from a swing of hundreds of volts,
+// and their sampled edges would otherwise fold back into the audible band. The mean delays the
+// stage's output by one sample.
 
 #include "Source/amp/CurveAntiderivative.h"
 #include "Source/amp/CurveTable.h"
@@ -36,7 +38,7 @@ struct TransferStageRecord
 class TransferStage
 {
 public:
-    // Allocates the antiderivative of the curve.
+    // Allocates the antiderivatives of the curve.
     TransferStage(const TransferStageConstants& stageConstants, float sampleRate);
 
     // dt and the DC blocker follow the rate; the signal state stays.
@@ -57,9 +59,8 @@ public:
 private:
     const TransferStageConstants& constants;
     TransferStageRecord record;
-    CurveAntiderivative transferIntegral;
-    double previousInput = 0.0;
-    double previousArea = 0.0; // the antiderivative at the previous input
+    CurveSecondAntiderivative transferIntegrals;
+    SecondOrderAntialiaser antialiaser;
 };
 
 // The stage sample by sample with its state in locals, written back by finish(), for callers that
@@ -69,23 +70,18 @@ class TransferStage::Kernel
 public:
     explicit Kernel(TransferStage& owner) noexcept
         : stage(owner)
-        , transfer(*owner.constants.transfer)
+        , integrals(owner.transferIntegrals)
         , c(owner.record.c)
         , scale(owner.constants.outputScale)
         , Uprev(owner.record.Uprev)
         , y(owner.record.y)
-        , x0(owner.previousInput)
-        , area0(owner.previousArea)
+        , mean(owner.antialiaser)
     {
     }
 
     [[gnu::always_inline]] double processSample(double x) noexcept
     {
-        const double area = stage.transferIntegral(x);
-        const double before = x0;
-        const double v = antialiasedValue(x - x0, area, area0, [&] { return transfer(0.5 * (x + before)); });
-        x0 = x;
-        area0 = area;
+        const double v = mean.next(integrals, x);
         y = c * (y + v - Uprev);
         Uprev = v;
         return y * scale;
@@ -95,15 +91,15 @@ public:
     {
         stage.record.Uprev = Uprev;
         stage.record.y = y;
-        stage.previousInput = x0;
-        stage.previousArea = area0;
+        stage.antialiaser = mean;
     }
 
 private:
     TransferStage& stage;
-    const CurveTable& transfer;
+    const CurveSecondAntiderivative& integrals;
     double c, scale;
-    double Uprev, y, x0, area0;
+    double Uprev, y;
+    SecondOrderAntialiaser mean;
 };
 
 } // namespace Ostrum

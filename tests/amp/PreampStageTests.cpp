@@ -4,6 +4,7 @@
 
 #include "Source/amp/TransferStage.h"
 #include "Source/amp/TriodeStage.h"
+#include "tests/amp/AliasingKit.h"
 #include "tests/amp/PreampTestKit.h"
 #include "tests/dsp/SignalKit.h"
 
@@ -312,14 +313,17 @@ TEST(PreampTransferStage, StartsSilentAndBlocksDirectCurrent)
         ASSERT_EQ(v, 0.0);
 
     // A step of the input settles back to zero with the 10 Hz blocker: e^-1 after 1 / (2 pi 10) s.
-    // The first sample takes the curve's mean over the step itself, the following ones its value.
+    // The first two samples take the curve's means under the kernels of the arguments 0, 0, 1 and
+    // 0, 1, 1, the following ones its value.
     const int tau = (int)std::lround(176400.0 / 62.831853);
-    std::vector<double> step((size_t)tau + 2, 1.0);
+    std::vector<double> step((size_t)tau + 3, 1.0);
     stage.process(step.data(), step.data(), (int)step.size());
     const double r = 176400.0 / 62.831853, c = r / (r + 1.0);
-    const double mean = meanOverStep([&](double x) { return curve.table(x); }, 0.0, 1.0);
-    EXPECT_NEAR(step[0], c * (mean - curve.table(0.0)) * 1.04, 1e-9);
-    EXPECT_NEAR(step[(size_t)tau + 1] / step[1], std::exp(-1.0), 2e-3);
+    const auto transfer = [&](double x) { return curve.table(x); };
+    const double first = AliasingKit::kernelMean(transfer, 0.0, 0.0, 1.0), second = AliasingKit::kernelMean(transfer, 0.0, 1.0, 1.0);
+    EXPECT_NEAR(step[0], c * (first - curve.table(0.0)) * 1.04, 1e-8);
+    EXPECT_NEAR(step[1], c * (step[0] / 1.04 + second - first) * 1.04, 1e-8);
+    EXPECT_NEAR(step[(size_t)tau + 2] / step[2], std::exp(-1.0), 2e-3);
 
     stage.reset();
     EXPECT_EQ(stage.getRecord().Uprev, curve.table(0.0));

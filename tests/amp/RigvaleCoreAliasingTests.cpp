@@ -67,11 +67,11 @@ Measurement measure(Channel& channel, int preamp, float hostRate, double frequen
 
 // Disabled while it fails. At full gain the preamplifier models swing between cut-off and
 // saturation within a fraction of a sample at 176.4 kHz (a stage output moves by some 150 V), so
-// even with every valve curve taken as its mean over each step, some models still fold their
-// harmonics above the oversampled Nyquist frequency back into the band. Worst figures per model
-// (1 to 5 kHz, 44.1 and 48 kHz): 0 -61, 1 -45, 2 -63, 3 -55, 4 -55, 5 -48, 6 -54, 7 -36, 8 -36,
-// 9 -50, 10 -40 dB; plainly sampled curves gave -24 dB at worst. Run it with
-// --gtest_also_run_disabled_tests to see each model's figures.
+// even with the valve curves taken as their means over each step (the transfer stages' over the
+// last two), some models still fold their harmonics above the oversampled Nyquist frequency back
+// into the band. Worst figures per model (1 to 5 kHz, 44.1 and 48 kHz): 0 -72, 1 -57, 2 -85,
+// 3 -59, 4 -55, 5 -62, 6 -57, 7 -40, 8 -40, 9 -54, 10 -44 dB; plainly sampled curves gave -24 dB
+// at worst. Run it with --gtest_also_run_disabled_tests to see each model's figures.
 TEST(RigvaleCoreAliasing, DISABLED_EveryPreampAtFullGainKeepsAliasesBelowFiftyDecibels)
 {
     Measurement worst{ -1000.0, 0.0 };
