@@ -252,7 +252,7 @@ public:
     {
         x1 = x2 = x;
         area1 = F.second(x);
-        mean1 = F.first(x);
+        mean1 = { F.first(x), 1.0 };
     }
 
     // The curve's mean under the kernel over the last three arguments, the newest x. It lags the
@@ -261,12 +261,15 @@ public:
     {
         const double area = F.second(x);
         const double step = x - x1;
-        // The mean of F1 over the step.
-        const double mean =
-            step > secondOrderMinimumStep || step < -secondOrderMinimumStep ? (area - area1) / step : F.first(0.5 * (x + x1));
+        // The mean of F1 over the step, kept as a quotient: with the previous one's it forms the
+        // value with a single division per sample, which is what bounds the stage's speed.
+        const Quotient mean = step > secondOrderMinimumStep || step < -secondOrderMinimumStep ? Quotient{ area - area1, step }
+                                                                                              : Quotient{ F.first(0.5 * (x + x1)), 1.0 };
         const double span = x - x2;
-        const double value =
-            span > secondOrderMinimumSpan || span < -secondOrderMinimumSpan ? 2.0 * (mean - mean1) / span : folded(F, x, span);
+        const double value = span > secondOrderMinimumSpan || span < -secondOrderMinimumSpan
+                                 ? 2.0 * (mean.numerator * mean1.denominator - mean1.numerator * mean.denominator)
+                                       / (mean.denominator * mean1.denominator * span)
+                                 : folded(F, x, span);
         x2 = x1;
         x1 = x;
         area1 = area;
@@ -287,9 +290,14 @@ private:
         return F.curve((x + x1 + x2) * (1.0 / 3.0));
     }
 
+    struct Quotient
+    {
+        double numerator, denominator;
+    };
+
     double x1 = 0.0, x2 = 0.0;
-    double area1 = 0.0; // F2(x1)
-    double mean1 = 0.0; // the mean of F1 from x2 to x1
+    double area1 = 0.0;         // F2(x1)
+    Quotient mean1{ 0.0, 1.0 }; // the mean of F1 from x2 to x1
 };
 
 } // namespace Ostrum
