@@ -50,7 +50,8 @@ void TriodeStage::reset() noexcept
     record.Vk = constants.quiescentCathodeVoltage;
     // Silence at the operating point: u = 0, so d = h = -Vk0.
     const double d = -constants.quiescentCathodeVoltage;
-    previous = { d, d, plateCurrentIntegral(d), plateVoltageIntegral ? (*plateVoltageIntegral)(d) : 0.0 };
+    previous = { d, d, plateCurrentIntegral(d), plateVoltageIntegral ? (*plateVoltageIntegral)(d) : 0.0,
+                 constants.plateVoltage ? (*constants.plateVoltage)(d) : 0.0 };
 }
 
 void TriodeStage::process(const double* in, double* out, int n) noexcept

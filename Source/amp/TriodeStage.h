@@ -212,13 +212,14 @@ public:
 
 private:
     // The previous sample's input to the curves: d = u - Vk, the effective grid voltage h it gave,
-    // and the antiderivatives there.
+    // the antiderivatives there and, in the table form, the plate-voltage curve at h.
     struct Antialiasing
     {
         double d;
         double h;
         double plateCurrent;
         double plateVoltage;
+        double plateVoltageValue;
     };
 
     const TriodeStageConstants& constants;
@@ -262,18 +263,26 @@ public:
         Vk = (Vk - leak * Vk) + drive * (Ip + grid.Ig);
         const double dd = d - last.d;
         double Vp;
-        double plateCurrentArea = 0.0, plateVoltageArea = 0.0;
+        double plateCurrentArea = 0.0, plateVoltageArea = 0.0, plateVoltageValue = 0.0;
         if (plateVoltage != nullptr)
         {
             const CurveAntiderivative::WithCurve voltage = stage.plateVoltageIntegral->withCurve(h);
             plateVoltageArea = voltage.antiderivative;
-            // The mean over the step is taken against the cathode voltage the grid law saw; the
-            // cathode's move within this sample enters as the exact difference it makes.
-            const double Vg = d > 0.0 ? VkBefore + h : u;
+            // The mean over the step is taken against the cathode voltage the grid law saw. The
+            // cathode's move within this sample shifts the curve's argument to h - move; that shift
+            // enters through the curve's mean slope over the step of h, not its slope at h: driven
+            // hard, h crosses the steep working range within a fraction of a sample, and the slope
+            // sampled there is a gate that folds back like the curve itself. A step too short for
+            // the quotient takes the shift's exact difference.
             const CurveTable& curve = *plateVoltage;
             const Antialiasing& before = last;
-            Vp = antialiasedValue(dd, plateVoltageArea, last.plateVoltage, [&] { return curve(0.5 * (h + before.h)); }) + curve(Vg - Vk)
-                 - voltage.curve;
+            plateVoltageValue = voltage.curve;
+            const double move = Vk - VkBefore;
+            const double dh = h - before.h;
+            const double shift = dh > antialiasingMinimumStep || dh < -antialiasingMinimumStep
+                                     ? -move * (plateVoltageValue - before.plateVoltageValue) / dh
+                                     : curve(h - move) - plateVoltageValue;
+            Vp = antialiasedValue(dd, plateVoltageArea, last.plateVoltage, [&] { return curve(0.5 * (h + before.h)); }) + shift;
         }
         else
         {
@@ -284,7 +293,7 @@ public:
         }
         y = c * (y + Vp - Vprev);
         Vprev = Vp;
-        last = { d, h, plateCurrentArea, plateVoltageArea };
+        last = { d, h, plateCurrentArea, plateVoltageArea, plateVoltageValue };
         return y * scale;
     }
 

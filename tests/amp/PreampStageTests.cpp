@@ -4,6 +4,7 @@
 
 #include "Source/amp/TransferStage.h"
 #include "Source/amp/TriodeStage.h"
+#include "Source/amp/generated/PreampStages.h"
 #include "tests/amp/AliasingKit.h"
 #include "tests/amp/PreampTestKit.h"
 #include "tests/dsp/SignalKit.h"
@@ -192,7 +193,9 @@ double meanOverStep(F f, double d0, double d1)
 // One sample by the steps in their order: the plate current and the grid current taken at
 // d = u - Vk enter the cathode node, and the plate voltage is formed with the cathode voltage after
 // its step, its curve (the load line's plate current, or the plate-voltage table) taken as its mean
-// over the step of d from the operating point, the grid law's compression inside the mean.
+// over the step of d from the operating point, the grid law's compression inside the mean. In the
+// table form the cathode's move shifts the curve by the move times the curve's mean slope over the
+// step of the effective grid voltage.
 TEST(PreampTriodeStage, FollowsTheStepsOfOneSample)
 {
     for (GridLaw law : { GridLaw::quadratic, GridLaw::polynomial })
@@ -213,9 +216,10 @@ TEST(PreampTriodeStage, FollowsTheStepsOfOneSample)
             const double Ip = s.plateCurrent.table(g.Vg - Vk0);
             const double Vk =
                 Vk0 + (1.0 / 44100.0) * (Ip + g.Ig - s.constants.cathodeConductance * Vk0) * s.constants.inverseCathodeCapacitance;
+            const double h = g.Vg - Vk0;
             const double Vp = plateTable
                                   ? meanOverStep([&](double x) { return s.plateVoltage.table(grid(x)); }, -Vk0, d)
-                                        + s.plateVoltage.table(g.Vg - Vk) - s.plateVoltage.table(g.Vg - Vk0)
+                                        - (Vk - Vk0) * (s.plateVoltage.table(h) - s.plateVoltage.table(-Vk0)) / (h + Vk0)
                                   : 270.0 - 134000.0 * meanOverStep([&](double x) { return s.plateCurrent.table(grid(x)); }, -Vk0, d) + Vk;
             const double r = 44100.0 / 62.831853;
             const double expected = r / (r + 1.0) * (Vp - s.constants.quiescentPlateVoltage) * 1.05;
@@ -226,6 +230,39 @@ TEST(PreampTriodeStage, FollowsTheStepsOfOneSample)
             EXPECT_DOUBLE_EQ(stage.getRecord().Ig, g.Ig);
             EXPECT_DOUBLE_EQ(stage.getRecord().Vg, g.Vg);
         }
+}
+
+// The two table-form stages with the smallest cathode capacitors, driven from cut-off into grid
+// current by a 1 kHz tone: the cathode moves within each sample while the effective grid voltage
+// crosses the plate curve's steep working range, and that move must not gate the band-limited
+// curve open and shut. Taken through the curve's slope at the sample, the move left about -64 and
+// -55 dB (TCrown), -71 and -61 dB (Vh4).
+TEST(PreampTriodeStage, TableFormCathodeMoveFoldsLittleBackIntoTheBand)
+{
+    struct Case
+    {
+        const char* name;
+        const TriodeStageConstants* constants;
+        double amplitude;
+        double bound; // dB
+    };
+    const Case cases[] = {
+        { "TCrown T3 at 30 V", &PreampStages::tCrownT3, 30.0, -73.0 },
+        { "TCrown T3 at 80 V", &PreampStages::tCrownT3, 80.0, -64.0 },
+        { "Vh4 T3 at 30 V", &PreampStages::vh4T3, 30.0, -74.0 },
+        { "Vh4 T3 at 80 V", &PreampStages::vh4T3, 80.0, -63.5 },
+    };
+    const double rate = 176400.0;
+    const int n = 32768;
+    const double f0 = AliasingKit::binFrequency(1000.0, rate, n);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TriodeStage stage(*c.constants, (float)rate);
+        std::vector<double> x = AliasingKit::sine(c.amplitude, f0, rate, 2 * (size_t)n);
+        stage.process(x.data(), x.data(), (int)x.size());
+        EXPECT_LT(AliasingKit::inharmonicDecibels(x, (size_t)n, n, f0, rate), c.bound);
+    }
 }
 
 TEST(PreampTriodeStage, SilenceFromTheOperatingPointStaysSilent)
