@@ -42,7 +42,8 @@ struct TemporaryDocuments
             const fs::path traces = fs::path("Korvane") / "Rigvale Sola" / "Traces";
             std::error_code ignored;
             fs::create_directories(fs::path(folder) / traces, ignored);
-            fs::copy(fs::path(RIGVALE_BUILD_DATA_ROOT) / traces, fs::path(folder) / traces, fs::copy_options::overwrite_existing, ignored);
+            fs::copy(fs::path(RIGVALE_BUILD_DATA_ROOT) / traces, fs::path(folder) / traces,
+                     fs::copy_options::overwrite_existing | fs::copy_options::recursive, ignored);
         }
     }
     ~TemporaryDocuments()

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -104,6 +105,16 @@ int FFTConvolver<float, 1>::trimmedLength(const float* ir, int length, float thr
     return kept;
 }
 
+bool FFTConvolver<float, 1>::isUnitImpulse(const float* ir, int length) noexcept
+{
+    if (length < 1 || ir[0] != 1.0f)
+        return false;
+    for (int i = 1; i < length; ++i)
+        if (ir[i] != 0.0f)
+            return false;
+    return true;
+}
+
 bool FFTConvolver<float, 1>::fitsInPlace(int length) const noexcept
 {
     const int needed = std::max(length, 1);
@@ -144,6 +155,7 @@ void FFTConvolver<float, 1>::rebuild(const float* ir, int length, int newBlockSi
         impulseResponse = std::move(previousResponse);
         impulseResponseLength = previousLength;
         responseCapacity = previousCapacity;
+        unitImpulse = isUnitImpulse(impulseResponse.data(), impulseResponseLength);
         blockSize = previousBlockSize;
         std::swap(overlap, newOverlap);
         std::swap(inputBuffer, newInput);
@@ -165,6 +177,7 @@ void FFTConvolver<float, 1>::refillInPlace(const float* ir, int kept) noexcept
         impulseResponse[0] = 0.0f;
         impulseResponseLength = 1;
     }
+    unitImpulse = isUnitImpulse(impulseResponse.data(), impulseResponseLength);
     segmentCount = (impulseResponseLength + blockSize - 1) / blockSize;
     transformPartitions(segmentCount);
     for (int i = 0; i < segmentCount; ++i)
@@ -224,6 +237,7 @@ void FFTConvolver<float, 1>::loadImpulseResponse(const float* ir, int length, fl
     impulseResponse = std::move(response);
     impulseResponseLength = kept;
     responseCapacity = capacity;
+    unitImpulse = isUnitImpulse(impulseResponse.data(), impulseResponseLength);
 
     if (partitionNow)
         partition();
@@ -264,14 +278,25 @@ void FFTConvolver<float, 1>::partition()
     transformPartitions(segmentCount);
     currentSegment = 0;
     inputFill = 0;
-    // The block being filled starts empty, so that no stale samples enter the next transform.
+    // The block being filled and the overlap start empty, so that nothing of an earlier input
+    // (which a unit impulse does not even keep) enters the next blocks.
     zeroFloats(inputBuffer.data(), b);
+    zeroFloats(overlap.data(), b);
 }
 
 void FFTConvolver<float, 1>::clearOverlap() noexcept { zeroFloats(overlap.data(), blockSize); }
 
 void FFTConvolver<float, 1>::process(const float* in, float* out, int n) noexcept
 {
+    if (unitImpulse)
+    {
+        if (in != out)
+            copyFloats(out, in, n);
+        // The block phase still follows the input, as it would while convolving.
+        if (n > 0)
+            inputFill = static_cast<int>((static_cast<std::int64_t>(inputFill) + n) % blockSize);
+        return;
+    }
     int done = 0;
     while (done < n)
     {

@@ -116,6 +116,8 @@ public:
     int getFFTSize() const noexcept { return fftSize; }
     int getSegmentCount() const noexcept { return segmentCount; }
     int getInputFill() const noexcept { return inputFill; }
+    /** True while the kept response is the unit impulse: process copies its input. */
+    bool passesInput() const noexcept { return unitImpulse; }
 
     /** The smallest power of two not below n (1 for n below 1, at most 2^30). */
     static int blockSizeFor(int n) noexcept;
@@ -125,6 +127,7 @@ public:
 private:
     void processPiece(const float* in, float* out, int k) noexcept;
     static int trimmedLength(const float* ir, int length, float threshold) noexcept;
+    static bool isUnitImpulse(const float* ir, int length) noexcept;
     void refillInPlace(const float* ir, int kept) noexcept;
     void rebuild(const float* ir, int length, int newBlockSize, float threshold);
     void transformPartitions(int count) noexcept;
@@ -137,6 +140,7 @@ private:
     int spectrumSize = 0;
     int currentSegment = 0;
     int inputFill = 0;
+    bool unitImpulse = false;
     SplitSpectra inputSpectra;
     SplitSpectra irSpectra;
     AlignedBuffer<float> fftBuffer;

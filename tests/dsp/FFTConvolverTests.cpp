@@ -151,6 +151,59 @@ TEST(FFTConvolver, UnitImpulseGivesTheKeptResponseWithNoDelay)
     }
 }
 
+TEST(FFTConvolver, UnitImpulseResponsePassesTheInputExactly)
+{
+    // The transparent response costs nothing and changes nothing: the output is the input to the
+    // last bit, in place or not, whatever the calls. What follows it convolves from an empty
+    // history, as after any new response.
+    std::vector<float> unit64(64, 0.0f), unit1000(1000, 0.0f), trimmedToUnit(300, 0.0f), lateTap(300, 0.0f);
+    unit64[0] = unit1000[0] = trimmedToUnit[0] = lateTap[0] = 1.0f;
+    trimmedToUnit[299] = 1e-7f; // below the threshold: trimmed away
+    lateTap[299] = 1e-7f;       // kept with threshold 0: not transparent
+    std::vector<float> half(1, 0.5f), one(1, 1.0f);
+    struct Case
+    {
+        const char* name;
+        const std::vector<float>* response;
+        float threshold;
+        bool passes;
+    };
+    const Case cases[] = {
+        { "one sample", &one, 0.0f, true },          { "64 samples", &unit64, 0.0f, true },
+        { "1000 samples", &unit1000, 0.0f, true },   { "trimmed tail", &trimmedToUnit, 1e-6f, true },
+        { "kept tiny tail", &lateTap, 0.0f, false }, { "gain 0.5", &half, 0.0f, false },
+    };
+    const auto x = randomSignal(3000, 21);
+    const auto next = randomSignal(500, 22);
+    for (const Case& c : cases)
+    {
+        Convolver convolver(c.response->data(), static_cast<int>(c.response->size()), 128, c.threshold);
+        convolver.reserve(500);
+        EXPECT_EQ(convolver.passesInput(), c.passes) << c.name;
+        const auto y = runInCalls(convolver, x, { 1, 100, 411 });
+        std::vector<float> inPlace = x;
+        Convolver second(c.response->data(), static_cast<int>(c.response->size()), 128, c.threshold);
+        second.process(inPlace.data(), inPlace.data(), static_cast<int>(inPlace.size()));
+        for (std::size_t t = 0; t < x.size(); ++t)
+        {
+            if (c.passes)
+                ASSERT_EQ(y[t], x[t]) << c.name << " sample " << t;
+            else
+                ASSERT_NEAR(y[t], static_cast<float>(*c.response->data()) * x[t] + (t >= 299 ? 1e-7f * x[t - 299] : 0.0f), 1e-5f)
+                    << c.name << " sample " << t;
+            ASSERT_NEAR(inPlace[t], y[t], c.passes ? 0.0f : 1e-6f) << c.name << " sample " << t;
+        }
+
+        convolver.init(next.data(), 500, 128, 0.0f);
+        EXPECT_FALSE(convolver.passesInput());
+        Convolver fresh(next.data(), 500, 128, 0.0f);
+        const auto z = runInCalls(convolver, x, { 128 });
+        const auto expected = runInCalls(fresh, x, { 128 });
+        for (std::size_t t = 0; t < x.size(); ++t)
+            ASSERT_EQ(z[t], expected[t]) << c.name << " sample " << t;
+    }
+}
+
 TEST(FFTConvolver, OneCallEqualsCallsOf1And100And411)
 {
     const auto h = randomSignal(300, 21);
