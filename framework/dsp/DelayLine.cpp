@@ -212,6 +212,54 @@ float DelayLine<float>::getParameter(int id) const noexcept
     }
 }
 
+void DelayLine<float>::process(const float* in, float* out, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    float* b = buffer.data();
+    if (mix == 0.0f)
+    {
+        // Dry only (the cabinet's delay while it is switched off): nothing read is heard, but the
+        // line keeps recording, so that switching it on plays what came before.
+        for (int done = 0; done < n;)
+        {
+            const int k = std::min(n - done, capacity - writeIndex);
+            std::memcpy(b + writeIndex, in + done, static_cast<std::size_t>(k) * sizeof(float));
+            writeIndex += k;
+            if (writeIndex >= capacity)
+                writeIndex = 0;
+            done += k;
+        }
+        readIndex = static_cast<int>((static_cast<std::int64_t>(readIndex) + n) % capacity);
+        if (in != out)
+            std::memcpy(out, in, static_cast<std::size_t>(n) * sizeof(float));
+        return;
+    }
+    if (operation != &integerRead)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = operation(*this, in[i]);
+        return;
+    }
+    // integerRead with the indices in locals.
+    int w = writeIndex, r = readIndex;
+    const int cap = capacity;
+    const float wet = mix, dry = 1.0f - mix;
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = in[i];
+        b[w] = x;
+        const float d = b[r];
+        if (++r >= cap)
+            r = 0;
+        if (++w >= cap)
+            w = 0;
+        out[i] = dry * x + wet * d;
+    }
+    writeIndex = w;
+    readIndex = r;
+}
+
 float DelayLine<float>::integerRead(DelayLine& line, float x) noexcept
 {
     float* b = line.buffer.data();

@@ -216,12 +216,9 @@ public:
         capacity; otherwise only what fits is copied and the indices are wrapped. */
     virtual void copyState(const DelayLine& other);
 
-    /** out[i] = operation (in[i]); in and out may be the same buffer. */
-    void process(const float* in, float* out, int n) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-            out[i] = operation(*this, in[i]);
-    }
+    /** out[i] = operation (in[i]); in and out may be the same buffer. With mix 0 the line only
+        records its input (the output is the input); the integer read runs inline. */
+    void process(const float* in, float* out, int n) noexcept;
 
     /** resize (n samples); delay ms = max(0, max(n, 1) / rate * 1000) (a delay of 0 samples
         reports the duration of one sample). */

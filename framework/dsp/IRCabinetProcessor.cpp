@@ -137,7 +137,7 @@ void IRCabinetProcessor<float, 1>::blockSizeChanged(int newSize)
     convolvers.republish(newSize, trimThreshold);
     if (reservedCount > 0)
         convolvers.reserve(reservedCount);
-    scratch.ensure(static_cast<std::size_t>(newSize));
+    resonanceScratch.ensure(static_cast<std::size_t>(newSize));
     delay.setBlockSize(newSize);
 }
 
@@ -164,9 +164,9 @@ void IRCabinetProcessor<float, 1>::monoKernel(const float* in, float* out, int n
 void IRCabinetProcessor<float, 1>::processPiece(ConvolverExchange::Convolver& convolver, const float* in, float* out, int n) noexcept
 {
     // The resonance filter always runs, so that its share can change without a jump.
-    float* filtered = scratch.data();
-    for (int i = 0; i < n; ++i)
-        filtered[i] = static_cast<float>(speakerResonance.processSample(static_cast<double>(in[i])));
+    double* filtered = resonanceScratch.data();
+    convertBuffer(filtered, in, n);
+    speakerResonance.process(filtered, filtered, n);
     if (resonanceAmount == 0.0f)
     {
         if (out != in)
@@ -174,13 +174,14 @@ void IRCabinetProcessor<float, 1>::processPiece(ConvolverExchange::Convolver& co
     }
     else
         for (int i = 0; i < n; ++i)
-            out[i] = resonanceAmount * filtered[i] + (1.0f - resonanceAmount) * in[i];
+            out[i] = resonanceAmount * static_cast<float>(filtered[i]) + (1.0f - resonanceAmount) * in[i];
     delay.process(out, out, n);
-    multiplyInPlace(inputGain, out, n);
+    if (inputGain != 1.0f)
+        multiplyInPlace(inputGain, out, n);
     convolver.process(out, out, n);
-    highPass.processFloat(out, out, n);
-    lowPass.processFloat(out, out, n);
-    multiplyInPlace(outputGain, out, n);
+    processFloatPair(highPass, lowPass, out, out, n);
+    if (outputGain != 1.0f)
+        multiplyInPlace(outputGain, out, n);
 }
 
 } // namespace Ostrum

@@ -129,7 +129,7 @@ public:
     const VicanekFilter<double>& getLowPass() const noexcept { return lowPass; }
     SpeakerResonanceFilter<double>& getSpeakerResonanceFilter() noexcept { return speakerResonance; }
     /** The piece length of the processing: the block size, 512 before the first one. */
-    int getScratchSize() const noexcept { return blockSize > 0 ? blockSize : static_cast<int>(scratch.size()); }
+    int getScratchSize() const noexcept { return blockSize > 0 ? blockSize : static_cast<int>(resonanceScratch.size()); }
 
 private:
     friend Kit;
@@ -148,7 +148,7 @@ private:
     VicanekFilter<double> highPass;
     VicanekFilter<double> lowPass;
     DelayCrossfader delay;
-    AlignedBuffer<float> scratch{ 512 };
+    AlignedBuffer<double> resonanceScratch{ 512 };
 
     // The audio thread's copies of the settings.
     float inputGain = 1.0f;

@@ -206,41 +206,54 @@ void VicanekFilter<T>::setGainDecibels(float decibels) noexcept
 
 namespace
 {
-// Four samples a pass with the state in locals; the same arithmetic as processSample, in T
-// whatever the sample type of the buffers.
+// One section with its state and coefficients in locals for a block; step is processSample's
+// arithmetic in T, whatever the sample type of the buffers.
+template <typename T>
+struct SectionInRegisters
+{
+    explicit SectionInRegisters(const VicanekFilter<T>& s) noexcept
+        : x1(s.x1), x2(s.x2), y1(s.y1), y2(s.y2), b0(s.b0), b1(s.b1), b2(s.b2), a1(s.a1), a2(s.a2), wet((T)s.mix), dry(T(1) - wet)
+    {
+    }
+
+    T step(T x) noexcept
+    {
+        const T y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return dry * x + wet * y;
+    }
+
+    void storeTo(VicanekFilter<T>& s) const noexcept
+    {
+        s.x1 = x1;
+        s.x2 = x2;
+        s.y1 = y1;
+        s.y2 = y2;
+    }
+
+    T x1, x2, y1, y2;
+    const T b0, b1, b2, a1, a2, wet, dry;
+};
+
+// Four samples a pass.
 template <typename T, typename Sample>
 void runSectionBlock(VicanekFilter<T>& section, const Sample* in, Sample* out, int n) noexcept
 {
-    T sx1 = section.x1, sx2 = section.x2, sy1 = section.y1, sy2 = section.y2;
-    const T cb0 = section.b0, cb1 = section.b1, cb2 = section.b2, ca1 = section.a1, ca2 = section.a2;
-    const T wet = (T)section.mix;
-    const T dry = T(1) - wet;
-
-    const auto step = [&](Sample input) noexcept {
-        const T x = (T)input;
-        const T y = cb0 * x + cb1 * sx1 + cb2 * sx2 - ca1 * sy1 - ca2 * sy2;
-        sx2 = sx1;
-        sx1 = x;
-        sy2 = sy1;
-        sy1 = y;
-        return (Sample)(dry * x + wet * y);
-    };
-
+    SectionInRegisters<T> s(section);
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
-        out[i] = step(in[i]);
-        out[i + 1] = step(in[i + 1]);
-        out[i + 2] = step(in[i + 2]);
-        out[i + 3] = step(in[i + 3]);
+        out[i] = (Sample)s.step((T)in[i]);
+        out[i + 1] = (Sample)s.step((T)in[i + 1]);
+        out[i + 2] = (Sample)s.step((T)in[i + 2]);
+        out[i + 3] = (Sample)s.step((T)in[i + 3]);
     }
     for (; i < n; ++i)
-        out[i] = step(in[i]);
-
-    section.x1 = sx1;
-    section.x2 = sx2;
-    section.y1 = sy1;
-    section.y2 = sy2;
+        out[i] = (Sample)s.step((T)in[i]);
+    s.storeTo(section);
 }
 } // namespace
 
@@ -254,6 +267,21 @@ template <typename T>
 void VicanekFilter<T>::processFloat(const float* in, float* out, int n) noexcept
 {
     runSectionBlock<T, float>(*this, in, out, n);
+}
+
+template <typename T>
+void processFloatPair(VicanekFilter<T>& first, VicanekFilter<T>& second, const float* in, float* out, int n) noexcept
+{
+    // Each sample goes through both sections before the next one, so the second section's
+    // recursion runs while the first one waits on its own: about the time of one section.
+    SectionInRegisters<T> a(first), b(second);
+    for (int i = 0; i < n; ++i)
+    {
+        const float between = (float)a.step((T)in[i]);
+        out[i] = (float)b.step((T)between);
+    }
+    a.storeTo(first);
+    b.storeTo(second);
 }
 
 template <typename T>
@@ -280,6 +308,7 @@ void initDefaultPeak(VicanekFilter<T>& section, float sampleRate) noexcept
 }
 
 template struct VicanekFilter<double>;
+template void processFloatPair<double>(VicanekFilter<double>&, VicanekFilter<double>&, const float*, float*, int) noexcept;
 template void init<double>(VicanekFilter<double>&, int, float, float, float) noexcept;
 template void initDefaultPeak<double>(VicanekFilter<double>&, float) noexcept;
 

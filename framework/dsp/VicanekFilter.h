@@ -132,6 +132,11 @@ inline void processFloat(VicanekFilter<T>& section, const float* in, float* out,
     section.processFloat(in, out, n);
 }
 
+// first.processFloat (in, out, n) followed by second.processFloat (out, out, n), with the same
+// result (the float rounding between them included), in one pass.
+template <typename T>
+void processFloatPair(VicanekFilter<T>& first, VicanekFilter<T>& second, const float* in, float* out, int n) noexcept;
+
 // Every section takes the rate and is redesigned.
 template <typename T>
 void setVicanekFiltersSampleRate(VicanekFilter<T>* sections, int count, float sampleRate) noexcept

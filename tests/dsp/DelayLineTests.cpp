@@ -283,6 +283,51 @@ TEST(FloatDelayLine, MixBlendsDryAndDelayed)
     EXPECT_FLOAT_EQ(y[2], 0.25f);
 }
 
+TEST(FloatDelayLine, DryOnlyBlocksStillRecordTheInput)
+{
+    // While the mix is 0 the output is the input, but the line goes on recording it: switched to
+    // fully wet afterwards it plays what came before, as a line that ran wet all along does
+    // (sample by sample through the operation). Blocks of every size cross the buffer's end,
+    // in place and not, with both reads.
+    for (bool interpolating : { false, true })
+        for (bool inPlace : { false, true })
+            for (int block : { 1, 7, 128, 500 })
+            {
+                DelayLine<float> dry(150, 1000.0f), wet(150, 1000.0f);
+                dry.setInterpolatingRead(interpolating);
+                wet.setInterpolatingRead(interpolating);
+                dry.mix = 0.0f;
+                std::vector<float> x(1300);
+                for (std::size_t i = 0; i < x.size(); ++i)
+                    x[i] = static_cast<float>(i % 97) - 40.0f;
+                std::vector<float> y(x.size()), reference(x.size());
+                for (std::size_t i = 0; i < x.size(); ++i)
+                    reference[i] = DelayLine<float>::integerRead == wet.operation ? DelayLine<float>::integerRead(wet, x[i])
+                                                                                  : DelayLine<float>::interpolatingRead(wet, x[i]);
+                for (std::size_t at = 0; at < x.size(); at += static_cast<std::size_t>(block))
+                {
+                    if (at >= 1000)
+                        dry.mix = 1.0f;
+                    const int n = std::min(block, static_cast<int>(x.size() - at));
+                    if (inPlace)
+                    {
+                        std::copy(x.begin() + static_cast<long>(at), x.begin() + static_cast<long>(at) + n,
+                                  y.begin() + static_cast<long>(at));
+                        dry.process(y.data() + at, y.data() + at, n);
+                    }
+                    else
+                        dry.process(x.data() + at, y.data() + at, n);
+                }
+                const std::size_t wetFrom =
+                    (1000 + static_cast<std::size_t>(block) - 1) / static_cast<std::size_t>(block) * static_cast<std::size_t>(block);
+                for (std::size_t i = 0; i < x.size(); ++i)
+                    ASSERT_EQ(y[i], i < wetFrom ? x[i] : reference[i])
+                        << "interpolating " << interpolating << ", in place " << inPlace << ", block " << block << ", sample " << i;
+                EXPECT_EQ(dry.getWriteIndex(), wet.getWriteIndex());
+                EXPECT_EQ(dry.getReadIndex(), wet.getReadIndex());
+            }
+}
+
 TEST(FloatDelayLine, ReratingKeepsTheDelayButNotItsMilliseconds)
 {
     DelayLine<float> line(441, 44100.0f);

@@ -352,6 +352,32 @@ TEST(VicanekFilter, BlockFormsEqualSampleSteps)
         EXPECT_EQ(floatOut[i], (float)doubleTwin.processSample((double)floats[i])) << i;
 }
 
+TEST(VicanekFilter, PairInOnePassEqualsTwoFloatPasses)
+{
+    // Two sections in one pass give the two passes' samples and leave both states as they do,
+    // in place or not, over blocks of any length (the mix of the first one included).
+    const auto input = noise(777);
+    std::vector<float> floats(input.size());
+    for (size_t i = 0; i < input.size(); ++i)
+        floats[i] = (float)input[i];
+    Section high(Section::highPass, 10.0f, 0.70710677f, 0.0f, 0.0f, 48000.0f);
+    Section low(Section::lowPass, 9000.0f, 0.9f, 0.0f, 0.0f, 48000.0f);
+    high.mix = 0.7f;
+    Section pairHigh = high, pairLow = low;
+    std::vector<float> expected(floats.size()), paired = floats;
+    int position = 0;
+    for (const int n : { 1, 0, 5, 128, 643 })
+    {
+        processFloat(high, floats.data() + position, expected.data() + position, n);
+        processFloat(low, expected.data() + position, expected.data() + position, n);
+        processFloatPair(pairHigh, pairLow, paired.data() + position, paired.data() + position, n);
+        position += n;
+    }
+    EXPECT_EQ(paired, expected);
+    EXPECT_EQ(pairHigh, high);
+    EXPECT_EQ(pairLow, low);
+}
+
 TEST(VicanekFilter, TenHertzHighPassRemovesDC)
 {
     for (const float rate : { 44100.0f, 192000.0f })
