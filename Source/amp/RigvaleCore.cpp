@@ -246,14 +246,19 @@ void RigvaleCore::monoKernel(const double* in, double* out, int n) noexcept
 
 void RigvaleCore::processSlice(const double* in, double* out, int n) noexcept
 {
+    // At "Direct Dry Level" 0 (its default) the dry mix adds nothing, so neither the copy of the
+    // input (which the in-place processing below overwrites) nor the mix is made.
+    const bool mixDry = dryGain != 0.0;
     double* dry = dryBuffer.getChannel(0);
-    std::memcpy(dry, in, (size_t)n * sizeof(double));
+    if (mixDry)
+        std::memcpy(dry, in, (size_t)n * sizeof(double));
     stomps[0]->processMono(in, out, n);
     for (int s = 1; s < stompCount; ++s)
         stomps[s]->processMono(out, out, n);
     preEq.processMono(out, out, n);
     (this->*ampPath)(out, n);
-    addWithGain(dryGain, dry, out, n);
+    if (mixDry)
+        addWithGain(dryGain, dry, out, n);
 }
 
 void RigvaleCore::amplify(double* buffer, int n) noexcept

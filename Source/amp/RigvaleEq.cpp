@@ -2,7 +2,9 @@
 
 #include "framework/dsp/BufferUtilities.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace Ostrum
 {
@@ -27,6 +29,69 @@ void retune(Filter& section, float frequency, float Q, float gain) noexcept
 
 // The section's linear gain for a gain in dB, exactly as the section's own setGainDecibels.
 float gainOf(float decibels) noexcept { return std::pow(10.0f, 0.05f * decibels); }
+
+// A shelf or a peak at unit gain is the identity by design: its analog prototype is 1, and the
+// matched section only rounds its input.
+bool passesInput(const Filter& section) noexcept
+{
+    const bool shelfOrPeak = section.type == Filter::peak || section.type == Filter::proportionalPeak || section.type == Filter::lowShelf
+                             || section.type == Filter::highShelf;
+    return shelfOrPeak && section.gain == 1.0f && section.outputGain == 1.0f && section.mix == 1.0f;
+}
+
+// A section that has just become an identity still rings with what it held at its old gain: it
+// keeps running until its last outputs equal its last inputs to rounding (or both are negligible),
+// and only then is it left out, so that leaving it out changes nothing audible.
+bool hasSettled(const Filter& section) noexcept
+{
+    const double scale = std::max(std::abs(section.x1), std::abs(section.x2));
+    const double tolerance = std::max(scale * 1.0e-14, 1.0e-30);
+    return std::abs(section.y1 - section.x1) <= tolerance && std::abs(section.y2 - section.x2) <= tolerance;
+}
+
+struct SectionRegisters
+{
+    double b0, b1, b2, a1, a2, wet, dry;
+    double x1, x2, y1, y2;
+};
+
+// K sections in series, sample by sample, each with the arithmetic of its own processSample (so
+// the samples are those of running the sections one after another over the block), then the
+// level.
+template <int K>
+void runCascade(Filter* const* sections, const double* in, double* out, int n, double level) noexcept
+{
+    SectionRegisters r[K];
+    for (int k = 0; k < K; ++k)
+    {
+        const Filter& f = *sections[k];
+        const double wet = (double)f.mix;
+        r[k] = { f.b0, f.b1, f.b2, f.a1, f.a2, wet, 1.0 - wet, f.x1, f.x2, f.y1, f.y2 };
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        double x = in[i];
+        for (int k = 0; k < K; ++k)
+        {
+            SectionRegisters& s = r[k];
+            const double y = s.b0 * x + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2;
+            s.x2 = s.x1;
+            s.x1 = x;
+            s.y2 = s.y1;
+            s.y1 = y;
+            x = s.dry * x + s.wet * y;
+        }
+        out[i] = x * level;
+    }
+    for (int k = 0; k < K; ++k)
+    {
+        Filter& f = *sections[k];
+        f.x1 = r[k].x1;
+        f.x2 = r[k].x2;
+        f.y1 = r[k].y1;
+        f.y2 = r[k].y2;
+    }
+}
 } // namespace
 
 RigvaleEq::RigvaleEq(const String& name, float rate)
@@ -100,14 +165,58 @@ void RigvaleEq::applySettings(const RigvaleEqSettings& s) noexcept
     retune(highShelf, s.highShelfFrequency, highShelf.Q, s.highShelfGain);
     retune(lowPass, s.lowPassFrequency, lowPass.Q, lowPass.gain);
     levelGain = s.levelGain;
+    collectRunningSections();
+}
+
+void RigvaleEq::collectRunningSections() noexcept
+{
+    runningCount = 0;
+    passingCount = 0;
+    settlingCount = 0;
+    // A section left out takes its input from the running section after it, whose memory holds
+    // that input; the low-pass, last, always runs.
+    Filter* next = nullptr;
+    for (int i = sectionCount - 1; i >= 0; --i)
+    {
+        Filter* section = sections[i];
+        const bool identity = passesInput(*section) && next != nullptr;
+        if (identity && hasSettled(*section))
+        {
+            passing[passingCount] = section;
+            passingInputOf[passingCount++] = next;
+        }
+        else
+        {
+            settlingCount += identity ? 1 : 0;
+            running[runningCount++] = section;
+            next = section;
+        }
+    }
+    // Collected from the end: put the running ones back in processing order.
+    for (int a = 0, b = runningCount - 1; a < b; ++a, --b)
+        std::swap(running[a], running[b]);
 }
 
 void RigvaleEq::monoKernel(const double* in, double* out, int n) noexcept
 {
-    highPass.process(in, out, n);
-    for (int i = 1; i < sectionCount; ++i)
-        sections[i]->process(out, out, n);
-    multiplyInPlace(levelGain, out, n);
+    switch (runningCount)
+    {
+        case 2: runCascade<2>(running, in, out, n, levelGain); break;
+        case 3: runCascade<3>(running, in, out, n, levelGain); break;
+        case 4: runCascade<4>(running, in, out, n, levelGain); break;
+        case 5: runCascade<5>(running, in, out, n, levelGain); break;
+        default: runCascade<6>(running, in, out, n, levelGain); break;
+    }
+    // Identity sections remember their input as both their last inputs and their last outputs.
+    for (int p = 0; p < passingCount; ++p)
+    {
+        Filter& section = *passing[p];
+        const Filter& next = *passingInputOf[p];
+        section.x1 = section.y1 = next.x1;
+        section.x2 = section.y2 = next.x2;
+    }
+    if (settlingCount > 0)
+        collectRunningSections();
 }
 
 void RigvaleEq::clearState() noexcept
@@ -123,6 +232,7 @@ void RigvaleEq::rateChanged(float, float newRate)
         section->sampleRate = newRate;
         section->updateCoefficients();
     }
+    collectRunningSections();
 }
 
 } // namespace Ostrum

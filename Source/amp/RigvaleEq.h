@@ -9,6 +9,11 @@
 // The settings record holds what the sections are designed from (frequencies in hertz, Q, linear
 // gains, formed on the parameter side); the audio thread redesigns only the sections whose values
 // changed, and every section after a rate change, which keeps the frequencies in hertz.
+//
+// The sections that run go through the block together, sample by sample, so that their
+// recursions overlap instead of each waiting for its own previous output; a shelf or peak at
+// 0 dB is left out (it passes its input) once what it held at its old gain has died away, with
+// its memory kept as if it had run, so that it joins in again without a step when its gain moves.
 
 #include "Source/effects/EffectUnit.h"
 #include "framework/dsp/VicanekFilter.h"
@@ -69,6 +74,9 @@ private:
 
     static constexpr int sectionCount = 6;
 
+    // Audio thread: which sections run, after any redesign.
+    void collectRunningSections() noexcept;
+
     // In processing order.
     VicanekFilter<double> highPass;
     VicanekFilter<double> lowShelf;
@@ -79,6 +87,16 @@ private:
     double levelGain = 1.0;
 
     VicanekFilter<double>* const sections[sectionCount] = { &highPass, &lowShelf, &peak1, &peak2, &highShelf, &lowPass };
+
+    // The sections that run, in processing order (the high-pass and the low-pass always do), and
+    // those left out at 0 dB, each with the running section that follows it: its input.
+    VicanekFilter<double>* running[sectionCount] = {};
+    int runningCount = 0;
+    VicanekFilter<double>* passing[sectionCount] = {};
+    VicanekFilter<double>* passingInputOf[sectionCount] = {};
+    int passingCount = 0;
+    // Identities that still run until their memory has settled.
+    int settlingCount = 0;
 };
 
 } // namespace Ostrum

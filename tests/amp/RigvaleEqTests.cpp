@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -141,6 +142,100 @@ TEST(RigvaleEqTest, EachBandReachesItsGainAtItsFrequency)
             const double measuredDb = FilterTestKit::decibels(std::abs(responseAt(*eq, f) / responseAt(*flat, f)));
             EXPECT_NEAR(measuredDb, c.gainFraction * settingDb, 0.1) << c.band << " at " << f << " Hz, rate " << rate;
         }
+    }
+}
+
+// The six sections designed as the equaliser's settings say, run one after another over each
+// block: the plain cascade that the equaliser's shortcuts must match.
+struct SectionChain
+{
+    explicit SectionChain(float rate)
+        : sections{ Filter(Filter::highPass, 10.0f, butterworthQ, 0.0f, 0.0f, rate),
+                    Filter(Filter::lowShelf, 40.0f, butterworthQ, 0.0f, 0.0f, rate),
+                    Filter(Filter::peak, 200.0f, butterworthQ, 0.0f, 0.0f, rate),
+                    Filter(Filter::peak, 1000.0f, butterworthQ, 0.0f, 0.0f, rate),
+                    Filter(Filter::highShelf, 4000.0f, butterworthQ, 0.0f, 0.0f, rate),
+                    Filter(Filter::lowPass, 22000.0f, butterworthQ, 0.0f, 0.0f, rate) }
+    {
+    }
+
+    // The frequencies and gains the equaliser holds now.
+    void follow(const RigvaleEq& eq)
+    {
+        const auto& s = eq.getWrittenSettings();
+        const float frequencies[6] = { s.highPassFrequency, s.lowShelfFrequency,  s.peak1Frequency,
+                                       s.peak2Frequency,    s.highShelfFrequency, s.lowPassFrequency };
+        const float gains[6] = { 1.0f, s.lowShelfGain, s.peak1Gain, s.peak2Gain, s.highShelfGain, 1.0f };
+        for (int i = 0; i < 6; ++i)
+        {
+            sections[i].frequency = frequencies[i];
+            sections[i].gain = gains[i];
+            sections[i].updateCoefficients();
+        }
+        sections[2].Q = s.peak1Q;
+        sections[3].Q = s.peak2Q;
+        sections[2].updateCoefficients();
+        sections[3].updateCoefficients();
+        level = s.levelGain;
+    }
+
+    std::vector<double> process(std::vector<double> x)
+    {
+        for (Filter& section : sections)
+            section.process(x.data(), x.data(), static_cast<int>(x.size()));
+        for (double& v : x)
+            v *= level;
+        return x;
+    }
+
+    Filter sections[6];
+    double level = 1.0;
+};
+
+TEST(RigvaleEqTest, BandsAtZeroDecibelsLeaveTheCascadeUnchanged)
+{
+    // A band at 0 dB passes its input; it must still ring out what it held at its old gain, and
+    // join in again without a step when its gain moves: the output stays that of running every
+    // section, to rounding, through a row of changes.
+    struct Step
+    {
+        const char* what;
+        int index;
+        float value;
+    };
+    const Step steps[] = {
+        { "defaults", 0, 0.0f },
+        { "low shelf up", RigvaleEq::lowShelfGainParameter, 0.9f },
+        { "low shelf back to 0 dB while it rings", RigvaleEq::lowShelfGainParameter, 0.5f },
+        { "peak 1 cut", RigvaleEq::peak1GainParameter, 0.2f },
+        { "peak 2 and high shelf up", RigvaleEq::peak2GainParameter, 0.7f },
+        { "high shelf up", RigvaleEq::highShelfGainParameter, 0.8f },
+        { "peak 2 back to 0 dB", RigvaleEq::peak2GainParameter, 0.5f },
+        { "low shelf up again, from its passed-through memory", RigvaleEq::lowShelfGainParameter, 0.1f },
+        { "level", RigvaleEq::levelParameter, 0.7f },
+    };
+    for (float rate : { 48000.0f, 192000.0f })
+    {
+        auto eq = makeEq(rate);
+        SectionChain chain(rate);
+        for (int round = 0; round < 2; ++round)
+            for (const Step& step : steps)
+            {
+                if (step.index != 0)
+                    eq->setParameter(step.index, step.value);
+                chain.follow(*eq);
+                // Several blocks per step: a ringing band is left out only once it has settled.
+                for (int block = 0; block < 6; ++block)
+                {
+                    const std::vector<double> in = SignalKit::randomSignal<double>(512, 40 + block + round * 7);
+                    const std::vector<double> expected = chain.process(in);
+                    const std::vector<double> out = UnitTestKit::processMono(*eq, in);
+                    double worst = 0.0;
+                    for (std::size_t i = 0; i < in.size(); ++i)
+                        worst = std::max(worst, std::abs(out[i] - expected[i]));
+                    ASSERT_LT(worst, 1e-12) << step.what << ", round " << round << ", block " << block << ", rate " << rate;
+                }
+            }
     }
 }
 
