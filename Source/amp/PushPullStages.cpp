@@ -21,6 +21,21 @@ void BasePushPullCoupledStages::setSampleRate(double rate)
     couplingCoefficient = r / (r + 1.0);
 }
 
+void BasePushPullCoupledStages::process(double* samples, int n, double bias, double phaseGain) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const double x = samples[i];
+        samples[i] = curveA(bias + x) - curveB(bias + phaseGain * x);
+    }
+    double lastDifference = previousDifference;
+    double lastOutput = previousOutput;
+    for (int i = 0; i < n; ++i)
+        samples[i] = couple(samples[i], lastDifference, lastOutput);
+    previousDifference = lastDifference;
+    previousOutput = lastOutput;
+}
+
 void BasePushPullCoupledStages::reset()
 {
     previousDifference = storedDifference;
@@ -67,12 +82,7 @@ void DefaultPowerStage::process(double* samples, int n) noexcept
 {
     const int type = tube.load(std::memory_order_relaxed);
     const double g0 = bias.load(std::memory_order_relaxed) + tubeOffset[(size_t)type];
-    BasePushPullCoupledStages& pair = *stages[(size_t)type];
-    for (int i = 0; i < n; ++i)
-    {
-        const double x = samples[i];
-        samples[i] = pair.process(g0 + x, g0 + phaseGain * x);
-    }
+    stages[(size_t)type]->process(samples, n, g0, phaseGain);
 }
 
 } // namespace Ostrum

@@ -31,12 +31,13 @@ public:
     // high-pass: y = k (d - previous d + previous y).
     double process(double gridA, double gridB) noexcept
     {
-        const double difference = curveA(gridA) - curveB(gridB);
-        const double y = couplingCoefficient * (difference - previousDifference + previousOutput);
-        previousDifference = difference;
-        previousOutput = y;
-        return y;
+        return couple(curveA(gridA) - curveB(gridB), previousDifference, previousOutput);
     }
+
+    // In place, as process for each sample x with the grids at bias + x and bias + phaseGain x.
+    // The plate voltages of the whole block come first (no sample waits for another there), then
+    // the coupling recursion runs over their differences.
+    void process(double* samples, int n, double bias, double phaseGain) noexcept;
 
     // Back to the stored pair (the construction state: the quiescent difference and 0).
     virtual void reset();
@@ -54,6 +55,14 @@ protected:
     BasePushPullCoupledStages(double rate, int valveType);
 
 private:
+    double couple(double difference, double& lastDifference, double& lastOutput) const noexcept
+    {
+        const double y = couplingCoefficient * (difference - lastDifference + lastOutput);
+        lastDifference = difference;
+        lastOutput = y;
+        return y;
+    }
+
     const int type;
     const ValveCurve& curveA;
     const ValveCurve& curveB;

@@ -1,5 +1,7 @@
 #include "Source/effects/SoftKneeCompressor.h"
 
+#include "framework/dsp/VectorMath.h"
+
 #include <cmath>
 
 namespace Ostrum
@@ -8,7 +10,8 @@ namespace Ostrum
 namespace
 {
 // 20 log10(x) = (20 / ln 10) ln(x), and 10^(dB / 20) = exp(dB ln 10 / 20): the natural logarithm
-// and exponential cost about half of log10 and pow.
+// and exponential cost about half of log10 and pow. The sample and the block forms take them
+// from the same routines, so that both give the same samples.
 constexpr double decibelsPerNeper = 8.6858896380650365530;
 constexpr double nepersPerDecibel = 0.11512925464970228420;
 } // namespace
@@ -47,24 +50,11 @@ void SoftKneeCompressor<double>::updateKnee()
     kneeFactor = width > 0.0 ? (1.0 - k) / (2.0 * width) : 0.0;
 }
 
-double SoftKneeCompressor<double>::gainDecibelsForLevel(double e) const
-{
-    const double start = kneeStart;
-    if (e <= start)
-        return 0.0;
-    if (e < kneeEnd && kneeWidth > 0.0)
-    {
-        const double d = e - start;
-        return -kneeFactor * d * d;
-    }
-    return (1.0 - slope) * (thresholdDecibels - e);
-}
-
 double SoftKneeCompressor<double>::computeGain(double detector, double x, double& gain)
 {
     // A silent (or NaN) detector gives the knee start, never -inf, so the state stays finite.
     const double start = kneeStart;
-    const double level = decibelsPerNeper * std::log(std::abs(detector));
+    const double level = decibelsPerNeper * naturalLogarithm(std::abs(detector));
     const double floored = level > start ? level : start;
 
     follow(floored, gainState);
@@ -72,8 +62,58 @@ double SoftKneeCompressor<double>::computeGain(double detector, double x, double
 
     // 0 dB (below the knee, or no compression at all) needs no exponential.
     const double dB = gainDecibelsForLevel(state);
-    gain = dB == 0.0 ? 1.0 : std::exp(dB * nepersPerDecibel);
+    gain = dB == 0.0 ? 1.0 : exponential(dB * nepersPerDecibel);
     return gain * x;
+}
+
+void SoftKneeCompressor<double>::process(const double* in, double* out, int n)
+{
+    // A piece at a time: the detector levels of the piece, the state through them, then the
+    // piece's gains.
+    constexpr int piece = 64;
+    double values[piece];
+    const double start = kneeStart;
+    const double attackCoefficient = attack.getCoefficient();
+    const double releaseCoefficient = release.getCoefficient();
+    // At slope 1 every gain is exactly 1: the state still follows (for a later slope) but
+    // nothing is scaled.
+    const bool scales = slope != 1.0;
+    for (int done = 0; done < n; done += piece)
+    {
+        const int m = n - done < piece ? n - done : piece;
+        for (int i = 0; i < m; ++i)
+            values[i] = std::abs(in[done + i]);
+        naturalLogarithms(values, values, m);
+
+        // As follow () with the two followers' steps: attack while the level lies above.
+        double state = gainState;
+        for (int i = 0; i < m; ++i)
+        {
+            const double level = decibelsPerNeper * values[i];
+            const double floored = level > start ? level : start;
+            const double coefficient = floored > state ? attackCoefficient : releaseCoefficient;
+            state = state + (floored - state) * coefficient;
+            values[i] = state;
+        }
+        gainState = state;
+        // The gains apart from the recursion, which so never waits on the knee's branches.
+        for (int i = 0; i < m; ++i)
+            values[i] = gainDecibelsForLevel(values[i]) * nepersPerDecibel;
+
+        if (!scales)
+        {
+            if (out != in)
+                for (int i = 0; i < m; ++i)
+                    out[done + i] = in[done + i];
+            lastGain = 1.0;
+            continue;
+        }
+        // e^0 is exactly 1, the gain below the knee.
+        exponentials(values, values, m);
+        for (int i = 0; i < m; ++i)
+            out[done + i] = values[i] * in[done + i];
+        lastGain = values[m - 1];
+    }
 }
 
 } // namespace Ostrum

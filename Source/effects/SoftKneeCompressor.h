@@ -15,6 +15,10 @@
 // The two pieces meet at E with -(1 - slope) W / 2, so the curve is continuous, and for slopes up
 // to 1 it never rises above unity. W = 0 is the hard knee applied to the smoothed level.
 //
+// A block (process) gives the samples of the sample law, with the logarithms of the detector and
+// the exponentials of the gains taken over the block at once: the state's one-pole recursion is
+// then the only work that has to wait from one sample to the next.
+//
 // Threads: as every dynamics law of the framework, it is plain data of the thread that processes;
 // its owner calls the setters where it derives its settings, before a block.
 
@@ -43,6 +47,9 @@ public:
 
     double computeGain(double detector, double x, double& gain) override;
 
+    // Detecting on the samples it scales; in and out may be the same buffer.
+    void process(const double* in, double* out, int n) override;
+
     // A negative width counts as 0.
     virtual void setKneeWidth(double widthDb);
     virtual double getKneeWidth() const { return kneeWidth; }
@@ -51,7 +58,17 @@ public:
     double getKneeEnd() const { return kneeEnd; }
 
     // The static law: the gain in dB for a smoothed level of e dB.
-    double gainDecibelsForLevel(double e) const;
+    double gainDecibelsForLevel(double e) const noexcept
+    {
+        if (e <= kneeStart)
+            return 0.0;
+        if (e < kneeEnd && kneeWidth > 0.0)
+        {
+            const double d = e - kneeStart;
+            return -kneeFactor * d * d;
+        }
+        return (1.0 - slope) * (thresholdDecibels - e);
+    }
 
 private:
     void updateKnee();

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using Ostrum::SoftKneeCompressor;
 
@@ -166,23 +168,40 @@ TEST(SoftKneeCompressor, DegenerateDetectorsStayFinite)
     }
 }
 
-// A block processed in place is the sample law applied to each sample, the input its own key.
+// A block is the sample law applied to each sample, the input its own key: the same samples,
+// state and last gain, in place or not, in pieces of any length, at a slope of 1 (nothing
+// scaled) and below, through silence, soft passages and past the knee.
 TEST(SoftKneeCompressor, BlockInPlaceMatchesSamples)
 {
-    SoftKneeCompressor<double> a(0.0, 44.0, 66.0, rate), b(0.0, 44.0, 66.0, rate);
-    for (auto* c : { &a, &b })
+    const struct
     {
-        c->setSlope(0.8);
-        c->setKneeWidth(64.0);
+        double slope;
+        bool inPlace;
+        int piece;
+    } cases[] = { { 0.8, true, 512 }, { 0.8, false, 333 }, { 0.3, true, 1 }, { 1.0, false, 100 }, { 1.0, true, 64 } };
+    for (const auto& k : cases)
+    {
+        SoftKneeCompressor<double> a(0.0, 44.0, 66.0, rate), b(0.0, 44.0, 66.0, rate);
+        for (auto* c : { &a, &b })
+        {
+            c->setSlope(k.slope);
+            c->setKneeWidth(64.0);
+        }
+        std::vector<double> x(3000);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = (i % 1000 > 900) ? 0.0 : 200.0 * std::sin(0.05 * (double)i) * (i % 1000 < 500 ? 1.0 : 0.002);
+        std::vector<double> expected(x.size());
+        for (std::size_t i = 0; i < x.size(); ++i)
+            expected[i] = b.processSample(x[i]);
+        std::vector<double> y = k.inPlace ? x : std::vector<double>(x.size());
+        for (std::size_t done = 0; done < x.size(); done += (std::size_t)k.piece)
+        {
+            const int n = (int)std::min<std::size_t>((std::size_t)k.piece, x.size() - done);
+            a.process((k.inPlace ? y.data() : x.data()) + done, y.data() + done, n);
+        }
+        for (std::size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ(y[i], expected[i]) << i << ", slope " << k.slope << ", piece " << k.piece;
+        EXPECT_EQ(a.getLastGain(), b.getLastGain());
+        EXPECT_EQ(a.getGainState(), b.getGainState());
     }
-    double block[512];
-    for (int i = 0; i < 512; ++i)
-        block[i] = 200.0 * std::sin(0.05 * i);
-    double expected[512];
-    for (int i = 0; i < 512; ++i)
-        expected[i] = b.processSample(block[i]);
-    a.process(block, block, 512);
-    for (int i = 0; i < 512; ++i)
-        ASSERT_EQ(block[i], expected[i]) << i;
-    EXPECT_EQ(a.getLastGain(), b.getLastGain());
 }
