@@ -18,18 +18,42 @@ float CircuitTonestack::fraction(int knob, std::int32_t curveKind) const noexcep
     return applyResponseCurveClamped(position(knob), curveKind, 5.5f, 0.005f, 0.995f);
 }
 
-void CircuitTonestack::designWithLevel(const CircuitPolynomialSet& set, const double* variables) noexcept
+void CircuitTonestack::designWithLevel(const PreparedCircuitPolynomialSet& set, const double* variables) noexcept
 {
-    design(set, variables, outputGain(position(outputLevelKnob)));
+    double numerator[5] = {};
+    double denominator[5] = {};
+    set.evaluate(variables, numerator, denominator);
+    const double gain = outputGain(position(outputLevelKnob));
+    for (int k = 0; k <= 4; ++k)
+    {
+        analogNumerator[k] = numerator[k] * gain;
+        analogDenominator[k] = denominator[k];
+    }
+    updateDigitalCoefficients();
 }
 
 namespace
 {
-const CircuitPolynomialSet* const fmvPolynomials[FMVTonestack::variantCount] = {
-    &generated::fmvVariant0Polynomials, &generated::fmvVariant1Polynomials, &generated::fmvVariant2Polynomials,
-    &generated::fmvVariant3Polynomials, &generated::fmvVariant4Polynomials, &generated::fmvVariant5Polynomials,
-    &generated::fmvVariant6Polynomials, &generated::fmvVariant7Polynomials,
+// The three circuits' polynomial sets prepared once for the process, on the first construction of
+// a tonestack (it allocates); the tonestacks keep pointers to them, so that a redesign on the
+// audio thread only reads them.
+struct PreparedSets
+{
+    PreparedCircuitPolynomialSet fmv[FMVTonestack::variantCount] = {
+        PreparedCircuitPolynomialSet(generated::fmvVariant0Polynomials), PreparedCircuitPolynomialSet(generated::fmvVariant1Polynomials),
+        PreparedCircuitPolynomialSet(generated::fmvVariant2Polynomials), PreparedCircuitPolynomialSet(generated::fmvVariant3Polynomials),
+        PreparedCircuitPolynomialSet(generated::fmvVariant4Polynomials), PreparedCircuitPolynomialSet(generated::fmvVariant5Polynomials),
+        PreparedCircuitPolynomialSet(generated::fmvVariant6Polynomials), PreparedCircuitPolynomialSet(generated::fmvVariant7Polynomials),
+    };
+    PreparedCircuitPolynomialSet baxandall{ generated::baxandallPolynomials };
+    PreparedCircuitPolynomialSet pv{ generated::pvPolynomials };
 };
+
+const PreparedSets& preparedSets()
+{
+    static const PreparedSets sets;
+    return sets;
+}
 
 // The generated rows list the fields in their declaration order.
 template <typename Components>
@@ -42,7 +66,7 @@ Components componentsFrom(const double (&row)[12]) noexcept
 }
 } // namespace
 
-FMVTonestack::FMVTonestack(float rate) : CircuitTonestack(rate)
+FMVTonestack::FMVTonestack(float rate) : CircuitTonestack(rate), polynomials(preparedSets().fmv)
 {
     components = componentsFrom<FMVComponents>(generated::fmvComponentValues[0]);
     applyStoredParameters();
@@ -83,10 +107,10 @@ void FMVTonestack::updateCoefficients()
         x[2] = potSegment(m, c.midPot);
         x[3] = potSegment(b, c.bassPot) + potRest(m, c.midPot);
     }
-    designWithLevel(*fmvPolynomials[componentSet], x);
+    designWithLevel(polynomials[componentSet], x);
 }
 
-BaxandallTonestack::BaxandallTonestack(float rate) : CircuitTonestack(rate)
+BaxandallTonestack::BaxandallTonestack(float rate) : CircuitTonestack(rate), polynomials(&preparedSets().baxandall)
 {
     components = componentsFrom<BaxandallComponents>(generated::baxandallComponentValues);
     applyStoredParameters();
@@ -111,10 +135,10 @@ void BaxandallTonestack::updateCoefficients()
     // above and below the wiper, the volume segments.
     const double x[7] = { potRest(b, c.bassPot),      potSegment(b, c.bassPot),   potSegment(m, c.midPot), potRest(t, c.treblePot),
                           potSegment(t, c.treblePot), potSegment(v, c.volumePot), potRest(v, c.volumePot) };
-    designWithLevel(generated::baxandallPolynomials, x);
+    designWithLevel(*polynomials, x);
 }
 
-PVTonestack::PVTonestack(float rate) : CircuitTonestack(rate) { applyStoredParameters(); }
+PVTonestack::PVTonestack(float rate) : CircuitTonestack(rate), polynomials(&preparedSets().pv) { applyStoredParameters(); }
 
 void PVTonestack::updateCoefficients()
 {
@@ -127,7 +151,7 @@ void PVTonestack::updateCoefficients()
     // polynomials).
     const double x[7] = { potSegment(b, 1.0e6),    potRest(m, 51000.0),  potSegment(m, 51000.0), potRest(t, 240000.0),
                           potSegment(t, 240000.0), potSegment(v, 1.0e6), potRest(v, 1.0e6) };
-    designWithLevel(generated::pvPolynomials, x);
+    designWithLevel(*polynomials, x);
 }
 
 } // namespace Ostrum

@@ -17,7 +17,8 @@
 // segment resistances, derived from each network by tools/tonestacks/derive_circuit_tonestacks.py
 // (the component values of the fixed parts are multiplied into their constants, so each FMV
 // component set has a polynomial set of its own). A knob or variant change re-evaluates them and
-// designs by the bilinear transform; nothing is computed per sample.
+// designs by the bilinear transform; nothing is computed per sample. A knob glide redesigns every
+// few samples, so the polynomial sets are prepared once for quick evaluation.
 //
 // The channel runs each inside a FilterParameterChangeSmoother, all three on the same knobs.
 
@@ -63,7 +64,7 @@ protected:
     float fraction(int knob, std::int32_t curveKind) const noexcept;
 
     // The polynomials at these segment resistances, scaled by the output level knob, designed.
-    void designWithLevel(const CircuitPolynomialSet& set, const double* variables) noexcept;
+    void designWithLevel(const PreparedCircuitPolynomialSet& set, const double* variables) noexcept;
 };
 
 struct FMVComponents
@@ -110,6 +111,8 @@ public:
     std::int32_t volumeCurve = slowStartCurve;
 
 private:
+    // The polynomial sets of the component sets, by variant.
+    const PreparedCircuitPolynomialSet* polynomials;
     FMVComponents components{};
     int componentSet = 0;
     int circuitVariant = 0;
@@ -147,6 +150,7 @@ public:
     const BaxandallComponents& getComponents() const noexcept { return components; }
 
 private:
+    const PreparedCircuitPolynomialSet* polynomials;
     BaxandallComponents components{};
     int circuitVariant = 0;
 };
@@ -161,6 +165,9 @@ public:
     explicit PVTonestack(float rate);
 
     void updateCoefficients() override;
+
+private:
+    const PreparedCircuitPolynomialSet* polynomials;
 };
 
 } // namespace Ostrum

@@ -1,5 +1,7 @@
 #include "framework/dsp/CircuitPolynomial.h"
 
+#include <cstddef>
+
 namespace Ostrum
 {
 
@@ -86,6 +88,83 @@ void evaluateTransferFunction(const CircuitPolynomialSet& set, const double* var
     {
         numerator[k] = sum(set.numerator[k], powers.table());
         denominator[k] = sum(set.denominator[k], powers.table());
+    }
+}
+
+namespace
+{
+// 2^7 subset products at most: beyond that the table costs more than the terms it serves.
+constexpr int maximumMultilinearVariables = 7;
+} // namespace
+
+PreparedCircuitPolynomialSet::PreparedCircuitPolynomialSet(const CircuitPolynomialSet& set) : source(&set)
+{
+    multilinear = set.variableCount <= maximumMultilinearVariables;
+    const int coefficients = 2 * (set.order + 1);
+    for (int c = 0; c < coefficients && multilinear; ++c)
+    {
+        const CircuitPolynomial& polynomial = c <= set.order ? set.numerator[c] : set.denominator[c - set.order - 1];
+        for (int t = 0; t < polynomial.termCount; ++t)
+            for (int v = 0; v < maximumPolynomialVariables; ++v)
+                if (polynomial.terms[t].powers[v] > (v < set.variableCount ? 1 : 0))
+                    multilinear = false;
+    }
+    if (!multilinear)
+        return;
+    starts.reserve((std::size_t)coefficients + 1);
+    for (int c = 0; c < coefficients; ++c)
+    {
+        const CircuitPolynomial& polynomial = c <= set.order ? set.numerator[c] : set.denominator[c - set.order - 1];
+        starts.push_back((int)terms.size());
+        for (int t = 0; t < polynomial.termCount; ++t)
+        {
+            std::uint32_t subset = 0;
+            for (int v = 0; v < set.variableCount; ++v)
+                subset |= (std::uint32_t)polynomial.terms[t].powers[v] << v;
+            terms.push_back({ polynomial.terms[t].constant, subset });
+        }
+    }
+    starts.push_back((int)terms.size());
+}
+
+void PreparedCircuitPolynomialSet::evaluate(const double* variables, double* numerator, double* denominator) const noexcept
+{
+    if (!multilinear)
+    {
+        evaluateTransferFunction(*source, variables, numerator, denominator);
+        return;
+    }
+    // products[s] is the product of the variables in subset s, each built from a smaller one.
+    double products[1 << maximumMultilinearVariables];
+    products[0] = 1.0;
+    for (int v = 0; v < source->variableCount; ++v)
+    {
+        const int half = 1 << v;
+        for (int s = 0; s < half; ++s)
+            products[half + s] = products[s] * variables[v];
+    }
+    const int order = source->order;
+    for (int c = 0; c < 2 * (order + 1); ++c)
+    {
+        // Four partial sums, so that the additions of successive terms do not wait for each other.
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        const Term* t = terms.data() + starts[(std::size_t)c];
+        const int n = starts[(std::size_t)c + 1] - starts[(std::size_t)c];
+        int i = 0;
+        for (; i + 3 < n; i += 4)
+        {
+            s0 += t[i].constant * products[t[i].subset];
+            s1 += t[i + 1].constant * products[t[i + 1].subset];
+            s2 += t[i + 2].constant * products[t[i + 2].subset];
+            s3 += t[i + 3].constant * products[t[i + 3].subset];
+        }
+        for (; i < n; ++i)
+            s0 += t[i].constant * products[t[i].subset];
+        const double value = (s0 + s1) + (s2 + s3);
+        if (c <= order)
+            numerator[c] = value;
+        else
+            denominator[c - order - 1] = value;
     }
 }
 

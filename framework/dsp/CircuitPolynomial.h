@@ -11,6 +11,7 @@
 // filter.
 
 #include <cstdint>
+#include <vector>
 
 namespace Ostrum
 {
@@ -61,5 +62,38 @@ double evaluatePolynomial(const CircuitPolynomial& polynomial, const VariablePow
 
 // Writes order + 1 coefficients into each array.
 void evaluateTransferFunction(const CircuitPolynomialSet& set, const double* variables, double* numerator, double* denominator) noexcept;
+
+// A set prepared for evaluation many times a second (a filter that redesigns at every step of a
+// knob glide). Where every power is 0 or 1, as in any network of resistors each appearing once,
+// every term is its constant times one of the 2^V products of a subset of the variables; the
+// products are formed once per evaluation, so that a term costs one multiply instead of one per
+// variable. The results equal evaluateTransferFunction's to rounding. A set with a higher power
+// (or more variables than the table allows) is evaluated by evaluateTransferFunction.
+//
+// Preparing allocates (construction); evaluating does not.
+class PreparedCircuitPolynomialSet
+{
+public:
+    explicit PreparedCircuitPolynomialSet(const CircuitPolynomialSet& set);
+
+    // Writes order + 1 coefficients into each array.
+    void evaluate(const double* variables, double* numerator, double* denominator) const noexcept;
+
+    bool isMultilinear() const noexcept { return multilinear; }
+
+private:
+    struct Term
+    {
+        double constant;
+        std::uint32_t subset; // bit v: the term holds variable v
+    };
+
+    const CircuitPolynomialSet* source;
+    bool multilinear = false;
+    // The terms of numerator 0 .. order, then of denominator 0 .. order; coefficient k's run from
+    // starts[k] to starts[k + 1].
+    std::vector<Term> terms;
+    std::vector<int> starts;
+};
 
 } // namespace Ostrum

@@ -1,4 +1,5 @@
 #include "Source/amp/CircuitTonestacks.h"
+#include "Source/amp/generated/CircuitTonestackPolynomials.h"
 #include "tests/amp/CircuitFilterKit.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <random>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -413,4 +415,51 @@ TEST(CircuitTonestacks, EveryFMVSetBlocksDirectCurrentAndTheBaxandallPassesIt)
     }
     BaxandallTonestack baxandall(44100.0f);
     EXPECT_GT(baxandall.analogNumerator[0], 0.0);
+}
+
+// The prepared form that a glide's redesigns use gives the plain evaluation's coefficients to
+// rounding for every set of the three circuits, over pot segments across their whole range; a set
+// with a squared variable is not multilinear and is evaluated the plain way, exactly.
+TEST(CircuitTonestacks, PreparedPolynomialsGiveThePlainCoefficients)
+{
+    const CircuitPolynomialSet* sets[] = {
+        &generated::fmvVariant0Polynomials, &generated::fmvVariant1Polynomials, &generated::fmvVariant2Polynomials,
+        &generated::fmvVariant3Polynomials, &generated::fmvVariant4Polynomials, &generated::fmvVariant5Polynomials,
+        &generated::fmvVariant6Polynomials, &generated::fmvVariant7Polynomials, &generated::baxandallPolynomials,
+        &generated::pvPolynomials,
+    };
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> exponent(1.0, 6.3);
+    for (const CircuitPolynomialSet* set : sets)
+    {
+        const PreparedCircuitPolynomialSet prepared(*set);
+        EXPECT_TRUE(prepared.isMultilinear());
+        for (int trial = 0; trial < 50; ++trial)
+        {
+            double x[maximumPolynomialVariables] = {};
+            for (int v = 0; v < set->variableCount; ++v)
+                x[v] = std::pow(10.0, exponent(rng)); // 10 ohms to 2 M
+            double b[5] = {}, a[5] = {}, pb[5] = {}, pa[5] = {};
+            evaluateTransferFunction(*set, x, b, a);
+            prepared.evaluate(x, pb, pa);
+            for (int k = 0; k <= set->order; ++k)
+            {
+                ASSERT_NEAR(pb[k], b[k], 1e-13 * std::abs(b[k])) << "numerator " << k << ", trial " << trial;
+                ASSERT_NEAR(pa[k], a[k], 1e-13 * std::abs(a[k])) << "denominator " << k << ", trial " << trial;
+            }
+        }
+    }
+
+    // 2 + 3 x0 x1^2 over 1 + x0.
+    const PolynomialTerm terms[] = { { 2.0, { 0, 0 } }, { 3.0, { 1, 2 } }, { 1.0, { 0, 0 } }, { 1.0, { 1, 0 } } };
+    const CircuitPolynomial numerator[] = { { terms, 2 }, { terms, 0 } };
+    const CircuitPolynomial denominator[] = { { terms + 2, 2 }, { terms, 0 } };
+    const CircuitPolynomialSet squared = { 1, 2, numerator, denominator };
+    const PreparedCircuitPolynomialSet prepared(squared);
+    EXPECT_FALSE(prepared.isMultilinear());
+    const double x[] = { 0.5, 3.0 };
+    double b[2] = {}, a[2] = {};
+    prepared.evaluate(x, b, a);
+    EXPECT_EQ(b[0], 2.0 + 3.0 * 0.5 * 9.0);
+    EXPECT_EQ(a[0], 1.5);
 }
