@@ -327,14 +327,15 @@ void FFTConvolver<float, 1>::processPiece(const float* in, float* out, int k) no
     if (blockStarts)
     {
         preMultiplied.clear(0);
-        for (int i = 1; i < segmentCount; ++i)
-        {
-            int index = currentSegment + i;
-            if (index >= segmentCount)
-                index -= segmentCount;
-            multiplyAccumulateComplex(preMultiplied.re(0), preMultiplied.im(0), irSpectra.re(i), irSpectra.im(i), inputSpectra.re(index),
-                                      inputSpectra.im(index), bins);
-        }
+        // Partition i meets the input block currentSegment + i of the ring, which wraps once:
+        // the partitions up to the ring's end, then the rest from its start, in the order of i.
+        const int beforeWrap = segmentCount - 1 - currentSegment;
+        if (beforeWrap > 0)
+            accumulateComplexProducts(preMultiplied.re(0), preMultiplied.im(0), irSpectra.re(1), inputSpectra.re(currentSegment + 1),
+                                      irSpectra.imagOffset(), irSpectra.step(), beforeWrap, bins);
+        if (currentSegment > 0)
+            accumulateComplexProducts(preMultiplied.re(0), preMultiplied.im(0), irSpectra.re(1 + beforeWrap), inputSpectra.re(0),
+                                      irSpectra.imagOffset(), irSpectra.step(), currentSegment, bins);
     }
 
     // 4. The current block times the first partition, plus the older ones.

@@ -24,6 +24,9 @@ public:
     float* im(int i) noexcept { return re(i) + stride; }
     const float* re(int i) const noexcept { return storage.data() + static_cast<std::size_t>(2 * i) * stride; }
     const float* im(int i) const noexcept { return re(i) + stride; }
+    /** Floats from a spectrum's real part to its imaginary part, and from one spectrum to the next. */
+    std::ptrdiff_t imagOffset() const noexcept { return static_cast<std::ptrdiff_t>(stride); }
+    std::ptrdiff_t step() const noexcept { return static_cast<std::ptrdiff_t>(2 * stride); }
     /** Zeroes spectrum i. */
     void clear(int i) noexcept;
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 
+#include <immintrin.h>
 #include <xmmintrin.h>
 
 namespace Ostrum
@@ -32,6 +33,95 @@ void multiplyAccumulateComplex(float* outRe, float* outIm, const float* aRe, con
         outRe[k] += aRe[k] * bRe[k] - aIm[k] * bIm[k];
         outIm[k] += aRe[k] * bIm[k] + aIm[k] * bRe[k];
     }
+}
+
+namespace
+{
+
+// The bins left after the vector steps, one product at a time as multiplyAccumulateComplex does.
+inline void accumulateTail(float* outRe, float* outIm, const float* a, const float* b, std::ptrdiff_t imagOffset, std::ptrdiff_t step,
+                           int count, int from, int n) noexcept
+{
+    for (int j = from; j < n; ++j)
+    {
+        float re = outRe[j], im = outIm[j];
+        for (int k = 0; k < count; ++k)
+        {
+            const float* ak = a + k * step;
+            const float* bk = b + k * step;
+            const float ar = ak[j], ai = ak[j + imagOffset], br = bk[j], bi = bk[j + imagOffset];
+            re += ar * br - ai * bi;
+            im += ar * bi + ai * br;
+        }
+        outRe[j] = re;
+        outIm[j] = im;
+    }
+}
+
+void accumulateSse(float* outRe, float* outIm, const float* a, const float* b, std::ptrdiff_t imagOffset, std::ptrdiff_t step, int count,
+                   int n) noexcept
+{
+    const int whole = n & ~3;
+    for (int j = 0; j < whole; j += 4)
+    {
+        __m128 sumRe = _mm_loadu_ps(outRe + j);
+        __m128 sumIm = _mm_loadu_ps(outIm + j);
+        for (int k = 0; k < count; ++k)
+        {
+            const float* ak = a + k * step + j;
+            const float* bk = b + k * step + j;
+            const __m128 ar = _mm_loadu_ps(ak), ai = _mm_loadu_ps(ak + imagOffset);
+            const __m128 br = _mm_loadu_ps(bk), bi = _mm_loadu_ps(bk + imagOffset);
+            sumRe = _mm_add_ps(sumRe, _mm_sub_ps(_mm_mul_ps(ar, br), _mm_mul_ps(ai, bi)));
+            sumIm = _mm_add_ps(sumIm, _mm_add_ps(_mm_mul_ps(ar, bi), _mm_mul_ps(ai, br)));
+        }
+        _mm_storeu_ps(outRe + j, sumRe);
+        _mm_storeu_ps(outIm + j, sumIm);
+    }
+    accumulateTail(outRe, outIm, a, b, imagOffset, step, count, whole, n);
+}
+
+// AVX without FMA: the same operations as the four-wide form, so the same rounding.
+__attribute__((target("avx"))) void accumulateAvx(float* outRe, float* outIm, const float* a, const float* b, std::ptrdiff_t imagOffset,
+                                                  std::ptrdiff_t step, int count, int n) noexcept
+{
+    const int whole = n & ~7;
+    for (int j = 0; j < whole; j += 8)
+    {
+        __m256 sumRe = _mm256_loadu_ps(outRe + j);
+        __m256 sumIm = _mm256_loadu_ps(outIm + j);
+        for (int k = 0; k < count; ++k)
+        {
+            const float* ak = a + k * step + j;
+            const float* bk = b + k * step + j;
+            const __m256 ar = _mm256_loadu_ps(ak), ai = _mm256_loadu_ps(ak + imagOffset);
+            const __m256 br = _mm256_loadu_ps(bk), bi = _mm256_loadu_ps(bk + imagOffset);
+            sumRe = _mm256_add_ps(sumRe, _mm256_sub_ps(_mm256_mul_ps(ar, br), _mm256_mul_ps(ai, bi)));
+            sumIm = _mm256_add_ps(sumIm, _mm256_add_ps(_mm256_mul_ps(ar, bi), _mm256_mul_ps(ai, br)));
+        }
+        _mm256_storeu_ps(outRe + j, sumRe);
+        _mm256_storeu_ps(outIm + j, sumIm);
+    }
+    accumulateTail(outRe, outIm, a, b, imagOffset, step, count, whole, n);
+}
+
+using AccumulateKernel = void (*)(float*, float*, const float*, const float*, std::ptrdiff_t, std::ptrdiff_t, int, int) noexcept;
+
+// Chosen once when the library loads, so the audio thread never meets a first-use guard.
+AccumulateKernel chooseAccumulateKernel() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") ? &accumulateAvx : &accumulateSse;
+}
+const AccumulateKernel accumulateKernel = chooseAccumulateKernel();
+
+} // namespace
+
+void accumulateComplexProducts(float* outRe, float* outIm, const float* a, const float* b, std::ptrdiff_t imagOffset, std::ptrdiff_t step,
+                               int count, int n) noexcept
+{
+    if (count > 0 && n > 0)
+        accumulateKernel(outRe, outIm, a, b, imagOffset, step, count, n);
 }
 
 namespace

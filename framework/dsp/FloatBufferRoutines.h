@@ -3,6 +3,7 @@
 // Small float routines shared by the convolver, the impulse-response units and the float delay
 // lines. None of them allocates, so the audio thread may call any of them.
 
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 
@@ -15,6 +16,15 @@ namespace Ostrum
     the inputs. */
 void multiplyAccumulateComplex(float* outRe, float* outIm, const float* aRe, const float* aIm, const float* bRe, const float* bIm,
                                int n) noexcept;
+
+/** For each of the n bins, out += a_k * b_k for k = 0 .. count - 1 in turn, with the arithmetic
+    of multiplyAccumulateComplex (the same result to the last bit) but the sums kept in registers
+    across the products: the sum over a convolver's partitions. a_k's real parts start at
+    a + k * step and its imaginary parts imagOffset floats after them; b_k alike (both sets laid
+    out the same way). Eight bins per step where the processor has AVX, else four. The output
+    must not overlap the inputs. */
+void accumulateComplexProducts(float* outRe, float* outIm, const float* a, const float* b, std::ptrdiff_t imagOffset, std::ptrdiff_t step,
+                               int count, int n) noexcept;
 
 /** A length converted to whole samples: unit 0 takes the length as samples, unit 1 as
     milliseconds (length * rate / 1000), unit 2 as seconds (length * rate). The result is rounded

@@ -522,3 +522,28 @@ TEST(FloatBufferRoutines, MultiplyAccumulateComplex)
         EXPECT_FLOAT_EQ(outIm[i], startIm[i] + (aRe[i] * bIm[i] + aIm[i] * bRe[i]));
     }
 }
+
+TEST(FloatBufferRoutines, AccumulatedProductsEqualOneProductAtATime)
+{
+    // The sum over partitions kept in registers gives, to the last bit, what adding one product
+    // after another into memory gives: for bin counts around the vector widths and the
+    // convolvers' 129, for no, one and many products, in a layout with a gap between the parts.
+    const std::ptrdiff_t imagOffset = 144, step = 2 * imagOffset;
+    for (int n : { 0, 1, 3, 4, 7, 8, 9, 17, 129 })
+        for (int count : { 0, 1, 2, 17 })
+        {
+            const auto a = randomSignal(static_cast<std::size_t>(step * std::max(count, 1)), 7);
+            const auto b = randomSignal(static_cast<std::size_t>(step * std::max(count, 1)), 8);
+            auto outRe = randomSignal(static_cast<std::size_t>(n) + 1, 9), outIm = randomSignal(static_cast<std::size_t>(n) + 1, 10);
+            auto expectedRe = outRe, expectedIm = outIm;
+            for (int k = 0; k < count; ++k)
+            {
+                const float* ak = a.data() + k * step;
+                const float* bk = b.data() + k * step;
+                Ostrum::multiplyAccumulateComplex(expectedRe.data(), expectedIm.data(), ak, ak + imagOffset, bk, bk + imagOffset, n);
+            }
+            Ostrum::accumulateComplexProducts(outRe.data(), outIm.data(), a.data(), b.data(), imagOffset, step, count, n);
+            EXPECT_EQ(outRe, expectedRe) << n << " bins, " << count << " products";
+            EXPECT_EQ(outIm, expectedIm) << n << " bins, " << count << " products";
+        }
+}
