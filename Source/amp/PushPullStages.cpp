@@ -23,10 +23,20 @@ void BasePushPullCoupledStages::setSampleRate(double rate)
 
 void BasePushPullCoupledStages::process(double* samples, int n, double bias, double phaseGain) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    // The plate voltages go to a local piece first: stores to the caller's buffer could alias the
+    // curves' own fields, which would then be read again for every sample.
+    constexpr int piece = 64;
+    double differences[piece];
+    for (int done = 0; done < n; done += piece)
     {
-        const double x = samples[i];
-        samples[i] = curveA(bias + x) - curveB(bias + phaseGain * x);
+        const int m = n - done < piece ? n - done : piece;
+        for (int i = 0; i < m; ++i)
+        {
+            const double x = samples[done + i];
+            differences[i] = curveA(bias + x) - curveB(bias + phaseGain * x);
+        }
+        for (int i = 0; i < m; ++i)
+            samples[done + i] = differences[i];
     }
     double lastDifference = previousDifference;
     double lastOutput = previousOutput;

@@ -13,6 +13,7 @@
 
 #include "framework/dsp/IIRFilter.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -107,18 +108,32 @@ public:
     // Clears the filter's signal state only; a glide in progress carries on.
     void reset() override { filter->reset(); }
 
-    // Sample by sample while a glide runs; an idle smoother runs the filter's block kernel,
-    // which gives the same samples.
+    // The samples of processSample, one after another, with the filter's block kernel (which
+    // gives the same samples) run over every stretch in which the coefficients stay: the rest of
+    // the block once idle, and while a glide runs the samples from one step to the next.
     void process(const T* in, T* out, int n) override
     {
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+        while (i < n)
         {
-            if (!active && !targetsChanged.load(std::memory_order_relaxed))
+            if (targetsChanged.load(std::memory_order_relaxed) && targetsChanged.exchange(false, std::memory_order_acquire))
+                active = true;
+            if (!active)
             {
                 filter->process(in + i, out + i, n - i);
                 return;
             }
-            out[i] = FilterParameterChangeSmoother::processSample(in[i]);
+            if (counterPhase == 0)
+                glideStep();
+            // A step that ends the glide still counts its own sample; the next one finds the
+            // smoother idle (or a new target).
+            const int stretch = active ? std::min(n - i, updateInterval - counterPhase) : 1;
+            sampleCounter += (std::uint64_t)stretch;
+            counterPhase += stretch;
+            if (counterPhase == updateInterval)
+                counterPhase = 0;
+            filter->process(in + i, out + i, stretch);
+            i += stretch;
         }
     }
 

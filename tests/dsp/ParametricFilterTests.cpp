@@ -240,30 +240,44 @@ TEST(FilterParameterChangeSmoother, IdleSmootherIsTheFilter)
     EXPECT_EQ(a, b);
 }
 
-// A block processed through a gliding smoother equals the same samples processed one by one.
+// A block processed through a gliding smoother equals the same samples processed one by one, at
+// every update interval, through a glide's start, a target redirected mid-glide, the glide's end
+// in the middle of a block and a new glide after it: the same samples, redesigns and counter.
 TEST(FilterParameterChangeSmoother, BlocksEqualSamplesWhileGliding)
 {
-    auto byBlock = makeSmoother(88200.0f, 0.1f, 0.2f);
-    auto bySample = makeSmoother(88200.0f, 0.1f, 0.2f);
-    std::vector<double> input(4000), blockOut(4000), sampleOut(4000);
-    for (size_t i = 0; i < input.size(); ++i)
-        input[i] = std::sin(0.01 * (double)i);
-    byBlock->setParameter(0, 0.9f);
-    bySample->setParameter(0, 0.9f);
-    int position = 0;
-    for (const int n : { 17, 256, 1, 3000, 726 })
+    for (float rate : { 44100.0f, 88200.0f, 192000.0f })
     {
-        if (position == 2000)
+        auto byBlock = makeSmoother(rate, 0.1f, 0.2f);
+        auto bySample = makeSmoother(rate, 0.1f, 0.2f);
+        std::vector<double> input(12000), blockOut(input.size()), sampleOut(input.size());
+        for (size_t i = 0; i < input.size(); ++i)
+            input[i] = std::sin(0.01 * (double)i);
+        const struct
         {
-            byBlock->setParameter(1, 1.0f);
-            bySample->setParameter(1, 1.0f);
+            int length;
+            int index; // a target set before the block; -1 none
+            float value;
+        } blocks[] = { { 17, 0, 0.9f }, { 256, -1, 0.0f }, { 1, -1, 0.0f },    { 3, 1, 1.0f }, { 3000, -1, 0.0f },
+                       { 5, 0, 0.4f },  { 726, -1, 0.0f }, { 4000, -1, 0.0f }, { 3, 1, 0.3f }, { 3989, -1, 0.0f } };
+        int position = 0;
+        for (const auto& b : blocks)
+        {
+            if (b.index >= 0)
+            {
+                byBlock->setParameter(b.index, b.value);
+                bySample->setParameter(b.index, b.value);
+            }
+            byBlock->process(input.data() + position, blockOut.data() + position, b.length);
+            for (int i = position; i < position + b.length; ++i)
+                sampleOut[(size_t)i] = bySample->processSample(input[(size_t)i]);
+            position += b.length;
+            ASSERT_EQ(byBlock->getSampleCounter(), bySample->getSampleCounter()) << rate << " Hz, at " << position;
+            ASSERT_EQ(byBlock->isActive(), bySample->isActive()) << rate << " Hz, at " << position;
         }
-        byBlock->process(input.data() + position, blockOut.data() + position, n);
-        for (int i = position; i < position + n; ++i)
-            sampleOut[(size_t)i] = bySample->processSample(input[(size_t)i]);
-        position += n;
+        EXPECT_EQ(blockOut, sampleOut) << rate << " Hz";
+        EXPECT_EQ(byBlock->getFilter().redesigns, bySample->getFilter().redesigns) << rate << " Hz";
+        EXPECT_FALSE(byBlock->isActive()) << "every glide has ended";
     }
-    EXPECT_EQ(blockOut, sampleOut);
 }
 
 // Targets written on a parameter thread while the audio thread glides: every target reaches the
