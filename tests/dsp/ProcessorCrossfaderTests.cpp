@@ -356,8 +356,13 @@ TEST(ProcessorCrossfaderConcurrency, ParkedChangesFromAnotherThreadAreNeverLost)
     fader.setBlockSize(64);
 
     std::atomic<bool> done{ false };
+    // The setter starts only once the audio thread runs, so that on a loaded machine its changes
+    // still meet running blocks instead of all landing before the first one.
+    std::atomic<bool> audioRunning{ false };
     float lastLevel = 0.0f, lastOther = 0.0f, lastPlain = 0.0f;
     std::thread setter([&] {
+        while (!audioRunning.load())
+            std::this_thread::yield();
         std::mt19937 rng(3);
         std::uniform_real_distribution<float> dist(0.0f, 1.0f);
         for (int i = 0; i < 10000; ++i)
@@ -380,8 +385,9 @@ TEST(ProcessorCrossfaderConcurrency, ParkedChangesFromAnotherThreadAreNeverLost)
     {
         fader.process(in.data(), out.data(), 64);
         for (float v : out)
-            ASSERT_TRUE(v >= 0.0f && v <= 1.0f) << "a blend of two levels in [0, 1]";
+            EXPECT_TRUE(v >= 0.0f && v <= 1.0f) << "a blend of two levels in [0, 1]";
         ++blocks;
+        audioRunning.store(true);
     }
     setter.join();
     for (int i = 0; i < 8; ++i)
