@@ -49,48 +49,24 @@ bool hasSettled(const Filter& section) noexcept
     return std::abs(section.y1 - section.x1) <= tolerance && std::abs(section.y2 - section.x2) <= tolerance;
 }
 
-struct SectionRegisters
-{
-    double b0, b1, b2, a1, a2, wet, dry;
-    double x1, x2, y1, y2;
-};
-
 // K sections in series, sample by sample, each with the arithmetic of its own processSample (so
 // the samples are those of running the sections one after another over the block), then the
 // level.
 template <int K>
 void runCascade(Filter* const* sections, const double* in, double* out, int n, double level) noexcept
 {
-    SectionRegisters r[K];
+    VicanekSectionRegisters<double> r[K];
     for (int k = 0; k < K; ++k)
-    {
-        const Filter& f = *sections[k];
-        const double wet = (double)f.mix;
-        r[k] = { f.b0, f.b1, f.b2, f.a1, f.a2, wet, 1.0 - wet, f.x1, f.x2, f.y1, f.y2 };
-    }
+        r[k] = VicanekSectionRegisters<double>(*sections[k]);
     for (int i = 0; i < n; ++i)
     {
         double x = in[i];
         for (int k = 0; k < K; ++k)
-        {
-            SectionRegisters& s = r[k];
-            const double y = s.b0 * x + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2;
-            s.x2 = s.x1;
-            s.x1 = x;
-            s.y2 = s.y1;
-            s.y1 = y;
-            x = s.dry * x + s.wet * y;
-        }
+            x = r[k].step(x);
         out[i] = x * level;
     }
     for (int k = 0; k < K; ++k)
-    {
-        Filter& f = *sections[k];
-        f.x1 = r[k].x1;
-        f.x2 = r[k].x2;
-        f.y1 = r[k].y1;
-        f.y2 = r[k].y2;
-    }
+        r[k].storeTo(*sections[k]);
 }
 } // namespace
 

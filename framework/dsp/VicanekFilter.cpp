@@ -206,43 +206,11 @@ void VicanekFilter<T>::setGainDecibels(float decibels) noexcept
 
 namespace
 {
-// One section with its state and coefficients in locals for a block; step is processSample's
-// arithmetic in T, whatever the sample type of the buffers.
-template <typename T>
-struct SectionInRegisters
-{
-    explicit SectionInRegisters(const VicanekFilter<T>& s) noexcept
-        : x1(s.x1), x2(s.x2), y1(s.y1), y2(s.y2), b0(s.b0), b1(s.b1), b2(s.b2), a1(s.a1), a2(s.a2), wet((T)s.mix), dry(T(1) - wet)
-    {
-    }
-
-    T step(T x) noexcept
-    {
-        const T y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return dry * x + wet * y;
-    }
-
-    void storeTo(VicanekFilter<T>& s) const noexcept
-    {
-        s.x1 = x1;
-        s.x2 = x2;
-        s.y1 = y1;
-        s.y2 = y2;
-    }
-
-    T x1, x2, y1, y2;
-    const T b0, b1, b2, a1, a2, wet, dry;
-};
-
 // Four samples a pass.
 template <typename T, typename Sample>
 void runSectionBlock(VicanekFilter<T>& section, const Sample* in, Sample* out, int n) noexcept
 {
-    SectionInRegisters<T> s(section);
+    VicanekSectionRegisters<T> s(section);
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
@@ -274,7 +242,7 @@ void processFloatPair(VicanekFilter<T>& first, VicanekFilter<T>& second, const f
 {
     // Each sample goes through both sections before the next one, so the second section's
     // recursion runs while the first one waits on its own: about the time of one section.
-    SectionInRegisters<T> a(first), b(second);
+    VicanekSectionRegisters<T> a(first), b(second);
     for (int i = 0; i < n; ++i)
     {
         const float between = (float)a.step((T)in[i]);

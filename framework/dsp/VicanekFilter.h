@@ -88,15 +88,7 @@ struct VicanekFilter
 
     // One direct-form-I step; returns (1 - mix) x + mix y. The state keeps the filtered signal y,
     // so a mix change never disturbs the filter's memory.
-    T processSample(T x) noexcept
-    {
-        const T y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return (T(1) - (T)mix) * x + (T)mix * y;
-    }
+    T processSample(T x) noexcept;
 
     // in and out may be the same buffer. The float form keeps its state and arithmetic in T.
     void process(const T* in, T* out, int n) noexcept;
@@ -105,6 +97,52 @@ struct VicanekFilter
     // Every field equal, the state included.
     bool operator==(const VicanekFilter&) const = default;
 };
+
+// A section's coefficients and state copied into locals, so that a loop over a block (one section,
+// or several in series sample by sample) keeps them in registers instead of reading and writing the
+// record for every sample. step is the one definition of the section's arithmetic: every way of
+// running a section goes through it, so they all give the same samples to the last bit.
+template <typename T>
+struct VicanekSectionRegisters
+{
+    VicanekSectionRegisters() = default;
+
+    explicit VicanekSectionRegisters(const VicanekFilter<T>& s) noexcept
+        : b0(s.b0), b1(s.b1), b2(s.b2), a1(s.a1), a2(s.a2), wet((T)s.mix), dry(T(1) - wet), x1(s.x1), x2(s.x2), y1(s.y1), y2(s.y2)
+    {
+    }
+
+    T step(T x) noexcept
+    {
+        const T y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return dry * x + wet * y;
+    }
+
+    // Only the state goes back: the coefficients are the record's own.
+    void storeTo(VicanekFilter<T>& s) const noexcept
+    {
+        s.x1 = x1;
+        s.x2 = x2;
+        s.y1 = y1;
+        s.y2 = y2;
+    }
+
+    T b0{}, b1{}, b2{}, a1{}, a2{}, wet{}, dry{};
+    T x1{}, x2{}, y1{}, y2{};
+};
+
+template <typename T>
+inline T VicanekFilter<T>::processSample(T x) noexcept
+{
+    VicanekSectionRegisters<T> r(*this);
+    const T y = r.step(x);
+    r.storeTo(*this);
+    return y;
+}
 
 // Gain 1, output gain 1, mix 1, flag clear, zero coefficients and state; designs.
 template <typename T>
