@@ -12,6 +12,8 @@ CurveAntiderivative::CurveAntiderivative(const CurveTable& curve, const CurveWei
     // Whole intervals: x = x_i + spacing t, so dx = spacing dt, and over t in [0, 1] the cubic
     // integrates to c0 + c1 / 2 + c2 / 3 + c3 / 4, t times it to c0 / 2 + c1 / 3 + c2 / 4 + c3 / 5.
     knotMoments.resize(2 * ((std::size_t)table.intervals + 1));
+    // Until the pieces' offsets are known every interval takes the two-integral form.
+    polynomials.assign((std::size_t)table.intervals, Polynomial{});
     double zeroth = 0.0, first = 0.0;
     for (int i = 0; i <= table.intervals; ++i)
     {
@@ -55,6 +57,32 @@ CurveAntiderivative::CurveAntiderivative(const CurveTable& curve, const CurveWei
     for (int k = 0; k < weight.count; ++k)
         pieces[(std::size_t)k].offset -= atZero;
     formOutside();
+    formPolynomials();
+}
+
+void CurveAntiderivative::formPolynomials()
+{
+    // On interval i with x = x_i + spacing t and the piece's weight a + b x the antiderivative is
+    //     offset + a (M0 + spacing Z(t)) + b (M1 + spacing (x_i Z(t) + spacing T(t)))
+    // with Z the cubic integrated over t and T the cubic times t integrated over t, so
+    //     k0 + P Z(t) + Q T(t),  k0 = offset + a M0 + b M1,  P = spacing (a + b x_i),  Q = b spacing^2,
+    // a quintic in t. Its coefficients are summed in extended precision, so each is the nearest
+    // double to its exact value and the quintic stays within rounding of the two-integral form.
+    for (int i = 0; i < table.intervals; ++i)
+    {
+        const double from = table.knots[i], to = table.knots[i + 1];
+        Polynomial& k = polynomials[(std::size_t)i];
+        k.sole = !(pieces[1].start > from && pieces[1].start < to) && !(pieces[2].start > from && pieces[2].start < to);
+        const Piece& p = pieces[(std::size_t)pieceOf(from)];
+        const double* c = table.rows + 4 * i;
+        const long double c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3], h = spacing;
+        const long double P = h * ((long double)p.a + (long double)p.b * from), Q = (long double)p.b * h * h;
+        const long double k0 = (long double)p.offset + (long double)p.a * knotMoments[2 * (std::size_t)i]
+                               + (long double)p.b * knotMoments[2 * (std::size_t)i + 1];
+        const long double terms[6] = { k0, P * c0, (P * c1 + Q * c0) / 2, (P * c2 + Q * c1) / 3, (P * c3 + Q * c2) / 4, Q * c3 / 5 };
+        for (int j = 0; j < 6; ++j)
+            k.c[j] = (double)terms[j];
+    }
 }
 
 CurveAntiderivative::Cubics CurveAntiderivative::outsideCubics(const CurveTableRule& rule, double from, double zerothAtFrom,

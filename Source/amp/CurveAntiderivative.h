@@ -100,6 +100,16 @@ private:
         double start, a, b, offset;
     };
 
+    // The antiderivative on an interval that one piece of the weight covers whole, as a quintic in
+    // the interval's t: the knot's integrals, the piece's offset and weight and the cubic's
+    // integration folded together at construction, so a value costs five multiply-adds instead of
+    // the two integrals and their combination. One to a cache line.
+    struct alignas(64) Polynomial
+    {
+        double c[6];
+        bool sole; // false where a piece starts inside the interval: insideSplit serves it
+    };
+
     // Outside the table the rule is a line, so the antiderivative is a cubic in x on each piece
     // of the weight: k0 + k1 x + k2 x^2 + k3 x^3.
     using Cubics = std::array<std::array<double, 4>, CurveWeight::maxPieces>;
@@ -108,6 +118,19 @@ private:
     int pieceOf(double x) const noexcept { return (x >= pieces[1].start) + (x >= pieces[2].start); }
 
     double inside(double x, CurveTable::Interval at) const noexcept
+    {
+        const Polynomial& k = polynomials[(std::size_t)at.index];
+        if (k.sole)
+        {
+            const double t = at.t;
+            return k.c[0] + t * (k.c[1] + t * (k.c[2] + t * (k.c[3] + t * (k.c[4] + t * k.c[5]))));
+        }
+        return insideSplit(x, at);
+    }
+
+    // The same from the knots' integrals and the spline's cubic: the intervals in which a piece of
+    // the weight starts, and the construction.
+    double insideSplit(double x, CurveTable::Interval at) const noexcept
     {
         const int i = at.index;
         const double xi = table.knots[i];
@@ -133,11 +156,13 @@ private:
     }
 
     Cubics outsideCubics(const CurveTableRule& rule, double from, double zerothAtFrom, double firstAtFrom) const noexcept;
+    void formPolynomials();
 
     const CurveTable& table;
     double spacing;
     bool weighted = false;
-    std::vector<double> knotMoments; // per knot: the integral from lo of the curve, of x times it
+    std::vector<double> knotMoments;     // per knot: the integral from lo of the curve, of x times it
+    std::vector<Polynomial> polynomials; // per interval
     std::array<Piece, CurveWeight::maxPieces> pieces{};
     Cubics below{}, above{};
 };

@@ -18,6 +18,7 @@
 #include <vector>
 
 using namespace Ostrum;
+using PreampTestKit::weightAt;
 
 namespace
 {
@@ -239,6 +240,56 @@ TEST(PreampCurveTables, OneLookupGivesTheCurveAndItsAntiderivativeAsApart)
                 EXPECT_TRUE(same(both.curve, (*table)(x))) << x;
                 EXPECT_TRUE(same(both.antiderivative, integral(x))) << x;
             }
+        }
+    }
+}
+
+// A stage's mean over a short step is the difference of two antiderivative values divided by the
+// step, so every rounding of the antiderivative comes back divided by the step. At the shortest step
+// that takes the quotient (just over a microvolt) the mean may carry no more than a few units in the
+// last place of the antiderivative's scale: on both sides of every knot, where one interval's
+// polynomial hands over to the next, and inside the intervals, on every generated plate table with
+// its stage's weight. A hand-over that missed by a part in 10^14 would fail it.
+TEST(PreampCurveTables, ShortStepMeansStayWithinTheAntiderivativesRounding)
+{
+    const double halfStep = 0.6 * antialiasingMinimumStep;
+    for (const PlateCurrentCase& c : plateCurrentCases)
+    {
+        SCOPED_TRACE(c.name);
+        const TriodeStageConstants& stage = *c.stage;
+        const CurveWeight weight = gridLawWeight(stage.gridLaw, stage.sourceConductance);
+        const auto g = [&](const CurveTable& table, double v) { return table(v) * weightAt(weight, v); };
+        for (const CurveTable* table : { stage.plateCurrent, stage.plateVoltage })
+        {
+            if (table == nullptr)
+                continue;
+            const CurveAntiderivative integral(*table, weight);
+            double scale = 0.0;
+            for (int i = 0; i <= table->intervals; ++i)
+                scale = std::max(scale, std::abs(integral(table->knots[i])));
+            const double rounding = std::numeric_limits<double>::epsilon() * scale / (2.0 * halfStep);
+            const double spacing = 1.0 / table->indexScale;
+            for (int i = 1; i < table->intervals; ++i)
+                for (const double x : { table->knots[i], table->knots[i] + 0.5 * spacing })
+                {
+                    const double after = integral(x + halfStep), before = integral(x - halfStep);
+                    const double mean = antialiasedValue(2.0 * halfStep, after, before, [] { return 0.0; });
+                    // Simpson's rule between the step's ends, x and any join of the weight (where it
+                    // may bend or jump) is exact to far below the rounding for a cubic times a line.
+                    std::vector<double> ends = { x - halfStep, x, x + halfStep };
+                    for (int k = 1; k < weight.count; ++k)
+                        if (std::abs(weight.pieces[(size_t)k].start - x) < halfStep)
+                            ends.push_back(weight.pieces[(size_t)k].start);
+                    std::sort(ends.begin(), ends.end());
+                    double area = 0.0;
+                    for (size_t k = 0; k + 1 < ends.size(); ++k)
+                    {
+                        const double from = std::nextafter(ends[k], ends[k + 1]), to = std::nextafter(ends[k + 1], ends[k]);
+                        if (to > from)
+                            area += (ends[k + 1] - ends[k]) * (g(*table, from) + 4.0 * g(*table, 0.5 * (from + to)) + g(*table, to)) / 6.0;
+                    }
+                    EXPECT_NEAR(mean, area / (2.0 * halfStep), 32.0 * rounding) << "x = " << x;
+                }
         }
     }
 }

@@ -3,6 +3,7 @@
 // What the preamplifier tests share: analog responses and stability of the networks, and curve
 // tables built from knot values the way the generator builds them.
 
+#include "Source/amp/CurveAntiderivative.h"
 #include "Source/amp/CurveTable.h"
 #include "tests/dsp/FilterTestKit.h"
 
@@ -151,5 +152,14 @@ struct OwnedCurveTable
     OwnedCurveTable(const OwnedCurveTable&) = delete;
     OwnedCurveTable& operator=(const OwnedCurveTable&) = delete;
 };
+
+// The weight of a curve antiderivative at x: its pieces' line from the piece x lies on.
+inline double weightAt(const Ostrum::CurveWeight& w, double x)
+{
+    int piece = 0;
+    while (piece + 1 < w.count && x >= w.pieces[(size_t)piece + 1].start)
+        ++piece;
+    return w.pieces[(size_t)piece].a + w.pieces[(size_t)piece].b * x;
+}
 
 } // namespace PreampTestKit
