@@ -23,25 +23,25 @@ void BasePushPullCoupledStages::setSampleRate(double rate)
 
 void BasePushPullCoupledStages::process(double* samples, int n, double bias, double phaseGain) noexcept
 {
-    // The plate voltages go to a local piece first: stores to the caller's buffer could alias the
-    // curves' own fields, which would then be read again for every sample.
+    // The coupling recursion runs in the same loop as the plate voltages, so that its chain of
+    // dependent operations overlaps their evaluation instead of waiting for a pass of its own. The
+    // outputs go to a local piece first: stores to the caller's buffer could alias the curves' own
+    // fields, which would then be read again for every sample.
     constexpr int piece = 64;
-    double differences[piece];
+    double coupled[piece];
+    double lastDifference = previousDifference;
+    double lastOutput = previousOutput;
     for (int done = 0; done < n; done += piece)
     {
         const int m = n - done < piece ? n - done : piece;
         for (int i = 0; i < m; ++i)
         {
             const double x = samples[done + i];
-            differences[i] = curveA(bias + x) - curveB(bias + phaseGain * x);
+            coupled[i] = couple(curveA(bias + x) - curveB(bias + phaseGain * x), lastDifference, lastOutput);
         }
         for (int i = 0; i < m; ++i)
-            samples[done + i] = differences[i];
+            samples[done + i] = coupled[i];
     }
-    double lastDifference = previousDifference;
-    double lastOutput = previousOutput;
-    for (int i = 0; i < n; ++i)
-        samples[i] = couple(samples[i], lastDifference, lastOutput);
     previousDifference = lastDifference;
     previousOutput = lastOutput;
 }

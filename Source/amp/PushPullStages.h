@@ -35,8 +35,6 @@ public:
     }
 
     // In place, as process for each sample x with the grids at bias + x and bias + phaseGain x.
-    // The plate voltages of the whole block come first (no sample waits for another there), then
-    // the coupling recursion runs over their differences.
     void process(double* samples, int n, double bias, double phaseGain) noexcept;
 
     // Back to the stored pair (the construction state: the quiescent difference and 0).
