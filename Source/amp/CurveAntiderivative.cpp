@@ -107,22 +107,27 @@ CurveSecondAntiderivative::CurveSecondAntiderivative(const CurveTable& curve) : 
     // Whole intervals: over t in [0, 1] F1 grows by spacing (c0 + c1 / 2 + c2 / 3 + c3 / 4) and F2
     // by spacing F1(x_i) + spacing^2 (c0 / 2 + c1 / 6 + c2 / 12 + c3 / 20). The sums run in extended
     // precision, so the knots far from the start keep the accuracy of those near it.
-    knotValues.resize(2 * ((std::size_t)table.intervals + 1));
+    knotValues.resize((std::size_t)table.intervals + 1);
     long double first = 0.0L, second = 0.0L;
     const long double h = spacing;
     for (int i = 0; i <= table.intervals; ++i)
     {
-        knotValues[2 * (std::size_t)i] = (double)first;
-        knotValues[2 * (std::size_t)i + 1] = (double)second;
+        Knot& knot = knotValues[(std::size_t)i];
+        knot.f1 = (double)first;
+        knot.f2 = (double)second;
+        const double* c = table.rows + 4 * i;
+        knot.scaled[0] = c[0] * 0.5;
+        knot.scaled[1] = c[1] * sixth;
+        knot.scaled[2] = c[2] * twelfth;
+        knot.scaled[3] = c[3] * 0.05;
         if (i == table.intervals)
             break;
-        const double* c = table.rows + 4 * i;
         const long double c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3];
         second += h * first + h * h * (c0 / 2 + c1 / 6 + c2 / 12 + c3 / 20);
         first += h * (c0 + c1 / 2 + c2 / 3 + c3 / 4);
     }
     const auto outside = [&](const CurveTableRule& rule, double end, int knot) {
-        return Outside{ knotValues[2 * (std::size_t)knot + 1], knotValues[2 * (std::size_t)knot], rule(end),
+        return Outside{ knotValues[(std::size_t)knot].f2, knotValues[(std::size_t)knot].f1, rule(end),
                         rule.kind == CurveTableRule::line ? rule.slope : 0.0 };
     };
     below = outside(table.below, table.lo, 0);
@@ -132,8 +137,8 @@ CurveSecondAntiderivative::CurveSecondAntiderivative(const CurveTable& curve) : 
     const double first0 = this->first(0.0), second0 = this->second(0.0);
     for (int i = 0; i <= table.intervals; ++i)
     {
-        knotValues[2 * (std::size_t)i] -= first0;
-        knotValues[2 * (std::size_t)i + 1] -= second0 + first0 * table.knots[i];
+        knotValues[(std::size_t)i].f1 -= first0;
+        knotValues[(std::size_t)i].f2 -= second0 + first0 * table.knots[i];
     }
     below = outside(table.below, table.lo, 0);
     above = outside(table.above, table.hi, table.intervals);

@@ -203,7 +203,7 @@ public:
         if (x > table.lo && x < table.hi)
         {
             const Interval k = interval(x);
-            return k.m[0] + spacing * k.t * (k.c[0] + k.t * (0.5 * k.c[1] + k.t * (third * k.c[2] + k.t * (0.25 * k.c[3]))));
+            return k.knot->f1 + spacing * k.t * (k.c[0] + k.t * (0.5 * k.c[1] + k.t * (third * k.c[2] + k.t * (0.25 * k.c[3]))));
         }
         if (x >= table.hi)
             return above.first(x - table.hi);
@@ -217,8 +217,9 @@ public:
         if (x > table.lo && x < table.hi)
         {
             const Interval k = interval(x);
-            const double local = k.c[0] * 0.5 + k.t * (k.c[1] * sixth + k.t * (k.c[2] * twelfth + k.t * (k.c[3] * 0.05)));
-            return k.m[1] + spacing * k.t * (k.m[0] + spacing * k.t * local);
+            const double* s = k.knot->scaled;
+            const double local = s[0] + k.t * (s[1] + k.t * (s[2] + k.t * s[3]));
+            return k.knot->f2 + spacing * k.t * (k.knot->f1 + spacing * k.t * local);
         }
         if (x >= table.hi)
             return above.second(x - table.hi);
@@ -230,11 +231,20 @@ public:
 private:
     static constexpr double third = 1.0 / 3.0, sixth = 1.0 / 6.0, twelfth = 1.0 / 12.0;
 
+    // F1 and F2 at a knot and the cubic of the interval that starts there with the scalings F2
+    // takes (c0 / 2, c1 / 6, c2 / 12, c3 / 20, the same products as formed per value), on one
+    // cache line.
+    struct alignas(64) Knot
+    {
+        double f1, f2;
+        double scaled[4];
+    };
+
     struct Interval
     {
         double t;
-        const double* c; // the interval's cubic
-        const double* m; // F1 and F2 at its knot
+        const double* c;  // the interval's cubic
+        const Knot* knot; // at its start
     };
 
     Interval interval(double x) const noexcept
@@ -242,7 +252,7 @@ private:
         int i = (int)((x - table.lo) * table.indexScale);
         if (i >= table.intervals)
             i = table.intervals - 1;
-        return { (x - table.knots[i]) * table.indexScale, table.rows + 4 * i, knotValues.data() + 2 * i };
+        return { (x - table.knots[i]) * table.indexScale, table.rows + 4 * i, knotValues.data() + i };
     }
 
     // Outside the table the rule is a line, so F2 is a cubic in u = x - end (the table's end on
@@ -256,7 +266,7 @@ private:
 
     const CurveTable& table;
     double spacing;
-    std::vector<double> knotValues; // per knot: F1, F2
+    std::vector<Knot> knotValues;
     Outside below{}, above{};
 };
 
