@@ -54,14 +54,24 @@ void TriodeStage::reset() noexcept
                  constants.plateVoltage ? (*constants.plateVoltage)(d) : 0.0 };
 }
 
+template <GridLaw Law, bool TableForm>
+void TriodeStage::processAs(const double* in, double* out, int n) noexcept
+{
+    Kernel kernel(*this);
+    for (int i = 0; i < n; ++i)
+        out[i] = kernel.processSampleOf<Law, TableForm>(in[i]);
+    kernel.finish();
+}
+
 void TriodeStage::process(const double* in, double* out, int n) noexcept
 {
     if (n < 1)
         return;
-    Kernel kernel(*this);
-    for (int i = 0; i < n; ++i)
-        out[i] = kernel.processSample(in[i]);
-    kernel.finish();
+    const bool tableForm = constants.plateVoltage != nullptr;
+    if (constants.gridLaw == GridLaw::polynomial)
+        tableForm ? processAs<GridLaw::polynomial, true>(in, out, n) : processAs<GridLaw::polynomial, false>(in, out, n);
+    else
+        tableForm ? processAs<GridLaw::quadratic, true>(in, out, n) : processAs<GridLaw::quadratic, false>(in, out, n);
 }
 
 } // namespace Ostrum

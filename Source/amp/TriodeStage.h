@@ -211,6 +211,9 @@ public:
     class Kernel;
 
 private:
+    template <GridLaw Law, bool TableForm>
+    void processAs(const double* in, double* out, int n) noexcept;
+
     // The previous sample's input to the curves: d = u - Vk, the effective grid voltage h it gave,
     // the antiderivatives there and, in the table form, the plate-voltage curve at h.
     struct Antialiasing
@@ -242,10 +245,25 @@ public:
 
     [[gnu::always_inline]] double processSample(double input) noexcept
     {
+        if (polynomialLaw)
+            return plateVoltage != nullptr ? processSampleOf<GridLaw::polynomial, true>(input)
+                                           : processSampleOf<GridLaw::polynomial, false>(input);
+        return plateVoltage != nullptr ? processSampleOf<GridLaw::quadratic, true>(input)
+                                       : processSampleOf<GridLaw::quadratic, false>(input);
+    }
+
+    // The same for a stage known to have this grid law and plate form, which a loop over a block
+    // picks once, so the law's and the form's tests leave the sample's work.
+    template <GridLaw Law, bool TableForm>
+    [[gnu::always_inline]] double processSampleOf(double input) noexcept
+    {
         u = input;
         VkBefore = Vk;
         const double d = u - Vk;
-        grid = polynomialLaw ? polynomial.relative(d) : quadratic.relative(d);
+        if constexpr (Law == GridLaw::polynomial)
+            grid = polynomial.relative(d);
+        else
+            grid = quadratic.relative(d);
         const double h = grid.h;
         // The cathode node integrates the plate current of the sample itself: it is the only
         // state carried from sample to sample, so the mean over the step stays off that chain (and
@@ -253,7 +271,7 @@ public:
         // 70 dB below the plate swing).
         // The load line needs the plate current's antiderivative at h too: one lookup serves both.
         CurveAntiderivative::WithCurve current{};
-        if (plateVoltage != nullptr)
+        if constexpr (TableForm)
             Ip = plateCurrent(h);
         else
         {
@@ -264,7 +282,7 @@ public:
         const double dd = d - last.d;
         double Vp;
         double plateCurrentArea = 0.0, plateVoltageArea = 0.0, plateVoltageValue = 0.0;
-        if (plateVoltage != nullptr)
+        if constexpr (TableForm)
         {
             const CurveAntiderivative::WithCurve voltage = stage.plateVoltageIntegral->withCurve(h);
             plateVoltageArea = voltage.antiderivative;
