@@ -1,5 +1,7 @@
 #include "Source/amp/PushPullStages.h"
 
+#include "Source/amp/LocalPiece.h"
+
 namespace Ostrum
 {
 
@@ -24,24 +26,11 @@ void BasePushPullCoupledStages::setSampleRate(double rate)
 void BasePushPullCoupledStages::process(double* samples, int n, double bias, double phaseGain) noexcept
 {
     // The coupling recursion runs in the same loop as the plate voltages, so that its chain of
-    // dependent operations overlaps their evaluation instead of waiting for a pass of its own. The
-    // outputs go to a local piece first: stores to the caller's buffer could alias the curves' own
-    // fields, which would then be read again for every sample.
-    constexpr int piece = 64;
-    double coupled[piece];
+    // dependent operations overlaps their evaluation instead of waiting for a pass of its own.
     double lastDifference = previousDifference;
     double lastOutput = previousOutput;
-    for (int done = 0; done < n; done += piece)
-    {
-        const int m = n - done < piece ? n - done : piece;
-        for (int i = 0; i < m; ++i)
-        {
-            const double x = samples[done + i];
-            coupled[i] = couple(curveA(bias + x) - curveB(bias + phaseGain * x), lastDifference, lastOutput);
-        }
-        for (int i = 0; i < m; ++i)
-            samples[done + i] = coupled[i];
-    }
+    runThroughLocalPiece(samples, samples, n,
+                         [&](double x) { return couple(curveA(bias + x) - curveB(bias + phaseGain * x), lastDifference, lastOutput); });
     previousDifference = lastDifference;
     previousOutput = lastOutput;
 }

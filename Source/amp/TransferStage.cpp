@@ -1,5 +1,6 @@
 #include "Source/amp/TransferStage.h"
 
+#include "Source/amp/LocalPiece.h"
 #include "Source/amp/TriodeStage.h"
 
 namespace Ostrum
@@ -32,8 +33,7 @@ void TransferStage::process(const double* in, double* out, int n) noexcept
     if (n < 1)
         return;
     Kernel kernel(*this);
-    for (int i = 0; i < n; ++i)
-        out[i] = kernel.processSample(in[i]);
+    runThroughLocalPiece(in, out, n, [&](double x) { return kernel.processSample(x); });
     kernel.finish();
 }
 

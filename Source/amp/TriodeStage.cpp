@@ -1,5 +1,7 @@
 #include "Source/amp/TriodeStage.h"
 
+#include "Source/amp/LocalPiece.h"
+
 #include <cmath>
 
 namespace Ostrum
@@ -58,8 +60,7 @@ template <GridLaw Law, bool TableForm>
 void TriodeStage::processAs(const double* in, double* out, int n) noexcept
 {
     Kernel kernel(*this);
-    for (int i = 0; i < n; ++i)
-        out[i] = kernel.processSampleOf<Law, TableForm>(in[i]);
+    runThroughLocalPiece(in, out, n, [&](double x) { return kernel.processSampleOf<Law, TableForm>(x); });
     kernel.finish();
 }
 
