@@ -1,6 +1,7 @@
 #include "Source/amp/TriodeStage.h"
 
 #include "Source/amp/LocalPiece.h"
+#include "Source/amp/TriodeSecondOrderKernel.h"
 
 #include <cmath>
 
@@ -21,7 +22,7 @@ CurveWeight gridLawWeight(GridLaw law, double gs) noexcept
              3 };
 }
 
-TriodeStage::TriodeStage(const TriodeStageConstants& stageConstants, float sampleRate)
+TriodeStage::TriodeStage(const TriodeStageConstants& stageConstants, float sampleRate, TriodeCurveMean mean)
     : constants(stageConstants)
     , record{}
     , plateCurrentIntegral(*constants.plateCurrent, gridLawWeight(constants.gridLaw, constants.sourceConductance))
@@ -29,10 +30,19 @@ TriodeStage::TriodeStage(const TriodeStageConstants& stageConstants, float sampl
                                ? nullptr
                                : std::make_unique<CurveAntiderivative>(*constants.plateVoltage,
                                                                        gridLawWeight(constants.gridLaw, constants.sourceConductance)))
+    , secondOrder(
+          mean != TriodeCurveMean::secondOrder
+              ? nullptr
+              : std::make_unique<TriodeSecondOrderState>(TriodeSecondOrderState{
+                  WeightedCurveSecondAntiderivative(constants.plateVoltage != nullptr ? *constants.plateVoltage : *constants.plateCurrent,
+                                                    gridLawWeight(constants.gridLaw, constants.sourceConductance)),
+                  {} }))
 {
     setSampleRate(sampleRate);
     reset();
 }
+
+TriodeStage::~TriodeStage() = default;
 
 void TriodeStage::setSampleRate(float sampleRate) noexcept
 {
@@ -54,6 +64,15 @@ void TriodeStage::reset() noexcept
     const double d = -constants.quiescentCathodeVoltage;
     previous = { d, d, plateCurrentIntegral(d), plateVoltageIntegral ? (*plateVoltageIntegral)(d) : 0.0,
                  constants.plateVoltage ? (*constants.plateVoltage)(d) : 0.0 };
+    if (secondOrder)
+    {
+        // Below conduction the grid law passes d unchanged, so h = d here as well.
+        const WeightedCurveSecondAntiderivative::Values at = secondOrder->integrals(d);
+        secondOrder->mean.reset(d, at.second, at.first);
+        secondOrder->h = d;
+        secondOrder->slope = 0.0;
+        secondOrder->move = 0.0;
+    }
 }
 
 template <GridLaw Law, bool TableForm>
@@ -68,6 +87,13 @@ void TriodeStage::process(const double* in, double* out, int n) noexcept
 {
     if (n < 1)
         return;
+    if (secondOrder)
+    {
+        SecondOrderKernel kernel(*this);
+        runThroughLocalPiece(in, out, n, [&](double x) { return kernel.processSample(x); });
+        kernel.finish();
+        return;
+    }
     const bool tableForm = constants.plateVoltage != nullptr;
     if (constants.gridLaw == GridLaw::polynomial)
         tableForm ? processAs<GridLaw::polynomial, true>(in, out, n) : processAs<GridLaw::polynomial, false>(in, out, n);

@@ -186,14 +186,26 @@ inline GridSolution PolynomialGridLaw::operator()(double u, double Vk) const noe
 // The plate current's antiderivative over d is that of P(h) times this weight over h.
 CurveWeight gridLawWeight(GridLaw law, double gs) noexcept;
 
+// How a stage takes its plate curve: the first-order mean over the last step of its input, or the
+// second-order mean over the last two (TriodeSecondOrderMean.h), for the stages that clip hard
+// enough that the first order still folds audibly back.
+enum class TriodeCurveMean : int32_t
+{
+    firstOrder = 1,
+    secondOrder = 2
+};
+
 inline GridSolution solveQuadraticGridLaw(double u, double Vk, double gs) noexcept { return QuadraticGridLaw(gs)(u, Vk); }
 inline GridSolution solvePolynomialGridLaw(double u, double Vk, double gs) noexcept { return PolynomialGridLaw(gs)(u, Vk); }
+
+struct TriodeSecondOrderState; // TriodeSecondOrderKernel.h
 
 class TriodeStage
 {
 public:
     // Allocates the antiderivatives of the stage's curves.
-    TriodeStage(const TriodeStageConstants& stageConstants, float sampleRate);
+    TriodeStage(const TriodeStageConstants& stageConstants, float sampleRate, TriodeCurveMean mean = TriodeCurveMean::firstOrder);
+    ~TriodeStage();
 
     // dt and the DC blocker follow the rate; the signal state stays.
     void setSampleRate(float sampleRate) noexcept;
@@ -209,6 +221,7 @@ public:
     double getOutputResistance() const noexcept { return record.Rout; }
 
     class Kernel;
+    class SecondOrderKernel;
 
 private:
     template <GridLaw Law, bool TableForm>
@@ -230,6 +243,7 @@ private:
     CurveAntiderivative plateCurrentIntegral;
     std::unique_ptr<CurveAntiderivative> plateVoltageIntegral; // the table form only
     Antialiasing previous{};
+    std::unique_ptr<TriodeSecondOrderState> secondOrder; // the second-order mean only
 };
 
 // The stage sample by sample, for a run of samples: the running state and the per-sample

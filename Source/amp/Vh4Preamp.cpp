@@ -11,9 +11,9 @@ Vh4Preamp::Vh4Preamp(float rate)
     , input(rate)
     , t1(PreampStages::vh4T1, rate)
     , gain(rate)
-    , t2(PreampStages::vh4T2, rate)
+    , t2(PreampStages::vh4T2, rate, TriodeCurveMean::secondOrder)
     , coupling3(rate)
-    , t3(PreampStages::vh4T3, rate)
+    , t3(PreampStages::vh4T3, rate, TriodeCurveMean::secondOrder)
     , s1(PreampStages::vh4S1, rate)
     , air(makePreampPeak(22000.0f, 0.07f, 4.5f, 0.0f, rate))
 {
@@ -24,7 +24,7 @@ void Vh4Preamp::processStages(const double* in, double* out, int n)
     runPreampChain(in, out, n, presence, input, t1, gain, t2, coupling3, t3);
 }
 
-void Vh4Preamp::processOutputStage(const double* in, double* out, int n) { runPreampChain(in, out, n, s1, air); }
+void Vh4Preamp::processOutputStage(const double* in, double* out, int n) { runPreampChain(in, out, n, s1Input, s1, air); }
 
 void Vh4Preamp::setParameter(int index, float value)
 {

@@ -5,6 +5,7 @@
 
 #include "Source/amp/PreampChainModel.h"
 #include "Source/amp/PreampNetworks.h"
+#include "Source/amp/ThreePointMean.h"
 #include "Source/amp/TransferStage.h"
 #include "Source/amp/TriodeStage.h"
 
@@ -22,7 +23,7 @@ public:
 
 private:
     friend PreampChainModel<Vh4Preamp>;
-    auto chainElements() { return std::tie(presence, input, t1, gain, t2, coupling3, t3, s1, air); }
+    auto chainElements() { return std::tie(presence, input, t1, gain, t2, coupling3, t3, s1Input, s1, air); }
 
     VicanekFilter<double> presence;
     Vh4Filter1 input;
@@ -31,6 +32,7 @@ private:
     TriodeStage t2;
     Vh4Filter3 coupling3;
     TriodeStage t3;
+    ThreePointMean s1Input;
     TransferStage s1;
     VicanekFilter<double> air;
 };

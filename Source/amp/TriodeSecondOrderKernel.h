@@ -1,0 +1,127 @@
+#pragma once
+
+// The triode stage with its plate curve taken as the second-order mean (TriodeSecondOrderMean.h):
+// the same grid law, cathode step and DC blocker as TriodeStage::Kernel, which the stages that
+// pass with the first-order mean keep.
+//
+// The mean lags the stage's input by one sample, so the plate voltage is formed for the previous
+// sample throughout: the load line adds that sample's cathode voltage, and the table form shifts
+// the curve by that sample's move of the cathode, through the mean of the curve's slope over the
+// two steps around it (the slope sampled where the grid crosses the steep working range would be
+// a gate that folds back like the curve itself). The cathode integrates the plain plate current of
+// each sample, as in the first-order kernel, so its recurrence takes no division.
+
+#include "Source/amp/TriodeSecondOrderMean.h"
+#include "Source/amp/TriodeStage.h"
+
+namespace Ostrum
+{
+
+struct TriodeSecondOrderState
+{
+    // The antiderivatives of the curve the mean takes: the plate current on the load line, the
+    // plate voltage in the table form.
+    WeightedCurveSecondAntiderivative integrals;
+    TriodeSecondOrderMean mean;
+    double h = 0.0;     // the previous sample's effective grid voltage
+    double slope = 0.0; // the plate-voltage curve's mean slope over the previous step of h
+    double move = 0.0;  // the previous sample's move of the cathode
+};
+
+class TriodeStage::SecondOrderKernel
+{
+public:
+    explicit SecondOrderKernel(TriodeStage& owner) noexcept
+        : stage(owner)
+        , state(*owner.secondOrder)
+        , plateCurrent(*owner.constants.plateCurrent)
+        , plateVoltage(owner.constants.plateVoltage)
+        , polynomialLaw(owner.constants.gridLaw == GridLaw::polynomial)
+        , quadratic(owner.constants.sourceConductance)
+        , polynomial(owner.constants.sourceConductance)
+        , leak(owner.record.dt * owner.constants.inverseCathodeCapacitance * owner.constants.cathodeConductance)
+        , drive(owner.record.dt * owner.constants.inverseCathodeCapacitance * owner.constants.cathodeMultiplier)
+        , Vth(owner.constants.loadLineVoltage)
+        , Rth(owner.constants.loadLineResistance)
+        , c(owner.record.c)
+        , scale(owner.constants.outputScale)
+        , Vk(owner.record.Vk)
+        , Vprev(owner.record.Vprev)
+        , y(owner.record.y)
+        , Ip(owner.record.Ip)
+        , grid{ owner.record.Ig, owner.record.Vg - owner.record.Vk }
+        , d(owner.previous.d)
+        , h1(state.h)
+        , slope1(state.slope)
+        , move1(state.move)
+    {
+    }
+
+    [[gnu::always_inline]] double processSample(double input) noexcept
+    {
+        u = input;
+        VkBefore = Vk;
+        d = u - Vk;
+        grid = law(d);
+        const double h = grid.h;
+        const WeightedCurveSecondAntiderivative::Values at = state.integrals(h);
+        Ip = plateVoltage != nullptr ? plateCurrent(h) : at.curve;
+        Vk = (Vk - leak * Vk) + drive * (Ip + grid.Ig);
+        const double mean = state.mean.next(d, at.second, [this](double x) { return state.integrals(law(x).h); });
+        double Vp;
+        if (plateVoltage != nullptr)
+        {
+            const double dh = h - h1;
+            // The slope over the step; a step too short for the quotient takes the curve's
+            // difference over a short interval around h.
+            const double slope = dh > antialiasingMinimumStep || dh < -antialiasingMinimumStep
+                                     ? (at.curve - (*plateVoltage)(h1)) / dh
+                                     : ((*plateVoltage)(h + slopeInterval) - (*plateVoltage)(h - slopeInterval)) / (2.0 * slopeInterval);
+            Vp = mean - move1 * 0.5 * (slope + slope1);
+            slope1 = slope;
+        }
+        else
+            Vp = Vth - Rth * mean + VkBefore;
+        move1 = Vk - VkBefore;
+        h1 = h;
+        y = c * (y + Vp - Vprev);
+        Vprev = Vp;
+        return y * scale;
+    }
+
+    void finish() noexcept
+    {
+        state.h = h1;
+        state.slope = slope1;
+        state.move = move1;
+        stage.previous.d = d;
+        stage.previous.h = h1;
+        TriodeStageRecord& record = stage.record;
+        record.Vk = Vk;
+        record.Vprev = Vprev;
+        record.y = y;
+        record.Ip = Ip;
+        record.Ig = grid.Ig;
+        record.Vg = d > 0.0 ? VkBefore + grid.h : u;
+    }
+
+private:
+    static constexpr double slopeInterval = 1e-4;
+
+    RelativeGridSolution law(double x) const noexcept { return polynomialLaw ? polynomial.relative(x) : quadratic.relative(x); }
+
+    TriodeStage& stage;
+    TriodeSecondOrderState& state;
+    const CurveTable& plateCurrent;
+    const CurveTable* plateVoltage;
+    bool polynomialLaw;
+    QuadraticGridLaw quadratic;
+    PolynomialGridLaw polynomial;
+    double leak, drive, Vth, Rth, c, scale;
+    double Vk, Vprev, y, Ip;
+    RelativeGridSolution grid;
+    double u = 0.0, VkBefore = 0.0, d;
+    double h1, slope1, move1;
+};
+
+} // namespace Ostrum

@@ -1,0 +1,81 @@
+#include "Source/amp/TriodeSecondOrderMean.h"
+
+#include <cassert>
+#include <limits>
+
+namespace Ostrum
+{
+
+WeightedCurveSecondAntiderivative::WeightedCurveSecondAntiderivative(const CurveTable& curve, const CurveWeight& weight)
+    : table(curve), spacing(1.0 / curve.indexScale)
+{
+    assert(weight.count >= 1 && weight.count <= pieceCount);
+    for (int p = 0; p < pieceCount; ++p)
+    {
+        const bool used = p < weight.count;
+        starts[p] = p == 0 ? -std::numeric_limits<double>::infinity()
+                    : used ? weight.pieces[(std::size_t)p].start
+                           : std::numeric_limits<double>::infinity();
+        a[p] = used ? weight.pieces[(std::size_t)p].a : 0.0;
+        b[p] = used ? weight.pieces[(std::size_t)p].b : 0.0;
+    }
+    const auto outside = [](const CurveTableRule& rule, double end) {
+        return std::array<double, 4>{ rule(end), rule.kind == CurveTableRule::line ? rule.slope : 0.0, 0.0, 0.0 };
+    };
+    below = outside(table.below, table.lo);
+    above = outside(table.above, table.hi);
+
+    // Each piece's G and H from lo over whole intervals, in extended precision so that the knots
+    // far from lo keep the accuracy of those near it; the constants come after.
+    knotValues.assign((std::size_t)(table.intervals + 1) * pieceCount, KnotValues{ 0.0, 0.0 });
+    for (int p = 0; p < weight.count; ++p)
+    {
+        long double first = 0.0L, second = 0.0L;
+        for (int i = 0; i <= table.intervals; ++i)
+        {
+            knotValues[(std::size_t)(i * pieceCount + p)] = { (double)first, (double)second };
+            if (i == table.intervals)
+                break;
+            const long double x0 = table.knots[i];
+            integrate<long double>(table.rows + 4 * i, a[p] + b[p] * x0, (long double)b[p] * spacing, spacing, 1.0L, first, second, first,
+                                   second);
+        }
+    }
+    // G joins the piece below at each start, and is zero at 0; then the same for H.
+    for (int p = 1; p < weight.count; ++p)
+        addToPiece(p, ofPiece(starts[p], p - 1).first - ofPiece(starts[p], p).first, 0.0);
+    const double firstAtZero = ofPiece(0.0, pieceOf(0.0)).first;
+    for (int p = 0; p < weight.count; ++p)
+        addToPiece(p, -firstAtZero, 0.0);
+    for (int p = 1; p < weight.count; ++p)
+        addToPiece(p, 0.0, ofPiece(starts[p], p - 1).second - ofPiece(starts[p], p).second);
+    const double secondAtZero = ofPiece(0.0, pieceOf(0.0)).second;
+    for (int p = 0; p < weight.count; ++p)
+        addToPiece(p, 0.0, -secondAtZero);
+}
+
+WeightedCurveSecondAntiderivative::Values WeightedCurveSecondAntiderivative::ofPiece(double h, int p) const noexcept
+{
+    if (h > table.lo && h < table.hi)
+    {
+        const CurveTable::Interval at = table.locate(h);
+        return onPiece(table.rows + 4 * at.index, at.index, table.knots[at.index], spacing, at.t, p);
+    }
+    if (h >= table.hi)
+        return onPiece(above.data(), table.intervals, table.hi, 1.0, h - table.hi, p);
+    return onPiece(below.data(), 0, table.lo, 1.0, h - table.lo, p);
+}
+
+void WeightedCurveSecondAntiderivative::addToPiece(int p, double first, double second) noexcept
+{
+    // A constant added to G adds its product with an antiderivative of the piece's weight to H.
+    for (int i = 0; i <= table.intervals; ++i)
+    {
+        const double x = table.knots[i];
+        KnotValues& k = knotValues[(std::size_t)(i * pieceCount + p)];
+        k.first += first;
+        k.second += first * (a[p] * x + 0.5 * b[p] * x * x) + second;
+    }
+}
+
+} // namespace Ostrum
