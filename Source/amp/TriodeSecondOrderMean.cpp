@@ -1,7 +1,10 @@
 #include "Source/amp/TriodeSecondOrderMean.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <limits>
+#include <utility>
 
 namespace Ostrum
 {
@@ -25,20 +28,37 @@ WeightedCurveSecondAntiderivative::WeightedCurveSecondAntiderivative(const Curve
     below = outside(table.below, table.lo);
     above = outside(table.above, table.hi);
 
-    // Each piece's G and H from lo over whole intervals, in extended precision so that the knots
-    // far from lo keep the accuracy of those near it; the constants come after.
+    // Each piece's G and H over whole intervals from the knot nearest 0, up and down, in extended
+    // precision: a piece extended far past its own range grows large there (the quadratic law's
+    // weight reaches a thousand), and sums from the table's end would carry that rounding into the
+    // piece's own range. The constants come after.
     knotValues.assign((std::size_t)(table.intervals + 1) * pieceCount, KnotValues{ 0.0, 0.0 });
+    const int origin = std::clamp((int)std::lround(-table.lo * table.indexScale), 0, table.intervals);
+    const auto overInterval = [&](int i, int p, long double first) {
+        long double endFirst = 0.0L, endSecond = 0.0L;
+        const long double x0 = table.knots[i];
+        integrate<long double>(table.rows + 4 * i, a[p] + b[p] * x0, (long double)b[p] * spacing, spacing, 1.0L, first, 0.0L, endFirst,
+                               endSecond);
+        return std::pair<long double, long double>{ endFirst - first, endSecond };
+    };
     for (int p = 0; p < weight.count; ++p)
     {
         long double first = 0.0L, second = 0.0L;
-        for (int i = 0; i <= table.intervals; ++i)
+        for (int i = origin; i < table.intervals; ++i)
         {
+            const auto [rise, area] = overInterval(i, p, first);
+            first += rise;
+            second += area;
+            knotValues[(std::size_t)((i + 1) * pieceCount + p)] = { (double)first, (double)second };
+        }
+        first = second = 0.0L;
+        for (int i = origin - 1; i >= 0; --i)
+        {
+            // H over the interval needs G at its start: G there is G at its end less the rise.
+            const long double rise = overInterval(i, p, 0.0L).first;
+            first -= rise;
+            second -= overInterval(i, p, first).second;
             knotValues[(std::size_t)(i * pieceCount + p)] = { (double)first, (double)second };
-            if (i == table.intervals)
-                break;
-            const long double x0 = table.knots[i];
-            integrate<long double>(table.rows + 4 * i, a[p] + b[p] * x0, (long double)b[p] * spacing, spacing, 1.0L, first, second, first,
-                                   second);
         }
     }
     // G joins the piece below at each start, and is zero at 0; then the same for H.

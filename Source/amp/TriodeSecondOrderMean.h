@@ -49,10 +49,11 @@ public:
             const CurveTable::Interval at = table.locate(h);
             return local(table.rows + 4 * at.index, at.index, table.knots[at.index], spacing, at.t, h);
         }
+        // Outside, the rule itself gives the curve, bit for bit as the table does.
         if (h >= table.hi)
-            return local(above.data(), table.intervals, table.hi, 1.0, h - table.hi, h);
+            return withCurve(local(above.data(), table.intervals, table.hi, 1.0, h - table.hi, h), table.above(h));
         if (h <= table.lo)
-            return local(below.data(), 0, table.lo, 1.0, h - table.lo, h);
+            return withCurve(local(below.data(), 0, table.lo, 1.0, h - table.lo, h), table.below(h));
         return { h, h, h }; // not a number
     }
 
@@ -62,6 +63,12 @@ private:
     {
         double first, second;
     };
+
+    static Values withCurve(Values v, double curve) noexcept
+    {
+        v.curve = curve;
+        return v;
+    }
 
     int pieceOf(double h) const noexcept { return (h >= starts[1]) + (h >= starts[2]); }
 

@@ -270,15 +270,16 @@ TEST(PreampTriodeStage, SilenceFromTheOperatingPointStaysSilent)
     for (GridLaw law : { GridLaw::quadratic, GridLaw::polynomial })
         for (bool plateTable : { false, true })
             for (float rate : { 44100.0f, 192000.0f })
-            {
-                StandInStage s(law, plateTable);
-                TriodeStage stage(s.constants, rate);
-                const std::vector<double> output = run(stage, std::vector<double>(4096, 0.0));
-                for (double v : output)
-                    ASSERT_NEAR(v, 0.0, 1e-10);
-                EXPECT_NEAR(stage.getRecord().Vk, s.constants.quiescentCathodeVoltage, 1e-12);
-                EXPECT_NEAR(stage.getRecord().Ip, s.constants.quiescentPlateCurrent, 1e-15);
-            }
+                for (TriodeCurveMean mean : { TriodeCurveMean::firstOrder, TriodeCurveMean::secondOrder })
+                {
+                    StandInStage s(law, plateTable);
+                    TriodeStage stage(s.constants, rate, mean);
+                    const std::vector<double> output = run(stage, std::vector<double>(4096, 0.0));
+                    for (double v : output)
+                        ASSERT_NEAR(v, 0.0, 1e-10);
+                    EXPECT_NEAR(stage.getRecord().Vk, s.constants.quiescentCathodeVoltage, 1e-12);
+                    EXPECT_NEAR(stage.getRecord().Ip, s.constants.quiescentPlateCurrent, 1e-15);
+                }
 }
 
 TEST(PreampTriodeStage, StaysFiniteUnderHundredVoltDrive)
@@ -287,16 +288,17 @@ TEST(PreampTriodeStage, StaysFiniteUnderHundredVoltDrive)
     for (GridLaw law : { GridLaw::quadratic, GridLaw::polynomial })
         for (bool plateTable : { false, true })
             for (double inverseCapacitance : { 4000.0, 2127660.0 })
-            {
-                StandInStage s(law, plateTable, inverseCapacitance);
-                TriodeStage stage(s.constants, 192000.0f);
-                std::vector<double> input(noise.size());
-                for (size_t i = 0; i < input.size(); ++i)
-                    input[i] =
-                        i < input.size() / 2 ? 100.0 * noise[i] : 100.0 * std::sin(2.0 * FilterTestKit::pi * 1000.0 * (double)i / 192000.0);
-                for (double v : run(stage, input))
-                    ASSERT_TRUE(std::isfinite(v));
-            }
+                for (TriodeCurveMean mean : { TriodeCurveMean::firstOrder, TriodeCurveMean::secondOrder })
+                {
+                    StandInStage s(law, plateTable, inverseCapacitance);
+                    TriodeStage stage(s.constants, 192000.0f, mean);
+                    std::vector<double> input(noise.size());
+                    for (size_t i = 0; i < input.size(); ++i)
+                        input[i] = i < input.size() / 2 ? 100.0 * noise[i]
+                                                        : 100.0 * std::sin(2.0 * FilterTestKit::pi * 1000.0 * (double)i / 192000.0);
+                    for (double v : run(stage, input))
+                        ASSERT_TRUE(std::isfinite(v));
+                }
 }
 
 TEST(PreampTriodeStage, RateChangesKeepTheStateAndResetRestoresTheOperatingPoint)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -65,18 +66,18 @@ Measurement measure(Channel& channel, int preamp, float hostRate, double frequen
 
 } // namespace
 
-// Disabled while it fails. At full gain the preamplifier models swing between cut-off and
-// saturation within a fraction of a sample at 176.4 kHz (a stage output moves by some 150 V), so
-// even with the valve curves taken as their means over each step (the transfer stages' over the
-// last two), some models still fold their harmonics above the oversampled Nyquist frequency back
-// into the band. Worst figures per model (1 to 5 kHz, 44.1 and 48 kHz): 0 -72, 1 -57, 2 -85,
-// 3 -59, 4 -55, 5 -62, 6 -57, 7 -40, 8 -40, 9 -54, 10 -44 dB; plainly sampled curves gave -24 dB
-// at worst. Run it with --gtest_also_run_disabled_tests to see each model's figures.
-TEST(RigvaleCoreAliasing, DISABLED_EveryPreampAtFullGainKeepsAliasesBelowFiftyDecibels)
+// At full gain the preamplifier models swing between cut-off and saturation within a fraction of a
+// sample at 176.4 kHz (a stage output moves by some 150 V). Every valve curve is taken as its mean
+// over the last step or two of its input, which band-limits the edges; sampled plainly the curves
+// left -24 dB at worst. Worst figures per model (1 to 5 kHz, 44.1 and 48 kHz): 0 -72, 1 -57.5,
+// 2 -85, 3 -59, 4 -55, 5 -62, 6 -57.5, 7 -54, 8 -55.5, 9 -54.5, 10 -53.5 dB, printed per model
+// with the figure at 10 kHz.
+TEST(RigvaleCoreAliasing, EveryPreampAtFullGainKeepsAliasesBelowFiftyDecibels)
 {
     Measurement worst{ -1000.0, 0.0 };
     int worstPreamp = -1;
     float worstRate = 0.0f;
+    std::vector<double> worstOfModel(RigvaleCore::preampCount, -1000.0);
     for (float hostRate : { 44100.0f, 48000.0f })
     {
         Channel channel(hostRate, 256);
@@ -85,6 +86,7 @@ TEST(RigvaleCoreAliasing, DISABLED_EveryPreampAtFullGainKeepsAliasesBelowFiftyDe
             {
                 const Measurement m = measure(channel, preamp, hostRate, hz);
                 EXPECT_LT(m.nonHarmonicDecibels, -50.0) << "preamp " << preamp << " at " << m.frequency << " Hz, host rate " << hostRate;
+                worstOfModel[(size_t)preamp] = std::max(worstOfModel[(size_t)preamp], m.nonHarmonicDecibels);
                 if (m.nonHarmonicDecibels > worst.nonHarmonicDecibels)
                 {
                     worst = m;
@@ -100,6 +102,6 @@ TEST(RigvaleCoreAliasing, DISABLED_EveryPreampAtFullGainKeepsAliasesBelowFiftyDe
     for (int preamp = 0; preamp < RigvaleCore::preampCount; ++preamp)
     {
         const Measurement m = measure(channel, preamp, 48000.0f, 10000.0);
-        std::printf("preamp %d, 10 kHz at 48 kHz: %.1f dB\n", preamp, m.nonHarmonicDecibels);
+        std::printf("preamp %d: worst %.1f dB, 10 kHz at 48 kHz %.1f dB\n", preamp, worstOfModel[(size_t)preamp], m.nonHarmonicDecibels);
     }
 }
