@@ -24,6 +24,7 @@ struct TriodeSecondOrderState
     WeightedCurveSecondAntiderivative integrals;
     TriodeSecondOrderMean mean;
     double h = 0.0;     // the previous sample's effective grid voltage
+    double value = 0.0; // the plate-voltage curve there
     double slope = 0.0; // the plate-voltage curve's mean slope over the previous step of h
     double move = 0.0;  // the previous sample's move of the cathode
 };
@@ -52,6 +53,7 @@ public:
         , grid{ owner.record.Ig, owner.record.Vg - owner.record.Vk }
         , d(owner.previous.d)
         , h1(state.h)
+        , value1(state.value)
         , slope1(state.slope)
         , move1(state.move)
     {
@@ -75,10 +77,11 @@ public:
             // The slope over the step; a step too short for the quotient takes the curve's
             // difference over a short interval around h.
             const double slope = dh > antialiasingMinimumStep || dh < -antialiasingMinimumStep
-                                     ? (at.curve - (*plateVoltage)(h1)) / dh
+                                     ? (at.curve - value1) / dh
                                      : ((*plateVoltage)(h + slopeInterval) - (*plateVoltage)(h - slopeInterval)) / (2.0 * slopeInterval);
             Vp = mean - move1 * 0.5 * (slope + slope1);
             slope1 = slope;
+            value1 = at.curve;
         }
         else
             Vp = Vth - Rth * mean + VkBefore;
@@ -92,6 +95,7 @@ public:
     void finish() noexcept
     {
         state.h = h1;
+        state.value = value1;
         state.slope = slope1;
         state.move = move1;
         stage.previous.d = d;
@@ -121,7 +125,7 @@ private:
     double Vk, Vprev, y, Ip;
     RelativeGridSolution grid;
     double u = 0.0, VkBefore = 0.0, d;
-    double h1, slope1, move1;
+    double h1, value1, slope1, move1;
 };
 
 } // namespace Ostrum

@@ -70,6 +70,7 @@ void TriodeStage::reset() noexcept
         const WeightedCurveSecondAntiderivative::Values at = secondOrder->integrals(d);
         secondOrder->mean.reset(d, at.second, at.first);
         secondOrder->h = d;
+        secondOrder->value = at.curve;
         secondOrder->slope = 0.0;
         secondOrder->move = 0.0;
     }

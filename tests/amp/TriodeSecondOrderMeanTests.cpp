@@ -15,17 +15,10 @@
 
 using namespace Ostrum;
 using PreampTestKit::OwnedCurveTable;
+using PreampTestKit::weightAt;
 
 namespace
 {
-
-double weightAt(const CurveWeight& w, double x)
-{
-    int piece = 0;
-    while (piece + 1 < w.count && x >= w.pieces[(size_t)piece + 1].start)
-        ++piece;
-    return w.pieces[(size_t)piece].a + w.pieces[(size_t)piece].b * x;
-}
 
 // G(x) and H(x), the integrals from 0 to x of curve times weight and of G times weight, by the
 // midpoint rule for G and the trapezoid rule over G's midpoints for H on a fine grid.
