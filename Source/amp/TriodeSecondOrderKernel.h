@@ -11,6 +11,7 @@
 // a gate that folds back like the curve itself). The cathode integrates the plain plate current of
 // each sample, as in the first-order kernel, so its recurrence takes no division.
 
+#include "Source/amp/LocalPiece.h"
 #include "Source/amp/TriodeSecondOrderMean.h"
 #include "Source/amp/TriodeStage.h"
 
@@ -37,7 +38,6 @@ public:
         , state(*owner.secondOrder)
         , plateCurrent(*owner.constants.plateCurrent)
         , plateVoltage(owner.constants.plateVoltage)
-        , polynomialLaw(owner.constants.gridLaw == GridLaw::polynomial)
         , quadratic(owner.constants.sourceConductance)
         , polynomial(owner.constants.sourceConductance)
         , leak(owner.record.dt * owner.constants.inverseCathodeCapacitance * owner.constants.cathodeConductance)
@@ -59,19 +59,30 @@ public:
     {
     }
 
-    [[gnu::always_inline]] double processSample(double input) noexcept
+    // The stage over a block, with the grid law and the plate form chosen once for it.
+    static void run(TriodeStage& stage, const double* in, double* out, int n) noexcept
+    {
+        const bool tableForm = stage.constants.plateVoltage != nullptr;
+        if (stage.constants.gridLaw == GridLaw::polynomial)
+            tableForm ? runAs<GridLaw::polynomial, true>(stage, in, out, n) : runAs<GridLaw::polynomial, false>(stage, in, out, n);
+        else
+            tableForm ? runAs<GridLaw::quadratic, true>(stage, in, out, n) : runAs<GridLaw::quadratic, false>(stage, in, out, n);
+    }
+
+    template <GridLaw Law, bool TableForm>
+    [[gnu::always_inline]] double processSampleOf(double input) noexcept
     {
         u = input;
         VkBefore = Vk;
         d = u - Vk;
-        grid = law(d);
+        grid = law<Law>(d);
         const double h = grid.h;
         const WeightedCurveSecondAntiderivative::Values at = state.integrals(h);
-        Ip = plateVoltage != nullptr ? plateCurrent(h) : at.curve;
+        Ip = TableForm ? plateCurrent(h) : at.curve;
         Vk = (Vk - leak * Vk) + drive * (Ip + grid.Ig);
-        const double mean = state.mean.next(d, at.second, [this](double x) { return state.integrals(law(x).h); });
+        const double mean = state.mean.next(d, at.second, [this](double x) { return state.integrals(law<Law>(x).h); });
         double Vp;
-        if (plateVoltage != nullptr)
+        if constexpr (TableForm)
         {
             const double dh = h - h1;
             // The slope over the step; a step too short for the quotient takes the curve's
@@ -112,13 +123,27 @@ public:
 private:
     static constexpr double slopeInterval = 1e-4;
 
-    RelativeGridSolution law(double x) const noexcept { return polynomialLaw ? polynomial.relative(x) : quadratic.relative(x); }
+    template <GridLaw Law>
+    [[gnu::always_inline]] RelativeGridSolution law(double x) const noexcept
+    {
+        if constexpr (Law == GridLaw::polynomial)
+            return polynomial.relative(x);
+        else
+            return quadratic.relative(x);
+    }
+
+    template <GridLaw Law, bool TableForm>
+    static void runAs(TriodeStage& stage, const double* in, double* out, int n) noexcept
+    {
+        SecondOrderKernel kernel(stage);
+        runThroughLocalPiece(in, out, n, [&](double x) { return kernel.processSampleOf<Law, TableForm>(x); });
+        kernel.finish();
+    }
 
     TriodeStage& stage;
     TriodeSecondOrderState& state;
     const CurveTable& plateCurrent;
     const CurveTable* plateVoltage;
-    bool polynomialLaw;
     QuadraticGridLaw quadratic;
     PolynomialGridLaw polynomial;
     double leak, drive, Vth, Rth, c, scale;

@@ -90,9 +90,7 @@ void TriodeStage::process(const double* in, double* out, int n) noexcept
         return;
     if (secondOrder)
     {
-        SecondOrderKernel kernel(*this);
-        runThroughLocalPiece(in, out, n, [&](double x) { return kernel.processSample(x); });
-        kernel.finish();
+        SecondOrderKernel::run(*this, in, out, n);
         return;
     }
     const bool tableForm = constants.plateVoltage != nullptr;
