@@ -72,6 +72,30 @@ WeightedCurveSecondAntiderivative::WeightedCurveSecondAntiderivative(const Curve
     const double secondAtZero = ofPiece(0.0, pieceOf(0.0)).second;
     for (int p = 0; p < weight.count; ++p)
         addToPiece(p, 0.0, -secondAtZero);
+
+    // H on an interval that one piece covers, H0 + s t (G0 (alpha + beta t / 2) + s t e(t)), as
+    // plain coefficients of t: the stage's sample then takes one polynomial instead of forming the
+    // integrals from the cubic.
+    covered.assign((std::size_t)table.intervals, 0);
+    septics.assign(8 * (std::size_t)table.intervals, 0.0);
+    for (int i = 0; i < table.intervals; ++i)
+    {
+        const int p = pieceOf(table.knots[i]);
+        if (p + 1 < pieceCount && starts[p + 1] < table.knots[i + 1])
+            continue;
+        covered[(std::size_t)i] = 1;
+        const double* c = table.rows + 4 * i;
+        const double alpha = a[p] + b[p] * table.knots[i], beta = b[p] * spacing, s = spacing;
+        const KnotValues& k = knotValues[(std::size_t)(i * pieceCount + p)];
+        const double r[5] = { alpha * c[0], (alpha * c[1] + beta * c[0]) * 0.5, (alpha * c[2] + beta * c[1]) / 3.0,
+                              (alpha * c[3] + beta * c[2]) * 0.25, beta * c[3] * 0.2 };
+        double* h = septics.data() + 8 * i;
+        h[0] = k.second;
+        h[1] = s * k.first * alpha;
+        h[2] = s * k.first * 0.5 * beta + s * s * alpha * r[0] * 0.5;
+        for (int m = 3; m <= 7; ++m)
+            h[m] = s * s * ((m - 2 <= 4 ? alpha * r[m - 2] : 0.0) + beta * r[m - 3]) / m;
+    }
 }
 
 WeightedCurveSecondAntiderivative::Values WeightedCurveSecondAntiderivative::ofPiece(double h, int p) const noexcept

@@ -47,7 +47,17 @@ public:
         if (h > table.lo && h < table.hi)
         {
             const CurveTable::Interval at = table.locate(h);
-            return local(table.rows + 4 * at.index, at.index, table.knots[at.index], spacing, at.t, h);
+            if (!covered[(std::size_t)at.index])
+                return local(table.rows + 4 * at.index, at.index, table.knots[at.index], spacing, at.t, h);
+            // One weight piece covers the interval: H is a septic in t, formed at construction.
+            const double* c = table.rows + 4 * at.index;
+            const double* k = septics.data() + 8 * at.index;
+            const double t = at.t, t2 = t * t, t4 = t2 * t2;
+            Values v;
+            v.curve = (c[0] + c[1] * t) + t2 * (c[2] + c[3] * t);
+            v.second = ((k[0] + k[1] * t) + t2 * (k[2] + k[3] * t)) + t4 * ((k[4] + k[5] * t) + t2 * (k[6] + k[7] * t));
+            v.first = onPiece(c, at.index, table.knots[at.index], spacing, t, pieceOf(h)).first;
+            return v;
         }
         // Outside, the rule itself gives the curve, bit for bit as the table does.
         if (h >= table.hi)
@@ -114,6 +124,9 @@ private:
     double starts[pieceCount]; // pieces past the weight's count start at infinity
     double a[pieceCount], b[pieceCount];
     std::vector<KnotValues> knotValues; // per knot, per piece
+    // Per interval: whether one weight piece covers it whole, and then H's coefficients in t.
+    std::vector<unsigned char> covered;
+    std::vector<double> septics;
     // The outside rules o + slope h as cubics of h - end, so the inside formula serves them.
     std::array<double, 4> below{}, above{};
 };

@@ -44,9 +44,12 @@ double plateVoltageShape(double x) { return 300.0 - 120.0 * (1.0 + std::tanh(0.8
 
 TEST(WeightedCurveSecondAntiderivative, MatchesTheIntegralsOfCurveTimesWeight)
 {
-    // A line below and a constant above, over [-4.2, 8.3): the weights' joins at 0 and 5 V fall
-    // inside it, and the arguments reach far outside on both sides.
-    const OwnedCurveTable table(-4.2, 125, plateCurrentShape, true, 1e-5);
+    // A line below and a constant above, over [-4.2, 8.3) and [-4.25, 8.25): the weights' joins at
+    // 0 and 5 V fall on knots of the first and inside intervals of the second (which take the
+    // general form instead of the interval's polynomial), and the arguments reach far outside on
+    // both sides.
+    const OwnedCurveTable onKnots(-4.2, 125, plateCurrentShape, true, 1e-5);
+    const OwnedCurveTable betweenKnots(-4.25, 125, plateCurrentShape, true, 1e-5);
     const double gs = 1.0 / 220000.0;
     const struct
     {
@@ -57,20 +60,22 @@ TEST(WeightedCurveSecondAntiderivative, MatchesTheIntegralsOfCurveTimesWeight)
         { "quadratic grid law", gridLawWeight(GridLaw::quadratic, gs) },
         { "polynomial grid law", gridLawWeight(GridLaw::polynomial, gs) },
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        const WeightedCurveSecondAntiderivative F(table.table, c.weight);
-        EXPECT_NEAR(F(0.0).first, 0.0, 1e-15);
-        EXPECT_NEAR(F(0.0).second, 0.0, 1e-15);
-        for (double x : { -300.0, -4.2, -3.05, -0.01, 0.01, 2.5, 4.99, 5.0, 5.3, 8.29, 8.3, 40.0, 300.0 })
+    for (const OwnedCurveTable* table : { &onKnots, &betweenKnots })
+        for (const auto& c : cases)
         {
-            const WeightedCurveSecondAntiderivative::Values expected = quadrature(table.table, c.weight, x), got = F(x);
-            EXPECT_EQ(got.curve, table.table(x)) << "x = " << x;
-            EXPECT_NEAR(got.first, expected.first, 1e-8 * std::abs(expected.first) + 1e-15) << "x = " << x;
-            EXPECT_NEAR(got.second, expected.second, 1e-8 * std::abs(expected.second) + 1e-15) << "x = " << x;
+            SCOPED_TRACE(testing::Message() << c.name << ", table from " << table->table.lo);
+            const CurveTable& t = table->table;
+            const WeightedCurveSecondAntiderivative F(t, c.weight);
+            EXPECT_NEAR(F(0.0).first, 0.0, 1e-15);
+            EXPECT_NEAR(F(0.0).second, 0.0, 1e-15);
+            for (double x : { -300.0, t.lo, -3.05, -0.01, 0.01, 2.5, 4.99, 5.0, 5.02, 5.3, t.hi - 0.01, t.hi, 40.0, 300.0 })
+            {
+                const WeightedCurveSecondAntiderivative::Values expected = quadrature(t, c.weight, x), got = F(x);
+                EXPECT_EQ(got.curve, t(x)) << "x = " << x;
+                EXPECT_NEAR(got.first, expected.first, 1e-8 * std::abs(expected.first) + 1e-15) << "x = " << x;
+                EXPECT_NEAR(got.second, expected.second, 1e-8 * std::abs(expected.second) + 1e-15) << "x = " << x;
+            }
         }
-    }
 }
 
 // After three inputs the mean is the curve's (through the grid law) mean under the triangular
