@@ -108,7 +108,10 @@ struct QuadraticGridLaw
     RelativeGridSolution relative(double d) const noexcept;
     GridSolution operator()(double u, double Vk) const noexcept;
 
-    double gs, gsSquared, fourKGs, inverseTwoK, solutionKnee, lineWeight, lineOffset;
+    // The solution below the knee as sqrt(rootOffset + rootSlope d) - rootShift, the square root
+    // of (gs^2 + 4 k gs d) / (2 k)^2 less gs / (2 k): one operation fewer between d and h, which the
+    // stage's cathode loop waits on.
+    double gs, rootOffset, rootSlope, rootShift, solutionKnee, lineWeight, lineOffset;
 };
 
 // The polynomial law: Vg = u - Rs Ig(Vg - Vk), and the grid current of that solution.
@@ -125,9 +128,9 @@ struct PolynomialGridLaw
 // take the kernel's address, and every output store could then alias its state.
 inline QuadraticGridLaw::QuadraticGridLaw(double sourceConductance) noexcept
     : gs(sourceConductance)
-    , gsSquared(gs * gs)
-    , fourKGs(4.0 * quadraticGridK * gs)
-    , inverseTwoK(1.0 / (2.0 * quadraticGridK))
+    , rootOffset(gs * gs / (4.0 * quadraticGridK * quadraticGridK))
+    , rootSlope(gs / quadraticGridK)
+    , rootShift(gs / (2.0 * quadraticGridK))
     , solutionKnee(gridKneeVolts + 25.0 * quadraticGridK / gs)
     , lineWeight(gs / (10.0 * quadraticGridK + gs))
     , lineOffset((gridKneeVolts * 10.0 * quadraticGridK - 25.0 * quadraticGridK) / (10.0 * quadraticGridK + gs))
@@ -153,7 +156,7 @@ inline RelativeGridSolution QuadraticGridLaw::relative(double d) const noexcept
     // quadratic law holds, above it the tangent line: Vg = ((Vk + 5) 10 k + u gs - 25 k) / (10 k + gs),
     // which is Vk + d gs / (10 k + gs) + (50 k - 25 k) / (10 k + gs).
     if (d < solutionKnee)
-        return { Ig, (std::sqrt(gsSquared + fourKGs * d) - gs) * inverseTwoK };
+        return { Ig, std::sqrt(rootOffset + rootSlope * d) - rootShift };
     return { Ig, d * lineWeight + lineOffset };
 }
 
@@ -292,7 +295,7 @@ public:
             current = stage.plateCurrentIntegral.withCurve(h);
             Ip = current.curve;
         }
-        Vk = (Vk - leak * Vk) + drive * (Ip + grid.Ig);
+        Vk = ((Vk - leak * Vk) + drive * grid.Ig) + drive * Ip;
         const double dd = d - last.d;
         double Vp;
         double plateCurrentArea = 0.0, plateVoltageArea = 0.0, plateVoltageValue = 0.0;
@@ -338,9 +341,9 @@ private:
     bool polynomialLaw;
     QuadraticGridLaw quadratic;
     PolynomialGridLaw polynomial;
-    // The cathode step Vk + dt (m (Ip + Ig) - gk Vk) / Ck as (Vk - dt gk / Ck Vk) + dt m / Ck (Ip + Ig):
-    // the part in Vk alone is ready before the plate current, so fewer operations lie between the
-    // plate current and the next sample's grid law.
+    // The cathode step Vk + dt (m (Ip + Ig) - gk Vk) / Ck as ((Vk - dt gk / Ck Vk) + dt m / Ck Ig) + dt m / Ck Ip:
+    // everything but the plate current's term is ready before the plate current, so only a multiply
+    // and an add lie between the plate current and the next sample's grid law.
     double leak, drive, Vth, Rth, c, scale;
     double Vk, Vprev, y, Ip;
     RelativeGridSolution grid;
