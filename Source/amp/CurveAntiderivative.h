@@ -27,6 +27,7 @@
 // a second antiderivative serves a second-order mean (CurveSecondAntiderivative, below).
 
 #include "Source/amp/CurveTable.h"
+#include "Source/amp/SecondOrderMean.h"
 
 #include <array>
 #include <cstddef>
@@ -270,69 +271,30 @@ private:
     Outside below{}, above{};
 };
 
-// Steps of the argument (volts) below which the second-order mean changes to a closer form: a step
-// shorter than this takes the first antiderivative at its midpoint instead of the quotient, and a
-// kernel shorter than the span takes its limiting form. Between them they keep the rounding of the
-// differences of F2 (which grow as the square of the argument) under a millivolt for arguments of
-// tens of volts, while the closed forms miss the true mean by well under that.
-inline constexpr double secondOrderMinimumStep = 1e-5;
-inline constexpr double secondOrderMinimumSpan = 1e-3;
-
-// The running state of the second-order mean of one curve along a signal.
+// The second-order mean of one curve along a signal, as the transfer stages take it. Their
+// arguments are tens of volts, where F2 reaches some 1e4: these thresholds keep the rounding of its
+// differences under a millivolt.
 class SecondOrderAntialiaser
 {
 public:
     // At rest at argument x, as after a long run of x.
-    void reset(const CurveSecondAntiderivative& F, double x) noexcept
-    {
-        x1 = x2 = x;
-        area1 = F.second(x);
-        mean1 = { F.first(x), 1.0 };
-    }
+    void reset(const CurveSecondAntiderivative& F, double x) noexcept { mean.reset(x, F.second(x), F.first(x)); }
 
     // The curve's mean under the kernel over the last three arguments, the newest x. It lags the
     // argument by one sample.
     double next(const CurveSecondAntiderivative& F, double x) noexcept
     {
-        const double area = F.second(x);
-        const double step = x - x1;
-        // The mean of F1 over the step, kept as a quotient: with the previous one's it forms the
-        // value with a single division per sample, which is what bounds the stage's speed.
-        const Quotient mean = step > secondOrderMinimumStep || step < -secondOrderMinimumStep ? Quotient{ area - area1, step }
-                                                                                              : Quotient{ F.first(0.5 * (x + x1)), 1.0 };
-        const double span = x - x2;
-        const double value = span > secondOrderMinimumSpan || span < -secondOrderMinimumSpan
-                                 ? 2.0 * (mean.numerator * mean1.denominator - mean1.numerator * mean.denominator)
-                                       / (mean.denominator * mean1.denominator * span)
-                                 : folded(F, x, span);
-        x2 = x1;
-        x1 = x;
-        area1 = area;
-        mean1 = mean;
-        return value;
+        return mean.next(x, F.second(x), [&F](double at) { return Values{ F.curve(at), F.first(at), F.second(at) }; });
     }
 
 private:
-    // The signal went from x2 to x1 and back to about x2: the kernel is a ramp from x1 up to the
-    // mean c of x and x2, and its mean of f is 2 / e^2 (e F1(c) - (F2(c) - F2(x1))) with e = c - x1.
-    // For a short ramp the curve at the kernel's centroid is closer than that.
-    double folded(const CurveSecondAntiderivative& F, double x, double span) const noexcept
+    struct Values
     {
-        const double c = x - 0.5 * span;
-        const double e = c - x1;
-        if (e > secondOrderMinimumSpan || e < -secondOrderMinimumSpan)
-            return 2.0 / e * (F.first(c) - (F.second(c) - area1) / e);
-        return F.curve((x + x1 + x2) * (1.0 / 3.0));
-    }
-
-    struct Quotient
-    {
-        double numerator, denominator;
+        double curve, first, second;
     };
 
-    double x1 = 0.0, x2 = 0.0;
-    double area1 = 0.0;         // F2(x1)
-    Quotient mean1{ 0.0, 1.0 }; // the mean of F1 from x2 to x1
+    static constexpr SecondOrderMeanThresholds limits{ 1e-5, 1e-3 };
+    SecondOrderMean<limits> mean;
 };
 
 } // namespace Ostrum

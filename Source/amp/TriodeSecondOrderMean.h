@@ -21,6 +21,7 @@
 
 #include "Source/amp/CurveAntiderivative.h"
 #include "Source/amp/CurveTable.h"
+#include "Source/amp/SecondOrderMean.h"
 
 #include <array>
 #include <cstddef>
@@ -131,76 +132,10 @@ private:
     std::array<double, 4> below{}, above{};
 };
 
-// Steps of the input (volts) below which the mean takes a closer form: a step shorter than this
-// takes G at the step's midpoint instead of the quotient, a kernel narrower than the span its
-// limiting form. A triode's input swings by up to a few hundred volts, where H reaches some 1e6
-// (volts cubed on the plate-voltage curve), so the thresholds are ten times wider than a transfer
-// stage's: the rounding of the differences of H stays under a millivolt on the plate.
-inline constexpr double triodeSecondOrderMinimumStep = 1e-4;
-inline constexpr double triodeSecondOrderMinimumSpan = 1e-2;
-
-// The running state of the second-order mean of one curve along the stage's input.
-class TriodeSecondOrderMean
-{
-public:
-    // At rest at input d, as after a long run of d; `area` is F2(d).
-    void reset(double d, double area, double first) noexcept
-    {
-        d1 = d2 = d;
-        area1 = area;
-        mean1 = { first, 1.0 };
-    }
-
-    // The curve's mean under the kernel over the last three inputs, the newest d with F2(d) =
-    // area. It lags the input by one sample. `curves` maps an input to the Values at its h (only
-    // the closer forms need it).
-    template <typename Curves>
-    double next(double d, double area, Curves&& curves) noexcept
-    {
-        const double step = d - d1;
-        // The mean of F1 over the step kept as a quotient, so that the value takes one division.
-        const Quotient mean = step > triodeSecondOrderMinimumStep || step < -triodeSecondOrderMinimumStep
-                                  ? Quotient{ area - area1, step }
-                                  : Quotient{ curves(0.5 * (d + d1)).first, 1.0 };
-        const double span = d - d2;
-        double value;
-        if (span > triodeSecondOrderMinimumSpan || span < -triodeSecondOrderMinimumSpan)
-            value = 2.0 * (mean.numerator * mean1.denominator - mean1.numerator * mean.denominator)
-                    / (mean.denominator * mean1.denominator * span);
-        else
-            value = folded(d, span, curves);
-        d2 = d1;
-        d1 = d;
-        area1 = area;
-        mean1 = mean;
-        return value;
-    }
-
-private:
-    // The input went from d2 to d1 and back to about d2: the kernel is a ramp from d1 up to the
-    // mean m of d and d2, whose mean of f is 2 / e^2 (e F1(m) - (F2(m) - F2(d1))) with e = m - d1;
-    // a short ramp takes the curve at the kernel's centroid.
-    template <typename Curves>
-    double folded(double d, double span, Curves&& curves) const noexcept
-    {
-        const double m = d - 0.5 * span;
-        const double e = m - d1;
-        if (e > triodeSecondOrderMinimumSpan || e < -triodeSecondOrderMinimumSpan)
-        {
-            const WeightedCurveSecondAntiderivative::Values at = curves(m);
-            return 2.0 / e * (at.first - (at.second - area1) / e);
-        }
-        return curves((d + d1 + d2) * (1.0 / 3.0)).curve;
-    }
-
-    struct Quotient
-    {
-        double numerator, denominator;
-    };
-
-    double d1 = 0.0, d2 = 0.0;
-    double area1 = 0.0;         // F2(d1)
-    Quotient mean1{ 0.0, 1.0 }; // the mean of F1 from d2 to d1
-};
+// A triode's input swings by up to a few hundred volts, where H reaches some 1e6 (volts cubed on the
+// plate-voltage curve), so its thresholds are ten times wider than a transfer stage's: the rounding
+// of the differences of H stays under a millivolt on the plate. `next` takes the input d with
+// H(h(d)) and a map from an input to the Values at its h.
+using TriodeSecondOrderMean = SecondOrderMean<SecondOrderMeanThresholds{ 1e-4, 1e-2 }>;
 
 } // namespace Ostrum
