@@ -30,27 +30,12 @@ struct TriodeSecondOrderState
     double move = 0.0;  // the previous sample's move of the cathode
 };
 
-class TriodeStage::SecondOrderKernel
+class TriodeStage::SecondOrderKernel : private TriodeStage::KernelCore
 {
 public:
     explicit SecondOrderKernel(TriodeStage& owner) noexcept
-        : stage(owner)
+        : KernelCore(owner)
         , state(*owner.secondOrder)
-        , plateCurrent(*owner.constants.plateCurrent)
-        , plateVoltage(owner.constants.plateVoltage)
-        , quadratic(owner.constants.sourceConductance)
-        , polynomial(owner.constants.sourceConductance)
-        , leak(owner.record.dt * owner.constants.inverseCathodeCapacitance * owner.constants.cathodeConductance)
-        , drive(owner.record.dt * owner.constants.inverseCathodeCapacitance * owner.constants.cathodeMultiplier)
-        , Vth(owner.constants.loadLineVoltage)
-        , Rth(owner.constants.loadLineResistance)
-        , c(owner.record.c)
-        , scale(owner.constants.outputScale)
-        , Vk(owner.record.Vk)
-        , Vprev(owner.record.Vprev)
-        , y(owner.record.y)
-        , Ip(owner.record.Ip)
-        , grid{ owner.record.Ig, owner.record.Vg - owner.record.Vk }
         , d(owner.previous.d)
         , h1(state.h)
         , value1(state.value)
@@ -111,26 +96,11 @@ public:
         state.move = move1;
         stage.previous.d = d;
         stage.previous.h = h1;
-        TriodeStageRecord& record = stage.record;
-        record.Vk = Vk;
-        record.Vprev = Vprev;
-        record.y = y;
-        record.Ip = Ip;
-        record.Ig = grid.Ig;
-        record.Vg = d > 0.0 ? VkBefore + grid.h : u;
+        storeRecord(d);
     }
 
 private:
     static constexpr double slopeInterval = 1e-4;
-
-    template <GridLaw Law>
-    [[gnu::always_inline]] RelativeGridSolution law(double x) const noexcept
-    {
-        if constexpr (Law == GridLaw::polynomial)
-            return polynomial.relative(x);
-        else
-            return quadratic.relative(x);
-    }
 
     template <GridLaw Law, bool TableForm>
     static void runAs(TriodeStage& stage, const double* in, double* out, int n) noexcept
@@ -140,16 +110,8 @@ private:
         kernel.finish();
     }
 
-    TriodeStage& stage;
     TriodeSecondOrderState& state;
-    const CurveTable& plateCurrent;
-    const CurveTable* plateVoltage;
-    QuadraticGridLaw quadratic;
-    PolynomialGridLaw polynomial;
-    double leak, drive, Vth, Rth, c, scale;
-    double Vk, Vprev, y, Ip;
-    RelativeGridSolution grid;
-    double u = 0.0, VkBefore = 0.0, d;
+    double d;
     double h1, value1, slope1, move1;
 };
 

@@ -223,6 +223,7 @@ public:
     const TriodeStageConstants& getConstants() const noexcept { return constants; }
     double getOutputResistance() const noexcept { return record.Rout; }
 
+    class KernelCore;
     class Kernel;
     class SecondOrderKernel;
 
@@ -249,13 +250,72 @@ private:
     std::unique_ptr<TriodeSecondOrderState> secondOrder; // the second-order mean only
 };
 
+// What both kernels of a stage hold over a run of samples: the per-sample constants and the running
+// state of the grid law, the cathode and the DC blocker, copied out of the stage so that they live
+// in registers (not behind the stage's memory, which any output store might alias).
+class TriodeStage::KernelCore
+{
+protected:
+    explicit KernelCore(TriodeStage& owner) noexcept
+        : stage(owner)
+        , plateCurrent(*owner.constants.plateCurrent)
+        , plateVoltage(owner.constants.plateVoltage)
+        , quadratic(owner.constants.sourceConductance)
+        , polynomial(owner.constants.sourceConductance)
+        , leak(owner.record.dt * owner.constants.inverseCathodeCapacitance * owner.constants.cathodeConductance)
+        , drive(owner.record.dt * owner.constants.inverseCathodeCapacitance * owner.constants.cathodeMultiplier)
+        , Vth(owner.constants.loadLineVoltage)
+        , Rth(owner.constants.loadLineResistance)
+        , c(owner.record.c)
+        , scale(owner.constants.outputScale)
+        , Vk(owner.record.Vk)
+        , Vprev(owner.record.Vprev)
+        , y(owner.record.y)
+        , Ip(owner.record.Ip)
+        , grid{ owner.record.Ig, owner.record.Vg - owner.record.Vk }
+    {
+    }
+
+    template <GridLaw Law>
+    [[gnu::always_inline]] RelativeGridSolution law(double d) const noexcept
+    {
+        if constexpr (Law == GridLaw::polynomial)
+            return polynomial.relative(d);
+        else
+            return quadratic.relative(d);
+    }
+
+    // The running state back into the stage's record; d is the last sample's input u - Vk.
+    void storeRecord(double d) const noexcept
+    {
+        TriodeStageRecord& record = stage.record;
+        record.Vk = Vk;
+        record.Vprev = Vprev;
+        record.y = y;
+        record.Ip = Ip;
+        record.Ig = grid.Ig;
+        record.Vg = d > 0.0 ? VkBefore + grid.h : u;
+    }
+
+    TriodeStage& stage;
+    const CurveTable& plateCurrent;
+    const CurveTable* plateVoltage;
+    QuadraticGridLaw quadratic;
+    PolynomialGridLaw polynomial;
+    // The cathode step Vk + dt (m (Ip + Ig) - gk Vk) / Ck takes leak = dt gk / Ck and drive = dt m / Ck.
+    double leak, drive, Vth, Rth, c, scale;
+    double Vk, Vprev, y, Ip;
+    RelativeGridSolution grid;
+    double u = 0.0, VkBefore = 0.0;
+};
+
 // The stage sample by sample, for a run of samples: the running state and the per-sample
 // constants live in the kernel (so in registers, not behind the stage's memory, which any output
 // store might alias), and finish() writes the state back. Callers that interleave elements sample
 // by sample use it; the block form runs on it too, so the stage's arithmetic exists once.
 //
 // A kernel takes at least one sample before finish(); nothing else may touch the stage meanwhile.
-class TriodeStage::Kernel
+class TriodeStage::Kernel : private TriodeStage::KernelCore
 {
 public:
     explicit Kernel(TriodeStage& owner) noexcept;
@@ -277,10 +337,7 @@ public:
         u = input;
         VkBefore = Vk;
         const double d = u - Vk;
-        if constexpr (Law == GridLaw::polynomial)
-            grid = polynomial.relative(d);
-        else
-            grid = quadratic.relative(d);
+        grid = law<Law>(d);
         const double h = grid.h;
         // The cathode node integrates the plate current of the sample itself: it is the only
         // state carried from sample to sample, so the mean over the step stays off that chain (and
@@ -295,6 +352,9 @@ public:
             current = stage.plateCurrentIntegral.withCurve(h);
             Ip = current.curve;
         }
+        // ((Vk - leak Vk) + drive Ig) + drive Ip: everything but the plate current's term is ready
+        // before the plate current, so only a multiply and an add lie between the plate current
+        // and the next sample's grid law.
         Vk = ((Vk - leak * Vk) + drive * grid.Ig) + drive * Ip;
         const double dd = d - last.d;
         double Vp;
@@ -335,54 +395,19 @@ public:
     void finish() noexcept;
 
 private:
-    TriodeStage& stage;
-    const CurveTable& plateCurrent;
-    const CurveTable* plateVoltage;
     bool polynomialLaw;
-    QuadraticGridLaw quadratic;
-    PolynomialGridLaw polynomial;
-    // The cathode step Vk + dt (m (Ip + Ig) - gk Vk) / Ck as ((Vk - dt gk / Ck Vk) + dt m / Ck Ig) + dt m / Ck Ip:
-    // everything but the plate current's term is ready before the plate current, so only a multiply
-    // and an add lie between the plate current and the next sample's grid law.
-    double leak, drive, Vth, Rth, c, scale;
-    double Vk, Vprev, y, Ip;
-    RelativeGridSolution grid;
-    double u = 0.0, VkBefore = 0.0;
     Antialiasing last;
 };
 
 inline TriodeStage::Kernel::Kernel(TriodeStage& owner) noexcept
-    : stage(owner)
-    , plateCurrent(*owner.constants.plateCurrent)
-    , plateVoltage(owner.constants.plateVoltage)
-    , polynomialLaw(owner.constants.gridLaw == GridLaw::polynomial)
-    , quadratic(owner.constants.sourceConductance)
-    , polynomial(owner.constants.sourceConductance)
-    , leak(owner.record.dt * owner.constants.inverseCathodeCapacitance * owner.constants.cathodeConductance)
-    , drive(owner.record.dt * owner.constants.inverseCathodeCapacitance * owner.constants.cathodeMultiplier)
-    , Vth(owner.constants.loadLineVoltage)
-    , Rth(owner.constants.loadLineResistance)
-    , c(owner.record.c)
-    , scale(owner.constants.outputScale)
-    , Vk(owner.record.Vk)
-    , Vprev(owner.record.Vprev)
-    , y(owner.record.y)
-    , Ip(owner.record.Ip)
-    , grid{ owner.record.Ig, owner.record.Vg - owner.record.Vk }
-    , last(owner.previous)
+    : KernelCore(owner), polynomialLaw(owner.constants.gridLaw == GridLaw::polynomial), last(owner.previous)
 {
 }
 
 inline void TriodeStage::Kernel::finish() noexcept
 {
     stage.previous = last;
-    TriodeStageRecord& record = stage.record;
-    record.Vk = Vk;
-    record.Vprev = Vprev;
-    record.y = y;
-    record.Ip = Ip;
-    record.Ig = grid.Ig;
-    record.Vg = last.d > 0.0 ? VkBefore + grid.h : u;
+    storeRecord(last.d);
 }
 
 } // namespace Ostrum
