@@ -58,51 +58,68 @@ inline void accumulateTail(float* outRe, float* outIm, const float* a, const flo
     }
 }
 
-void accumulateSse(float* outRe, float* outIm, const float* a, const float* b, std::ptrdiff_t imagOffset, std::ptrdiff_t step, int count,
-                   int n) noexcept
+// Lanes of floats as the compiler's generic vectors: the arithmetic below is written once and
+// becomes four-wide instructions in the baseline kernel and eight-wide ones in the AVX kernel,
+// into which it is inlined.
+typedef float FourLanes __attribute__((vector_size(16)));
+typedef float EightLanes __attribute__((vector_size(32)));
+
+// Through references, not by value: a 32-byte vector passed by value in a baseline function would
+// change the calling convention.
+template <typename Lanes>
+[[gnu::always_inline]] inline void loadLanes(Lanes& v, const float* p) noexcept
 {
-    const int whole = n & ~3;
-    for (int j = 0; j < whole; j += 4)
+    std::memcpy(&v, p, sizeof v);
+}
+
+template <typename Lanes>
+[[gnu::always_inline]] inline void storeLanes(float* p, const Lanes& v) noexcept
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Each lane's sums stay in registers across the count products; every operation is that of the
+// one-bin tail, in the same order, so all widths give the same sums to the last bit.
+template <typename Lanes>
+[[gnu::always_inline]] inline void accumulateInLanes(float* outRe, float* outIm, const float* a, const float* b, std::ptrdiff_t imagOffset,
+                                                     std::ptrdiff_t step, int count, int n) noexcept
+{
+    constexpr int width = static_cast<int>(sizeof(Lanes) / sizeof(float));
+    const int whole = n & ~(width - 1);
+    for (int j = 0; j < whole; j += width)
     {
-        __m128 sumRe = _mm_loadu_ps(outRe + j);
-        __m128 sumIm = _mm_loadu_ps(outIm + j);
+        Lanes sumRe, sumIm;
+        loadLanes(sumRe, outRe + j);
+        loadLanes(sumIm, outIm + j);
         for (int k = 0; k < count; ++k)
         {
             const float* ak = a + k * step + j;
             const float* bk = b + k * step + j;
-            const __m128 ar = _mm_loadu_ps(ak), ai = _mm_loadu_ps(ak + imagOffset);
-            const __m128 br = _mm_loadu_ps(bk), bi = _mm_loadu_ps(bk + imagOffset);
-            sumRe = _mm_add_ps(sumRe, _mm_sub_ps(_mm_mul_ps(ar, br), _mm_mul_ps(ai, bi)));
-            sumIm = _mm_add_ps(sumIm, _mm_add_ps(_mm_mul_ps(ar, bi), _mm_mul_ps(ai, br)));
+            Lanes ar, ai, br, bi;
+            loadLanes(ar, ak);
+            loadLanes(ai, ak + imagOffset);
+            loadLanes(br, bk);
+            loadLanes(bi, bk + imagOffset);
+            sumRe = sumRe + (ar * br - ai * bi);
+            sumIm = sumIm + (ar * bi + ai * br);
         }
-        _mm_storeu_ps(outRe + j, sumRe);
-        _mm_storeu_ps(outIm + j, sumIm);
+        storeLanes(outRe + j, sumRe);
+        storeLanes(outIm + j, sumIm);
     }
     accumulateTail(outRe, outIm, a, b, imagOffset, step, count, whole, n);
+}
+
+void accumulateSse(float* outRe, float* outIm, const float* a, const float* b, std::ptrdiff_t imagOffset, std::ptrdiff_t step, int count,
+                   int n) noexcept
+{
+    accumulateInLanes<FourLanes>(outRe, outIm, a, b, imagOffset, step, count, n);
 }
 
 // AVX without FMA: the same operations as the four-wide form, so the same rounding.
 __attribute__((target("avx"))) void accumulateAvx(float* outRe, float* outIm, const float* a, const float* b, std::ptrdiff_t imagOffset,
                                                   std::ptrdiff_t step, int count, int n) noexcept
 {
-    const int whole = n & ~7;
-    for (int j = 0; j < whole; j += 8)
-    {
-        __m256 sumRe = _mm256_loadu_ps(outRe + j);
-        __m256 sumIm = _mm256_loadu_ps(outIm + j);
-        for (int k = 0; k < count; ++k)
-        {
-            const float* ak = a + k * step + j;
-            const float* bk = b + k * step + j;
-            const __m256 ar = _mm256_loadu_ps(ak), ai = _mm256_loadu_ps(ak + imagOffset);
-            const __m256 br = _mm256_loadu_ps(bk), bi = _mm256_loadu_ps(bk + imagOffset);
-            sumRe = _mm256_add_ps(sumRe, _mm256_sub_ps(_mm256_mul_ps(ar, br), _mm256_mul_ps(ai, bi)));
-            sumIm = _mm256_add_ps(sumIm, _mm256_add_ps(_mm256_mul_ps(ar, bi), _mm256_mul_ps(ai, br)));
-        }
-        _mm256_storeu_ps(outRe + j, sumRe);
-        _mm256_storeu_ps(outIm + j, sumIm);
-    }
-    accumulateTail(outRe, outIm, a, b, imagOffset, step, count, whole, n);
+    accumulateInLanes<EightLanes>(outRe, outIm, a, b, imagOffset, step, count, n);
 }
 
 using AccumulateKernel = void (*)(float*, float*, const float*, const float*, std::ptrdiff_t, std::ptrdiff_t, int, int) noexcept;
