@@ -36,6 +36,16 @@ public:
     // n doubles from in into out; the two may be the same buffer.
     virtual void process(const double* in, double* out, int n) = 0;
 
+    // The left and the right channel's power amplifiers together: this one on inL/outL, right on
+    // inR/outR, with the same result as this->process followed by right.process. The default runs
+    // them one after the other; a model whose two instances can share one loop overrides it so the
+    // two dependency chains overlap. right is a distinct instance of the same model.
+    virtual void processPaired(RigvalePowerampModel& right, const double* inL, double* outL, const double* inR, double* outR, int n)
+    {
+        process(inL, outL, n);
+        right.process(inR, outR, n);
+    }
+
     // Out-of-range indices are ignored.
     virtual void setTube(int index) = 0;
     virtual int getTube() = 0;
