@@ -10,8 +10,6 @@ Ac30Preamp::Ac30Preamp(float rate)
 {
 }
 
-void Ac30Preamp::processStages(const double* in, double* out, int n) { runPreampChain(in, out, n, input, t1, gain, t2); }
-
 void Ac30Preamp::setParameter(int index, float value)
 {
     if (index == 0)

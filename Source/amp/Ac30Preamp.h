@@ -16,12 +16,17 @@ class Ac30Preamp : public PreampChainModel<Ac30Preamp>
 public:
     explicit Ac30Preamp(float rate);
 
-    void processStages(const double* in, double* out, int n) override;
     void setParameter(int index, float value) override;
 
 private:
     friend PreampChainModel<Ac30Preamp>;
     auto chainElements() { return std::tie(input, t1, gain, t2); }
+
+    template <typename Run>
+    void stageChain(Run&& run)
+    {
+        run(input, t1, gain, t2);
+    }
 
     Ac30Filter1 input;
     TriodeStage t1;

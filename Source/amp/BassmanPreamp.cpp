@@ -10,8 +10,6 @@ BassmanPreamp::BassmanPreamp(float rate)
 {
 }
 
-void BassmanPreamp::processStages(const double* in, double* out, int n) { runPreampChain(in, out, n, input, t1, gain, s1); }
-
 void BassmanPreamp::setParameter(int index, float value)
 {
     if (index == 0)

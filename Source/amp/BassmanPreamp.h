@@ -16,12 +16,17 @@ class BassmanPreamp : public PreampChainModel<BassmanPreamp>
 public:
     explicit BassmanPreamp(float rate);
 
-    void processStages(const double* in, double* out, int n) override;
     void setParameter(int index, float value) override;
 
 private:
     friend PreampChainModel<BassmanPreamp>;
     auto chainElements() { return std::tie(input, t1, gain, s1); }
+
+    template <typename Run>
+    void stageChain(Run&& run)
+    {
+        run(input, t1, gain, s1);
+    }
 
     BassmanFilter1 input;
     TriodeStage t1;

@@ -20,11 +20,6 @@ Evh5153Preamp::Evh5153Preamp(float rate)
 {
 }
 
-void Evh5153Preamp::processStages(const double* in, double* out, int n)
-{
-    runPreampChain(in, out, n, input, t1, gain, t2, coupling3, s1, coupling4, t3, coupling5, s2);
-}
-
 void Evh5153Preamp::setParameter(int index, float value)
 {
     if (index == 0)

@@ -16,12 +16,17 @@ class Evh5153Preamp : public PreampChainModel<Evh5153Preamp>
 public:
     explicit Evh5153Preamp(float rate);
 
-    void processStages(const double* in, double* out, int n) override;
     void setParameter(int index, float value) override;
 
 private:
     friend PreampChainModel<Evh5153Preamp>;
     auto chainElements() { return std::tie(input, t1, gain, t2, coupling3, s1, coupling4, t3, coupling5, s2); }
+
+    template <typename Run>
+    void stageChain(Run&& run)
+    {
+        run(input, t1, gain, t2, coupling3, s1, coupling4, t3, coupling5, s2);
+    }
 
     Evh5153Filter1 input;
     TriodeStage t1;

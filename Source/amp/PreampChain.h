@@ -6,6 +6,11 @@
 
 #include "framework/dsp/VicanekFilter.h"
 
+#include <cstddef>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
 namespace Ostrum
 {
 
@@ -59,6 +64,43 @@ void runPreampChain(const double* in, double* out, int n, First& first, Rest&...
 {
     first.process(in, out, n);
     (rest.process(out, out, n), ...);
+}
+
+// Two instances of one element type (the left and the right channel's) over their own blocks:
+// in one loop through the type's processPair where it has one, else one after the other. Either
+// way each gives what its own process gives.
+template <typename Element>
+void processChainElementPair(Element& left, Element& right, const double* inL, double* outL, const double* inR, double* outR, int n)
+{
+    if constexpr (requires { Element::processPair(left, right, inL, outL, inR, outR, n); })
+        Element::processPair(left, right, inL, outL, inR, outR, n);
+    else
+    {
+        left.process(inL, outL, n);
+        right.process(inR, outR, n);
+    }
+}
+
+// Two chains, the left and the right channel's, each exactly as runPreampChain runs it. Chains of
+// the same element types run element by element as pairs; chains that differ (two paths of a
+// model) run one after the other.
+template <typename... Left, typename... Right>
+void runPreampChainPair(const double* inL, double* outL, const double* inR, double* outR, int n, std::tuple<Left&...> left,
+                        std::tuple<Right&...> right)
+{
+    if constexpr (std::is_same_v<std::tuple<Left...>, std::tuple<Right...>>)
+    {
+        [&]<std::size_t... i>(std::index_sequence<i...>)
+        {
+            (processChainElementPair(std::get<i>(left), std::get<i>(right), i == 0 ? inL : outL, outL, i == 0 ? inR : outR, outR, n), ...);
+        }
+        (std::index_sequence_for<Left...>{});
+    }
+    else
+    {
+        std::apply([&](auto&... elements) { runPreampChain(inL, outL, n, elements...); }, left);
+        std::apply([&](auto&... elements) { runPreampChain(inR, outR, n, elements...); }, right);
+    }
 }
 
 // Stages take the new dt and DC blocker, filters and sections redesign; signal state stays.

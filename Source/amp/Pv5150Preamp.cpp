@@ -22,11 +22,6 @@ Pv5150Preamp::Pv5150Preamp(float rate)
 {
 }
 
-void Pv5150Preamp::processStages(const double* in, double* out, int n)
-{
-    runPreampChain(in, out, n, input, t1, gain, t2, coupling3, s1, coupling4, t3, coupling5, s2, coupling6, s3);
-}
-
 void Pv5150Preamp::setParameter(int index, float value)
 {
     if (index == 0)

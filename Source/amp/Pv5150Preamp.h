@@ -15,12 +15,17 @@ class Pv5150Preamp : public PreampChainModel<Pv5150Preamp>
 public:
     explicit Pv5150Preamp(float rate);
 
-    void processStages(const double* in, double* out, int n) override;
     void setParameter(int index, float value) override;
 
 private:
     friend PreampChainModel<Pv5150Preamp>;
     auto chainElements() { return std::tie(input, t1, gain, t2, coupling3, s1, coupling4, t3, coupling5, s2, coupling6, s3); }
+
+    template <typename Run>
+    void stageChain(Run&& run)
+    {
+        run(input, t1, gain, t2, coupling3, s1, coupling4, t3, coupling5, s2, coupling6, s3);
+    }
 
     Pv5150Filter1 input;
     TriodeStage t1;

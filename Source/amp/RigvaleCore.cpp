@@ -1,5 +1,6 @@
 #include "Source/amp/RigvaleCore.h"
 
+#include "Source/amp/PreampChain.h"
 #include "Source/amp/RigvalePreampModels.h"
 #include "Source/amp/generated/RigvaleCoreGainTable.h"
 #include "Source/effects/AddWithGain.h"
@@ -244,21 +245,59 @@ void RigvaleCore::monoKernel(const double* in, double* out, int n) noexcept
         processSlice(in + done, out + done, std::min(slice, n - done));
 }
 
+bool RigvaleCore::processMonoPair(PairedMonoProcessor& partner, const double* inL, double* outL, const double* inR, double* outR,
+                                  int n) noexcept
+{
+    // What processMono does for each core, step by step: the unit base begins the block and
+    // would run the status-On operation (the kit's, which takes the record, then monoKernel);
+    // monoKernel slices by the dry buffer. Only the order between the two cores differs, and no
+    // step of one core reads the other's state.
+    auto& right = static_cast<RigvaleCore&>(partner);
+    if (n > dryBuffer.getAllocatedSize() || n > right.dryBuffer.getAllocatedSize())
+        return false;
+    if (!beginWholeMonoBlockOn(n) || !right.beginWholeMonoBlockOn(n))
+        return false;
+    refreshSettings();
+    right.refreshSettings();
+    if (n <= 0)
+        return true;
+    processFront(inL, outL, n);
+    right.processFront(inR, outR, n);
+    if (sharesAmplifierWith(right))
+        amplifyPair(right, outL, outR, n);
+    else
+    {
+        (this->*ampPath)(outL, n);
+        (right.*right.ampPath)(outR, n);
+    }
+    mixDry(outL, n);
+    right.mixDry(outR, n);
+    return true;
+}
+
 void RigvaleCore::processSlice(const double* in, double* out, int n) noexcept
+{
+    processFront(in, out, n);
+    (this->*ampPath)(out, n);
+    mixDry(out, n);
+}
+
+void RigvaleCore::processFront(const double* in, double* out, int n) noexcept
 {
     // At "Direct Dry Level" 0 (its default) the dry mix adds nothing, so neither the copy of the
     // input (which the in-place processing below overwrites) nor the mix is made.
-    const bool mixDry = dryGain != 0.0;
-    double* dry = dryBuffer.getChannel(0);
-    if (mixDry)
-        std::memcpy(dry, in, (size_t)n * sizeof(double));
+    if (dryGain != 0.0)
+        std::memcpy(dryBuffer.getChannel(0), in, (size_t)n * sizeof(double));
     stomps[0]->processMono(in, out, n);
     for (int s = 1; s < stompCount; ++s)
         stomps[s]->processMono(out, out, n);
     preEq.processMono(out, out, n);
-    (this->*ampPath)(out, n);
-    if (mixDry)
-        addWithGain(dryGain, dry, out, n);
+}
+
+void RigvaleCore::mixDry(double* out, int n) noexcept
+{
+    if (dryGain != 0.0)
+        addWithGain(dryGain, dryBuffer.getChannel(0), out, n);
 }
 
 void RigvaleCore::amplify(double* buffer, int n) noexcept
@@ -270,6 +309,43 @@ void RigvaleCore::amplify(double* buffer, int n) noexcept
     multiplyInPlace(generated::rigvaleCoreGainTable[preampIndex][gainColumn] * trimScale, buffer, n);
     powerAmps[powerAmpIndex]->process(buffer, buffer, n);
     multiplyInPlace(outputScale, buffer, n);
+}
+
+bool RigvaleCore::sharesAmplifierWith(const RigvaleCore& right) const noexcept
+{
+    return ampPath == &RigvaleCore::amplify && right.ampPath == &RigvaleCore::amplify && preampIndex == right.preampIndex
+           && tonestackSlot == right.tonestackSlot && gainColumn == right.gainColumn && powerAmpIndex == right.powerAmpIndex;
+}
+
+namespace
+{
+// The power amplifiers' pair entry where the model has one, else one after the other.
+template <typename PowerAmp>
+void processPowerAmpPair(PowerAmp& left, PowerAmp& right, double* l, double* r, int n) noexcept
+{
+    if constexpr (requires { left.processPaired(right, l, l, r, r, n); })
+        left.processPaired(right, l, l, r, r, n);
+    else
+    {
+        left.process(l, l, n);
+        right.process(r, r, n);
+    }
+}
+} // namespace
+
+void RigvaleCore::amplifyPair(RigvaleCore& right, double* l, double* r, int n) noexcept
+{
+    // The steps of amplify, each for both channels before the next.
+    RigvalePreampModel& preamp = *preamps[preampIndex];
+    preamp.processStagesPair(*right.preamps[preampIndex], l, l, r, r, n);
+    processChainElementPair(*tonestacks[tonestackSlot], *right.tonestacks[tonestackSlot], l, l, r, r, n);
+    preamp.processOutputStagePair(*right.preamps[preampIndex], l, l, r, r, n);
+    const double trim = generated::rigvaleCoreGainTable[preampIndex][gainColumn] * trimScale;
+    multiplyInPlace(trim, l, n);
+    multiplyInPlace(trim, r, n);
+    processPowerAmpPair(*powerAmps[powerAmpIndex], *right.powerAmps[powerAmpIndex], l, r, n);
+    multiplyInPlace(outputScale, l, n);
+    multiplyInPlace(outputScale, r, n);
 }
 
 void RigvaleCore::passThrough(double*, int) noexcept {}

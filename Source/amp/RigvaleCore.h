@@ -27,6 +27,7 @@
 #include "framework/application/units/Unit.h"
 #include "framework/core/OwnedPointersArray.h"
 #include "framework/core/TemporaryBufferHolder.h"
+#include "framework/dsp/PairedMonoProcessor.h"
 
 #include <cstdint>
 #include <memory>
@@ -51,7 +52,7 @@ struct RigvaleCoreModels
     std::unique_ptr<RigvalePowerampModel> (*powerAmp)(float rate);
 };
 
-class RigvaleCore : public Unit<double, RigvaleCore, RigvaleCoreSettings>
+class RigvaleCore : public Unit<double, RigvaleCore, RigvaleCoreSettings>, public PairedMonoProcessor
 {
 public:
     static constexpr int parameterCount = 64;
@@ -109,6 +110,16 @@ public:
     void setTonestackType(int type);
     void setPowerAmpIndex(int index);
 
+    // Audio thread: this core's block and its twin's (right, the other channel's core) in one
+    // pass, with exactly the result of processMono on each. Each core takes its own record and
+    // runs its stomps, pre-equaliser and dry mix as processMono does; the amplifier paths run
+    // element by element as pairs while both cores have the amplifier on with one selection
+    // (preamplifier, tonestack slot, trim column, power amplifier), else one after the other.
+    // Declines (false, nothing processed) when either core would not run its own processing
+    // over the block as one piece: not On, or a block longer than it is prepared for.
+    bool processMonoPair(PairedMonoProcessor& right, const double* inL, double* outL, const double* inR, double* outR,
+                         int n) noexcept override;
+
     // The selection in use (read on the processing thread, or while the core does not process).
     int getPreampIndex() const noexcept { return preampIndex; }
     int getTonestackSlot() const noexcept { return tonestackSlot; }
@@ -150,12 +161,21 @@ private:
     void rateChanged(float oldRate, float newRate);
     void blockSizeChanged(int newSize);
 
-    // The processing of one block of at most the dry buffer's size.
+    // The processing of one block of at most the dry buffer's size: the stomps and the
+    // pre-equaliser from in to out (keeping the dry copy where it is mixed), the amplifier path,
+    // then the dry mix.
     void processSlice(const double* in, double* out, int n) noexcept;
+    void processFront(const double* in, double* out, int n) noexcept;
+    void mixDry(double* out, int n) noexcept;
 
     // The two amplifier paths, in place.
     void amplify(double* buffer, int n) noexcept;
     void passThrough(double* buffer, int n) noexcept;
+
+    // The amplifier path of this core and of right on their own buffers, each element pair in
+    // one pass; both have the amplifier on with one selection.
+    bool sharesAmplifierWith(const RigvaleCore& right) const noexcept;
+    void amplifyPair(RigvaleCore& right, double* left, double* rightBuffer, int n) noexcept;
 
     // Loads the type's circuit variant into its tonestack and switches slot and trim column.
     void selectTonestack(int type) noexcept;

@@ -38,6 +38,22 @@ public:
             std::copy(in, in + n, out);
     }
 
+    // The two calls above for this model and its twin (another model of this type, the other
+    // channel's, with its own state and knobs): exactly what this model's call and then right's
+    // give. The default runs them one after the other; a model whose elements run as pairs
+    // interleaves the two.
+    virtual void processStagesPair(RigvalePreampModel& right, const double* inL, double* outL, const double* inR, double* outR, int n)
+    {
+        processStages(inL, outL, n);
+        right.processStages(inR, outR, n);
+    }
+
+    virtual void processOutputStagePair(RigvalePreampModel& right, const double* inL, double* outL, const double* inR, double* outR, int n)
+    {
+        processOutputStage(inL, outL, n);
+        right.processOutputStage(inR, outR, n);
+    }
+
     // Index 0 is the gain control of every model; a value in 0..1. Indices a model does not use
     // are ignored.
     virtual void setParameter(int index, float value) = 0;

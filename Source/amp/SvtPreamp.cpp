@@ -22,16 +22,6 @@ SvtPreamp::SvtPreamp(float rate)
 {
 }
 
-void SvtPreamp::processStages(const double* in, double* out, int n)
-{
-    runPreampChain(in, out, n, lowMid, upperCut, input, s1, gain, doubling, s2, halving);
-}
-
-void SvtPreamp::processOutputStage(const double* in, double* out, int n)
-{
-    runPreampChain(in, out, n, mid, drive, s3, top, bottom, growl, scoop);
-}
-
 void SvtPreamp::setParameter(int index, float value)
 {
     if (index == 0)

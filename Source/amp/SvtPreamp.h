@@ -16,15 +16,24 @@ class SvtPreamp : public PreampChainModel<SvtPreamp>
 public:
     explicit SvtPreamp(float rate);
 
-    void processStages(const double* in, double* out, int n) override;
-    void processOutputStage(const double* in, double* out, int n) override;
-
     // 0: gain; 1: the mid control of the output stage.
     void setParameter(int index, float value) override;
 
 private:
     friend PreampChainModel<SvtPreamp>;
     auto chainElements() { return std::tie(lowMid, upperCut, input, s1, gain, s2, mid, s3, top, bottom, growl, scoop); }
+
+    template <typename Run>
+    void stageChain(Run&& run)
+    {
+        run(lowMid, upperCut, input, s1, gain, doubling, s2, halving);
+    }
+
+    template <typename Run>
+    void outputChain(Run&& run)
+    {
+        run(mid, drive, s3, top, bottom, growl, scoop);
+    }
 
     VicanekFilter<double> lowMid;
     VicanekFilter<double> upperCut;

@@ -20,11 +20,6 @@ TCrownPreamp::TCrownPreamp(float rate)
 {
 }
 
-void TCrownPreamp::processStages(const double* in, double* out, int n)
-{
-    runPreampChain(in, out, n, presence, lowCut, input, t1, gain, t2, coupling3, s1, coupling4, t3);
-}
-
 void TCrownPreamp::setParameter(int index, float value)
 {
     if (index == 0)

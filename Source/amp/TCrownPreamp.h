@@ -16,12 +16,17 @@ class TCrownPreamp : public PreampChainModel<TCrownPreamp>
 public:
     explicit TCrownPreamp(float rate);
 
-    void processStages(const double* in, double* out, int n) override;
     void setParameter(int index, float value) override;
 
 private:
     friend PreampChainModel<TCrownPreamp>;
     auto chainElements() { return std::tie(presence, lowCut, input, t1, gain, t2, coupling3, s1, coupling4, t3); }
+
+    template <typename Run>
+    void stageChain(Run&& run)
+    {
+        run(presence, lowCut, input, t1, gain, t2, coupling3, s1, coupling4, t3);
+    }
 
     VicanekFilter<double> presence;
     VicanekFilter<double> lowCut;

@@ -19,13 +19,6 @@ UberPreamp::UberPreamp(float rate)
 {
 }
 
-void UberPreamp::processStages(const double* in, double* out, int n)
-{
-    runPreampChain(in, out, n, input, t1, gain, t2, coupling3, t3, coupling4, s1);
-}
-
-void UberPreamp::processOutputStage(const double* in, double* out, int n) { runPreampChain(in, out, n, s2); }
-
 void UberPreamp::setParameter(int index, float value)
 {
     if (index == 0)

@@ -15,13 +15,23 @@ class UberPreamp : public PreampChainModel<UberPreamp>
 public:
     explicit UberPreamp(float rate);
 
-    void processStages(const double* in, double* out, int n) override;
-    void processOutputStage(const double* in, double* out, int n) override;
     void setParameter(int index, float value) override;
 
 private:
     friend PreampChainModel<UberPreamp>;
     auto chainElements() { return std::tie(input, t1, gain, t2, coupling3, t3, coupling4, s1, s2); }
+
+    template <typename Run>
+    void stageChain(Run&& run)
+    {
+        run(input, t1, gain, t2, coupling3, t3, coupling4, s1);
+    }
+
+    template <typename Run>
+    void outputChain(Run&& run)
+    {
+        run(s2);
+    }
 
     UberFilter1 input;
     TriodeStage t1;

@@ -21,13 +21,6 @@ VantorPreamp::VantorPreamp(float rate)
 {
 }
 
-void VantorPreamp::processStages(const double* in, double* out, int n)
-{
-    runPreampChain(in, out, n, input, t1, gain, t2, coupling3, t3, coupling4, t4);
-}
-
-void VantorPreamp::processOutputStage(const double* in, double* out, int n) { runPreampChain(in, out, n, s1, outputNetwork, t5); }
-
 void VantorPreamp::setParameter(int index, float value)
 {
     if (index == 0)

@@ -16,13 +16,23 @@ class VantorPreamp : public PreampChainModel<VantorPreamp>
 public:
     explicit VantorPreamp(float rate);
 
-    void processStages(const double* in, double* out, int n) override;
-    void processOutputStage(const double* in, double* out, int n) override;
     void setParameter(int index, float value) override;
 
 private:
     friend PreampChainModel<VantorPreamp>;
     auto chainElements() { return std::tie(input, t1, gain, t2, coupling3, t3, coupling4, t4, s1, outputNetwork, t5); }
+
+    template <typename Run>
+    void stageChain(Run&& run)
+    {
+        run(input, t1, gain, t2, coupling3, t3, coupling4, t4);
+    }
+
+    template <typename Run>
+    void outputChain(Run&& run)
+    {
+        run(s1, outputNetwork, t5);
+    }
 
     VantorFilter1 input;
     TriodeStage t1;

@@ -19,13 +19,6 @@ Vh4Preamp::Vh4Preamp(float rate)
 {
 }
 
-void Vh4Preamp::processStages(const double* in, double* out, int n)
-{
-    runPreampChain(in, out, n, presence, input, t1, gain, t2, coupling3, t3);
-}
-
-void Vh4Preamp::processOutputStage(const double* in, double* out, int n) { runPreampChain(in, out, n, s1Input, s1, air); }
-
 void Vh4Preamp::setParameter(int index, float value)
 {
     if (index == 0)

@@ -17,13 +17,23 @@ class Vh4Preamp : public PreampChainModel<Vh4Preamp>
 public:
     explicit Vh4Preamp(float rate);
 
-    void processStages(const double* in, double* out, int n) override;
-    void processOutputStage(const double* in, double* out, int n) override;
     void setParameter(int index, float value) override;
 
 private:
     friend PreampChainModel<Vh4Preamp>;
     auto chainElements() { return std::tie(presence, input, t1, gain, t2, coupling3, t3, s1Input, s1, air); }
+
+    template <typename Run>
+    void stageChain(Run&& run)
+    {
+        run(presence, input, t1, gain, t2, coupling3, t3);
+    }
+
+    template <typename Run>
+    void outputChain(Run&& run)
+    {
+        run(s1Input, s1, air);
+    }
 
     VicanekFilter<double> presence;
     Vh4Filter1 input;

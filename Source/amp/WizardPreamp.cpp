@@ -25,14 +25,6 @@ WizardPreamp::WizardPreamp(int channel, float rate)
 {
 }
 
-void WizardPreamp::processStages(const double* in, double* out, int n)
-{
-    if (shortPath)
-        runPreampChain(in, out, n, presence, shortPathGain, s1, coupling3, s2);
-    else
-        runPreampChain(in, out, n, presence, input, t1, gain, s1, coupling3, s2);
-}
-
 void WizardPreamp::setParameter(int index, float value)
 {
     if (index != 0)

@@ -20,7 +20,6 @@ public:
     // Channel 1 selects the short path; any other value the full path.
     WizardPreamp(int channel, float rate);
 
-    void processStages(const double* in, double* out, int n) override;
     void setParameter(int index, float value) override;
 
     bool isShortPath() const noexcept { return shortPath; }
@@ -29,6 +28,15 @@ public:
 private:
     friend PreampChainModel<WizardPreamp>;
     auto chainElements() { return std::tie(presence, input, t1, gain, shortPathGain, s1, coupling3, s2); }
+
+    template <typename Run>
+    void stageChain(Run&& run)
+    {
+        if (shortPath)
+            run(presence, shortPathGain, s1, coupling3, s2);
+        else
+            run(presence, input, t1, gain, s1, coupling3, s2);
+    }
 
     bool shortPath;
     VicanekFilter<double> presence;

@@ -1,6 +1,7 @@
 #include "framework/dsp/PolyphaseIIROversamplerWrapper.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace Ostrum
 {
@@ -24,8 +25,21 @@ void PolyphaseIIROversamplerWrapper<double, 1>::addProcessor(std::unique_ptr<Spe
     if (processor == nullptr)
         return;
     processor->setSampleRate((float)stages.getFactor() * sampleRate);
-    if (processors.add(processor.get()))
-        processor.release();
+    if (!processors.add(processor.get()))
+        return;
+    processor.release();
+    if (processors.getCount() == 2)
+    {
+        SpecializedAudioProcessor<double>& left = *processors[0];
+        SpecializedAudioProcessor<double>& right = *processors[1];
+        auto* pairedLeft = dynamic_cast<PairedMonoProcessor*>(&left);
+        auto* pairedRight = dynamic_cast<PairedMonoProcessor*>(&right);
+        if (pairedLeft != nullptr && pairedRight != nullptr && typeid(left) == typeid(right))
+        {
+            pairLeft = pairedLeft;
+            pairRight = pairedRight;
+        }
+    }
 }
 
 float PolyphaseIIROversamplerWrapper<double, 1>::getActiveLatency() const
@@ -53,6 +67,8 @@ void PolyphaseIIROversamplerWrapper<double, 1>::stereoKernel(const double* inL, 
                                                              int n) noexcept
 {
     stages.processStereo(inL, inR, outL, outR, n, [this](const double* xl, const double* xr, double* yl, double* yr, int m) {
+        if (pairLeft != nullptr && pairLeft->processMonoPair(*pairRight, xl, yl, xr, yr, m))
+            return;
         runUnit(0, xl, yl, m);
         runUnit(1, xr, yr, m);
     });

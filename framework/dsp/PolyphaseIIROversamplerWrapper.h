@@ -7,6 +7,7 @@
 #include "framework/application/units/Unit.h"
 #include "framework/core/Array.h"
 #include "framework/core/OwnedPointersArray.h"
+#include "framework/dsp/PairedMonoProcessor.h"
 #include "framework/dsp/PolyphaseIIR.h"
 
 #include <memory>
@@ -38,7 +39,9 @@ public:
 
     /** Takes ownership of the unit and rates it at factor * rate; it gets its block size with
         the wrapper's next block-size change. The first unit processes the mono or left channel,
-        the second the right channel. A null pointer is ignored. */
+        the second the right channel. A null pointer is ignored. When the first two units are
+        of one type that processes as a pair (PairedMonoProcessor), stereo blocks run them
+        through the pair entry, and one after the other for a block the pair entry declines. */
     void addProcessor(std::unique_ptr<SpecializedAudioProcessor<double>> processor);
     void addProcessor(SpecializedAudioProcessor<double>* processor)
     {
@@ -73,6 +76,10 @@ private:
 
     PolyphaseIIRStageCascade stages;
     OwnedPointersArray<SpecializedAudioProcessor<double>> processors;
+
+    // The first two units as a pair, when they are one; found once, as the second is added.
+    PairedMonoProcessor* pairLeft = nullptr;
+    PairedMonoProcessor* pairRight = nullptr;
 };
 
 } // namespace Ostrum

@@ -43,6 +43,29 @@ protected:
     void onTempo(float) override { ++tempoCalls; }
 };
 
+// A probe that also runs as a pair with another of its type; it counts the pair calls and
+// declines them while `decline` is set.
+class PairedProbeUnit : public ProbeUnit, public PairedMonoProcessor
+{
+public:
+    using ProbeUnit::ProbeUnit;
+
+    bool processMonoPair(PairedMonoProcessor& right, const double* inL, double* outL, const double* inR, double* outR,
+                         int n) noexcept override
+    {
+        ++pairCalls;
+        if (decline)
+            return false;
+        ++pairedBlocks;
+        processMono(inL, outL, n);
+        static_cast<PairedProbeUnit&>(right).processMono(inR, outR, n);
+        return true;
+    }
+
+    bool decline = false;
+    int pairCalls = 0, pairedBlocks = 0;
+};
+
 struct Rig
 {
     PolyphaseIIROversamplerWrapper<double, 1> wrapper{ makeDefaultPolyphasePrototypes(), 44100.0f };
@@ -192,6 +215,64 @@ TEST(PolyphaseIIROversamplerWrapper, ProcessesBetweenTheStages)
         {
             EXPECT_EQ(rig.left->lastInput, left.data());
         }
+    }
+}
+
+// Two units of one paired type run through the pair entry in stereo (and one after the other
+// for a block it declines); a mixed pair and mono never call it. The outputs are those of the
+// plain probes in every case.
+TEST(PolyphaseIIROversamplerWrapper, PairedUnitsRunThroughThePairEntryInStereoOnly)
+{
+    struct Case
+    {
+        const char* name;
+        bool rightPaired;
+        bool decline;
+        bool stereo;
+        int expectedPairCalls, expectedPairedBlocks;
+    };
+    const Case cases[] = {
+        { "a pair in stereo", true, false, true, 4, 4 },
+        { "a pair that declines", true, true, true, 4, 0 },
+        { "a paired unit beside a plain one", false, false, true, 0, 0 },
+        { "a pair in mono", true, false, false, 0, 0 },
+    };
+    const auto left = SignalKit::randomSignal<double>(512, 5), right = SignalKit::randomSignal<double>(512, 6);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PolyphaseIIROversamplerWrapper<double, 1> wrapper(makeDefaultPolyphasePrototypes(), 44100.0f);
+        auto* first = new PairedProbeUnit(0.5);
+        first->decline = c.decline;
+        wrapper.addProcessor(first);
+        ProbeUnit* second = c.rightPaired ? new PairedProbeUnit(2.0) : new ProbeUnit(2.0);
+        wrapper.addProcessor(second);
+        Rig plain;
+        for (auto* w : { &wrapper, &plain.wrapper })
+        {
+            w->setOversamplingFactor(4);
+            w->setBlockSize(128);
+        }
+
+        std::vector<double> outL(512), outR(512), expectedL(512), expectedR(512);
+        for (int at = 0; at < 512; at += 128)
+        {
+            if (c.stereo)
+            {
+                wrapper.processStereo(left.data() + at, right.data() + at, outL.data() + at, outR.data() + at, 128);
+                plain.wrapper.processStereo(left.data() + at, right.data() + at, expectedL.data() + at, expectedR.data() + at, 128);
+            }
+            else
+            {
+                wrapper.processMono(left.data() + at, outL.data() + at, 128);
+                plain.wrapper.processMono(left.data() + at, expectedL.data() + at, 128);
+            }
+        }
+        EXPECT_EQ(outL, expectedL);
+        EXPECT_EQ(outR, expectedR);
+        EXPECT_EQ(first->pairCalls, c.expectedPairCalls);
+        EXPECT_EQ(first->pairedBlocks, c.expectedPairedBlocks);
+        EXPECT_EQ(second->lastLength, c.stereo ? 4 * 128 : 0);
     }
 }
 

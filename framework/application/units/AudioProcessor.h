@@ -276,6 +276,17 @@ protected:
     /** The largest slice the process entries hand to an installed operation. */
     int sliceLength(int n) const noexcept { return blockSize > 0 && n > blockSize ? blockSize : n; }
 
+    /** For an owner that runs this unit's processing together with another's in one pass:
+        begins a double-precision mono block as processMono does and tells whether processMono
+        would now run the status-On operation once over all n samples (no slicing). When it
+        answers false the owner processes the block through processMono, which does what the
+        status asks (the queued changes are applied already and are not applied twice). */
+    bool beginWholeMonoBlockOn(int n)
+    {
+        using Mono = void (AudioProcessor::*)(const double*, double*, int);
+        return beginBlock() && sliceLength(n) == n && installedDouble.mono == static_cast<Mono>(&AudioProcessor::runMono);
+    }
+
 private:
     template <typename T>
     void processAllChannels(const T* const* inputs, T* const* outputs, int numInputs, int numOutputs, int n);
