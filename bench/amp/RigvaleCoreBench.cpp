@@ -13,6 +13,7 @@
 #include "Source/amp/RigvaleCore.h"
 #include "framework/dsp/PolyphaseIIROversamplerWrapper.h"
 
+#include "bench/amp/CoreBenchSignal.h"
 #include "bench/dsp/BenchKit.h"
 
 #include <benchmark/benchmark.h>
@@ -25,23 +26,9 @@ namespace
 {
 using namespace Ostrum;
 
-constexpr float hostRate = 48000.0f;
-constexpr int hostBlock = 128;
-
-const std::vector<double>& signal()
-{
-    static const std::vector<double> values = [] {
-        const auto noise = SignalKit::randomSignal<double>(hostBlock * 375, 5);
-        std::vector<double> v(noise.size());
-        for (size_t i = 0; i < v.size(); ++i)
-        {
-            const double t = (double)i / hostRate;
-            v[i] = 0.5 * std::exp(-3.0 * t) * std::sin(2.0 * 3.141592653589793 * 110.0 * t) + 0.02 * noise[i];
-        }
-        return v;
-    }();
-    return values;
-}
+using CoreBenchSignal::hostBlock;
+using CoreBenchSignal::hostRate;
+using CoreBenchSignal::signal;
 
 struct Channel
 {
