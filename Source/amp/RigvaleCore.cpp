@@ -317,22 +317,6 @@ bool RigvaleCore::sharesAmplifierWith(const RigvaleCore& right) const noexcept
            && tonestackSlot == right.tonestackSlot && gainColumn == right.gainColumn && powerAmpIndex == right.powerAmpIndex;
 }
 
-namespace
-{
-// The power amplifiers' pair entry where the model has one, else one after the other.
-template <typename PowerAmp>
-void processPowerAmpPair(PowerAmp& left, PowerAmp& right, double* l, double* r, int n) noexcept
-{
-    if constexpr (requires { left.processPaired(right, l, l, r, r, n); })
-        left.processPaired(right, l, l, r, r, n);
-    else
-    {
-        left.process(l, l, n);
-        right.process(r, r, n);
-    }
-}
-} // namespace
-
 void RigvaleCore::amplifyPair(RigvaleCore& right, double* l, double* r, int n) noexcept
 {
     // The steps of amplify, each for both channels before the next.
@@ -343,7 +327,7 @@ void RigvaleCore::amplifyPair(RigvaleCore& right, double* l, double* r, int n) n
     const double trim = generated::rigvaleCoreGainTable[preampIndex][gainColumn] * trimScale;
     multiplyInPlace(trim, l, n);
     multiplyInPlace(trim, r, n);
-    processPowerAmpPair(*powerAmps[powerAmpIndex], *right.powerAmps[powerAmpIndex], l, r, n);
+    powerAmps[powerAmpIndex]->processPaired(*right.powerAmps[powerAmpIndex], l, l, r, r, n);
     multiplyInPlace(outputScale, l, n);
     multiplyInPlace(outputScale, r, n);
 }

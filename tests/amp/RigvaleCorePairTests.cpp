@@ -6,6 +6,7 @@
 #include "framework/dsp/PolyphaseIIROversamplerWrapper.h"
 
 #include "../dsp/AllocationCounter.h"
+#include "../dsp/PairTestKit.h"
 #include "../dsp/SignalKit.h"
 
 #include <gtest/gtest.h>
@@ -29,12 +30,7 @@ constexpr int preampGain = 52;
 constexpr int treble = 55;
 constexpr int directDryLevel = 63;
 
-enum class Signal
-{
-    guitar,    // a plucked low note with some noise, at the side's level
-    silence,   // zeros
-    fullBurst, // a full-scale square burst
-};
+using PairTestKit::Signal;
 
 // What one side (one channel's core) is set to for a stretch of blocks.
 struct Side
@@ -48,6 +44,7 @@ struct Side
     bool od808On = false;
     Signal signal = Signal::guitar;
     double level = 0.5;
+    unsigned seed = 1;
 };
 
 void configure(RigvaleCore& core, const Side& s)
@@ -59,23 +56,6 @@ void configure(RigvaleCore& core, const Side& s)
     core.setParameter(amplifierStatus, s.amplifierOn ? 1.0f : 0.0f);
     core.setParameter(directDryLevel, s.dryLevel);
     core.setParameter(od808Status, s.od808On ? 1.0f : 0.0f);
-}
-
-// The side's input from sample `start` on, at the core's rate.
-void fill(std::vector<double>& x, const Side& s, long start, int n, const std::vector<double>& noise)
-{
-    for (int i = 0; i < n; ++i)
-    {
-        const long k = start + i;
-        const double t = (double)(k % 96000) / coreRate;
-        double v = 0.0;
-        if (s.signal == Signal::guitar)
-            v = s.level
-                * (std::exp(-4.0 * t) * std::sin(2.0 * 3.141592653589793 * 82.4 * t) + 0.05 * noise[(size_t)(k % (long)noise.size())]);
-        else if (s.signal == Signal::fullBurst)
-            v = (k / 40) % 2 == 0 ? 1.0 : -1.0;
-        x[(size_t)i] = v;
-    }
 }
 
 std::unique_ptr<RigvaleCore> makeCore()
@@ -94,33 +74,36 @@ struct Twins
 {
     std::unique_ptr<RigvaleCore> paired[2] = { makeCore(), makeCore() };
     std::unique_ptr<RigvaleCore> alone[2] = { makeCore(), makeCore() };
-    std::vector<double> noise = SignalKit::randomSignal<double>(4099, 11);
-    std::vector<double> in[2] = { std::vector<double>(preparedBlock), std::vector<double>(preparedBlock) };
+    std::vector<double> in[2];
     std::vector<double> pairedOut[2] = { std::vector<double>(preparedBlock), std::vector<double>(preparedBlock) };
     std::vector<double> aloneOut[2] = { std::vector<double>(preparedBlock), std::vector<double>(preparedBlock) };
-    long position = 0;
+    int position = 0;
 
-    void set(const Side& left, const Side& right)
+    // Both sides' settings, and their inputs for the next `samples` samples.
+    void set(const Side& left, const Side& right, int samples)
     {
-        configure(*paired[0], left);
-        configure(*alone[0], left);
-        configure(*paired[1], right);
-        configure(*alone[1], right);
+        const Side* sides[2] = { &left, &right };
+        for (int c = 0; c < 2; ++c)
+        {
+            configure(*paired[c], *sides[c]);
+            configure(*alone[c], *sides[c]);
+            in[c] = PairTestKit::makeSignal(sides[c]->signal, (std::size_t)samples, sides[c]->level, sides[c]->seed + (unsigned)c);
+        }
+        position = 0;
     }
 
-    // One block through both forms; false when the pair entry declined. A declined block runs
-    // each paired core through processMono, as the oversampler then does.
-    bool run(const Side& left, const Side& right, int n)
+    // The next n samples through both forms; false when the pair entry declined. A declined
+    // block runs each paired core through processMono, as the oversampler then does.
+    bool run(int n)
     {
-        fill(in[0], left, position, n, noise);
-        fill(in[1], right, position + 5003, n, noise);
+        const double* x[2] = { in[0].data() + position, in[1].data() + position };
         position += n;
-        const bool took = paired[0]->processMonoPair(*paired[1], in[0].data(), pairedOut[0].data(), in[1].data(), pairedOut[1].data(), n);
+        const bool took = paired[0]->processMonoPair(*paired[1], x[0], pairedOut[0].data(), x[1], pairedOut[1].data(), n);
         if (!took)
             for (int c = 0; c < 2; ++c)
-                paired[c]->processMono(in[c].data(), pairedOut[c].data(), n);
+                paired[c]->processMono(x[c], pairedOut[c].data(), n);
         for (int c = 0; c < 2; ++c)
-            alone[c]->processMono(in[c].data(), aloneOut[c].data(), n);
+            alone[c]->processMono(x[c], aloneOut[c].data(), n);
         return took;
     }
 
@@ -164,7 +147,8 @@ std::vector<PairCase> pairCases()
     Side silent = rest;
     silent.signal = Signal::silence;
     Side burst = rest;
-    burst.signal = Signal::fullBurst;
+    burst.signal = Signal::burst;
+    burst.level = 1.0;
     Side otherModel = rest;
     otherModel.preamp = 7;
     Side otherTonestack = rest;
@@ -198,10 +182,10 @@ TEST(RigvaleCorePair, EachChannelIsBitIdenticalToItsCoreAlone)
     for (const PairCase& c : pairCases())
     {
         SCOPED_TRACE(c.name + ", block " + std::to_string(c.block));
-        twins.set(c.left, c.right);
+        twins.set(c.left, c.right, c.block * c.blocks);
         for (int b = 0; b < c.blocks; ++b)
         {
-            ASSERT_TRUE(twins.run(c.left, c.right, c.block)) << "the pair entry declined a block of an On core";
+            ASSERT_TRUE(twins.run(c.block)) << "the pair entry declined a block of an On core";
             ASSERT_TRUE(twins.same(0, c.block)) << "left, block " << b;
             ASSERT_TRUE(twins.same(1, c.block)) << "right, block " << b;
         }
@@ -217,21 +201,21 @@ TEST(RigvaleCorePair, DeclinesBlocksACoreWouldNotProcessWhole)
 {
     Twins twins;
     const Side side{};
-    twins.set(side, side);
-    ASSERT_TRUE(twins.run(side, side, 64));
+    twins.set(side, side, 5 * 64);
+    ASSERT_TRUE(twins.run(64));
 
     // A core bypassed by its owner: the pair declines, each runs its own status.
     twins.paired[1]->setStatus(UnitStatus::Bypassed);
     twins.alone[1]->setStatus(UnitStatus::Bypassed);
     for (int b = 0; b < 3; ++b)
     {
-        EXPECT_FALSE(twins.run(side, side, 64));
+        EXPECT_FALSE(twins.run(64));
         EXPECT_TRUE(twins.same(0, 64));
         EXPECT_TRUE(twins.same(1, 64));
     }
     twins.paired[1]->setStatus(UnitStatus::On);
     twins.alone[1]->setStatus(UnitStatus::On);
-    EXPECT_TRUE(twins.run(side, side, 64));
+    EXPECT_TRUE(twins.run(64));
     EXPECT_TRUE(twins.same(0, 64));
     EXPECT_TRUE(twins.same(1, 64));
 
@@ -248,10 +232,10 @@ TEST(RigvaleCorePair, PairEntryAllocatesNothing)
     Twins twins;
     Side left{};
     Side right{ .preamp = 5, .gain = 0.8f, .dryLevel = 0.5f };
-    twins.set(left, right);
-    twins.run(left, right, 128);
+    twins.set(left, right, 128);
+    twins.run(128);
     right.treble = 0.9f;
-    twins.set(left, right);
+    twins.set(left, right, 128);
     long allocations = 0;
     {
         AllocationCounter::Scope scope;
