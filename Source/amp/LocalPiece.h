@@ -4,25 +4,60 @@
 // the caller's buffer once it is full. A store straight to the caller's buffer could alias the
 // stage's constants and the fields of the curve tables it reads (doubles, as the samples are), so
 // the compiler would read all of them again for every sample; a local piece aliases nothing.
+//
+// The loop runs one lane (a stage) or several independent lanes (the left and the right stage of a
+// stereo chain) sample by sample in one pass: each lane's recurrence waits on its own previous
+// sample only, so the processor overlaps the lanes' dependency chains.
 
 #include <algorithm>
+#include <cstddef>
+#include <utility>
 
 namespace Ostrum
 {
+
+// One lane of the loop: out[i] = sample(in[i]) in order, for i below n. in and out may be the same
+// buffer; the buffers of different lanes must not overlap.
+template <typename Sample>
+struct LocalPieceLane
+{
+    const double* in;
+    double* out;
+    Sample& sample;
+};
+
+template <typename Sample>
+LocalPieceLane(const double*, double*, Sample&) -> LocalPieceLane<Sample>;
+
+namespace LocalPieceDetail
+{
+template <std::size_t... L, typename... Lane>
+[[gnu::always_inline]] inline void run(std::index_sequence<L...>, int n, const Lane&... lane) noexcept
+{
+    constexpr int piece = 64;
+    double local[sizeof...(Lane)][piece];
+    for (int done = 0; done < n; done += piece)
+    {
+        const int m = std::min(piece, n - done);
+        // Lane after lane within each sample, in the order given.
+        for (int i = 0; i < m; ++i)
+            ((local[L][i] = lane.sample(lane.in[done + i])), ...);
+        (std::copy(local[L], local[L] + m, lane.out + done), ...);
+    }
+}
+} // namespace LocalPieceDetail
+
+template <typename... Sample>
+[[gnu::always_inline]] inline void runLanesThroughLocalPiece(int n, const LocalPieceLane<Sample>&... lane) noexcept
+{
+    LocalPieceDetail::run(std::index_sequence_for<Sample...>{}, n, lane...);
+}
 
 // out[i] = sample(in[i]) in order, for i below n; in and out may be the same buffer.
 template <typename Sample>
 [[gnu::always_inline]] inline void runThroughLocalPiece(const double* in, double* out, int n, Sample&& sample) noexcept
 {
-    constexpr int piece = 64;
-    double local[piece];
-    for (int done = 0; done < n; done += piece)
-    {
-        const int m = std::min(piece, n - done);
-        for (int i = 0; i < m; ++i)
-            local[i] = sample(in[done + i]);
-        std::copy(local, local + m, out + done);
-    }
+    runLanesThroughLocalPiece(n, LocalPieceLane{ in, out, sample });
 }
 
 } // namespace Ostrum

@@ -33,7 +33,7 @@ struct TriodeSecondOrderState
 class TriodeStage::SecondOrderKernel : private TriodeStage::KernelCore
 {
 public:
-    explicit SecondOrderKernel(TriodeStage& owner) noexcept
+    [[gnu::always_inline]] explicit SecondOrderKernel(TriodeStage& owner) noexcept
         : KernelCore(owner)
         , state(*owner.secondOrder)
         , d(owner.previous.d)
@@ -42,16 +42,6 @@ public:
         , slope1(state.slope)
         , move1(state.move)
     {
-    }
-
-    // The stage over a block, with the grid law and the plate form chosen once for it.
-    static void run(TriodeStage& stage, const double* in, double* out, int n) noexcept
-    {
-        const bool tableForm = stage.constants.plateVoltage != nullptr;
-        if (stage.constants.gridLaw == GridLaw::polynomial)
-            tableForm ? runAs<GridLaw::polynomial, true>(stage, in, out, n) : runAs<GridLaw::polynomial, false>(stage, in, out, n);
-        else
-            tableForm ? runAs<GridLaw::quadratic, true>(stage, in, out, n) : runAs<GridLaw::quadratic, false>(stage, in, out, n);
     }
 
     template <GridLaw Law, bool TableForm>
@@ -88,7 +78,7 @@ public:
         return y * scale;
     }
 
-    void finish() noexcept
+    [[gnu::always_inline]] void finish() noexcept
     {
         state.h = h1;
         state.value = value1;
@@ -101,14 +91,6 @@ public:
 
 private:
     static constexpr double slopeInterval = 1e-4;
-
-    template <GridLaw Law, bool TableForm>
-    static void runAs(TriodeStage& stage, const double* in, double* out, int n) noexcept
-    {
-        SecondOrderKernel kernel(stage);
-        runThroughLocalPiece(in, out, n, [&](double x) { return kernel.processSampleOf<Law, TableForm>(x); });
-        kernel.finish();
-    }
 
     TriodeSecondOrderState& state;
     double d;

@@ -76,11 +76,14 @@ void TriodeStage::reset() noexcept
     }
 }
 
-template <GridLaw Law, bool TableForm>
-void TriodeStage::processAs(const double* in, double* out, int n) noexcept
+// The block loops are functions of their own, with the buffers as arguments rather than captures
+// of the dispatching lambda, so that the loop keeps them in registers.
+template <typename K, GridLaw Law, bool TableForm>
+void TriodeStage::runKernel(TriodeStage& stage, const double* in, double* out, int n) noexcept
 {
-    Kernel kernel(*this);
-    runThroughLocalPiece(in, out, n, [&](double x) { return kernel.processSampleOf<Law, TableForm>(x); });
+    K kernel(stage);
+    auto step = sampleStep<Law, TableForm>(kernel);
+    runLanesThroughLocalPiece(n, LocalPieceLane{ in, out, step });
     kernel.finish();
 }
 
@@ -88,16 +91,7 @@ void TriodeStage::process(const double* in, double* out, int n) noexcept
 {
     if (n < 1)
         return;
-    if (secondOrder)
-    {
-        SecondOrderKernel::run(*this, in, out, n);
-        return;
-    }
-    const bool tableForm = constants.plateVoltage != nullptr;
-    if (constants.gridLaw == GridLaw::polynomial)
-        tableForm ? processAs<GridLaw::polynomial, true>(in, out, n) : processAs<GridLaw::polynomial, false>(in, out, n);
-    else
-        tableForm ? processAs<GridLaw::quadratic, true>(in, out, n) : processAs<GridLaw::quadratic, false>(in, out, n);
+    withKernel([&]<typename K, GridLaw Law, bool TableForm>() { runKernel<K, Law, TableForm>(*this, in, out, n); });
 }
 
 } // namespace Ostrum

@@ -219,6 +219,15 @@ public:
     // in and out may be the same buffer; n of 0 or less changes nothing.
     void process(const double* in, double* out, int n) noexcept;
 
+    // a.process(inA, outA, n) and then b.process(inB, outB, n), to the last bit of output and
+    // state, for two stages of one stage record (the left and the right of a stereo chain): both
+    // run in one loop, so that the processor overlaps their cathode recurrences, each of which
+    // waits on its own previous sample. Stages whose kernels differ, and stages with the
+    // second-order mean, run one after the other. Each side may work in place; the two sides'
+    // buffers must not overlap.
+    static void processPair(TriodeStage& a, TriodeStage& b, const double* inA, double* outA, const double* inB, double* outB,
+                            int n) noexcept;
+
     const TriodeStageRecord& getRecord() const noexcept { return record; }
     const TriodeStageConstants& getConstants() const noexcept { return constants; }
     double getOutputResistance() const noexcept { return record.Rout; }
@@ -228,8 +237,31 @@ public:
     class SecondOrderKernel;
 
 private:
-    template <GridLaw Law, bool TableForm>
-    void processAs(const double* in, double* out, int n) noexcept;
+    // Calls run.template operator()<K, Law, TableForm>() with the kernel K, the grid law and the
+    // plate form this stage takes, so that a block loop picks them once and their tests leave the
+    // sample's work.
+    template <typename Run>
+    void withKernel(Run&& run) const noexcept;
+
+    bool takesKernelOf(const TriodeStage& other) const noexcept
+    {
+        return (secondOrder != nullptr) == (other.secondOrder != nullptr) && constants.gridLaw == other.constants.gridLaw
+               && (constants.plateVoltage != nullptr) == (other.constants.plateVoltage != nullptr);
+    }
+
+    // One sample of a kernel with the grid law and plate form its block picked.
+    template <GridLaw Law, bool TableForm, typename K>
+    [[gnu::always_inline]] static auto sampleStep(K& kernel) noexcept
+    {
+        return [&kernel](double x) { return kernel.template processSampleOf<Law, TableForm>(x); };
+    }
+
+    // The block loops of one stage and of a pair with the kernel K, grid law and plate form given.
+    template <typename K, GridLaw Law, bool TableForm>
+    static void runKernel(TriodeStage& stage, const double* in, double* out, int n) noexcept;
+    template <typename K, GridLaw Law, bool TableForm>
+    static void runKernelPair(TriodeStage& a, TriodeStage& b, const double* inA, double* outA, const double* inB, double* outB,
+                              int n) noexcept;
 
     // The previous sample's input to the curves: d = u - Vk, the effective grid voltage h it gave,
     // the antiderivatives there and, in the table form, the plate-voltage curve at h.
@@ -256,7 +288,9 @@ private:
 class TriodeStage::KernelCore
 {
 protected:
-    explicit KernelCore(TriodeStage& owner) noexcept
+    // Always inline, as the kernels' own constructors and finish(): a call that takes a kernel's
+    // address keeps its whole state in memory, behind every store of the loop.
+    [[gnu::always_inline]] explicit KernelCore(TriodeStage& owner) noexcept
         : stage(owner)
         , plateCurrent(*owner.constants.plateCurrent)
         , plateVoltage(owner.constants.plateVoltage)
@@ -286,7 +320,7 @@ protected:
     }
 
     // The running state back into the stage's record; d is the last sample's input u - Vk.
-    void storeRecord(double d) const noexcept
+    [[gnu::always_inline]] void storeRecord(double d) const noexcept
     {
         TriodeStageRecord& record = stage.record;
         record.Vk = Vk;
@@ -318,7 +352,7 @@ protected:
 class TriodeStage::Kernel : private TriodeStage::KernelCore
 {
 public:
-    explicit Kernel(TriodeStage& owner) noexcept;
+    [[gnu::always_inline]] explicit Kernel(TriodeStage& owner) noexcept;
 
     [[gnu::always_inline]] double processSample(double input) noexcept
     {
@@ -392,22 +426,39 @@ public:
         return y * scale;
     }
 
-    void finish() noexcept;
+    [[gnu::always_inline]] void finish() noexcept;
 
 private:
     bool polynomialLaw;
     Antialiasing last;
 };
 
-inline TriodeStage::Kernel::Kernel(TriodeStage& owner) noexcept
+[[gnu::always_inline]] inline TriodeStage::Kernel::Kernel(TriodeStage& owner) noexcept
     : KernelCore(owner), polynomialLaw(owner.constants.gridLaw == GridLaw::polynomial), last(owner.previous)
 {
 }
 
-inline void TriodeStage::Kernel::finish() noexcept
+[[gnu::always_inline]] inline void TriodeStage::Kernel::finish() noexcept
 {
     stage.previous = last;
     storeRecord(last.d);
+}
+
+// The kernel types are complete only where a caller includes TriodeSecondOrderKernel.h as well.
+template <typename Run>
+inline void TriodeStage::withKernel(Run&& run) const noexcept
+{
+    const auto withLawAndForm = [&]<typename K>() {
+        const bool tableForm = constants.plateVoltage != nullptr;
+        if (constants.gridLaw == GridLaw::polynomial)
+            tableForm ? run.template operator()<K, GridLaw::polynomial, true>() : run.template operator()<K, GridLaw::polynomial, false>();
+        else
+            tableForm ? run.template operator()<K, GridLaw::quadratic, true>() : run.template operator()<K, GridLaw::quadratic, false>();
+    };
+    if (secondOrder)
+        withLawAndForm.template operator()<SecondOrderKernel>();
+    else
+        withLawAndForm.template operator()<Kernel>();
 }
 
 } // namespace Ostrum

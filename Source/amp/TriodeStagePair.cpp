@@ -1,0 +1,51 @@
+#include "Source/amp/LocalPiece.h"
+#include "Source/amp/TriodeSecondOrderKernel.h"
+#include "Source/amp/TriodeStage.h"
+
+#include <type_traits>
+
+namespace Ostrum
+{
+
+// The pair's loops live in a file of their own: beside the single stage's loops they would use up
+// the compiler's inlining budget for that file, and a curve lookup left out of line costs the
+// single stage's loop its speed. Here everything is inlined (flatten): a call inside the pair's
+// loop would spill both lanes' state, since no vector register survives a call.
+template <typename K, GridLaw Law, bool TableForm>
+[[gnu::flatten]] void TriodeStage::runKernelPair(TriodeStage& a, TriodeStage& b, const double* inA, double* outA, const double* inB,
+                                                 double* outB, int n) noexcept
+{
+    K kernelA(a), kernelB(b);
+    auto stepA = sampleStep<Law, TableForm>(kernelA);
+    auto stepB = sampleStep<Law, TableForm>(kernelB);
+    runLanesThroughLocalPiece(n, LocalPieceLane{ inA, outA, stepA }, LocalPieceLane{ inB, outB, stepB });
+    kernelA.finish();
+    kernelB.finish();
+}
+
+void TriodeStage::processPair(TriodeStage& a, TriodeStage& b, const double* inA, double* outA, const double* inB, double* outB,
+                              int n) noexcept
+{
+    if (n < 1)
+        return;
+    if (&a == &b || !a.takesKernelOf(b))
+    {
+        a.process(inA, outA, n);
+        b.process(inB, outB, n);
+        return;
+    }
+    a.withKernel([&]<typename K, GridLaw Law, bool TableForm>() {
+        // The second-order kernel's sample is bounded by its work (two curve evaluations and two
+        // divisions), not by the latency of its recurrence: two of them in one loop only spill each
+        // other's registers, and measured slower than one after the other.
+        if constexpr (std::is_same_v<K, SecondOrderKernel>)
+        {
+            a.process(inA, outA, n);
+            b.process(inB, outB, n);
+        }
+        else
+            runKernelPair<K, Law, TableForm>(a, b, inA, outA, inB, outB, n);
+    });
+}
+
+} // namespace Ostrum

@@ -1,0 +1,98 @@
+// The left and the right instance of a triode stage run as a pair (one loop over both) against
+// the same stage alone, at 4x 48 kHz (192 kHz) in blocks of 512 samples, in ns per sample and
+// stage, for the load-line and the table form and a stage with the second-order mean (which the
+// pair runs one after the other). A first-order stage alone is bounded by the latency of its
+// cathode recurrence; the pair overlaps two such chains. Compare with TriodeStageAlone,
+// TriodeStagesInterleaved and ReferenceFilterAtRest of the same run.
+
+#include "Source/amp/TriodeStage.h"
+#include "Source/amp/generated/PreampStages.h"
+
+#include "bench/dsp/BenchKit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr int blockSize = 512;
+constexpr float rate = 192000.0f;
+
+// Plucked notes of unit peak with some noise, repeating every `period` samples.
+std::vector<double> notes(double hz, double decay, int period, unsigned seed)
+{
+    const auto noise = SignalKit::randomSignal<double>(blockSize * 64, seed);
+    std::vector<double> v(noise.size());
+    for (size_t i = 0; i < v.size(); ++i)
+    {
+        const double t = (double)(i % (size_t)period) / rate;
+        v[i] = std::exp(-decay * t) * (0.9 * std::sin(2.0 * 3.141592653589793 * hz * t) + 0.1 * noise[i]);
+    }
+    return v;
+}
+
+// Different signals on the two sides.
+const std::vector<double>& signal(int side)
+{
+    static const std::vector<double> values[2] = { notes(110.0, 8.0, blockSize * 16, 7), notes(147.0, 6.0, blockSize * 12, 8) };
+    return values[side];
+}
+
+// Feeds both sides' signals, scaled by drive, block by block; paired runs both stages in one call,
+// otherwise only the left stage runs. Reports ns per sample and stage.
+template <typename Make>
+void runStages(benchmark::State& state, Make&& make, double drive, bool paired)
+{
+    BenchKit::ScopedFlushToZero ftz;
+    auto left = make(), right = make();
+    using Stage = decltype(left);
+    std::vector<double> inL((size_t)blockSize), inR((size_t)blockSize), outL((size_t)blockSize), outR((size_t)blockSize);
+    const std::vector<double>&xL = signal(0), &xR = signal(1);
+    size_t offset = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            inL[(size_t)i] = drive * xL[offset + (size_t)i];
+            inR[(size_t)i] = drive * xR[offset + (size_t)i];
+        }
+        if (paired)
+            Stage::processPair(left, right, inL.data(), outL.data(), inR.data(), outR.data(), blockSize);
+        else
+            left.process(inL.data(), outL.data(), blockSize);
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::DoNotOptimize(outR.data());
+        offset = (offset + blockSize) % xL.size();
+    }
+    BenchKit::reportNanosecondsPerSample(state, paired ? 2 * blockSize : blockSize);
+}
+
+// Stages driven 30 V into grid current, the way the later stages of a high-gain chain are: the
+// stage of TriodeStageAlone, a table-form stage and a hard-driven table-form stage with the
+// second-order mean.
+constexpr double drive = 30.0;
+
+Ostrum::TriodeStage loadLineTriode() { return Ostrum::TriodeStage(Ostrum::PreampStages::pv5150T2, rate); }
+Ostrum::TriodeStage tableFormTriode() { return Ostrum::TriodeStage(Ostrum::PreampStages::ac30T2, rate); }
+Ostrum::TriodeStage secondOrderTriode()
+{
+    return Ostrum::TriodeStage(Ostrum::PreampStages::vh4T3, rate, Ostrum::TriodeCurveMean::secondOrder);
+}
+
+void TriodeStageSingle(benchmark::State& state) { runStages(state, loadLineTriode, drive, false); }
+void TriodeStagePair(benchmark::State& state) { runStages(state, loadLineTriode, drive, true); }
+void TableFormTriodeStageSingle(benchmark::State& state) { runStages(state, tableFormTriode, drive, false); }
+void TableFormTriodeStagePair(benchmark::State& state) { runStages(state, tableFormTriode, drive, true); }
+void SecondOrderTriodeStageSingle(benchmark::State& state) { runStages(state, secondOrderTriode, drive, false); }
+void SecondOrderTriodeStagePair(benchmark::State& state) { runStages(state, secondOrderTriode, drive, true); }
+
+} // namespace
+
+BENCHMARK(TriodeStageSingle);
+BENCHMARK(TriodeStagePair);
+BENCHMARK(TableFormTriodeStageSingle);
+BENCHMARK(TableFormTriodeStagePair);
+BENCHMARK(SecondOrderTriodeStageSingle);
+BENCHMARK(SecondOrderTriodeStagePair);
