@@ -67,7 +67,68 @@ public:
         for (int i = 0; i < n; ++i)
             out[i] = state.processSample(in[i], a, b);
     }
+
+    // Two filters' blocks, each with its own state and coefficients: the same as x.process
+    // followed by y.process. A realisation with a two-lane kernel (State::runPair<N>) runs both
+    // recurrences in one loop when the orders agree; otherwise they run one after the other.
+    static void processPair(State& x, State& y, const T* inX, T* outX, const T* inY, T* outY, int n, const T* ax, const T* bx, const T* ay,
+                            const T* by) noexcept
+    {
+        if constexpr (requires { State::template runPair<1>(x, y, inX, outX, inY, outY, n, ax, bx, ay, by); })
+        {
+            if (n < 1)
+                return;
+            if (x.getOrder() == y.getOrder() && detail::runBlockKernelForOrder(x.getOrder(), [&](auto N) {
+                    State::template runPair<decltype(N)::value>(x, y, inX, outX, inY, outY, n, ax, bx, ay, by);
+                }))
+                return;
+        }
+        x.process(inX, outX, n, ax, bx);
+        y.process(inY, outY, n, ay, by);
+    }
 };
+
+namespace detail
+{
+// Two values of T in one vector register (two doubles fill an SSE2 register on every x86-64).
+// Each lane's +, - and * round exactly as the scalar operation does, so a recurrence run in two
+// lanes gives each lane the samples it gives alone.
+// (The vector attribute is not applied to a dependent type, hence one specialisation per type.)
+template <typename T>
+struct TwoLanesOf;
+template <>
+struct TwoLanesOf<double>
+{
+    typedef double type __attribute__((vector_size(16)));
+};
+template <>
+struct TwoLanesOf<float>
+{
+    typedef float type __attribute__((vector_size(8)));
+};
+template <typename T>
+using TwoLanes = typename TwoLanesOf<T>::type;
+
+// Lane l of a value that is either one T or several in a vector; lanes are set and read by value
+// (a reference cannot bind to a vector's element).
+template <typename T, typename V>
+inline void setLane(V& v, int l, T value) noexcept
+{
+    if constexpr (std::is_same_v<V, T>)
+        (void)l, v = value;
+    else
+        v[l] = value;
+}
+
+template <typename T, typename V>
+inline T getLane(const V& v, int l) noexcept
+{
+    if constexpr (std::is_same_v<V, T>)
+        return (void)l, v;
+    else
+        return v[l];
+}
+} // namespace detail
 
 // Transposed direct form II: `order` state values s0 .. s(order-1); a reset returns them to zero.
 template <typename T>
@@ -96,31 +157,68 @@ public:
 private:
     friend FilterStateBlock<TDFII, T>;
 
-    // The state and the coefficients live in locals for the whole block.
-    template <int N>
-    void run(const T* in, T* out, int n, const T* a, const T* b) noexcept
+    // One sample of the recurrence in V: T for one filter, detail::TwoLanes<T> for two.
+    template <int N, typename V>
+    static V step(V x, V* s, const V* ac, const V* bc) noexcept
     {
-        T s[N];
-        T ac[N + 1];
-        T bc[N + 1];
-        for (int j = 0; j < N; ++j)
-            s[j] = state[j];
-        for (int j = 0; j <= N; ++j)
+        const V y = bc[0] * x + s[0];
+        for (int j = 1; j < N; ++j)
+            s[j - 1] = (bc[j] * x + s[j]) - ac[j] * y;
+        s[N - 1] = bc[N] * x - ac[N] * y;
+        return y;
+    }
+
+    // The block of L filters (1 or 2), lane l being filter l with its own buffers and
+    // coefficients. The state and the coefficients live in locals for the whole block.
+    template <int N, int L>
+    static void runLanes(TDFII* const* filters, const T* const* in, T* const* out, int n, const T* const* a, const T* const* b) noexcept
+    {
+        using V = typename std::conditional_t<L == 1, std::type_identity<T>, detail::TwoLanesOf<T>>::type;
+        static_assert(sizeof(V) == L * sizeof(T));
+        V s[N];
+        V ac[N + 1];
+        V bc[N + 1];
+        for (int l = 0; l < L; ++l)
         {
-            ac[j] = a[j];
-            bc[j] = b[j];
+            for (int j = 0; j < N; ++j)
+                detail::setLane(s[j], l, filters[l]->state[j]);
+            for (int j = 0; j <= N; ++j)
+            {
+                detail::setLane(ac[j], l, a[l][j]);
+                detail::setLane(bc[j], l, b[l][j]);
+            }
         }
         for (int i = 0; i < n; ++i)
         {
-            const T x = in[i];
-            const T y = bc[0] * x + s[0];
-            for (int j = 1; j < N; ++j)
-                s[j - 1] = (bc[j] * x + s[j]) - ac[j] * y;
-            s[N - 1] = bc[N] * x - ac[N] * y;
-            out[i] = y;
+            V x;
+            for (int l = 0; l < L; ++l)
+                detail::setLane(x, l, in[l][i]);
+            V y = step<N>(x, s, ac, bc);
+            for (int l = 0; l < L; ++l)
+                out[l][i] = detail::getLane<T>(y, l);
         }
-        for (int j = 0; j < N; ++j)
-            state[j] = s[j];
+        for (int l = 0; l < L; ++l)
+            for (int j = 0; j < N; ++j)
+                filters[l]->state[j] = detail::getLane<T>(s[j], l);
+    }
+
+    template <int N>
+    void run(const T* in, T* out, int n, const T* a, const T* b) noexcept
+    {
+        TDFII* self = this;
+        runLanes<N, 1>(&self, &in, &out, n, &a, &b);
+    }
+
+    template <int N>
+    static void runPair(TDFII& x, TDFII& y, const T* inX, T* outX, const T* inY, T* outY, int n, const T* ax, const T* bx, const T* ay,
+                        const T* by) noexcept
+    {
+        TDFII* const filters[2] = { &x, &y };
+        const T* const in[2] = { inX, inY };
+        T* const out[2] = { outX, outY };
+        const T* const a[2] = { ax, ay };
+        const T* const b[2] = { bx, by };
+        runLanes<N, 2>(filters, in, out, n, a, b);
     }
 
     int order;

@@ -109,6 +109,15 @@ public:
 
     void process(const T* in, T* out, int n) override { state.process(in, out, n, digitalDenominator, digitalNumerator); }
 
+    // Two filters of one type, each with its own state and coefficients, with the result of
+    // x.process followed by y.process: the two recurrences share one loop where the state
+    // realisation has a two-lane kernel. A subclass that overrides process hides this.
+    static void processPair(IIRFilter& x, IIRFilter& y, const T* inX, T* outX, const T* inY, T* outY, int n) noexcept
+    {
+        State::processPair(x.state, y.state, inX, outX, inY, outY, n, x.digitalDenominator, x.digitalNumerator, y.digitalDenominator,
+                           y.digitalNumerator);
+    }
+
     T processSample(T x) override { return state.processSample(x, digitalDenominator, digitalNumerator); }
 
     void getImpulseResponse(T* out, int n, float rate) override

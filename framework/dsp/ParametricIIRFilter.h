@@ -116,8 +116,7 @@ public:
         int i = 0;
         while (i < n)
         {
-            if (targetsChanged.load(std::memory_order_relaxed) && targetsChanged.exchange(false, std::memory_order_acquire))
-                active = true;
+            takeNewTargets();
             if (!active)
             {
                 filter->process(in + i, out + i, n - i);
@@ -137,10 +136,31 @@ public:
         }
     }
 
+    // Two smoothers of one filter type, with the result of x.process followed by y.process. While
+    // both rest, their filters run in one loop (where the filter type has a paired kernel); while
+    // either glides, its redesigns split the block, and the two run one after the other.
+    static void processPair(FilterParameterChangeSmoother& x, FilterParameterChangeSmoother& y, const T* inX, T* outX, const T* inY,
+                            T* outY, int n)
+    {
+        if constexpr (requires { F::processPair(*x.filter, *y.filter, inX, outX, inY, outY, n); })
+        {
+            if (n < 1)
+                return;
+            x.takeNewTargets();
+            y.takeNewTargets();
+            if (!x.active && !y.active)
+            {
+                F::processPair(*x.filter, *y.filter, inX, outX, inY, outY, n);
+                return;
+            }
+        }
+        x.process(inX, outX, n);
+        y.process(inY, outY, n);
+    }
+
     T processSample(T x) override
     {
-        if (targetsChanged.load(std::memory_order_relaxed) && targetsChanged.exchange(false, std::memory_order_acquire))
-            active = true;
+        takeNewTargets();
 
         if (active)
         {
@@ -180,6 +200,13 @@ public:
     const F& getFilter() const noexcept { return *filter; }
 
 private:
+    // A target set since the last look starts (or redirects) the glide.
+    void takeNewTargets() noexcept
+    {
+        if (targetsChanged.load(std::memory_order_relaxed) && targetsChanged.exchange(false, std::memory_order_acquire))
+            active = true;
+    }
+
     // Moves every position 1 - c of the way it is plus c of its target (single precision), then
     // redesigns once; stops when every value just stored is within the threshold.
     void glideStep()
