@@ -1,9 +1,9 @@
-// The left and the right instance of a triode stage run as a pair (one loop over both) against
-// the same stage alone, at 4x 48 kHz (192 kHz) in blocks of 512 samples, in ns per sample and
-// stage, for the load-line and the table form and a stage with the second-order mean (which the
-// pair runs one after the other). A first-order stage alone is bounded by the latency of its
-// cathode recurrence; the pair overlaps two such chains. Compare with TriodeStageAlone,
-// TriodeStagesInterleaved and ReferenceFilterAtRest of the same run.
+// The left and the right instance of a triode stage as a pair (one loop over both) against the two
+// run one after the other and the left stage alone, at 4x 48 kHz (192 kHz) in blocks of 512
+// samples, in ns per sample and stage: the load-line and the table form, and a stage with the
+// second-order mean (whose pair runs one after the other). A first-order stage alone is bounded
+// by the latency of its cathode recurrence; the pair overlaps two such chains. Compare with
+// TriodeStageAlone, TriodeStagesInterleaved and ReferenceFilterAtRest of the same run.
 
 #include "Source/amp/TriodeStage.h"
 #include "Source/amp/generated/PreampStages.h"
@@ -40,10 +40,17 @@ const std::vector<double>& signal(int side)
     return values[side];
 }
 
-// Feeds both sides' signals, scaled by drive, block by block; paired runs both stages in one call,
-// otherwise only the left stage runs. Reports ns per sample and stage.
+// How a run takes the stages: the left alone, both one after the other, or both as a pair.
+enum class Run
+{
+    single,
+    sequential,
+    paired
+};
+
+// Feeds both sides' signals, scaled by drive, block by block, and reports ns per sample and stage.
 template <typename Make>
-void runStages(benchmark::State& state, Make&& make, double drive, bool paired)
+void runStages(benchmark::State& state, Make&& make, double drive, Run run)
 {
     BenchKit::ScopedFlushToZero ftz;
     auto left = make(), right = make();
@@ -58,15 +65,19 @@ void runStages(benchmark::State& state, Make&& make, double drive, bool paired)
             inL[(size_t)i] = drive * xL[offset + (size_t)i];
             inR[(size_t)i] = drive * xR[offset + (size_t)i];
         }
-        if (paired)
+        if (run == Run::paired)
             Stage::processPair(left, right, inL.data(), outL.data(), inR.data(), outR.data(), blockSize);
         else
+        {
             left.process(inL.data(), outL.data(), blockSize);
+            if (run == Run::sequential)
+                right.process(inR.data(), outR.data(), blockSize);
+        }
         benchmark::DoNotOptimize(outL.data());
         benchmark::DoNotOptimize(outR.data());
         offset = (offset + blockSize) % xL.size();
     }
-    BenchKit::reportNanosecondsPerSample(state, paired ? 2 * blockSize : blockSize);
+    BenchKit::reportNanosecondsPerSample(state, run == Run::single ? blockSize : 2 * blockSize);
 }
 
 // Stages driven 30 V into grid current, the way the later stages of a high-gain chain are: the
@@ -81,18 +92,24 @@ Ostrum::TriodeStage secondOrderTriode()
     return Ostrum::TriodeStage(Ostrum::PreampStages::vh4T3, rate, Ostrum::TriodeCurveMean::secondOrder);
 }
 
-void TriodeStageSingle(benchmark::State& state) { runStages(state, loadLineTriode, drive, false); }
-void TriodeStagePair(benchmark::State& state) { runStages(state, loadLineTriode, drive, true); }
-void TableFormTriodeStageSingle(benchmark::State& state) { runStages(state, tableFormTriode, drive, false); }
-void TableFormTriodeStagePair(benchmark::State& state) { runStages(state, tableFormTriode, drive, true); }
-void SecondOrderTriodeStageSingle(benchmark::State& state) { runStages(state, secondOrderTriode, drive, false); }
-void SecondOrderTriodeStagePair(benchmark::State& state) { runStages(state, secondOrderTriode, drive, true); }
+void TriodeStageSingle(benchmark::State& state) { runStages(state, loadLineTriode, drive, Run::single); }
+void TriodeStageSequential(benchmark::State& state) { runStages(state, loadLineTriode, drive, Run::sequential); }
+void TriodeStagePair(benchmark::State& state) { runStages(state, loadLineTriode, drive, Run::paired); }
+void TableFormTriodeStageSingle(benchmark::State& state) { runStages(state, tableFormTriode, drive, Run::single); }
+void TableFormTriodeStageSequential(benchmark::State& state) { runStages(state, tableFormTriode, drive, Run::sequential); }
+void TableFormTriodeStagePair(benchmark::State& state) { runStages(state, tableFormTriode, drive, Run::paired); }
+void SecondOrderTriodeStageSingle(benchmark::State& state) { runStages(state, secondOrderTriode, drive, Run::single); }
+void SecondOrderTriodeStageSequential(benchmark::State& state) { runStages(state, secondOrderTriode, drive, Run::sequential); }
+void SecondOrderTriodeStagePair(benchmark::State& state) { runStages(state, secondOrderTriode, drive, Run::paired); }
 
 } // namespace
 
 BENCHMARK(TriodeStageSingle);
+BENCHMARK(TriodeStageSequential);
 BENCHMARK(TriodeStagePair);
 BENCHMARK(TableFormTriodeStageSingle);
+BENCHMARK(TableFormTriodeStageSequential);
 BENCHMARK(TableFormTriodeStagePair);
 BENCHMARK(SecondOrderTriodeStageSingle);
+BENCHMARK(SecondOrderTriodeStageSequential);
 BENCHMARK(SecondOrderTriodeStagePair);
