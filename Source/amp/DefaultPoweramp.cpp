@@ -27,6 +27,23 @@ void DefaultPoweramp::process(const double* in, double* out, int n)
     multiplyInPlace<double>(level.load(std::memory_order_relaxed), out, n);
 }
 
+void DefaultPoweramp::processPaired(RigvalePowerampModel& right, const double* inL, double* outL, const double* inR, double* outR, int n)
+{
+    auto* other = dynamic_cast<DefaultPoweramp*>(&right);
+    if (other == nullptr || other == this)
+    {
+        RigvalePowerampModel::processPaired(right, inL, outL, inR, outR, n);
+        return;
+    }
+    applySag();
+    other->applySag();
+    FilterParameterChangeSmoother<double, DefaultPowerFilter>::processPair(filter, other->filter, inL, outL, inR, outR, n);
+    DefaultPowerStage::processPair(stage, outL, other->stage, outR, n);
+    SoftKneeCompressor<double>::processPair(sag, outL, outL, other->sag, outR, outR, n);
+    multiplyInPlace<double>(level.load(std::memory_order_relaxed), outL, n);
+    multiplyInPlace<double>(other->level.load(std::memory_order_relaxed), outR, n);
+}
+
 void DefaultPoweramp::setParameter(int index, float value)
 {
     switch (index)

@@ -69,6 +69,9 @@ public:
     explicit DefaultPoweramp(float rate);
 
     void process(const double* in, double* out, int n) override;
+    // With another DefaultPoweramp every element runs as a pair (the filters only while both
+    // rest, as their smoothers decide); with any other model one after the other.
+    void processPaired(RigvalePowerampModel& right, const double* inL, double* outL, const double* inR, double* outR, int n) override;
     void setTube(int index) override { stage.setTube(index); }
     int getTube() override { return stage.getTube(); }
     void setParameter(int index, float value) override;

@@ -27,12 +27,19 @@ void BasePushPullCoupledStages::process(double* samples, int n, double bias, dou
 {
     // The coupling recursion runs in the same loop as the plate voltages, so that its chain of
     // dependent operations overlaps their evaluation instead of waiting for a pass of its own.
-    double lastDifference = previousDifference;
-    double lastOutput = previousOutput;
-    runThroughLocalPiece(samples, samples, n,
-                         [&](double x) { return couple(curveA(bias + x) - curveB(bias + phaseGain * x), lastDifference, lastOutput); });
-    previousDifference = lastDifference;
-    previousOutput = lastOutput;
+    Lane lane = startLane(bias, phaseGain);
+    runThroughLocalPiece(samples, samples, n, lane);
+    endLane(lane);
+}
+
+void BasePushPullCoupledStages::processPair(BasePushPullCoupledStages& a, double* samplesA, double biasA, BasePushPullCoupledStages& b,
+                                            double* samplesB, double biasB, int n, double phaseGain) noexcept
+{
+    Lane laneA = a.startLane(biasA, phaseGain);
+    Lane laneB = b.startLane(biasB, phaseGain);
+    runLanesThroughLocalPiece(n, LocalPieceLane{ samplesA, samplesA, laneA }, LocalPieceLane{ samplesB, samplesB, laneB });
+    a.endLane(laneA);
+    b.endLane(laneB);
 }
 
 void BasePushPullCoupledStages::reset()
@@ -77,11 +84,25 @@ void DefaultPowerStage::setTube(int index) noexcept
         tube.store(index, std::memory_order_relaxed);
 }
 
-void DefaultPowerStage::process(double* samples, int n) noexcept
+BasePushPullCoupledStages& DefaultPowerStage::selected(double& gridBias) const noexcept
 {
     const int type = tube.load(std::memory_order_relaxed);
-    const double g0 = bias.load(std::memory_order_relaxed) + tubeOffset[(size_t)type];
-    stages[(size_t)type]->process(samples, n, g0, phaseGain);
+    gridBias = bias.load(std::memory_order_relaxed) + tubeOffset[(size_t)type];
+    return *stages[(size_t)type];
+}
+
+void DefaultPowerStage::process(double* samples, int n) noexcept
+{
+    double g0 = 0.0;
+    selected(g0).process(samples, n, g0, phaseGain);
+}
+
+void DefaultPowerStage::processPair(DefaultPowerStage& a, double* samplesA, DefaultPowerStage& b, double* samplesB, int n) noexcept
+{
+    double biasA = 0.0, biasB = 0.0;
+    BasePushPullCoupledStages& stagesA = a.selected(biasA);
+    BasePushPullCoupledStages& stagesB = b.selected(biasB);
+    BasePushPullCoupledStages::processPair(stagesA, samplesA, biasA, stagesB, samplesB, biasB, n, phaseGain);
 }
 
 } // namespace Ostrum

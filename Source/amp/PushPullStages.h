@@ -37,6 +37,11 @@ public:
     // In place, as process for each sample x with the grids at bias + x and bias + phaseGain x.
     void process(double* samples, int n, double bias, double phaseGain) noexcept;
 
+    // Two pairs (of any types, each with its own bias and samples) in one loop, with the result of
+    // a.process followed by b.process: the two coupling recursions overlap.
+    static void processPair(BasePushPullCoupledStages& a, double* samplesA, double biasA, BasePushPullCoupledStages& b, double* samplesB,
+                            double biasB, int n, double phaseGain) noexcept;
+
     // Back to the stored pair (the construction state: the quiescent difference and 0).
     virtual void reset();
 
@@ -53,6 +58,26 @@ protected:
     BasePushPullCoupledStages(double rate, int valveType);
 
 private:
+    // One sample of a block: the grids' plate voltages and their coupled difference, with the
+    // coupling state in the lane's own copy for the block.
+    struct Lane
+    {
+        BasePushPullCoupledStages& stages;
+        double bias, phaseGain, lastDifference, lastOutput;
+
+        double operator()(double x) noexcept
+        {
+            return stages.couple(stages.curveA(bias + x) - stages.curveB(bias + phaseGain * x), lastDifference, lastOutput);
+        }
+    };
+
+    Lane startLane(double bias, double phaseGain) noexcept { return { *this, bias, phaseGain, previousDifference, previousOutput }; }
+    void endLane(const Lane& lane) noexcept
+    {
+        previousDifference = lane.lastDifference;
+        previousOutput = lane.lastOutput;
+    }
+
     double couple(double difference, double& lastDifference, double& lastOutput) const noexcept
     {
         const double y = couplingCoefficient * (difference - lastDifference + lastOutput);
@@ -125,6 +150,10 @@ public:
     // bias + offset - 1.06 x.
     void process(double* samples, int n) noexcept;
 
+    // The left and the right channel's stages in one loop, with the result of a.process followed
+    // by b.process; each keeps its own type and bias.
+    static void processPair(DefaultPowerStage& a, double* samplesA, DefaultPowerStage& b, double* samplesB, int n) noexcept;
+
     // 0..4 selects a type; anything else is ignored.
     void setTube(int index) noexcept;
     int getTube() const noexcept { return tube.load(std::memory_order_relaxed); }
@@ -141,6 +170,9 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
 
 private:
+    // The selected pair and its first grid's operating point (bias plus the type's offset).
+    BasePushPullCoupledStages& selected(double& gridBias) const noexcept;
+
     double sampleRate;
     std::atomic<double> bias{ -45.0 };
     std::atomic<int> tube{ valve6L6 };

@@ -68,51 +68,82 @@ double SoftKneeCompressor<double>::computeGain(double detector, double x, double
 
 void SoftKneeCompressor<double>::process(const double* in, double* out, int n)
 {
+    SoftKneeCompressor* self = this;
+    processLanes<1>(&self, &in, &out, n);
+}
+
+void SoftKneeCompressor<double>::processPair(SoftKneeCompressor& a, const double* inA, double* outA, SoftKneeCompressor& b,
+                                             const double* inB, double* outB, int n) noexcept
+{
+    SoftKneeCompressor* const c[2] = { &a, &b };
+    const double* const in[2] = { inA, inB };
+    double* const out[2] = { outA, outB };
+    processLanes<2>(c, in, out, n);
+}
+
+template <int L>
+void SoftKneeCompressor<double>::processLanes(SoftKneeCompressor* const* c, const double* const* in, double* const* out, int n) noexcept
+{
     // A piece at a time: the detector levels of the piece, the state through them, then the
-    // piece's gains.
+    // piece's gains. Only the state's recursion waits from one sample to the next, so that is the
+    // loop the lanes share.
     constexpr int piece = 64;
-    double values[piece];
-    const double start = kneeStart;
-    const double attackCoefficient = attack.getCoefficient();
-    const double releaseCoefficient = release.getCoefficient();
-    // At slope 1 every gain is exactly 1: the state still follows (for a later slope) but
-    // nothing is scaled.
-    const bool scales = slope != 1.0;
+    double values[L][piece];
+    double start[L], attackCoefficient[L], releaseCoefficient[L];
+    for (int l = 0; l < L; ++l)
+    {
+        start[l] = c[l]->kneeStart;
+        attackCoefficient[l] = c[l]->attack.getCoefficient();
+        releaseCoefficient[l] = c[l]->release.getCoefficient();
+    }
     for (int done = 0; done < n; done += piece)
     {
         const int m = n - done < piece ? n - done : piece;
-        for (int i = 0; i < m; ++i)
-            values[i] = std::abs(in[done + i]);
-        naturalLogarithms(values, values, m);
+        for (int l = 0; l < L; ++l)
+        {
+            for (int i = 0; i < m; ++i)
+                values[l][i] = std::abs(in[l][done + i]);
+            naturalLogarithms(values[l], values[l], m);
+        }
 
         // As follow () with the two followers' steps: attack while the level lies above.
-        double state = gainState;
+        double state[L];
+        for (int l = 0; l < L; ++l)
+            state[l] = c[l]->gainState;
         for (int i = 0; i < m; ++i)
-        {
-            const double level = decibelsPerNeper * values[i];
-            const double floored = level > start ? level : start;
-            const double coefficient = floored > state ? attackCoefficient : releaseCoefficient;
-            state = state + (floored - state) * coefficient;
-            values[i] = state;
-        }
-        gainState = state;
-        // The gains apart from the recursion, which so never waits on the knee's branches.
-        for (int i = 0; i < m; ++i)
-            values[i] = gainDecibelsForLevel(values[i]) * nepersPerDecibel;
+            for (int l = 0; l < L; ++l)
+            {
+                const double level = decibelsPerNeper * values[l][i];
+                const double floored = level > start[l] ? level : start[l];
+                const double coefficient = floored > state[l] ? attackCoefficient[l] : releaseCoefficient[l];
+                state[l] = state[l] + (floored - state[l]) * coefficient;
+                values[l][i] = state[l];
+            }
 
-        if (!scales)
+        for (int l = 0; l < L; ++l)
         {
-            if (out != in)
-                for (int i = 0; i < m; ++i)
-                    out[done + i] = in[done + i];
-            lastGain = 1.0;
-            continue;
+            SoftKneeCompressor& compressor = *c[l];
+            compressor.gainState = state[l];
+            // The gains apart from the recursion, which so never waits on the knee's branches.
+            for (int i = 0; i < m; ++i)
+                values[l][i] = compressor.gainDecibelsForLevel(values[l][i]) * nepersPerDecibel;
+
+            // At slope 1 every gain is exactly 1: the state still follows (for a later slope) but
+            // nothing is scaled.
+            if (compressor.slope == 1.0)
+            {
+                if (out[l] != in[l])
+                    for (int i = 0; i < m; ++i)
+                        out[l][done + i] = in[l][done + i];
+                compressor.lastGain = 1.0;
+                continue;
+            }
+            // e^0 is exactly 1, the gain below the knee.
+            exponentials(values[l], values[l], m);
+            for (int i = 0; i < m; ++i)
+                out[l][done + i] = values[l][i] * in[l][done + i];
+            compressor.lastGain = values[l][m - 1];
         }
-        // e^0 is exactly 1, the gain below the knee.
-        exponentials(values, values, m);
-        for (int i = 0; i < m; ++i)
-            out[done + i] = values[i] * in[done + i];
-        lastGain = values[m - 1];
     }
 }
 

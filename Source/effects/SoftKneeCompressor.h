@@ -50,6 +50,11 @@ public:
     // Detecting on the samples it scales; in and out may be the same buffer.
     void process(const double* in, double* out, int n) override;
 
+    // Two compressors (each with its own settings) in one pass, with the result of a.process
+    // followed by b.process: the two state recursions share one loop and overlap.
+    static void processPair(SoftKneeCompressor& a, const double* inA, double* outA, SoftKneeCompressor& b, const double* inB, double* outB,
+                            int n) noexcept;
+
     // A negative width counts as 0.
     virtual void setKneeWidth(double widthDb);
     virtual double getKneeWidth() const { return kneeWidth; }
@@ -72,6 +77,10 @@ public:
 
 private:
     void updateKnee();
+
+    // The block of L compressors, lane l being compressor c[l] on its own buffers.
+    template <int L>
+    static void processLanes(SoftKneeCompressor* const* c, const double* const* in, double* const* out, int n) noexcept;
 
     double kneeWidth = 0.0;
     double kneeStart;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 using namespace Ostrum;
@@ -40,6 +41,8 @@ struct Case
     Change change;
     bool inPlace;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 void apply(DefaultPoweramp& amp, const Side& s)
 {
