@@ -27,19 +27,25 @@ void BasePushPullCoupledStages::process(double* samples, int n, double bias, dou
 {
     // The coupling recursion runs in the same loop as the plate voltages, so that its chain of
     // dependent operations overlaps their evaluation instead of waiting for a pass of its own.
-    Lane lane = startLane(bias, phaseGain);
-    runThroughLocalPiece(samples, samples, n, lane);
-    endLane(lane);
+    double lastDifference = previousDifference;
+    double lastOutput = previousOutput;
+    runThroughLocalPiece(samples, samples, n, [&](double x) { return step(x, bias, phaseGain, lastDifference, lastOutput); });
+    previousDifference = lastDifference;
+    previousOutput = lastOutput;
 }
 
 void BasePushPullCoupledStages::processPair(BasePushPullCoupledStages& a, double* samplesA, double biasA, BasePushPullCoupledStages& b,
                                             double* samplesB, double biasB, int n, double phaseGain) noexcept
 {
-    Lane laneA = a.startLane(biasA, phaseGain);
-    Lane laneB = b.startLane(biasB, phaseGain);
-    runLanesThroughLocalPiece(n, LocalPieceLane{ samplesA, samplesA, laneA }, LocalPieceLane{ samplesB, samplesB, laneB });
-    a.endLane(laneA);
-    b.endLane(laneB);
+    double lastDifferenceA = a.previousDifference, lastOutputA = a.previousOutput;
+    double lastDifferenceB = b.previousDifference, lastOutputB = b.previousOutput;
+    auto sampleA = [&](double x) { return a.step(x, biasA, phaseGain, lastDifferenceA, lastOutputA); };
+    auto sampleB = [&](double x) { return b.step(x, biasB, phaseGain, lastDifferenceB, lastOutputB); };
+    runLanesThroughLocalPiece(n, LocalPieceLane{ samplesA, samplesA, sampleA }, LocalPieceLane{ samplesB, samplesB, sampleB });
+    a.previousDifference = lastDifferenceA;
+    a.previousOutput = lastOutputA;
+    b.previousDifference = lastDifferenceB;
+    b.previousOutput = lastOutputB;
 }
 
 void BasePushPullCoupledStages::reset()

@@ -59,23 +59,10 @@ protected:
 
 private:
     // One sample of a block: the grids' plate voltages and their coupled difference, with the
-    // coupling state in the lane's own copy for the block.
-    struct Lane
+    // coupling state in the caller's locals for the block.
+    double step(double x, double bias, double phaseGain, double& lastDifference, double& lastOutput) const noexcept
     {
-        BasePushPullCoupledStages& stages;
-        double bias, phaseGain, lastDifference, lastOutput;
-
-        double operator()(double x) noexcept
-        {
-            return stages.couple(stages.curveA(bias + x) - stages.curveB(bias + phaseGain * x), lastDifference, lastOutput);
-        }
-    };
-
-    Lane startLane(double bias, double phaseGain) noexcept { return { *this, bias, phaseGain, previousDifference, previousOutput }; }
-    void endLane(const Lane& lane) noexcept
-    {
-        previousDifference = lane.lastDifference;
-        previousOutput = lane.lastOutput;
+        return couple(curveA(bias + x) - curveB(bias + phaseGain * x), lastDifference, lastOutput);
     }
 
     double couple(double difference, double& lastDifference, double& lastOutput) const noexcept
