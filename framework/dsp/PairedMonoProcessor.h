@@ -17,7 +17,9 @@ public:
     /** Audio thread. right is an object of this object's own type. Either processes both blocks
         with exactly the result (outputs and state) of processMono (inL, outL, n) on this unit and
         then processMono (inR, outR, n) on right, and returns true; or processes neither and
-        returns false, and the caller runs the two itself. Allocates nothing, takes no lock. */
+        returns false, and the caller runs the two itself. Each output may be its own channel's
+        input, but the left channel's buffers must not overlap the right's (the pair interleaves
+        the two channels' steps). Allocates nothing, takes no lock. */
     virtual bool processMonoPair(PairedMonoProcessor& right, const double* inL, double* outL, const double* inR, double* outR,
                                  int n) noexcept = 0;
 };
