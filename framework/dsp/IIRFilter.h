@@ -12,6 +12,8 @@
 #include "framework/dsp/BilinearTransform.h"
 #include "framework/dsp/FilterStates.h"
 
+#include <type_traits>
+
 namespace Ostrum
 {
 
@@ -111,8 +113,12 @@ public:
 
     // Two filters of one type, each with its own state and coefficients, with the result of
     // x.process followed by y.process: the two recurrences share one loop where the state
-    // realisation has a two-lane kernel. A subclass that overrides process hides this.
-    static void processPair(IIRFilter& x, IIRFilter& y, const T* inX, T* outX, const T* inY, T* outY, int n) noexcept
+    // realisation has a two-lane kernel. Only for a type that processes as this class does: a
+    // subclass that declares its own process would otherwise be run as a plain filter, so for it
+    // the constraint fails and callers that look for a pair form run the two one after the other.
+    template <typename Filter>
+    requires std::is_same_v<decltype(&Filter::process), decltype(&IIRFilter::process)>
+    static void processPair(Filter& x, Filter& y, const T* inX, T* outX, const T* inY, T* outY, int n) noexcept
     {
         State::processPair(x.state, y.state, inX, outX, inY, outY, n, x.digitalDenominator, x.digitalNumerator, y.digitalDenominator,
                            y.digitalNumerator);

@@ -138,9 +138,11 @@ public:
 
     // Two smoothers of one filter type, with the result of x.process followed by y.process. While
     // both rest, their filters run in one loop (where the filter type has a paired kernel); while
-    // either glides, its redesigns split the block, and the two run one after the other.
-    static void processPair(FilterParameterChangeSmoother& x, FilterParameterChangeSmoother& y, const T* inX, T* outX, const T* inY,
-                            T* outY, int n)
+    // either glides, its redesigns split the block, and the two run one after the other. As the
+    // filters' pair form, only for a type that does not declare a process of its own.
+    template <typename Smoother>
+    requires std::is_same_v<decltype(&Smoother::process), decltype(&FilterParameterChangeSmoother::process)>
+    static void processPair(Smoother& x, Smoother& y, const T* inX, T* outX, const T* inY, T* outY, int n)
     {
         if constexpr (requires { F::processPair(*x.filter, *y.filter, inX, outX, inY, outY, n); })
         {

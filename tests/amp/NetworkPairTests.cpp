@@ -3,7 +3,9 @@
 // the other, to the last bit of every output and of the state the blocks after them see.
 
 #include "Source/amp/CircuitTonestacks.h"
+#include "Source/amp/PreampChain.h"
 #include "Source/amp/PreampNetworks.h"
+#include "Source/amp/RigvaleCore.h"
 #include "Source/amp/RigvalePreampModel.h"
 #include "tests/dsp/PairTestKit.h"
 
@@ -30,6 +32,24 @@ constexpr bool hasPairKernel = requires(F& f, const double* in, double* out)
 };
 static_assert(
     hasPairKernel<Ac30Filter1> && hasPairKernel<BassmanFilter2> && hasPairKernel<VantorFilter5> && hasPairKernel<RigvaleTonestackFilter>);
+
+// A network that does more in its process than its filter: the pair form of the filter it derives
+// from would skip that, so the type must not offer one, and the chain runner then runs its own
+// process on each side.
+class HalvedAc30Filter1 : public Ac30Filter1
+{
+public:
+    using Ac30Filter1::Ac30Filter1;
+
+    void process(const double* in, double* out, int n) override
+    {
+        Ac30Filter1::process(in, out, n);
+        for (int i = 0; i < n; ++i)
+            out[i] *= 0.5;
+    }
+};
+static_assert(!hasPairKernel<HalvedAc30Filter1>);
+static_assert(hasPairKernel<PreampControl<Ac30Filter2>> && hasPairKernel<RigvaleCore::TonestackSmoother>);
 
 // How the two sides are fed: the block size, how many blocks, and whether each block is
 // processed in place.
@@ -150,6 +170,19 @@ TEST(NetworkPair, TonestackSmoothers)
         expectPairMatchesSequence<Smoother>(makeWith(std::type_identity<BaxandallTonestack>{}), moves, s);
         expectPairMatchesSequence<Smoother>(makeWith(std::type_identity<PVTonestack>{}), moves, s);
     }
+}
+
+TEST(NetworkPair, ANetworkWithItsOwnProcessRunsItOnEachSide)
+{
+    HalvedAc30Filter1 seqL(rate), seqR(rate), pairL(rate), pairR(rate);
+    const auto inL = PairTestKit::makeSignal(Signal::guitar, 128, 0.9, 6);
+    const auto inR = PairTestKit::makeSignal(Signal::burst, 128, 1.0, 7);
+    std::vector<double> outSeqL(128), outSeqR(128), outPairL(128), outPairR(128);
+    seqL.process(inL.data(), outSeqL.data(), 128);
+    seqR.process(inR.data(), outSeqR.data(), 128);
+    processChainElementPair(pairL, pairR, inL.data(), outPairL.data(), inR.data(), outPairR.data(), 128);
+    EXPECT_TRUE(PairTestKit::sameBits(outSeqL, outPairL)) << PairTestKit::firstDifference(outSeqL, outPairL);
+    EXPECT_TRUE(PairTestKit::sameBits(outSeqR, outPairR)) << PairTestKit::firstDifference(outSeqR, outPairR);
 }
 
 } // namespace
