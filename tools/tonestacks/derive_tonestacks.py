@@ -261,30 +261,40 @@ def models():
                      + [("Y", "0", "R", R("268.30k")), ("X", "0", "C", R("252.02p")), ("O", "0", "R", R("3.0204M"))],
                      "O", deville_knobs, ["bass", "middle", "treble"]))
 
-    # The Hiwatt Custom 100 DR103: the signal reaches the coupling capacitor Cin through Ri bridged
-    # by Ci (the driving stage's output, which passes treble more easily than bass), then a
-    # divider: R1 from the input to node B, below it the bass pot (bridged by C1) and R2 to
-    # ground; the treble pot with C2 from the input to B, its wiper the output; the middle pot
-    # with C3 from B to ground. The output feeds the volume pot through 22 k. No clamp: 1 ohm on
-    # every segment. Parts fitted by fit_tonestack_parts.py; this network meets the tables only
-    # to about 0.57 dB (the response around 100-500 Hz and the middle pot's upper reach).
+    # The Hiwatt Custom 100 DR103: its tone circuit with the schematic's part values, driven by an
+    # ideal source. The bass section is a divider: 100 k (R1) from the input to the bass node, 47 nF
+    # (C1) from there to ground. The treble section: the input through C2 to a node that feeds the
+    # treble pot's top through 220 pF (C4) and its foot through 220 k (R2); the treble wiper is the
+    # output. Below the treble pot's foot, 22 k (R3), then the middle pot bridged by 1 nF (C5), then
+    # the bass pot to ground; 47 nF (C3) joins the bass node to the foot of the middle pot. The
+    # output feeds the volume pot through 22 k. No clamp: 1 ohm on every segment. The published C2
+    # is 1 nF; the response tables pin it to 1.150 nF (fit_tonestack_parts.py), an E96 value, which
+    # is used. Five capacitors: order 5.
     def hiwatt_knobs(c):
         t, m, l, v = linear(c["treble"]), linear(c["middle"]), halfway(0.1)(c["bass"]), linear(c["volume"])
         return [250000 * t + 1, 250000 * (1 - t) + 1, 100000 * m + 1, 500000 * l + 1, 250000 * v + 1, 250000 * (1 - v) + 22000]
 
     out.append(Model("hiwattCustom100DR103", 5, [T1, T2, M, B, "V1", "V2"],
-                     lambda t1, t2, m, b, v1, v2: [("in", "P", "R", R(HIWATT["Ri"])), ("in", "P", "C", R(HIWATT["Ci"])), ("P", "S", "C", R(HIWATT["Cin"])),
-                                                   ("S", "B", "R", R(HIWATT["R1"])), ("B", "N", "R", b),
-                                                   ("B", "N", "C", R(HIWATT["C1"])), ("N", "0", "R", R(HIWATT["R2"])), ("S", "T", "C", R(HIWATT["C2"])),
-                                                   ("T", "O", "R", t2), ("O", "B", "R", t1), ("B", "Q", "C", R(HIWATT["C3"])), ("Q", "0", "R", m),
-                                                   ("O", "W", "R", v2), ("W", "0", "R", v1)],
-                     "W", hiwatt_knobs, ["bass", "middle", "treble", "volume"], tolerance=HIWATT_TOLERANCE))
+                     lambda t1, t2, m, b, v1, v2: hiwatt_network(HIWATT, t1, t2, m, b, v1, v2, R),
+                     "W", hiwatt_knobs, ["bass", "middle", "treble", "volume"]))
     return out
 
 
-# The Hiwatt's fitted parts (fit_tonestack_parts.py) and the deviation of that fit.
-HIWATT = dict(Ri="164.03k", Ci="2.3438n", Cin="316.92n", R1="68.460k", C1="1.2818n", R2="12.259k", C2="192.11p", C3="22.314n")
-HIWATT_TOLERANCE = 0.57
+def hiwatt_network(parts, t1, t2, m, b, v1, v2, value=lambda x: x):
+    """The Hiwatt Custom 100 DR103's tone circuit and volume pot, as its model's comment describes
+    it: L the bass node, H the node behind C2, T and F the treble pot's top and foot, O its wiper,
+    N and Q the middle pot's ends, W the volume's wiper (the output). parts maps the fixed parts'
+    names to values and value converts each (the derivation takes exact values from texts, the
+    fit plain numbers)."""
+    p = {k: value(x) for k, x in parts.items()}
+    return [("in", "L", "R", p["R1"]), ("L", "0", "C", p["C1"]), ("in", "H", "C", p["C2"]), ("H", "T", "C", p["C4"]),
+            ("H", "F", "R", p["R2"]), ("T", "O", "R", t2), ("O", "F", "R", t1), ("F", "N", "R", p["R3"]), ("N", "Q", "R", m),
+            ("N", "Q", "C", p["C5"]), ("Q", "0", "R", b), ("L", "Q", "C", p["C3"]), ("O", "W", "R", v2), ("W", "0", "R", v1)]
+
+
+# The Hiwatt's parts: the published values, but C2 as the response tables fix it
+# (fit_tonestack_parts.py finds 1.1501 nF; the E96 value 1.15 nF is used).
+HIWATT = dict(R1="100k", C1="47n", C2="1.15n", R2="220k", C4="220p", R3="22k", C5="1n", C3="47n")
 
 
 TABULATED = ("marshallJTM45", "marshallSL100", "orangeRockerverbClean")

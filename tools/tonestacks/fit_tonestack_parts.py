@@ -8,7 +8,8 @@ the table's frequencies) and adjusts the free parts, in log scale within plausib
 least squares from a fixed start and seeded random starts, each then moved to the smallest
 largest deviation (the measure the tables are checked by). It prints each model's parts and the
 largest deviation from the tables; derive_tonestacks.py holds the parts it found (to five
-digits) and checks the derived polynomials against the tables at that deviation.
+digits, or the standard value a fit lands on) and checks the derived polynomials against the
+tables at that deviation.
 
 Usage:
     python3 tools/tonestacks/fit_tonestack_parts.py DESCRIPTION.md [model ...]
@@ -51,6 +52,8 @@ def three_knob(p, v, src="in"):
             ("Y", "X", "C", p["C2"]), ("Y", "Z", "C", p["C3"]), ("X", "Z", "R", v[3]), ("Z", "0", "R", v[2])]
 
 
+HIWATT_PUBLISHED = dict(R1=100e3, C1=47e-9, R2=220e3, C4=220e-12, R3=22e3, C5=1e-9, C3=47e-9)
+
 # Each fit: the derive_tonestacks model it belongs to (for the knob laws, the controls and the
 # tables), the output node, the network in the free parts p and the model's variables v, and the
 # free parts with (start, lower, upper).
@@ -70,12 +73,9 @@ FITS = {
                             + [("Y", "0", "R", p["RY"]), ("X", "0", "C", p["Cx"]), ("O", "0", "R", p["RL"])],
                             dict(C1=(250e-12, 20e-12, 2e-9), C2=(100e-9, 1e-9, 1e-6), C3=(22e-9, 1e-9, 1e-6), R4=(125e3, 1e3, 3e5),
                                  Cx=(1e-9, 1e-13, 1e-5), RL=(1e6, 1e4, 1e9), Rs=(14e3, 1, 2e5), Rb=(1.8e3, 1, 1e6), RY=(300e3, 1e3, 1e10))),
-    "hiwattCustom100DR103": ("W", lambda p, v: [("in", "P", "R", p["Ri"]), ("in", "P", "C", p["Ci"]), ("P", "S", "C", p["Cin"]),
-                                                ("S", "B", "R", p["R1"]), ("B", "N", "R", v[3]), ("B", "N", "C", p["C1"]), ("N", "0", "R", p["R2"]),
-                                                ("S", "T", "C", p["C2"]), ("T", "O", "R", v[1]), ("O", "B", "R", v[0]), ("B", "Q", "C", p["C3"]),
-                                                ("Q", "0", "R", v[2]), ("O", "W", "R", v[5]), ("W", "0", "R", v[4])],
-                             dict(Ri=(160e3, 1e3, 1e7), Ci=(2.4e-9, 1e-12, 1e-6), Cin=(200e-9, 1e-10, 1e-5), R1=(70e3, 1e2, 1e7),
-                                  C1=(1.5e-9, 1e-12, 1e-5), R2=(11e3, 10, 1e7), C2=(220e-12, 1e-12, 1e-7), C3=(22e-9, 1e-12, 1e-5))),
+    # The Hiwatt's tone circuit with its published parts; only C2 (published 1 nF) is fitted.
+    "hiwattCustom100DR103": ("W", lambda p, v: D.hiwatt_network(dict(HIWATT_PUBLISHED, C2=p["C2"]), *v),
+                             dict(C2=(1e-9, 1e-10, 1e-8))),
 }
 
 
