@@ -1,6 +1,7 @@
 #include "Source/amp/PushPullStages.h"
 
 #include "Source/amp/LocalPiece.h"
+#include "Source/amp/ValveCurveLanes.h"
 
 namespace Ostrum
 {
@@ -29,7 +30,9 @@ void BasePushPullCoupledStages::process(double* samples, int n, double bias, dou
     // dependent operations overlaps their evaluation instead of waiting for a pass of its own.
     double lastDifference = previousDifference;
     double lastOutput = previousOutput;
-    runThroughLocalPiece(samples, samples, n, [&](double x) { return step(x, bias, phaseGain, lastDifference, lastOutput); });
+    runThroughLocalPiece(samples, samples, n, [&](double x) {
+        return step(x, bias, phaseGain, couplingCoefficient, curveA, curveB, lastDifference, lastOutput);
+    });
     previousDifference = lastDifference;
     previousOutput = lastOutput;
 }
@@ -37,15 +40,17 @@ void BasePushPullCoupledStages::process(double* samples, int n, double bias, dou
 void BasePushPullCoupledStages::processPair(BasePushPullCoupledStages& a, double* samplesA, double biasA, BasePushPullCoupledStages& b,
                                             double* samplesB, double biasB, int n, double phaseGain) noexcept
 {
-    double lastDifferenceA = a.previousDifference, lastOutputA = a.previousOutput;
-    double lastDifferenceB = b.previousDifference, lastOutputB = b.previousOutput;
-    auto sampleA = [&](double x) { return a.step(x, biasA, phaseGain, lastDifferenceA, lastOutputA); };
-    auto sampleB = [&](double x) { return b.step(x, biasB, phaseGain, lastDifferenceB, lastOutputB); };
-    runLanesThroughLocalPiece(n, LocalPieceLane{ samplesA, samplesA, sampleA }, LocalPieceLane{ samplesB, samplesB, sampleB });
-    a.previousDifference = lastDifferenceA;
-    a.previousOutput = lastOutputA;
-    b.previousDifference = lastDifferenceB;
-    b.previousOutput = lastOutputB;
+    const ValveCurveLanes curvesA(a.curveA, b.curveA), curvesB(a.curveB, b.curveB);
+    const DoubleLanes bias = DoubleLanes::of(biasA, biasB), coefficient = DoubleLanes::of(a.couplingCoefficient, b.couplingCoefficient);
+    DoubleLanes lastDifference = DoubleLanes::of(a.previousDifference, b.previousDifference);
+    DoubleLanes lastOutput = DoubleLanes::of(a.previousOutput, b.previousOutput);
+    runLanePairThroughLocalPiece(n, samplesA, samplesA, samplesB, samplesB, [&](DoubleLanes x) {
+        return step(x, bias, DoubleLanes(phaseGain), coefficient, curvesA, curvesB, lastDifference, lastOutput);
+    });
+    a.previousDifference = lastDifference.lane0();
+    a.previousOutput = lastOutput.lane0();
+    b.previousDifference = lastDifference.lane1();
+    b.previousOutput = lastOutput.lane1();
 }
 
 void BasePushPullCoupledStages::reset()

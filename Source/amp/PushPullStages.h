@@ -31,14 +31,15 @@ public:
     // high-pass: y = k (d - previous d + previous y).
     double process(double gridA, double gridB) noexcept
     {
-        return couple(curveA(gridA) - curveB(gridB), previousDifference, previousOutput);
+        return couple(couplingCoefficient, curveA(gridA) - curveB(gridB), previousDifference, previousOutput);
     }
 
     // In place, as process for each sample x with the grids at bias + x and bias + phaseGain x.
     void process(double* samples, int n, double bias, double phaseGain) noexcept;
 
-    // Two pairs (of any types, each with its own bias and samples) in one loop, with the result of
-    // a.process followed by b.process: the two coupling recursions overlap.
+    // Two pairs (of any types, each with its own bias and samples) as one two-lane recurrence,
+    // with the result of a.process followed by b.process to the last bit: the curves' arithmetic
+    // and the coupling of both pairs in one SSE2 operation each, only the table reads per lane.
     static void processPair(BasePushPullCoupledStages& a, double* samplesA, double biasA, BasePushPullCoupledStages& b, double* samplesB,
                             double biasB, int n, double phaseGain) noexcept;
 
@@ -59,15 +60,20 @@ protected:
 
 private:
     // One sample of a block: the grids' plate voltages and their coupled difference, with the
-    // coupling state in the caller's locals for the block.
-    double step(double x, double bias, double phaseGain, double& lastDifference, double& lastOutput) const noexcept
+    // coupling state in the caller's locals for the block. One pair runs it on doubles with its
+    // own curves, two pairs on lanes (DoubleLanes.h) with both pairs' curves (ValveCurveLanes.h):
+    // one formula, so that each lane of the pair gives the bits of its pair alone.
+    template <typename T, typename Curve>
+    [[gnu::always_inline]] static T step(T x, T bias, T phaseGain, T coefficient, const Curve& a, const Curve& b, T& lastDifference,
+                                         T& lastOutput) noexcept
     {
-        return couple(curveA(bias + x) - curveB(bias + phaseGain * x), lastDifference, lastOutput);
+        return couple(coefficient, a(bias + x) - b(bias + phaseGain * x), lastDifference, lastOutput);
     }
 
-    double couple(double difference, double& lastDifference, double& lastOutput) const noexcept
+    template <typename T>
+    [[gnu::always_inline]] static T couple(T coefficient, T difference, T& lastDifference, T& lastOutput) noexcept
     {
-        const double y = couplingCoefficient * (difference - lastDifference + lastOutput);
+        const T y = coefficient * (difference - lastDifference + lastOutput);
         lastDifference = difference;
         lastOutput = y;
         return y;

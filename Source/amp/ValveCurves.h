@@ -54,14 +54,25 @@ public:
         if (i > intervals)
             i = intervals;
         const double t = (gridVolts - knots[(size_t)i]) * indexScale;
-        const Row& r = rows[(size_t)i];
+        return cubic(t, rows[(size_t)i]);
+    }
+
+    // An interval's cubic at t by Horner's rule, for one argument (doubles, a Row) or several at
+    // once (DoubleLanes.h, with a row of lanes): one formula, so that every lane gives the bits of
+    // the scalar curve.
+    template <typename T, typename Coefficients>
+    static T cubic(T t, const Coefficients& r) noexcept
+    {
         return ((r.a3 * t + r.a2) * t + r.a1) * t + r.a0;
     }
 
     int getIntervalCount() const noexcept { return intervals; }
     double getLowerBound() const noexcept { return lower; }
     double getUpperBound() const noexcept { return upper; }
+    double getIndexScale() const noexcept { return indexScale; }
     double getKnotVoltage(int i) const noexcept { return knots[(size_t)i]; }
+    const double* getKnotVoltages() const noexcept { return knots.data(); }
+    const Row* getRows() const noexcept { return rows.data(); }
     const Row& getRow(int i) const noexcept { return rows[(size_t)i]; }
 
 private:

@@ -3,10 +3,12 @@
 // or above its table (where the rules are lines, so a lane looked up as if inside would show),
 // at the ends, not a number, or on an interval where a piece of the weight starts. The two-lane
 // mean over a step takes the quotient or, in a lane whose step is too short, that lane's own
-// midpoint.
+// midpoint. Valve curves over two lanes likewise give each lane its own curve's bits, whichever two
+// curves and voltages the lanes hold.
 
 #include "Source/amp/CurveLanes.h"
 #include "Source/amp/TriodeStage.h"
+#include "Source/amp/ValveCurveLanes.h"
 #include "tests/amp/PreampTestKit.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 using namespace Ostrum;
 using PreampTestKit::OwnedCurveTable;
@@ -89,6 +92,35 @@ TEST(CurveLanes, ShortStepsTakeTheirOwnLanesMidpoint)
                 const double expected = antialiasedValue(dx[lane], area[lane], previousArea[lane], [&] { return midpoint[lane]; });
                 EXPECT_TRUE(sameBits(y.lane(lane), expected)) << "lane " << lane;
             }
+        }
+}
+
+TEST(CurveLanes, EachLaneTakesItsOwnValveCurve)
+{
+    // Every curve beside itself, its partner and a curve of another type; voltages far below, at
+    // and next to the lower bound, inside, at a knot, next to and at the upper bound (where the
+    // position can round onto the closing row), above, infinite, not a number.
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    for (int c = 0; c < 2 * valveTypeCount; ++c)
+        for (int other : { c, c ^ 1, (c + 3) % (2 * valveTypeCount) })
+        {
+            const ValveCurve& a = getValveCurve(c / 2, c % 2);
+            const ValveCurve& b = getValveCurve(other / 2, other % 2);
+            const ValveCurveLanes lanes(a, b);
+            auto voltages = [](const ValveCurve& curve) {
+                const double lo = curve.getLowerBound(), hi = curve.getUpperBound();
+                return std::vector<double>{ -1000.0, lo,   std::nextafter(lo, inf),  lo + 0.05, -45.0,    curve.getKnotVoltage(7),
+                                            0.0,     37.3, std::nextafter(hi, -inf), hi,        hi + 1.0, inf,
+                                            -inf,    nan };
+            };
+            for (double x0 : voltages(a))
+                for (double x1 : voltages(b))
+                {
+                    SCOPED_TRACE(testing::Message() << "curves " << c << ", " << other << " at " << x0 << ", " << x1);
+                    const DoubleLanes y = lanes(DoubleLanes::of(x0, x1));
+                    EXPECT_TRUE(sameBits(y.lane0(), a(x0)));
+                    EXPECT_TRUE(sameBits(y.lane1(), b(x1)));
+                }
         }
 }
 

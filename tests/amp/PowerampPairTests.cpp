@@ -156,6 +156,98 @@ TEST_P(PowerampPair, MatchesTheChannelsOneAfterTheOther)
 
 INSTANTIATE_TEST_SUITE_P(Cases, PowerampPair, testing::ValuesIn(cases), [](const auto& info) { return std::string(info.param.name); });
 
+// The push-pull stages alone, where the pair runs as one two-lane recurrence: each side's own
+// type, bias and signal, from whispers to swings that drive the grids past both ends of the
+// curves' splines onto their straight continuations (on one side only, or both), a type change on
+// one side between blocks.
+struct StageSide
+{
+    int tube = valveEL34;
+    double bias = -45.0;
+    Signal signal = Signal::guitar;
+    double peak = 40.0;
+};
+
+struct StageCase
+{
+    const char* name;
+    StageSide left, right;
+    int block;
+    bool tubeChangeRight = false;
+};
+
+void PrintTo(const StageCase& c, std::ostream* os) { *os << c.name; }
+
+const StageCase stageCases[] = {
+    { "SameTypeAndBias", {}, { .peak = 40.0 }, 512 },
+    { "EveryTypeBesideAnother", { .tube = valveKT88 }, { .tube = valveEL84 }, 128 },
+    { "SixL6BesideKT77", { .tube = valve6L6, .peak = 90.0 }, { .tube = valveKT77, .signal = Signal::burst, .peak = 20.0 }, 7 },
+    { "BiasPerSide", { .bias = -60.0 }, { .bias = -30.0 }, 128 },
+    { "QuietBesideHard", { .peak = 0.01 }, { .signal = Signal::burst, .peak = 400.0 }, 512 },
+    { "BothPastTheSplines",
+      { .tube = valveEL84, .signal = Signal::burst, .peak = 600.0 },
+      { .signal = Signal::burst, .peak = 300.0 },
+      128 },
+    { "SilenceBesideGuitar", { .signal = Signal::silence }, { .tube = valveKT88, .bias = -52.0 }, 7 },
+    { "TypeChangeOnTheRight", { .peak = 60.0 }, { .tube = valve6L6, .peak = 60.0 }, 128, true },
+    { "SingleSamples", { .tube = valveKT77, .bias = -38.0 }, { .signal = Signal::burst, .peak = 250.0 }, 1, true },
+};
+
+class PushPullPair : public testing::TestWithParam<StageCase>
+{
+};
+
+// Outputs of every block, the coupling state of every type on both sides after, and one more
+// block through the single entry.
+TEST_P(PushPullPair, MatchesTheStagesOneAfterTheOther)
+{
+    const StageCase& c = GetParam();
+    DefaultPowerStage sequential[2] = { DefaultPowerStage(192000.0), DefaultPowerStage(192000.0) };
+    DefaultPowerStage paired[2] = { DefaultPowerStage(192000.0), DefaultPowerStage(192000.0) };
+    const StageSide* sides[2] = { &c.left, &c.right };
+    for (int s = 0; s < 2; ++s)
+        for (DefaultPowerStage* stage : { &sequential[s], &paired[s] })
+        {
+            stage->setTube(sides[s]->tube);
+            stage->setBias(sides[s]->bias);
+        }
+    const int blocks = c.block == 1 ? 600 : 6;
+    const size_t total = (size_t)(c.block * blocks);
+    std::vector<double> seq[2], pair[2];
+    for (int s = 0; s < 2; ++s)
+        seq[s] = pair[s] = PairTestKit::makeSignal(sides[s]->signal, total, sides[s]->peak, 5 + (unsigned)s);
+    for (int b = 0; b < blocks; ++b)
+    {
+        if (b == blocks / 2 && c.tubeChangeRight)
+            for (DefaultPowerStage* stage : { &sequential[1], &paired[1] })
+                stage->setTube((stage->getTube() + 3) % valveTypeCount);
+        const size_t at = (size_t)(b * c.block);
+        sequential[0].process(seq[0].data() + at, c.block);
+        sequential[1].process(seq[1].data() + at, c.block);
+        DefaultPowerStage::processPair(paired[0], pair[0].data() + at, paired[1], pair[1].data() + at, c.block);
+    }
+    for (int s = 0; s < 2; ++s)
+    {
+        SCOPED_TRACE(s == 0 ? "left" : "right");
+        EXPECT_TRUE(PairTestKit::sameBits(seq[s], pair[s])) << "first differs at " << PairTestKit::firstDifference(seq[s], pair[s]);
+        for (int type = 0; type < valveTypeCount; ++type)
+        {
+            const std::vector<double> expected = { sequential[s].getStages(type).getPreviousDifference(),
+                                                   sequential[s].getStages(type).getPreviousOutput() };
+            EXPECT_TRUE(PairTestKit::sameBits(
+                expected, { paired[s].getStages(type).getPreviousDifference(), paired[s].getStages(type).getPreviousOutput() }))
+                << "state of type " << type;
+        }
+        seq[s].assign((size_t)c.block, 0.7);
+        pair[s] = seq[s];
+        sequential[s].process(seq[s].data(), c.block);
+        paired[s].process(pair[s].data(), c.block);
+        EXPECT_TRUE(PairTestKit::sameBits(seq[s], pair[s]));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PushPullPair, testing::ValuesIn(stageCases), [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PowerampPairAllocation, PairedBlocksAllocateNothing)
 {
     DefaultPoweramp left(192000.0f), right(192000.0f);
