@@ -261,8 +261,13 @@ bool RigvaleCore::processMonoPair(PairedMonoProcessor& partner, const double* in
     right.refreshSettings();
     if (n <= 0)
         return true;
-    processFront(inL, outL, n);
-    right.processFront(inR, outR, n);
+    processStomps(inL, outL, n);
+    right.processStomps(inR, outR, n);
+    if (!preEq.processMonoPair(right.preEq, outL, outL, outR, outR, n))
+    {
+        preEq.processMono(outL, outL, n);
+        right.preEq.processMono(outR, outR, n);
+    }
     if (sharesAmplifierWith(right))
         amplifyPair(right, outL, outR, n);
     else
@@ -284,6 +289,12 @@ void RigvaleCore::processSlice(const double* in, double* out, int n) noexcept
 
 void RigvaleCore::processFront(const double* in, double* out, int n) noexcept
 {
+    processStomps(in, out, n);
+    preEq.processMono(out, out, n);
+}
+
+void RigvaleCore::processStomps(const double* in, double* out, int n) noexcept
+{
     // At "Direct Dry Level" 0 (its default) the dry mix adds nothing, so neither the copy of the
     // input (which the in-place processing below overwrites) nor the mix is made.
     if (dryGain != 0.0)
@@ -291,7 +302,6 @@ void RigvaleCore::processFront(const double* in, double* out, int n) noexcept
     stomps[0]->processMono(in, out, n);
     for (int s = 1; s < stompCount; ++s)
         stomps[s]->processMono(out, out, n);
-    preEq.processMono(out, out, n);
 }
 
 void RigvaleCore::mixDry(double* out, int n) noexcept

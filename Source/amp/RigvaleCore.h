@@ -112,7 +112,8 @@ public:
 
     // Audio thread: this core's block and its twin's (right, the other channel's core) in one
     // pass, with exactly the result of processMono on each. Each core takes its own record and
-    // runs its stomps, pre-equaliser and dry mix as processMono does; the amplifier paths run
+    // runs its stomps and dry mix as processMono does; the pre-equalisers run as a pair when both
+    // are On (else each as processMono runs it); the amplifier paths run
     // element by element as pairs while both cores have the amplifier on with one selection
     // (preamplifier, tonestack slot, trim column, power amplifier), else one after the other.
     // Declines (false, nothing processed) when either core would not run its own processing
@@ -166,6 +167,9 @@ private:
     // then the dry mix.
     void processSlice(const double* in, double* out, int n) noexcept;
     void processFront(const double* in, double* out, int n) noexcept;
+    // The dry copy and the stomps: processFront up to the pre-equaliser, which a pair of cores
+    // runs as a pair.
+    void processStomps(const double* in, double* out, int n) noexcept;
     void mixDry(double* out, int n) noexcept;
 
     // The two amplifier paths, in place.

@@ -1,9 +1,11 @@
 #include "Source/amp/RigvaleEq.h"
 
+#include "Source/amp/DoubleLanes.h"
 #include "framework/dsp/BufferUtilities.h"
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 namespace Ostrum
@@ -51,22 +53,99 @@ bool hasSettled(const Filter& section) noexcept
 
 // K sections in series, sample by sample, each with the arithmetic of its own processSample (so
 // the samples are those of running the sections one after another over the block), then the
-// level.
+// level: on doubles for one channel, on lanes for two (input(i) and output(i, y) read and write
+// the sample i of each lane).
+template <int K, typename T, typename Input, typename Output>
+[[gnu::always_inline]] inline void cascadeSamples(VicanekSectionRegisters<T> (&r)[K], T level, int n, Input&& input,
+                                                  Output&& output) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        T x = input(i);
+        for (int k = 0; k < K; ++k)
+            x = r[k].step(x);
+        output(i, x * level);
+    }
+}
+
 template <int K>
 void runCascade(Filter* const* sections, const double* in, double* out, int n, double level) noexcept
 {
     VicanekSectionRegisters<double> r[K];
     for (int k = 0; k < K; ++k)
         r[k] = VicanekSectionRegisters<double>(*sections[k]);
-    for (int i = 0; i < n; ++i)
-    {
-        double x = in[i];
-        for (int k = 0; k < K; ++k)
-            x = r[k].step(x);
-        out[i] = x * level;
-    }
+    cascadeSamples(
+        r, level, n, [in](int i) { return in[i]; }, [out](int i, double y) { out[i] = y; });
     for (int k = 0; k < K; ++k)
         r[k].storeTo(*sections[k]);
+}
+
+using LaneRegisters = VicanekSectionRegisters<DoubleLanes>;
+
+// The registers of section a in lane 0 and of b in lane 1, each lane as its own section's
+// registers would hold it.
+LaneRegisters laneRegisters(const Filter& a, const Filter& b) noexcept
+{
+    const VicanekSectionRegisters<double> ra(a), rb(b);
+    LaneRegisters r;
+    r.b0 = DoubleLanes::of(ra.b0, rb.b0);
+    r.b1 = DoubleLanes::of(ra.b1, rb.b1);
+    r.b2 = DoubleLanes::of(ra.b2, rb.b2);
+    r.a1 = DoubleLanes::of(ra.a1, rb.a1);
+    r.a2 = DoubleLanes::of(ra.a2, rb.a2);
+    r.wet = DoubleLanes::of(ra.wet, rb.wet);
+    r.dry = DoubleLanes::of(ra.dry, rb.dry);
+    r.x1 = DoubleLanes::of(ra.x1, rb.x1);
+    r.x2 = DoubleLanes::of(ra.x2, rb.x2);
+    r.y1 = DoubleLanes::of(ra.y1, rb.y1);
+    r.y2 = DoubleLanes::of(ra.y2, rb.y2);
+    return r;
+}
+
+void storeLanes(const LaneRegisters& r, Filter& a, Filter& b) noexcept
+{
+    a.x1 = r.x1.lane0();
+    a.x2 = r.x2.lane0();
+    a.y1 = r.y1.lane0();
+    a.y2 = r.y2.lane0();
+    b.x1 = r.x1.lane1();
+    b.x2 = r.x2.lane1();
+    b.y1 = r.y1.lane1();
+    b.y2 = r.y2.lane1();
+}
+
+// Two channels' cascades of K sections each, lane 0 the left's sections and level, lane 1 the
+// right's.
+template <int K>
+void runCascadePair(Filter* const* left, Filter* const* right, const double* inL, double* outL, const double* inR, double* outR, int n,
+                    double levelL, double levelR) noexcept
+{
+    LaneRegisters r[K];
+    for (int k = 0; k < K; ++k)
+        r[k] = laneRegisters(*left[k], *right[k]);
+    cascadeSamples(
+        r, DoubleLanes::of(levelL, levelR), n, [inL, inR](int i) { return DoubleLanes::of(inL[i], inR[i]); },
+        [outL, outR](int i, DoubleLanes y) {
+            outL[i] = y.lane0();
+            outR[i] = y.lane1();
+        });
+    for (int k = 0; k < K; ++k)
+        storeLanes(r[k], *left[k], *right[k]);
+}
+
+// run(std::integral_constant<int, K>) for a count of running sections: two (the high-pass and
+// the low-pass, which always run) to six.
+template <typename Run>
+void withSectionCount(int count, Run&& run) noexcept
+{
+    switch (count)
+    {
+        case 2: run(std::integral_constant<int, 2>{}); break;
+        case 3: run(std::integral_constant<int, 3>{}); break;
+        case 4: run(std::integral_constant<int, 4>{}); break;
+        case 5: run(std::integral_constant<int, 5>{}); break;
+        default: run(std::integral_constant<int, 6>{}); break;
+    }
 }
 } // namespace
 
@@ -175,14 +254,42 @@ void RigvaleEq::collectRunningSections() noexcept
 
 void RigvaleEq::monoKernel(const double* in, double* out, int n) noexcept
 {
-    switch (runningCount)
+    runSections(in, out, n);
+    finishBlock();
+}
+
+bool RigvaleEq::processMonoPair(PairedMonoProcessor& partner, const double* inL, double* outL, const double* inR, double* outR,
+                                int n) noexcept
+{
+    // What processMono does for each: the unit base begins the block and runs the status-On
+    // operation, which takes the record and runs monoKernel; here both records first, then the
+    // kernels' halves for both channels in turn.
+    auto& right = static_cast<RigvaleEq&>(partner);
+    if (!beginWholeMonoBlockOn(n) || !right.beginWholeMonoBlockOn(n))
+        return false;
+    refreshSettings();
+    right.refreshSettings();
+    if (runningCount == right.runningCount)
+        withSectionCount(runningCount, [&](auto count) {
+            runCascadePair<count()>(running, right.running, inL, outL, inR, outR, n, levelGain, right.levelGain);
+        });
+    else
     {
-        case 2: runCascade<2>(running, in, out, n, levelGain); break;
-        case 3: runCascade<3>(running, in, out, n, levelGain); break;
-        case 4: runCascade<4>(running, in, out, n, levelGain); break;
-        case 5: runCascade<5>(running, in, out, n, levelGain); break;
-        default: runCascade<6>(running, in, out, n, levelGain); break;
+        runSections(inL, outL, n);
+        right.runSections(inR, outR, n);
     }
+    finishBlock();
+    right.finishBlock();
+    return true;
+}
+
+void RigvaleEq::runSections(const double* in, double* out, int n) noexcept
+{
+    withSectionCount(runningCount, [&](auto count) { runCascade<count()>(running, in, out, n, levelGain); });
+}
+
+void RigvaleEq::finishBlock() noexcept
+{
     // Identity sections remember their input as both their last inputs and their last outputs.
     for (int p = 0; p < passingCount; ++p)
     {

@@ -14,8 +14,13 @@
 // recursions overlap instead of each waiting for its own previous output; a shelf or peak at
 // 0 dB is left out (it passes its input) once what it held at its old gain has died away, with
 // its memory kept as if it had run, so that it joins in again without a step when its gain moves.
+//
+// Two channels' equalisers (the pre-equalisers of a stereo pair of cores) run as a pair: while
+// both run as many sections, each lane of one two-lane cascade is one channel's (DoubleLanes.h),
+// which gives each channel's samples to the last bit at half the operations.
 
 #include "Source/effects/EffectUnit.h"
+#include "framework/dsp/PairedMonoProcessor.h"
 #include "framework/dsp/VicanekFilter.h"
 
 namespace Ostrum
@@ -38,7 +43,7 @@ struct RigvaleEqSettings
     float lowPassFrequency = 22000.0f;
 };
 
-class RigvaleEq : public EffectUnit<RigvaleEq, RigvaleEqSettings>
+class RigvaleEq : public EffectUnit<RigvaleEq, RigvaleEqSettings>, public PairedMonoProcessor
 {
 public:
     enum ParameterIndex
@@ -64,11 +69,26 @@ public:
     /** Any thread: stores the real value of the parameter. */
     void parameterChanged(int index, float value) override;
 
+    /** Audio thread: this equaliser's block and right's (another RigvaleEq) with the result of
+        processMono on each, when both would run their status-On processing over the block as one
+        piece; else false, nothing processed (the queued changes taken), and the caller runs the
+        two through processMono. */
+    bool processMonoPair(PairedMonoProcessor& right, const double* inL, double* outL, const double* inR, double* outR,
+                         int n) noexcept override;
+
+    /** The sections that run now (the rest pass their input); read it on the processing thread. */
+    int getRunningSectionCount() const noexcept { return runningCount; }
+
 private:
     friend Kit;
 
     void applySettings(const RigvaleEqSettings& s) noexcept;
     void monoKernel(const double* in, double* out, int n) noexcept;
+
+    // The two halves of monoKernel: the running sections and the level over the block, then the
+    // passing sections' memory and, while some still settle, a new choice of the running ones.
+    void runSections(const double* in, double* out, int n) noexcept;
+    void finishBlock() noexcept;
     void clearState() noexcept;
     void rateChanged(float oldRate, float newRate);
 
