@@ -1,15 +1,18 @@
-// A left and a right instance of the linear networks and of the power stage at 4x 48 kHz
-// (192 kHz) in blocks of 512 samples: run one after the other ("Twice") and in one loop ("Pair").
-// Both figures are ns per sample of one channel, so Pair / Twice is what pairing saves; the
-// reference in the same run is ReferenceFilterAtRest (TonestackBench.cpp).
+// A left and a right instance of the linear networks, of the power stage, of its push-pull stages
+// and of the pre-equaliser at 4x 48 kHz (192 kHz) in blocks of 512 samples: run one after the
+// other ("Twice") and in one loop ("Pair"). Both figures are ns per sample of one channel, so
+// Pair / Twice is what pairing saves; the reference in the same run is ReferenceFilterAtRest
+// (TonestackBench.cpp).
 
 #include "Source/amp/DefaultPoweramp.h"
 #include "Source/amp/PreampNetworks.h"
+#include "Source/amp/RigvaleEq.h"
 
 #include "bench/dsp/BenchKit.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -95,6 +98,63 @@ void PowerStagePair(benchmark::State& state)
     });
 }
 
+// The push-pull stages alone (EL34 on both sides at the default bias), on the same +-40 V signals.
+void PushPullTwice(benchmark::State& state)
+{
+    Ostrum::DefaultPowerStage left(rate), right(rate);
+    runPairs(state, 40.0, [&](const double* inL, double* outL, const double* inR, double* outR) {
+        std::copy(inL, inL + blockSize, outL);
+        std::copy(inR, inR + blockSize, outR);
+        left.process(outL, blockSize);
+        right.process(outR, blockSize);
+    });
+}
+
+void PushPullPair(benchmark::State& state)
+{
+    Ostrum::DefaultPowerStage left(rate), right(rate);
+    runPairs(state, 40.0, [&](const double* inL, double* outL, const double* inR, double* outR) {
+        std::copy(inL, inL + blockSize, outL);
+        std::copy(inR, inR + blockSize, outR);
+        Ostrum::DefaultPowerStage::processPair(left, outL, right, outR, blockSize);
+    });
+}
+
+// The pre-equaliser at the core's rate with its defaults (the high-pass and the low-pass run) or
+// with every band away from 0 dB (all six sections run).
+struct PreEqs
+{
+    explicit PreEqs(bool everyBand) : left(Ostrum::String::fromUTF8("L"), rate), right(Ostrum::String::fromUTF8("R"), rate)
+    {
+        for (Ostrum::RigvaleEq* eq : { &left, &right })
+        {
+            eq->setBlockSize(blockSize);
+            if (everyBand)
+                for (int index : { Ostrum::RigvaleEq::lowShelfGainParameter, Ostrum::RigvaleEq::peak1GainParameter,
+                                   Ostrum::RigvaleEq::peak2GainParameter, Ostrum::RigvaleEq::highShelfGainParameter })
+                    eq->setParameter(index, 0.7f);
+        }
+    }
+    Ostrum::RigvaleEq left, right;
+};
+
+void PreEqTwice(benchmark::State& state)
+{
+    PreEqs eqs(state.range(0) != 0);
+    runPairs(state, 0.5, [&](const double* inL, double* outL, const double* inR, double* outR) {
+        eqs.left.processMono(inL, outL, blockSize);
+        eqs.right.processMono(inR, outR, blockSize);
+    });
+}
+
+void PreEqPair(benchmark::State& state)
+{
+    PreEqs eqs(state.range(0) != 0);
+    runPairs(state, 0.5, [&](const double* inL, double* outL, const double* inR, double* outR) {
+        eqs.left.processMonoPair(eqs.right, inL, outL, inR, outR, blockSize);
+    });
+}
+
 } // namespace
 
 // Networks of order 2, 3, 4 and 5.
@@ -108,3 +168,8 @@ BENCHMARK_TEMPLATE(NetworkTwice, Ostrum::VantorFilter3);
 BENCHMARK_TEMPLATE(NetworkPair, Ostrum::VantorFilter3);
 BENCHMARK(PowerStageTwice);
 BENCHMARK(PowerStagePair);
+BENCHMARK(PushPullTwice);
+BENCHMARK(PushPullPair);
+// Argument: every band away from 0 dB (1) or the defaults (0).
+BENCHMARK(PreEqTwice)->ArgName("everyBand")->Arg(0)->Arg(1);
+BENCHMARK(PreEqPair)->ArgName("everyBand")->Arg(0)->Arg(1);
