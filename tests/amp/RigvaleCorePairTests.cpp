@@ -24,7 +24,10 @@ namespace
 
 constexpr float coreRate = 192000.0f;
 constexpr int preparedBlock = 512;
+constexpr int preEqStatus = 2;
 constexpr int amplifierStatus = 6;
+constexpr int preEqLowShelfGain = 41;
+constexpr int preEqHighShelfGain = 49;
 constexpr int od808Status = 11;
 constexpr int preampGain = 52;
 constexpr int treble = 55;
@@ -42,6 +45,10 @@ struct Side
     bool amplifierOn = true;
     float dryLevel = 0.0f;
     bool od808On = false;
+    // The pre-equaliser's shelves (0.5 is 0 dB, where a shelf passes its input) and switch.
+    float lowShelf = 0.5f;
+    float highShelf = 0.5f;
+    bool preEqOn = true;
     Signal signal = Signal::guitar;
     double level = 0.5;
     unsigned seed = 1;
@@ -56,6 +63,9 @@ void configure(RigvaleCore& core, const Side& s)
     core.setParameter(amplifierStatus, s.amplifierOn ? 1.0f : 0.0f);
     core.setParameter(directDryLevel, s.dryLevel);
     core.setParameter(od808Status, s.od808On ? 1.0f : 0.0f);
+    core.setParameter(preEqLowShelfGain, s.lowShelf);
+    core.setParameter(preEqHighShelfGain, s.highShelf);
+    core.setParameter(preEqStatus, s.preEqOn ? 1.0f : 0.0f);
 }
 
 std::unique_ptr<RigvaleCore> makeCore()
@@ -171,6 +181,25 @@ std::vector<PairCase> pairCases()
     cases.push_back({ "amplifier off on the right", rest, off, 128, 4 });
     cases.push_back({ "amplifier off on both", off, off, 7, 20 });
     cases.push_back({ "a stomp on the left", stomp, rest, 512, 2 });
+
+    // The pre-equalisers: as many sections of other bands; a shelf back at 0 dB that still runs
+    // while it rings (as many sections as the other side's two shelves), then one on the right
+    // that rings out and passes its input (fewer sections than the left); one bypassed.
+    Side lowShelf = rest;
+    lowShelf.lowShelf = 0.8f;
+    Side highShelf = rest;
+    highShelf.highShelf = 0.2f;
+    Side bothShelves = highShelf;
+    bothShelves.lowShelf = 0.3f;
+    Side lowShelfOnly = bothShelves;
+    lowShelfOnly.highShelf = 0.5f;
+    Side preEqOff = lowShelf;
+    preEqOff.preEqOn = false;
+    cases.push_back({ "pre-equalisers with other bands", lowShelf, highShelf, 128, 4 });
+    cases.push_back({ "a left shelf back to 0 dB still rings beside both on the right", highShelf, bothShelves, 7, 20 });
+    cases.push_back({ "a right shelf back to 0 dB rings out, then passes", bothShelves, lowShelfOnly, 512, 12 });
+    cases.push_back({ "pre-equaliser bypassed on the left", preEqOff, lowShelf, 128, 4 });
+    cases.push_back({ "pre-equaliser on again", lowShelf, lowShelf, 1, 40 });
     return cases;
 }
 
