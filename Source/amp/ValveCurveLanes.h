@@ -4,9 +4,8 @@
 // left and the right channel's valve of a push-pull pair, whose types may differ): the interval's
 // position and its cubic for both lanes in one register, the table reads per lane.
 //
-// Each lane gives the bits its own curve gives for its voltage alone. Both voltages strictly
-// inside their splines (the whole of a signal's swing at any bias) run packed; a voltage on a
-// straight continuation or not a number takes the scalar curve for each lane.
+// Each lane gives the bits its own curve gives for its voltage alone, inside the spline, on either
+// straight continuation or not a number.
 
 #include "Source/amp/DoubleLanes.h"
 #include "Source/amp/ValveCurves.h"
@@ -27,25 +26,44 @@ public:
         , lower(DoubleLanes::of(lane0.getLowerBound(), lane1.getLowerBound()))
         , upper(DoubleLanes::of(lane0.getUpperBound(), lane1.getUpperBound()))
         , indexScale(DoubleLanes::of(lane0.getIndexScale(), lane1.getIndexScale()))
+        , lowOffset(DoubleLanes::of(lane0.getLowerLine().offset, lane1.getLowerLine().offset))
+        , lowSlope(DoubleLanes::of(lane0.getLowerLine().slope, lane1.getLowerLine().slope))
+        , highOffset(DoubleLanes::of(lane0.getUpperLine().offset, lane1.getUpperLine().offset))
+        , highSlope(DoubleLanes::of(lane0.getUpperLine().slope, lane1.getUpperLine().slope))
     {
     }
 
     DoubleLanes operator()(DoubleLanes grid) const noexcept
     {
-        // The packed form in the main line of the loop that calls it: a signal keeps to it.
-        if (((grid > lower) & (grid < upper)).all()) [[likely]]
-        {
-            // As the scalar curve: the truncated position, held at the closing row.
-            const __m128i truncated = _mm_cvttpd_epi32(((grid - lower) * indexScale).v);
-            const int i0 = std::min(_mm_cvtsi128_si32(truncated), intervals[0]);
-            const int i1 = std::min(_mm_cvtsi128_si32(_mm_shuffle_epi32(truncated, 1)), intervals[1]);
-            const DoubleLanes t = (grid - DoubleLanes::of(knots[0][i0], knots[1][i1])) * indexScale;
-            return ValveCurve::cubic(t, rowsOf(rows[0][i0], rows[1][i1]));
-        }
-        return DoubleLanes::of((*curves[0])(grid.lane0()), (*curves[1])(grid.lane1()));
+        // As the scalar curve: the lower line for voltages not above the lower bound (not a
+        // number included), the upper line from the upper bound on, the spline between.
+        const LaneMask below = ~(grid > lower);
+        const LaneMask off = below | (grid >= upper);
+        if (!off.any()) [[likely]]
+            return spline(grid);
+        // A valve driven into cut-off (or past its grid's conduction) on one side or both: the
+        // lines (offset - slope x, as the scalar curve forms them) are cheap for both lanes, the
+        // spline is looked up for a lane on it alone.
+        DoubleLanes value = select(below, lowOffset - grid * lowSlope, highOffset - grid * highSlope);
+        if (off.all())
+            return value;
+        const int onSpline = off.lanes() == 1 ? 1 : 0;
+        value.setLane(onSpline, (*curves[onSpline])(grid.lane(onSpline)));
+        return value;
     }
 
 private:
+    // The spline at both voltages, each inside its own: the truncated position, held at the
+    // closing row.
+    DoubleLanes spline(DoubleLanes grid) const noexcept
+    {
+        const __m128i truncated = _mm_cvttpd_epi32(((grid - lower) * indexScale).v);
+        const int i0 = std::min(_mm_cvtsi128_si32(truncated), intervals[0]);
+        const int i1 = std::min(_mm_cvtsi128_si32(_mm_shuffle_epi32(truncated, 1)), intervals[1]);
+        const DoubleLanes t = (grid - DoubleLanes::of(knots[0][i0], knots[1][i1])) * indexScale;
+        return ValveCurve::cubic(t, rowsOf(rows[0][i0], rows[1][i1]));
+    }
+
     struct RowLanes
     {
         DoubleLanes a0, a1, a2, a3;
@@ -64,7 +82,7 @@ private:
     const double* knots[2];
     const ValveCurve::Row* rows[2];
     int intervals[2];
-    DoubleLanes lower, upper, indexScale;
+    DoubleLanes lower, upper, indexScale, lowOffset, lowSlope, highOffset, highSlope;
 };
 
 } // namespace Ostrum

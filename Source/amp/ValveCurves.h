@@ -57,6 +57,16 @@ public:
         return cubic(t, rows[(size_t)i]);
     }
 
+    // A straight continuation outside the spline: offset - slope x.
+    struct Line
+    {
+        double offset, slope;
+    };
+
+    // The continuations below and above the spline.
+    Line getLowerLine() const noexcept { return { cLow, lowerSlope }; }
+    Line getUpperLine() const noexcept { return { cHigh, sHigh }; }
+
     // An interval's cubic at t by Horner's rule, for one argument (doubles, a Row) or several at
     // once (DoubleLanes.h, with a row of lanes): one formula, so that every lane gives the bits of
     // the scalar curve.
