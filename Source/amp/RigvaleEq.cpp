@@ -53,29 +53,20 @@ bool hasSettled(const Filter& section) noexcept
 
 // K sections in series, sample by sample, each with the arithmetic of its own processSample (so
 // the samples are those of running the sections one after another over the block), then the
-// level: on doubles for one channel, on lanes for two (input(i) and output(i, y) read and write
-// the sample i of each lane).
-template <int K, typename T, typename Input, typename Output>
-[[gnu::always_inline]] inline void cascadeSamples(VicanekSectionRegisters<T> (&r)[K], T level, int n, Input&& input,
-                                                  Output&& output) noexcept
-{
-    for (int i = 0; i < n; ++i)
-    {
-        T x = input(i);
-        for (int k = 0; k < K; ++k)
-            x = r[k].step(x);
-        output(i, x * level);
-    }
-}
-
+// level.
 template <int K>
 void runCascade(Filter* const* sections, const double* in, double* out, int n, double level) noexcept
 {
     VicanekSectionRegisters<double> r[K];
     for (int k = 0; k < K; ++k)
         r[k] = VicanekSectionRegisters<double>(*sections[k]);
-    cascadeSamples(
-        r, level, n, [in](int i) { return in[i]; }, [out](int i, double y) { out[i] = y; });
+    for (int i = 0; i < n; ++i)
+    {
+        double x = in[i];
+        for (int k = 0; k < K; ++k)
+            x = r[k].step(x);
+        out[i] = x * level;
+    }
     for (int k = 0; k < K; ++k)
         r[k].storeTo(*sections[k]);
 }
@@ -115,7 +106,7 @@ void storeLanes(const LaneRegisters& r, Filter& a, Filter& b) noexcept
 }
 
 // Two channels' cascades of K sections each, lane 0 the left's sections and level, lane 1 the
-// right's.
+// right's: runCascade's loop over lanes, each step the sections' own.
 template <int K>
 void runCascadePair(Filter* const* left, Filter* const* right, const double* inL, double* outL, const double* inR, double* outR, int n,
                     double levelL, double levelR) noexcept
@@ -123,12 +114,16 @@ void runCascadePair(Filter* const* left, Filter* const* right, const double* inL
     LaneRegisters r[K];
     for (int k = 0; k < K; ++k)
         r[k] = laneRegisters(*left[k], *right[k]);
-    cascadeSamples(
-        r, DoubleLanes::of(levelL, levelR), n, [inL, inR](int i) { return DoubleLanes::of(inL[i], inR[i]); },
-        [outL, outR](int i, DoubleLanes y) {
-            outL[i] = y.lane0();
-            outR[i] = y.lane1();
-        });
+    const DoubleLanes level = DoubleLanes::of(levelL, levelR);
+    for (int i = 0; i < n; ++i)
+    {
+        DoubleLanes x = DoubleLanes::of(inL[i], inR[i]);
+        for (int k = 0; k < K; ++k)
+            x = r[k].step(x);
+        const DoubleLanes y = x * level;
+        outL[i] = y.lane0();
+        outR[i] = y.lane1();
+    }
     for (int k = 0; k < K; ++k)
         storeLanes(r[k], *left[k], *right[k]);
 }
