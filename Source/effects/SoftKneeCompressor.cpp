@@ -124,12 +124,8 @@ void SoftKneeCompressor<double>::processLanes(SoftKneeCompressor* const* c, cons
         {
             SoftKneeCompressor& compressor = *c[l];
             compressor.gainState = state[l];
-            // The gains apart from the recursion, which so never waits on the knee's branches.
-            for (int i = 0; i < m; ++i)
-                values[l][i] = compressor.gainDecibelsForLevel(values[l][i]) * nepersPerDecibel;
-
-            // At slope 1 every gain is exactly 1: the state still follows (for a later slope) but
-            // nothing is scaled.
+            // At slope 1 every gain is exactly 1 (the law gives 0 dB for every level): the state
+            // still follows (for a later slope) but no gain is formed and nothing is scaled.
             if (compressor.slope == 1.0)
             {
                 if (out[l] != in[l])
@@ -138,6 +134,9 @@ void SoftKneeCompressor<double>::processLanes(SoftKneeCompressor* const* c, cons
                 compressor.lastGain = 1.0;
                 continue;
             }
+            // The gains apart from the recursion, which so never waits on the knee's branches.
+            for (int i = 0; i < m; ++i)
+                values[l][i] = compressor.gainDecibelsForLevel(values[l][i]) * nepersPerDecibel;
             // e^0 is exactly 1, the gain below the knee.
             exponentials(values[l], values[l], m);
             for (int i = 0; i < m; ++i)
