@@ -70,20 +70,22 @@ void NetworkPair(benchmark::State& state)
     });
 }
 
-// The power stage with the sag at 0.7 on a signal peaking at +-40 V at the valves' grids.
+// The power stage with the sag at the argument in percent (0, its default, where the compressor
+// only follows; 70, where it scales) on a signal peaking at +-40 V at the valves' grids.
 struct PowerStages
 {
-    PowerStages() : left(rate), right(rate)
+    explicit PowerStages(benchmark::State& state) : left(rate), right(rate)
     {
-        left.setParameter(Ostrum::DefaultPoweramp::sagParameter, 0.7f);
-        right.setParameter(Ostrum::DefaultPoweramp::sagParameter, 0.7f);
+        const float sag = (float)state.range(0) / 100.0f;
+        left.setParameter(Ostrum::DefaultPoweramp::sagParameter, sag);
+        right.setParameter(Ostrum::DefaultPoweramp::sagParameter, sag);
     }
     Ostrum::DefaultPoweramp left, right;
 };
 
 void PowerStageTwice(benchmark::State& state)
 {
-    PowerStages amps;
+    PowerStages amps(state);
     runPairs(state, 40.0, [&](const double* inL, double* outL, const double* inR, double* outR) {
         amps.left.process(inL, outL, blockSize);
         amps.right.process(inR, outR, blockSize);
@@ -92,17 +94,20 @@ void PowerStageTwice(benchmark::State& state)
 
 void PowerStagePair(benchmark::State& state)
 {
-    PowerStages amps;
+    PowerStages amps(state);
     runPairs(state, 40.0, [&](const double* inL, double* outL, const double* inR, double* outR) {
         amps.left.processPaired(amps.right, inL, outL, inR, outR, blockSize);
     });
 }
 
-// The push-pull stages alone (EL34 on both sides at the default bias), on the same +-40 V signals.
+// The push-pull stages alone (EL34 on both sides at the default bias), on signals of the
+// argument's peak in volts: 40, where the grids stay on the curves' splines (as the amplifier's
+// channels keep them at their defaults), or 300, where the valves cut off in turn for much of each
+// cycle.
 void PushPullTwice(benchmark::State& state)
 {
     Ostrum::DefaultPowerStage left(rate), right(rate);
-    runPairs(state, 40.0, [&](const double* inL, double* outL, const double* inR, double* outR) {
+    runPairs(state, (double)state.range(0), [&](const double* inL, double* outL, const double* inR, double* outR) {
         std::copy(inL, inL + blockSize, outL);
         std::copy(inR, inR + blockSize, outR);
         left.process(outL, blockSize);
@@ -113,7 +118,7 @@ void PushPullTwice(benchmark::State& state)
 void PushPullPair(benchmark::State& state)
 {
     Ostrum::DefaultPowerStage left(rate), right(rate);
-    runPairs(state, 40.0, [&](const double* inL, double* outL, const double* inR, double* outR) {
+    runPairs(state, (double)state.range(0), [&](const double* inL, double* outL, const double* inR, double* outR) {
         std::copy(inL, inL + blockSize, outL);
         std::copy(inR, inR + blockSize, outR);
         Ostrum::DefaultPowerStage::processPair(left, outL, right, outR, blockSize);
@@ -166,10 +171,10 @@ BENCHMARK_TEMPLATE(NetworkTwice, Ostrum::Evh5153Filter1);
 BENCHMARK_TEMPLATE(NetworkPair, Ostrum::Evh5153Filter1);
 BENCHMARK_TEMPLATE(NetworkTwice, Ostrum::VantorFilter3);
 BENCHMARK_TEMPLATE(NetworkPair, Ostrum::VantorFilter3);
-BENCHMARK(PowerStageTwice);
-BENCHMARK(PowerStagePair);
-BENCHMARK(PushPullTwice);
-BENCHMARK(PushPullPair);
+BENCHMARK(PowerStageTwice)->ArgName("sag")->Arg(0)->Arg(70);
+BENCHMARK(PowerStagePair)->ArgName("sag")->Arg(0)->Arg(70);
+BENCHMARK(PushPullTwice)->ArgName("peak")->Arg(40)->Arg(300);
+BENCHMARK(PushPullPair)->ArgName("peak")->Arg(40)->Arg(300);
 // Argument: every band away from 0 dB (1) or the defaults (0).
 BENCHMARK(PreEqTwice)->ArgName("everyBand")->Arg(0)->Arg(1);
 BENCHMARK(PreEqPair)->ArgName("everyBand")->Arg(0)->Arg(1);
