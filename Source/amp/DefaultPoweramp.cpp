@@ -1,5 +1,7 @@
 #include "Source/amp/DefaultPoweramp.h"
 
+#include "Source/amp/PushPullPairBeside.h"
+
 #include "framework/dsp/BufferUtilities.h"
 #include "framework/dsp/PotLaws.h"
 
@@ -7,6 +9,61 @@
 
 namespace Ostrum
 {
+
+namespace
+{
+// The two channels' sag detectors a piece behind their push-pull stages, inside the stages' loop
+// (PushPullPairBeside.h): a piece of the stages' output is detected once it is in the buffers,
+// followed beside the stages' next piece, and then scaled in place. The compressors compute what
+// their own pass over the whole block computes.
+class SagBesideStages
+{
+public:
+    SagBesideStages(SoftKneeCompressor<double>& left, SoftKneeCompressor<double>& right, double* samplesLeft, double* samplesRight) noexcept
+        : compressors{ &left, &right }, lanes(compressors), samples{ samplesLeft, samplesRight }
+    {
+    }
+
+    [[gnu::always_inline]] void beside(int i) noexcept
+    {
+        if (i < pending)
+            lanes.follow(i);
+    }
+
+    void after(int done, int m) noexcept
+    {
+        finishPending(m);
+        const double* piece[2] = { samples[0] + done, samples[1] + done };
+        lanes.detect(piece, m);
+        pendingStart = done;
+        pending = m;
+    }
+
+    // The last piece, which no piece of the stages follows.
+    void finish() noexcept { finishPending(0); }
+
+private:
+    // The pending piece's steps from followed on (those the stages' last piece did not reach),
+    // then its gains.
+    void finishPending(int followed) noexcept
+    {
+        if (pending == 0)
+            return;
+        for (int i = followed; i < pending; ++i)
+            lanes.follow(i);
+        double* piece[2] = { samples[0] + pendingStart, samples[1] + pendingStart };
+        const double* in[2] = { piece[0], piece[1] };
+        lanes.apply(in, piece, pending);
+        pending = 0;
+    }
+
+    SoftKneeCompressor<double>* const compressors[2];
+    SoftKneeCompressor<double>::Lanes<2> lanes;
+    double* const samples[2];
+    int pendingStart = 0;
+    int pending = 0;
+};
+} // namespace
 
 DefaultPoweramp::DefaultPoweramp(float rate)
     : RigvalePowerampModel(rate), filter(std::make_unique<DefaultPowerFilter>(rate), 0.001f, 0.01f), stage(rate), sag(0.0, 44.0, 44.0, rate)
@@ -38,8 +95,9 @@ void DefaultPoweramp::processPaired(RigvalePowerampModel& right, const double* i
     applySag();
     other->applySag();
     FilterParameterChangeSmoother<double, DefaultPowerFilter>::processPair(filter, other->filter, inL, outL, inR, outR, n);
-    DefaultPowerStage::processPair(stage, outL, other->stage, outR, n);
-    SoftKneeCompressor<double>::processPair(sag, outL, outL, other->sag, outR, outR, n);
+    SagBesideStages sagBeside(sag, other->sag, outL, outR);
+    DefaultPowerStage::processPairBeside(stage, outL, other->stage, outR, n, sagBeside);
+    sagBeside.finish();
     multiplyInPlace<double>(level.load(std::memory_order_relaxed), outL, n);
     multiplyInPlace<double>(other->level.load(std::memory_order_relaxed), outR, n);
 }

@@ -19,6 +19,9 @@
 namespace Ostrum
 {
 
+// The samples of a piece.
+constexpr int localPieceLength = 64;
+
 // One lane of the loop: out[i] = sample(in[i]) in order, for i below n. in and out may be the same
 // buffer; the buffers of different lanes must not overlap.
 template <typename Sample>
@@ -37,7 +40,7 @@ namespace LocalPieceDetail
 template <std::size_t... L, typename... Lane>
 [[gnu::always_inline]] inline void run(std::index_sequence<L...>, int n, const Lane&... lane) noexcept
 {
-    constexpr int piece = 64;
+    constexpr int piece = localPieceLength;
     double local[sizeof...(Lane)][piece];
     for (int done = 0; done < n; done += piece)
     {
@@ -56,15 +59,25 @@ template <typename... Sample>
     LocalPieceDetail::run(std::index_sequence_for<Sample...>{}, n, lane...);
 }
 
-// Two lanes whose sample is one vector step over both (DoubleLanes.h): (outA[i], outB[i]) =
-// sample((inA[i], inB[i])) in order, for i below n, with the buffer rules of two lanes. The loop
-// of its own rather than a form of the one above: that one, reshaped to serve both, compiled the
-// single lane's loops differently.
-template <typename Sample>
-[[gnu::always_inline]] inline void runLanePairThroughLocalPiece(int n, const double* inA, double* outA, const double* inB, double* outB,
-                                                                Sample&& sample) noexcept
+// The work a loop through local pieces can carry beside its own: beside(i) runs after sample i
+// of each piece, after(done, m) once the piece of m samples from done is in the caller's buffers.
+// A companion whose steps wait on a recursion of their own (on an earlier piece's samples) so
+// overlaps the loop's chain of dependent operations. This one carries nothing.
+struct NothingBeside
 {
-    constexpr int piece = 64;
+    [[gnu::always_inline]] void beside(int) noexcept {}
+    [[gnu::always_inline]] void after(int, int) noexcept {}
+};
+
+// Two lanes whose sample is one vector step over both (DoubleLanes.h): (outA[i], outB[i]) =
+// sample((inA[i], inB[i])) in order, for i below n, with the buffer rules of two lanes, and the
+// companion's work beside. The loop of its own rather than a form of the one above: that one,
+// reshaped to serve both, compiled the single lane's loops differently.
+template <typename Sample, typename Companion = NothingBeside>
+[[gnu::always_inline]] inline void runLanePairThroughLocalPiece(int n, const double* inA, double* outA, const double* inB, double* outB,
+                                                                Sample&& sample, Companion&& companion = Companion{}) noexcept
+{
+    constexpr int piece = localPieceLength;
     double local[2][piece];
     for (int done = 0; done < n; done += piece)
     {
@@ -74,9 +87,11 @@ template <typename Sample>
             const DoubleLanes y = sample(DoubleLanes::of(inA[done + i], inB[done + i]));
             local[0][i] = y.lane0();
             local[1][i] = y.lane1();
+            companion.beside(i);
         }
         std::copy(local[0], local[0] + m, outA + done);
         std::copy(local[1], local[1] + m, outB + done);
+        companion.after(done, m);
     }
 }
 

@@ -1,7 +1,7 @@
 #include "Source/amp/PushPullStages.h"
 
 #include "Source/amp/LocalPiece.h"
-#include "Source/amp/ValveCurveLanes.h"
+#include "Source/amp/PushPullPairBeside.h"
 
 namespace Ostrum
 {
@@ -40,17 +40,8 @@ void BasePushPullCoupledStages::process(double* samples, int n, double bias, dou
 void BasePushPullCoupledStages::processPair(BasePushPullCoupledStages& a, double* samplesA, double biasA, BasePushPullCoupledStages& b,
                                             double* samplesB, double biasB, int n, double phaseGain) noexcept
 {
-    const ValveCurveLanes curvesA(a.curveA, b.curveA), curvesB(a.curveB, b.curveB);
-    const DoubleLanes bias = DoubleLanes::of(biasA, biasB), coefficient = DoubleLanes::of(a.couplingCoefficient, b.couplingCoefficient);
-    DoubleLanes lastDifference = DoubleLanes::of(a.previousDifference, b.previousDifference);
-    DoubleLanes lastOutput = DoubleLanes::of(a.previousOutput, b.previousOutput);
-    runLanePairThroughLocalPiece(n, samplesA, samplesA, samplesB, samplesB, [&](DoubleLanes x) {
-        return step(x, bias, DoubleLanes(phaseGain), coefficient, curvesA, curvesB, lastDifference, lastOutput);
-    });
-    a.previousDifference = lastDifference.lane0();
-    a.previousOutput = lastOutput.lane0();
-    b.previousDifference = lastDifference.lane1();
-    b.previousOutput = lastOutput.lane1();
+    NothingBeside nothing;
+    processPairBeside(a, samplesA, biasA, b, samplesB, biasB, n, phaseGain, nothing);
 }
 
 void BasePushPullCoupledStages::reset()
@@ -110,10 +101,8 @@ void DefaultPowerStage::process(double* samples, int n) noexcept
 
 void DefaultPowerStage::processPair(DefaultPowerStage& a, double* samplesA, DefaultPowerStage& b, double* samplesB, int n) noexcept
 {
-    double biasA = 0.0, biasB = 0.0;
-    BasePushPullCoupledStages& stagesA = a.selected(biasA);
-    BasePushPullCoupledStages& stagesB = b.selected(biasB);
-    BasePushPullCoupledStages::processPair(stagesA, samplesA, biasA, stagesB, samplesB, biasB, n, phaseGain);
+    NothingBeside nothing;
+    processPairBeside(a, samplesA, b, samplesB, n, nothing);
 }
 
 } // namespace Ostrum

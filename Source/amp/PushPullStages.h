@@ -43,6 +43,12 @@ public:
     static void processPair(BasePushPullCoupledStages& a, double* samplesA, double biasA, BasePushPullCoupledStages& b, double* samplesB,
                             double biasB, int n, double phaseGain) noexcept;
 
+    // As processPair, with a companion's work carried in the same loop (NothingBeside in
+    // LocalPiece.h says what a companion does); defined in PushPullPairBeside.h.
+    template <typename Companion>
+    static void processPairBeside(BasePushPullCoupledStages& a, double* samplesA, double biasA, BasePushPullCoupledStages& b,
+                                  double* samplesB, double biasB, int n, double phaseGain, Companion& companion) noexcept;
+
     // Back to the stored pair (the construction state: the quiescent difference and 0).
     virtual void reset();
 
@@ -146,6 +152,12 @@ public:
     // The left and the right channel's stages in one loop, with the result of a.process followed
     // by b.process; each keeps its own type and bias.
     static void processPair(DefaultPowerStage& a, double* samplesA, DefaultPowerStage& b, double* samplesB, int n) noexcept;
+
+    // As processPair, with a companion's work carried in the same loop; defined in
+    // PushPullPairBeside.h.
+    template <typename Companion>
+    static void processPairBeside(DefaultPowerStage& a, double* samplesA, DefaultPowerStage& b, double* samplesB, int n,
+                                  Companion& companion) noexcept;
 
     // 0..4 selects a type; anything else is ignored.
     void setTube(int index) noexcept;

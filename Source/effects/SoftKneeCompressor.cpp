@@ -7,15 +7,6 @@
 namespace Ostrum
 {
 
-namespace
-{
-// 20 log10(x) = (20 / ln 10) ln(x), and 10^(dB / 20) = exp(dB ln 10 / 20): the natural logarithm
-// and exponential cost about half of log10 and pow. The sample and the block forms take them
-// from the same routines, so that both give the same samples.
-constexpr double decibelsPerNeper = 8.6858896380650365530;
-constexpr double nepersPerDecibel = 0.11512925464970228420;
-} // namespace
-
 SoftKneeCompressor<double>::SoftKneeCompressor(double thresholdDb, double attackMs, double releaseMs, float sampleRate)
     : Compressor<double>(thresholdDb, attackMs, releaseMs, sampleRate), kneeStart(thresholdDb), kneeEnd(thresholdDb)
 {
@@ -82,67 +73,70 @@ void SoftKneeCompressor<double>::processPair(SoftKneeCompressor& a, const double
 }
 
 template <int L>
+void SoftKneeCompressor<double>::Lanes<L>::detect(const double* const* in, int m) noexcept
+{
+    for (int l = 0; l < L; ++l)
+    {
+        state[l] = c[l]->gainState;
+        for (int i = 0; i < m; ++i)
+            values[l][i] = std::abs(in[l][i]);
+        naturalLogarithms(values[l], values[l], m);
+    }
+}
+
+template <int L>
+void SoftKneeCompressor<double>::Lanes<L>::apply(const double* const* in, double* const* out, int m) noexcept
+{
+    for (int l = 0; l < L; ++l)
+    {
+        SoftKneeCompressor& compressor = *c[l];
+        compressor.gainState = state[l];
+        // At slope 1 every gain is exactly 1 (the law gives 0 dB for every level): the state
+        // still follows (for a later slope) but no gain is formed and nothing is scaled.
+        if (compressor.slope == 1.0)
+        {
+            if (out[l] != in[l])
+                for (int i = 0; i < m; ++i)
+                    out[l][i] = in[l][i];
+            compressor.lastGain = 1.0;
+            continue;
+        }
+        // The gains apart from the recursion, which so never waits on the knee's branches.
+        for (int i = 0; i < m; ++i)
+            values[l][i] = compressor.gainDecibelsForLevel(values[l][i]) * nepersPerDecibel;
+        // e^0 is exactly 1, the gain below the knee.
+        exponentials(values[l], values[l], m);
+        for (int i = 0; i < m; ++i)
+            out[l][i] = values[l][i] * in[l][i];
+        compressor.lastGain = values[l][m - 1];
+    }
+}
+
+template class SoftKneeCompressor<double>::Lanes<1>;
+template class SoftKneeCompressor<double>::Lanes<2>;
+
+template <int L>
 void SoftKneeCompressor<double>::processLanes(SoftKneeCompressor* const* c, const double* const* in, double* const* out, int n) noexcept
 {
     // A piece at a time: the detector levels of the piece, the state through them, then the
     // piece's gains. Only the state's recursion waits from one sample to the next, so that is the
     // loop the lanes share.
-    constexpr int piece = 64;
-    double values[L][piece];
-    double start[L], attackCoefficient[L], releaseCoefficient[L];
-    for (int l = 0; l < L; ++l)
-    {
-        start[l] = c[l]->kneeStart;
-        attackCoefficient[l] = c[l]->attack.getCoefficient();
-        releaseCoefficient[l] = c[l]->release.getCoefficient();
-    }
+    constexpr int piece = Lanes<L>::piece;
+    Lanes<L> lanes(c);
     for (int done = 0; done < n; done += piece)
     {
         const int m = n - done < piece ? n - done : piece;
+        const double* pieceIn[L];
+        double* pieceOut[L];
         for (int l = 0; l < L; ++l)
         {
-            for (int i = 0; i < m; ++i)
-                values[l][i] = std::abs(in[l][done + i]);
-            naturalLogarithms(values[l], values[l], m);
+            pieceIn[l] = in[l] + done;
+            pieceOut[l] = out[l] + done;
         }
-
-        // As follow () with the two followers' steps: attack while the level lies above.
-        double state[L];
-        for (int l = 0; l < L; ++l)
-            state[l] = c[l]->gainState;
+        lanes.detect(pieceIn, m);
         for (int i = 0; i < m; ++i)
-            for (int l = 0; l < L; ++l)
-            {
-                const double level = decibelsPerNeper * values[l][i];
-                const double floored = level > start[l] ? level : start[l];
-                const double coefficient = floored > state[l] ? attackCoefficient[l] : releaseCoefficient[l];
-                state[l] = state[l] + (floored - state[l]) * coefficient;
-                values[l][i] = state[l];
-            }
-
-        for (int l = 0; l < L; ++l)
-        {
-            SoftKneeCompressor& compressor = *c[l];
-            compressor.gainState = state[l];
-            // At slope 1 every gain is exactly 1 (the law gives 0 dB for every level): the state
-            // still follows (for a later slope) but no gain is formed and nothing is scaled.
-            if (compressor.slope == 1.0)
-            {
-                if (out[l] != in[l])
-                    for (int i = 0; i < m; ++i)
-                        out[l][done + i] = in[l][done + i];
-                compressor.lastGain = 1.0;
-                continue;
-            }
-            // The gains apart from the recursion, which so never waits on the knee's branches.
-            for (int i = 0; i < m; ++i)
-                values[l][i] = compressor.gainDecibelsForLevel(values[l][i]) * nepersPerDecibel;
-            // e^0 is exactly 1, the gain below the knee.
-            exponentials(values[l], values[l], m);
-            for (int i = 0; i < m; ++i)
-                out[l][done + i] = values[l][i] * in[l][done + i];
-            compressor.lastGain = values[l][m - 1];
-        }
+            lanes.follow(i);
+        lanes.apply(pieceIn, pieceOut, m);
     }
 }
 

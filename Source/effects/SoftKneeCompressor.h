@@ -55,6 +55,15 @@ public:
     static void processPair(SoftKneeCompressor& a, const double* inA, double* outA, SoftKneeCompressor& b, const double* inB, double* outB,
                             int n) noexcept;
 
+    // The block of L compressors (lane l is compressor c[l] on its own buffers) in the three
+    // passes it makes over each piece: detect (the logarithms of the detector levels), follow (the
+    // state's recursion, the one step that waits from one sample to the next) and apply (the
+    // gains). process and processPair run the passes in turn; an owner whose own loop is bounded
+    // by a recursion of its own can run the follow steps of one piece inside its loop over the
+    // next piece, so that the two chains of dependent operations overlap.
+    template <int L>
+    class Lanes;
+
     // A negative width counts as 0.
     virtual void setKneeWidth(double widthDb);
     virtual double getKneeWidth() const { return kneeWidth; }
@@ -82,10 +91,62 @@ private:
     template <int L>
     static void processLanes(SoftKneeCompressor* const* c, const double* const* in, double* const* out, int n) noexcept;
 
+    // 20 log10(x) = (20 / ln 10) ln(x), and 10^(dB / 20) = exp(dB ln 10 / 20): the natural
+    // logarithm and exponential cost about half of log10 and pow. The sample and the block forms
+    // take them from the same routines, so that both give the same samples.
+    static constexpr double decibelsPerNeper = 8.6858896380650365530;
+    static constexpr double nepersPerDecibel = 0.11512925464970228420;
+
     double kneeWidth = 0.0;
     double kneeStart;
     double kneeEnd;
     double kneeFactor = 0.0;
+};
+
+template <int L>
+class SoftKneeCompressor<double>::Lanes
+{
+public:
+    // The longest piece.
+    static constexpr int piece = 64;
+
+    explicit Lanes(SoftKneeCompressor* const* compressors) noexcept
+    {
+        for (int l = 0; l < L; ++l)
+        {
+            c[l] = compressors[l];
+            start[l] = c[l]->kneeStart;
+            attackCoefficient[l] = c[l]->attack.getCoefficient();
+            releaseCoefficient[l] = c[l]->release.getCoefficient();
+        }
+    }
+
+    // The detector levels of a piece of m samples (at most piece), lane l reading in[l].
+    void detect(const double* const* in, int m) noexcept;
+
+    // Sample i of the detected piece through each lane's state: as follow () with the two
+    // followers' steps, attack while the level lies above.
+    [[gnu::always_inline]] void follow(int i) noexcept
+    {
+        for (int l = 0; l < L; ++l)
+        {
+            const double level = decibelsPerNeper * values[l][i];
+            const double floored = level > start[l] ? level : start[l];
+            const double coefficient = floored > state[l] ? attackCoefficient[l] : releaseCoefficient[l];
+            state[l] = state[l] + (floored - state[l]) * coefficient;
+            values[l][i] = state[l];
+        }
+    }
+
+    // The gains of the followed piece of m samples applied from in[l] to out[l] (which may be
+    // the same buffer), each lane's state handed back to its compressor.
+    void apply(const double* const* in, double* const* out, int m) noexcept;
+
+private:
+    SoftKneeCompressor* c[L];
+    double values[L][piece];
+    double start[L], attackCoefficient[L], releaseCoefficient[L];
+    double state[L];
 };
 
 } // namespace Ostrum
