@@ -12,16 +12,18 @@ namespace Ostrum
 
 namespace
 {
-// The two channels' sag detectors a piece behind their push-pull stages, inside the stages' loop
-// (PushPullPairBeside.h): a piece of the stages' output is detected once it is in the buffers,
-// followed beside the stages' next piece, and then scaled in place. The compressors compute what
-// their own pass over the whole block computes.
+// The sag detectors of L channels a piece behind their push-pull stages, inside the stages' loop
+// (PushPullPairBeside.h): a piece of the stages' output is detected once it is in the buffer,
+// followed beside the stages' next piece, and then scaled in place. Each compressor computes what
+// its own pass over the whole block computes.
+template <int L>
 class SagBesideStages
 {
 public:
-    SagBesideStages(SoftKneeCompressor<double>& left, SoftKneeCompressor<double>& right, double* samplesLeft, double* samplesRight) noexcept
-        : compressors{ &left, &right }, lanes(compressors), samples{ samplesLeft, samplesRight }
+    SagBesideStages(SoftKneeCompressor<double>* const (&sags)[L], double* const (&buffers)[L]) noexcept : lanes(sags)
     {
+        for (int l = 0; l < L; ++l)
+            samples[l] = buffers[l];
     }
 
     [[gnu::always_inline]] void beside(int i) noexcept
@@ -33,7 +35,9 @@ public:
     void after(int done, int m) noexcept
     {
         finishPending(m);
-        const double* piece[2] = { samples[0] + done, samples[1] + done };
+        const double* piece[L];
+        for (int l = 0; l < L; ++l)
+            piece[l] = samples[l] + done;
         lanes.detect(piece, m);
         pendingStart = done;
         pending = m;
@@ -51,15 +55,16 @@ private:
             return;
         for (int i = followed; i < pending; ++i)
             lanes.follow(i);
-        double* piece[2] = { samples[0] + pendingStart, samples[1] + pendingStart };
-        const double* in[2] = { piece[0], piece[1] };
+        double* piece[L];
+        const double* in[L];
+        for (int l = 0; l < L; ++l)
+            in[l] = piece[l] = samples[l] + pendingStart;
         lanes.apply(in, piece, pending);
         pending = 0;
     }
 
-    SoftKneeCompressor<double>* const compressors[2];
-    SoftKneeCompressor<double>::Lanes<2> lanes;
-    double* const samples[2];
+    SoftKneeCompressor<double>::Lanes<L> lanes;
+    double* samples[L];
     int pendingStart = 0;
     int pending = 0;
 };
@@ -77,10 +82,11 @@ void DefaultPoweramp::process(const double* in, double* out, int n)
 {
     applySag();
     filter.process(in, out, n);
-    stage.process(out, n);
     // The compressor detects on the very samples it scales: the coupled plate-voltage difference,
     // tens to hundreds of volts, so only loud passages reach its knee.
-    sag.process(out, out, n);
+    SagBesideStages<1> sagBeside({ &sag }, { out });
+    stage.processBeside(out, n, sagBeside);
+    sagBeside.finish();
     multiplyInPlace<double>(level.load(std::memory_order_relaxed), out, n);
 }
 
@@ -95,7 +101,7 @@ void DefaultPoweramp::processPaired(RigvalePowerampModel& right, const double* i
     applySag();
     other->applySag();
     FilterParameterChangeSmoother<double, DefaultPowerFilter>::processPair(filter, other->filter, inL, outL, inR, outR, n);
-    SagBesideStages sagBeside(sag, other->sag, outL, outR);
+    SagBesideStages<2> sagBeside({ &sag, &other->sag }, { outL, outR });
     DefaultPowerStage::processPairBeside(stage, outL, other->stage, outR, n, sagBeside);
     sagBeside.finish();
     multiplyInPlace<double>(level.load(std::memory_order_relaxed), outL, n);

@@ -35,30 +35,6 @@ struct LocalPieceLane
 template <typename Sample>
 LocalPieceLane(const double*, double*, Sample&) -> LocalPieceLane<Sample>;
 
-namespace LocalPieceDetail
-{
-template <std::size_t... L, typename... Lane>
-[[gnu::always_inline]] inline void run(std::index_sequence<L...>, int n, const Lane&... lane) noexcept
-{
-    constexpr int piece = localPieceLength;
-    double local[sizeof...(Lane)][piece];
-    for (int done = 0; done < n; done += piece)
-    {
-        const int m = std::min(piece, n - done);
-        // Lane after lane within each sample, in the order given.
-        for (int i = 0; i < m; ++i)
-            ((local[L][i] = lane.sample(lane.in[done + i])), ...);
-        (std::copy(local[L], local[L] + m, lane.out + done), ...);
-    }
-}
-} // namespace LocalPieceDetail
-
-template <typename... Sample>
-[[gnu::always_inline]] inline void runLanesThroughLocalPiece(int n, const LocalPieceLane<Sample>&... lane) noexcept
-{
-    LocalPieceDetail::run(std::index_sequence_for<Sample...>{}, n, lane...);
-}
-
 // The work a loop through local pieces can carry beside its own: beside(i) runs after sample i
 // of each piece, after(done, m) once the piece of m samples from done is in the caller's buffers.
 // A companion whose steps wait on a recursion of their own (on an earlier piece's samples) so
@@ -68,6 +44,35 @@ struct NothingBeside
     [[gnu::always_inline]] void beside(int) noexcept {}
     [[gnu::always_inline]] void after(int, int) noexcept {}
 };
+
+namespace LocalPieceDetail
+{
+template <std::size_t... L, typename Companion, typename... Lane>
+[[gnu::always_inline]] inline void run(std::index_sequence<L...>, int n, Companion& companion, const Lane&... lane) noexcept
+{
+    constexpr int piece = localPieceLength;
+    double local[sizeof...(Lane)][piece];
+    for (int done = 0; done < n; done += piece)
+    {
+        const int m = std::min(piece, n - done);
+        // Lane after lane within each sample, in the order given.
+        for (int i = 0; i < m; ++i)
+        {
+            ((local[L][i] = lane.sample(lane.in[done + i])), ...);
+            companion.beside(i);
+        }
+        (std::copy(local[L], local[L] + m, lane.out + done), ...);
+        companion.after(done, m);
+    }
+}
+} // namespace LocalPieceDetail
+
+template <typename... Sample>
+[[gnu::always_inline]] inline void runLanesThroughLocalPiece(int n, const LocalPieceLane<Sample>&... lane) noexcept
+{
+    NothingBeside nothing;
+    LocalPieceDetail::run(std::index_sequence_for<Sample...>{}, n, nothing, lane...);
+}
 
 // Two lanes whose sample is one vector step over both (DoubleLanes.h): (outA[i], outB[i]) =
 // sample((inA[i], inB[i])) in order, for i below n, with the buffer rules of two lanes, and the
@@ -95,11 +100,13 @@ template <typename Sample, typename Companion = NothingBeside>
     }
 }
 
-// out[i] = sample(in[i]) in order, for i below n; in and out may be the same buffer.
-template <typename Sample>
-[[gnu::always_inline]] inline void runThroughLocalPiece(const double* in, double* out, int n, Sample&& sample) noexcept
+// out[i] = sample(in[i]) in order, for i below n, with the companion's work beside; in and out
+// may be the same buffer.
+template <typename Sample, typename Companion = NothingBeside>
+[[gnu::always_inline]] inline void runThroughLocalPiece(const double* in, double* out, int n, Sample&& sample,
+                                                        Companion&& companion = Companion{}) noexcept
 {
-    runLanesThroughLocalPiece(n, LocalPieceLane{ in, out, sample });
+    LocalPieceDetail::run(std::index_sequence<0>{}, n, companion, LocalPieceLane{ in, out, sample });
 }
 
 } // namespace Ostrum

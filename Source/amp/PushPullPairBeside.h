@@ -1,6 +1,6 @@
 #pragma once
 
-// The pair loops of the push-pull stages with a companion's work inside them. A push-pull pair
+// The loops of the push-pull stages with a companion's work inside them. A push-pull pair
 // waits on its coupling recursion only briefly and spends most of a sample on its valve curves;
 // an owner whose next step is a recursion of its own over these samples (the power amplifier's
 // sag detector) runs it a piece behind, beside the curves, instead of in a pass that waits on
@@ -12,6 +12,20 @@
 
 namespace Ostrum
 {
+
+template <typename Companion>
+void BasePushPullCoupledStages::processBeside(double* samples, int n, double bias, double phaseGain, Companion& companion) noexcept
+{
+    // The coupling recursion runs in the same loop as the plate voltages, so that its chain of
+    // dependent operations overlaps their evaluation instead of waiting for a pass of its own.
+    double lastDifference = previousDifference;
+    double lastOutput = previousOutput;
+    runThroughLocalPiece(
+        samples, samples, n,
+        [&](double x) { return step(x, bias, phaseGain, couplingCoefficient, curveA, curveB, lastDifference, lastOutput); }, companion);
+    previousDifference = lastDifference;
+    previousOutput = lastOutput;
+}
 
 template <typename Companion>
 void BasePushPullCoupledStages::processPairBeside(BasePushPullCoupledStages& a, double* samplesA, double biasA,
@@ -30,6 +44,13 @@ void BasePushPullCoupledStages::processPairBeside(BasePushPullCoupledStages& a, 
     a.previousOutput = lastOutput.lane0();
     b.previousDifference = lastDifference.lane1();
     b.previousOutput = lastOutput.lane1();
+}
+
+template <typename Companion>
+void DefaultPowerStage::processBeside(double* samples, int n, Companion& companion) noexcept
+{
+    double g0 = 0.0;
+    selected(g0).processBeside(samples, n, g0, phaseGain, companion);
 }
 
 template <typename Companion>

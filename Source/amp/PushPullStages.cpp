@@ -26,15 +26,8 @@ void BasePushPullCoupledStages::setSampleRate(double rate)
 
 void BasePushPullCoupledStages::process(double* samples, int n, double bias, double phaseGain) noexcept
 {
-    // The coupling recursion runs in the same loop as the plate voltages, so that its chain of
-    // dependent operations overlaps their evaluation instead of waiting for a pass of its own.
-    double lastDifference = previousDifference;
-    double lastOutput = previousOutput;
-    runThroughLocalPiece(samples, samples, n, [&](double x) {
-        return step(x, bias, phaseGain, couplingCoefficient, curveA, curveB, lastDifference, lastOutput);
-    });
-    previousDifference = lastDifference;
-    previousOutput = lastOutput;
+    NothingBeside nothing;
+    processBeside(samples, n, bias, phaseGain, nothing);
 }
 
 void BasePushPullCoupledStages::processPair(BasePushPullCoupledStages& a, double* samplesA, double biasA, BasePushPullCoupledStages& b,
@@ -95,8 +88,8 @@ BasePushPullCoupledStages& DefaultPowerStage::selected(double& gridBias) const n
 
 void DefaultPowerStage::process(double* samples, int n) noexcept
 {
-    double g0 = 0.0;
-    selected(g0).process(samples, n, g0, phaseGain);
+    NothingBeside nothing;
+    processBeside(samples, n, nothing);
 }
 
 void DefaultPowerStage::processPair(DefaultPowerStage& a, double* samplesA, DefaultPowerStage& b, double* samplesB, int n) noexcept

@@ -37,6 +37,11 @@ public:
     // In place, as process for each sample x with the grids at bias + x and bias + phaseGain x.
     void process(double* samples, int n, double bias, double phaseGain) noexcept;
 
+    // As process, with a companion's work carried in the same loop; defined in
+    // PushPullPairBeside.h.
+    template <typename Companion>
+    void processBeside(double* samples, int n, double bias, double phaseGain, Companion& companion) noexcept;
+
     // Two pairs (of any types, each with its own bias and samples) as one two-lane recurrence,
     // with the result of a.process followed by b.process to the last bit: the curves' arithmetic
     // and the coupling of both pairs in one SSE2 operation each, only the table reads per lane.
@@ -148,6 +153,11 @@ public:
     // In place: each sample x drives the first grid with bias + offset + x and the second with
     // bias + offset - 1.06 x.
     void process(double* samples, int n) noexcept;
+
+    // As process, with a companion's work carried in the same loop; defined in
+    // PushPullPairBeside.h.
+    template <typename Companion>
+    void processBeside(double* samples, int n, Companion& companion) noexcept;
 
     // The left and the right channel's stages in one loop, with the result of a.process followed
     // by b.process; each keeps its own type and bias.

@@ -1,10 +1,12 @@
 #include "Source/amp/DefaultPoweramp.h"
+#include "framework/dsp/PotLaws.h"
 #include "tests/dsp/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -126,6 +128,49 @@ TEST(DefaultPoweramp, SagLowersOnlyLoudPassages)
     const auto a = run(flat, loud), b = run(sagging, loud);
     EXPECT_EQ(flat.getSag().getLastGain(), 1.0);
     EXPECT_LT(maxAbs(b, 22050), 0.8 * maxAbs(a, 22050));
+}
+
+// The amplifier runs its sag detector inside the valves' loop, a piece behind them: the output is
+// still that of the filter, the valves, the compressor and the level one after the other over the
+// whole block, bit for bit, for blocks that end in a part piece and for sag at rest and at work.
+TEST(DefaultPoweramp, IsItsPartsOneAfterTheOther)
+{
+    constexpr float rate = 192000.0f;
+    for (const float sagPosition : { 0.0f, 0.7f })
+        for (const int block : { 1, 100, 512 })
+        {
+            SCOPED_TRACE(testing::Message() << "sag " << sagPosition << ", block " << block);
+            DefaultPoweramp amp(rate);
+            amp.setParameter(DefaultPoweramp::sagParameter, sagPosition);
+            amp.setParameter(DefaultPoweramp::levelParameter, 0.6f);
+
+            FilterParameterChangeSmoother<double, DefaultPowerFilter> filter(std::make_unique<DefaultPowerFilter>(rate), 0.001f, 0.01f);
+            DefaultPowerStage stage(rate);
+            SoftKneeCompressor<double> sag(0.0, 44.0, 44.0, rate);
+            sag.setKneeWidth(64.0);
+            sag.setSlope(1.0 / (sagPosition * 0.25 + 1.0));
+            const double ms = (sagPosition * 100.0 + 200.0) * 0.00022 * 1000.0;
+            sag.setTimes(ms, ms);
+            const double level = plusMinusEighteenDecibelLevel(0.6f);
+
+            // Plate-voltage swings from quiet to far into the knee.
+            std::vector<double> x((size_t)(block * (block == 1 ? 3000 : 12)));
+            for (size_t i = 0; i < x.size(); ++i)
+                x[i] = 300.0 * std::sin(2.0 * 3.141592653589793 * 97.0 * (double)i / rate)
+                       * std::sin(3.141592653589793 * (double)i / (double)x.size());
+            std::vector<double> got(x.size()), expected(x.size());
+            for (size_t at = 0; at < x.size(); at += (size_t)block)
+            {
+                amp.process(x.data() + at, got.data() + at, block);
+                filter.process(x.data() + at, expected.data() + at, block);
+                stage.process(expected.data() + at, block);
+                sag.process(expected.data() + at, expected.data() + at, block);
+                for (int i = 0; i < block; ++i)
+                    expected[at + (size_t)i] *= level;
+            }
+            ASSERT_EQ(got, expected);
+            EXPECT_EQ(amp.getSag().getGainState(), sag.getGainState());
+        }
 }
 
 // Every type keeps its own coupling state: switching continues the newly selected pair where it
