@@ -154,6 +154,49 @@ public:
         return y;
     }
 
+    // The recurrence of L filters of order N (1 filter, or 2 as a pair), lane l being filter l
+    // with its own coefficients: the state and the coefficients are taken into locals at
+    // construction, stepped sample by sample, and handed back to the filters by finish(). The
+    // block kernels run on it, and so can a caller that steps a filter among other work sample by
+    // sample; nothing else may touch the filters' state meanwhile.
+    template <int N, int L>
+    class LaneKernel
+    {
+    public:
+        using V = typename std::conditional_t<L == 1, std::type_identity<T>, detail::TwoLanesOf<T>>::type;
+        static_assert(sizeof(V) == L * sizeof(T));
+
+        LaneKernel(TDFII* const* laneFilters, const T* const* a, const T* const* b) noexcept
+        {
+            for (int l = 0; l < L; ++l)
+            {
+                filters[l] = laneFilters[l];
+                for (int j = 0; j < N; ++j)
+                    detail::setLane(s[j], l, filters[l]->state[j]);
+                for (int j = 0; j <= N; ++j)
+                {
+                    detail::setLane(ac[j], l, a[l][j]);
+                    detail::setLane(bc[j], l, b[l][j]);
+                }
+            }
+        }
+
+        V step(V x) noexcept { return TDFII::step<N>(x, s, ac, bc); }
+
+        void finish() noexcept
+        {
+            for (int l = 0; l < L; ++l)
+                for (int j = 0; j < N; ++j)
+                    filters[l]->state[j] = detail::getLane<T>(s[j], l);
+        }
+
+    private:
+        TDFII* filters[L];
+        V s[N];
+        V ac[N + 1];
+        V bc[N + 1];
+    };
+
 private:
     friend FilterStateBlock<TDFII, T>;
 
@@ -173,33 +216,18 @@ private:
     template <int N, int L>
     static void runLanes(TDFII* const* filters, const T* const* in, T* const* out, int n, const T* const* a, const T* const* b) noexcept
     {
-        using V = typename std::conditional_t<L == 1, std::type_identity<T>, detail::TwoLanesOf<T>>::type;
-        static_assert(sizeof(V) == L * sizeof(T));
-        V s[N];
-        V ac[N + 1];
-        V bc[N + 1];
-        for (int l = 0; l < L; ++l)
-        {
-            for (int j = 0; j < N; ++j)
-                detail::setLane(s[j], l, filters[l]->state[j]);
-            for (int j = 0; j <= N; ++j)
-            {
-                detail::setLane(ac[j], l, a[l][j]);
-                detail::setLane(bc[j], l, b[l][j]);
-            }
-        }
+        using V = typename LaneKernel<N, L>::V;
+        LaneKernel<N, L> kernel(filters, a, b);
         for (int i = 0; i < n; ++i)
         {
             V x;
             for (int l = 0; l < L; ++l)
                 detail::setLane(x, l, in[l][i]);
-            V y = step<N>(x, s, ac, bc);
+            V y = kernel.step(x);
             for (int l = 0; l < L; ++l)
                 out[l][i] = detail::getLane<T>(y, l);
         }
-        for (int l = 0; l < L; ++l)
-            for (int j = 0; j < N; ++j)
-                filters[l]->state[j] = detail::getLane<T>(s[j], l);
+        kernel.finish();
     }
 
     template <int N>
