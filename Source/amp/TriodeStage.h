@@ -299,6 +299,16 @@ public:
     static void processPair(TriodeStage& a, TriodeStage& b, const double* inA, double* outA, const double* inB, double* outB,
                             int n) noexcept;
 
+    // True where processPair (a, b, ...) runs the two stages as PairKernel<TableForm> with this
+    // grid law, so that a caller stepping the pair sample by sample among other work may run that
+    // kernel in its place (with a Kernel of each stage under it, finished after it).
+    template <GridLaw Law, bool TableForm>
+    static bool pairsWithKernel(const TriodeStage& a, const TriodeStage& b) noexcept
+    {
+        return &a != &b && a.takesKernelOf(b) && a.secondOrder == nullptr && a.constants.gridLaw == Law
+               && (a.constants.plateVoltage != nullptr) == TableForm;
+    }
+
     const TriodeStageRecord& getRecord() const noexcept { return record; }
     const TriodeStageConstants& getConstants() const noexcept { return constants; }
     double getOutputResistance() const noexcept { return record.Rout; }

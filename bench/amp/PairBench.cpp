@@ -3,10 +3,20 @@
 // other ("Twice") and in one loop ("Pair"). Both figures are ns per sample of one channel, so
 // Pair / Twice is what pairing saves; the reference in the same run is ReferenceFilterAtRest
 // (TonestackBench.cpp).
+//
+// The default high-gain preamplifier's stage chain (ten elements) of both channels at rest, as the
+// pair of models runs it: element by element, each element's pair over the whole block
+// ("ChainElementPairs"), and all elements in the one pipelined loop ("ChainPipeline").
 
 #include "Source/amp/DefaultPoweramp.h"
+#include "Source/amp/PreampChain.h"
+#include "Source/amp/PreampChainPipeline.h"
 #include "Source/amp/PreampNetworks.h"
 #include "Source/amp/RigvaleEq.h"
+#include "Source/amp/RigvalePreampModel.h"
+#include "Source/amp/TransferStage.h"
+#include "Source/amp/TriodeStage.h"
+#include "Source/amp/generated/PreampStages.h"
 
 #include "bench/dsp/BenchKit.h"
 
@@ -14,6 +24,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace
@@ -160,6 +173,46 @@ void PreEqPair(benchmark::State& state)
     });
 }
 
+struct HighGainChain
+{
+    Ostrum::Evh5153Filter1 input{ rate };
+    Ostrum::TriodeStage t1{ Ostrum::PreampStages::evh5153T1, rate };
+    Ostrum::PreampControl<Ostrum::Evh5153Filter2> gain{ rate };
+    Ostrum::TriodeStage t2{ Ostrum::PreampStages::evh5153T2, rate };
+    Ostrum::Evh5153Filter3 coupling3{ rate };
+    Ostrum::TransferStage s1{ Ostrum::PreampStages::evh5153S1, rate };
+    Ostrum::Evh5153Filter4 coupling4{ rate };
+    Ostrum::TriodeStage t3{ Ostrum::PreampStages::evh5153T3, rate };
+    Ostrum::Evh5153Filter5 coupling5{ rate };
+    Ostrum::TransferStage s2{ Ostrum::PreampStages::evh5153S2, rate };
+
+    auto elements() { return std::tie(input, t1, gain, t2, coupling3, s1, coupling4, t3, coupling5, s2); }
+};
+
+void ChainElementPairs(benchmark::State& state)
+{
+    HighGainChain chains[2];
+    runPairs(state, 0.5, [&](const double* inL, double* outL, const double* inR, double* outR) {
+        [&]<std::size_t... k>(std::index_sequence<k...>)
+        {
+            auto left = chains[0].elements();
+            auto right = chains[1].elements();
+            (Ostrum::processChainElementPair(std::get<k>(left), std::get<k>(right), k == 0 ? inL : outL, outL, k == 0 ? inR : outR, outR,
+                                             blockSize),
+             ...);
+        }
+        (std::make_index_sequence<10>{});
+    });
+}
+
+void ChainPipeline(benchmark::State& state)
+{
+    HighGainChain chains[2];
+    runPairs(state, 0.5, [&](const double* inL, double* outL, const double* inR, double* outR) {
+        Ostrum::runPreampChainPipeline(inL, outL, inR, outR, blockSize, chains[0].elements(), chains[1].elements());
+    });
+}
+
 } // namespace
 
 // Networks of order 2, 3, 4 and 5.
@@ -178,3 +231,5 @@ BENCHMARK(PushPullPair)->ArgName("peak")->Arg(40)->Arg(300);
 // Argument: every band away from 0 dB (1) or the defaults (0).
 BENCHMARK(PreEqTwice)->ArgName("everyBand")->Arg(0)->Arg(1);
 BENCHMARK(PreEqPair)->ArgName("everyBand")->Arg(0)->Arg(1);
+BENCHMARK(ChainElementPairs);
+BENCHMARK(ChainPipeline);
