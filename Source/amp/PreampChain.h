@@ -4,6 +4,7 @@
 // networks behind their smoothers, valve stages, fixed equaliser sections and plain gains all
 // process a block as process (in, out, n), and a model lists its elements once per entry.
 
+#include "Source/amp/PreampChainPipeline.h"
 #include "framework/dsp/VicanekFilter.h"
 
 #include <cstddef>
@@ -82,14 +83,20 @@ void processChainElementPair(Element& left, Element& right, const double* inL, d
 }
 
 // Two chains, the left and the right channel's, each exactly as runPreampChain runs it. Chains of
-// the same element types run element by element as pairs; chains that differ (two paths of a
-// model) run one after the other.
+// the same element types run through the pipeline of all elements where every element's pair
+// step takes the block (PreampChainPipeline.h), else element by element as pairs; chains that
+// differ (two paths of a model) run one after the other.
 template <typename... Left, typename... Right>
 void runPreampChainPair(const double* inL, double* outL, const double* inR, double* outR, int n, std::tuple<Left&...> left,
                         std::tuple<Right&...> right)
 {
     if constexpr (std::is_same_v<std::tuple<Left...>, std::tuple<Right...>>)
     {
+        if constexpr (PreampChainPipelined<Left...>)
+        {
+            if (preampChainPipelineTakes(left, right, n))
+                return runPreampChainPipeline(inL, outL, inR, outR, n, left, right);
+        }
         [&]<std::size_t... i>(std::index_sequence<i...>)
         {
             (processChainElementPair(std::get<i>(left), std::get<i>(right), i == 0 ? inL : outL, outL, i == 0 ? inR : outR, outR, n), ...);

@@ -1,5 +1,6 @@
-// Two preamplifier models of one type run as a pair must give each channel, to the last bit, what
-// its model gives alone, and leave the state that running alone leaves (the last block, run
+// Two preamplifier models of one type run as a pair, whether their chains go through the pipeline
+// of all elements or element by element, must give each channel, to the last bit, what its model
+// gives alone, and leave the state that running alone leaves (the last block, run
 // singly after the pair, shows it), with one side's gain gliding for a stretch of the signal.
 // The pipelined loop of a chain's elements (PreampChainPipeline.h): it takes a block where every
 // element's pair step does, declines while a knob glides or where a stage has another kernel,
@@ -60,8 +61,9 @@ struct ModelCase
     const char* name;
 };
 
-// Models whose chains are all of elements with pair steps, and two with stages of other kernels
-// (a table-form triode; the polynomial grid law and second-order stages).
+// Models whose chains go through the pipeline at rest, and two whose stages of other kernels
+// (a table-form triode; the polynomial grid law and second-order stages) keep their pairs element
+// by element.
 const ModelCase models[] = {
     { 0, "Bassman" }, { 3, "Evh5153" }, { 5, "Uber" }, { 6, "Pv5150" }, { 4, "Ac30" }, { 10, "Vantor" },
 };
