@@ -10,10 +10,11 @@
 // Each element's samples pass through the same step in the same order as in its pair form, so the
 // outputs and the state left behind are those of running the chain element by element.
 //
-// Measured on the channel pair at 4x 48 kHz, the pipeline runs the chains some 8 % faster than
-// the element pairs, though the chain alone in PairBench.cpp (ChainPipeline against
-// ChainElementPairs) shows no gain: a valve stage pair's sample is bounded by its work more than
-// by its recurrence, and with every element's state live at once most of it sits in memory.
+// Measured at 4x 48 kHz in blocks of 512, the default models' channel pairs ran some 11 % faster
+// than with their elements paired one after another, and the high-gain chain alone (ChainPipeline
+// against ChainElementPairs in PairBench.cpp) some 15 %, on a noisy machine. The gain is smaller
+// than the elements' recurrences suggest: with every element's state live at once, most of it
+// sits in memory instead of registers.
 
 #include "Source/amp/DoubleLanes.h"
 #include "Source/amp/PreampPairSteps.h"
