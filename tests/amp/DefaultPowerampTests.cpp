@@ -151,7 +151,10 @@ TEST(DefaultPoweramp, IsItsPartsOneAfterTheOther)
             sag.setSlope(1.0 / (sagPosition * 0.25 + 1.0));
             const double ms = (sagPosition * 100.0 + 200.0) * 0.00022 * 1000.0;
             sag.setTimes(ms, ms);
-            const double level = plusMinusEighteenDecibelLevel(0.6f);
+            // At run time, as the amplifier forms it: a compiler may fold the constant call with a
+            // power function of its own, an ulp away from the library's.
+            volatile float levelPosition = 0.6f;
+            const double level = plusMinusEighteenDecibelLevel(levelPosition);
 
             // Plate-voltage swings from quiet to far into the knee.
             std::vector<double> x((size_t)(block * (block == 1 ? 3000 : 12)));
