@@ -61,10 +61,19 @@ inline void resetChainElement(PreampGain&) {}
 // The first element reads `in` and writes `out`; every later one works on `out` in place, each
 // over the whole block.
 template <typename First, typename... Rest>
-void runPreampChain(const double* in, double* out, int n, First& first, Rest&... rest)
+void runPreampChainElements(const double* in, double* out, int n, First& first, Rest&... rest)
 {
     first.process(in, out, n);
     (rest.process(out, out, n), ...);
+}
+
+// The chain exactly as runPreampChainElements runs it: through the pipeline of all elements where
+// every element's step takes the block (PreampChainPipeline.h), else element by element.
+template <typename... Elements>
+void runPreampChain(const double* in, double* out, int n, Elements&... elements)
+{
+    if (!runPreampChainPipelineIfTaken(in, out, n, std::tie(elements...)))
+        runPreampChainElements(in, out, n, elements...);
 }
 
 // Two instances of one element type (the left and the right channel's) over their own blocks:
@@ -82,21 +91,18 @@ void processChainElementPair(Element& left, Element& right, const double* inL, d
     }
 }
 
-// Two chains, the left and the right channel's, each exactly as runPreampChain runs it. Chains of
-// the same element types run through the pipeline of all elements where every element's pair
-// step takes the block (PreampChainPipeline.h), else element by element as pairs; chains that
-// differ (two paths of a model) run one after the other.
+// Two chains, the left and the right channel's, each exactly as runPreampChainElements runs it.
+// Chains of the same element types run through the pipeline of all elements where every element's
+// pair step takes the block, else element by element as pairs; chains that differ (two paths of a
+// model) run one after the other.
 template <typename... Left, typename... Right>
 void runPreampChainPair(const double* inL, double* outL, const double* inR, double* outR, int n, std::tuple<Left&...> left,
                         std::tuple<Right&...> right)
 {
+    if (runPreampChainPipelineIfTaken(inL, outL, inR, outR, n, left, right))
+        return;
     if constexpr (std::is_same_v<std::tuple<Left...>, std::tuple<Right...>>)
     {
-        if constexpr (PreampChainPipelined<Left...>)
-        {
-            if (preampChainPipelineTakes(left, right, n))
-                return runPreampChainPipeline(inL, outL, inR, outR, n, left, right);
-        }
         [&]<std::size_t... i>(std::index_sequence<i...>)
         {
             (processChainElementPair(std::get<i>(left), std::get<i>(right), i == 0 ? inL : outL, outL, i == 0 ? inR : outR, outR, n), ...);
