@@ -18,6 +18,7 @@
 // sits in memory instead of registers.
 
 #include "Source/amp/PreampChainSteps.h"
+#include "Source/amp/PreampLaneGroups.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -71,20 +72,25 @@ public:
             partialIteration(i, n, in, out);
         // Every element works in every iteration from `last` to n - 1; the outputs go through a
         // piece of local memory, which aliases none of the steps' state and tables.
-        constexpr int piece = 64;
-        double local[Channels][piece];
-        for (int i = last; i < n;)
+        if (last < n)
         {
-            const int m = std::min(piece, n - i);
-            for (int t = 0; t < m; ++t)
+            Groups groups = makeGroups(std::make_index_sequence<pairing.groups>{});
+            constexpr int piece = 64;
+            double local[Channels][piece];
+            for (int i = last; i < n;)
             {
-                const Lanes y = fullIteration(input(in, i + t), std::index_sequence_for<Elements...>{});
+                const int m = std::min(piece, n - i);
+                for (int t = 0; t < m; ++t)
+                {
+                    const Lanes y = fullIteration(input(in, i + t), groups, std::index_sequence_for<Elements...>{});
+                    for (int c = 0; c < Channels; ++c)
+                        local[c][t] = lane(y, c);
+                }
                 for (int c = 0; c < Channels; ++c)
-                    local[c][t] = lane(y, c);
+                    std::copy(local[c], local[c] + m, out[c] + (i - last));
+                i += m;
             }
-            for (int c = 0; c < Channels; ++c)
-                std::copy(local[c], local[c] + m, out[c] + (i - last));
-            i += m;
+            finishGroups(groups, std::make_index_sequence<pairing.groups>{});
         }
         // Draining: element k's last sample is at iteration n - 1 + k.
         for (int i = n; i < n + last; ++i)
@@ -115,16 +121,49 @@ private:
             return c == 0 ? y.lane0() : y.lane1();
     }
 
-    // Element k's sample of this iteration, from element k - 1's of the last (the chain's input
-    // for the first element): the later elements go first, so each still finds its input of the
-    // last iteration in carry. Returns the last element's output.
+    // One channel's like elements run in pairs as two-lane steps in the full iterations
+    // (PreampLaneGroups.h); two channels fill the lanes already.
+    static constexpr PreampLanePairing<count> pairing = Channels == 1 ? preampLanePairing<Elements...>() : PreampLanePairing<count>{};
+    using ElementList = std::tuple<Elements...>;
+    template <std::size_t g>
+    using GroupOf =
+        PreampLaneGroup<std::tuple_element_t<pairing.first[g], ElementList>, std::tuple_element_t<pairing.second[g], ElementList>>;
+
+    template <std::size_t... g>
+    static std::tuple<GroupOf<g>...> groupsOf(std::index_sequence<g...>);
+    using Groups = decltype(groupsOf(std::make_index_sequence<pairing.groups>{}));
+
+    // Built in place from the scalar steps, whose state they take.
+    template <std::size_t... g>
+    [[gnu::always_inline]] Groups makeGroups(std::index_sequence<g...>) noexcept
+    {
+        return Groups(
+            PreampLaneSteps<std::tuple_element_t<pairing.first[g], ElementList>, std::tuple_element_t<pairing.second[g], ElementList>>{
+                std::get<pairing.first[g]>(steps), std::get<pairing.second[g]>(steps) }...);
+    }
+
+    template <std::size_t... g>
+    [[gnu::always_inline]] static void finishGroups(Groups& groups, std::index_sequence<g...>) noexcept
+    {
+        (std::get<g>(groups).finish(), ...);
+    }
+
+    // The group that holds element k.
+    template <std::size_t k>
+    static constexpr std::size_t groupOf() noexcept
+    {
+        for (std::size_t g = 0; g < pairing.groups; ++g)
+            if (pairing.first[g] == k || pairing.second[g] == k)
+                return g;
+        return 0;
+    }
+
+    // Element k's sample, from element k - 1's of the last iteration (the chain's input for the
+    // first element).
     template <std::size_t k>
     [[gnu::always_inline]] Lanes stepOf(Lanes x) noexcept
     {
-        if constexpr (k == 0)
-            return std::get<0>(steps).step(x);
-        else
-            return std::get<k>(steps).step(carry[k - 1]);
+        return std::get<k>(steps).step(inputOf<k>(x));
     }
 
     template <std::size_t... k>
@@ -133,25 +172,53 @@ private:
         (std::get<k>(steps).finish(), ...);
     }
 
+    // An iteration in which every element works, each on the output of the one before it in the
+    // last iteration (the chain's input for the first): the later elements go first, so each
+    // still finds its input of the last iteration in carry. A group runs at its second element's
+    // turn and leaves its first element's output pending until that element's turn. Returns the
+    // last element's output.
     template <std::size_t... k>
-    [[gnu::always_inline]] Lanes fullIteration(Lanes x, std::index_sequence<k...>) noexcept
+    [[gnu::always_inline]] Lanes fullIteration(Lanes x, Groups& groups, std::index_sequence<k...>) noexcept
     {
         Lanes y;
-        (fullStep<count - 1 - k>(x, y), ...);
+        Lanes pending[pairing.groups + 1];
+        (fullStep<count - 1 - k>(x, y, pending, groups), ...);
         return y;
     }
 
     template <std::size_t e>
-    [[gnu::always_inline]] void fullStep(Lanes x, Lanes& y) noexcept
+    [[gnu::always_inline]] void fullStep(Lanes x, Lanes& y, Lanes* pending, Groups& groups) noexcept
     {
-        if constexpr (e == count - 1)
-            y = stepOf<e>(x);
+        Lanes output;
+        if constexpr (!pairing.grouped[e])
+            output = stepOf<e>(x);
+        else if constexpr (pairing.second[groupOf<e>()] == e)
+        {
+            constexpr std::size_t g = groupOf<e>();
+            constexpr std::size_t first = pairing.first[g];
+            const DoubleLanes both = std::get<g>(groups).step(DoubleLanes::of(inputOf<first>(x), inputOf<e>(x)));
+            pending[g] = both.lane0();
+            output = both.lane1();
+        }
         else
-            carry[e] = stepOf<e>(x);
+            output = pending[groupOf<e>()];
+        if constexpr (e == count - 1)
+            y = output;
+        else
+            carry[e] = output;
+    }
+
+    template <std::size_t k>
+    [[gnu::always_inline]] Lanes inputOf(Lanes x) const noexcept
+    {
+        if constexpr (k == 0)
+            return x;
+        else
+            return carry[k - 1];
     }
 
     // An iteration of the fill or the drain: element k runs where its sample i - k lies in the
-    // block.
+    // block, each element alone, the later ones first.
     [[gnu::always_inline]] void partialIteration(int i, int n, const double* const* in, double* const* out) noexcept
     {
         const Lanes x = i < n ? input(in, i) : Lanes(0.0);

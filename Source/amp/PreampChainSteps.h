@@ -93,7 +93,10 @@ struct PreampStep<Filter, Channels>
         return true;
     }
 
-    [[gnu::always_inline]] explicit PreampStep(PreampInstances<Filter, Channels> filters) noexcept : kernel(kernelOf(filters)) {}
+    [[gnu::always_inline]] explicit PreampStep(PreampInstances<Filter, Channels> instances) noexcept
+        : filters(instances), kernel(kernelOf(instances))
+    {
+    }
 
     [[gnu::always_inline]] Lanes step(Lanes x) noexcept
     {
@@ -104,6 +107,10 @@ struct PreampStep<Filter, Channels>
     }
 
     [[gnu::always_inline]] void finish() noexcept { kernel.finish(); }
+
+    // The kernel anew from the filters' state, after another kernel ran them since finish ().
+    [[gnu::always_inline]] void restart() noexcept { kernel = kernelOf(filters); }
+    [[gnu::always_inline]] PreampStep& networkStep() noexcept { return *this; }
 
     [[gnu::always_inline]] static Kernel kernelOf(PreampInstances<Filter, Channels> filters) noexcept
     {
@@ -119,6 +126,7 @@ struct PreampStep<Filter, Channels>
         return Kernel(states, a, b);
     }
 
+    PreampInstances<Filter, Channels> filters;
     Kernel kernel;
 };
 
@@ -140,8 +148,11 @@ struct PreampStep<Smoother, Channels>
 
     [[gnu::always_inline]] explicit PreampStep(PreampInstances<Smoother, Channels> smoothers) noexcept : network(networksOf(smoothers)) {}
 
+    static constexpr int order = PreampStep<Network, Channels>::order;
+
     [[gnu::always_inline]] Lanes step(Lanes x) noexcept { return network.step(x); }
     [[gnu::always_inline]] void finish() noexcept { network.finish(); }
+    [[gnu::always_inline]] PreampStep<Network, Channels>& networkStep() noexcept { return network; }
 
     [[gnu::always_inline]] static PreampInstances<Network, Channels> networksOf(PreampInstances<Smoother, Channels> smoothers) noexcept
     {
