@@ -6,11 +6,12 @@
 //
 // The models' pass of their whole channel (the stage chain, the tonestack and the output chain as
 // one loop), of one channel and of a pair, must give what their three calls give, for every model
-// (those whose elements have no steps decline it).
+// (those whose elements have no steps decline it), and allocate nothing.
 
 #include "Source/amp/PreampChainPipeline.h"
 #include "Source/amp/RigvalePreampModels.h"
 
+#include "../dsp/AllocationCounter.h"
 #include "../dsp/PairTestKit.h"
 #include "PreampChainKit.h"
 
@@ -223,6 +224,33 @@ TEST(PreampChainPipeline, ModelsDeclineEmptyBlocksAndOneTonestackOnBothSides)
                                                           left.tonestack));
     EXPECT_TRUE(left.preamp->processThroughTonestackPair(*right.preamp, x.data(), x.data(), y.data(), y.data(), 64, left.tonestack,
                                                          right.tonestack));
+}
+
+// The pipelined passes are audio-thread code: at rest, where they run, they allocate nothing.
+TEST(PreampChainPipeline, PassesAllocateNothing)
+{
+    if (!AllocationCounter::available())
+        GTEST_SKIP() << "allocations are not counted in this build";
+    for (int model = 0; model < 11; ++model)
+    {
+        SCOPED_TRACE("model " + std::to_string(model));
+        Channel left(model), right(model);
+        std::vector<double> x = PairTestKit::makeSignal(Signal::guitar, 512, 0.5, 5);
+        std::vector<double> y = PairTestKit::makeSignal(Signal::guitar, 512, 0.5, 6);
+        int taken = 0;
+        AllocationCounter::Scope scope;
+        for (int block = 0; block < 4; ++block)
+        {
+            left.preamp->processStages(x.data(), x.data(), 512);
+            taken += left.preamp->processThroughTonestack(x.data(), x.data(), 512, left.tonestack) ? 1 : 0;
+            taken += left.preamp->processThroughTonestackPair(*right.preamp, x.data(), x.data(), y.data(), y.data(), 512, left.tonestack,
+                                                              right.tonestack)
+                         ? 1
+                         : 0;
+        }
+        EXPECT_EQ(scope.count(), 0);
+        EXPECT_EQ(taken, pipelinesWholeChannel(model) ? 8 : 0);
+    }
 }
 
 } // namespace
