@@ -5,6 +5,7 @@
 // process a block as process (in, out, n), and a model lists its elements once per entry.
 
 #include "Source/amp/PreampChainPipeline.h"
+#include "Source/amp/PreampGain.h"
 #include "framework/dsp/VicanekFilter.h"
 
 #include <cstddef>
@@ -14,18 +15,6 @@
 
 namespace Ostrum
 {
-
-// A fixed gain of a chain (the doubling and halving around a stage, for instance).
-struct PreampGain
-{
-    double factor;
-
-    void process(const double* in, double* out, int n) const noexcept
-    {
-        for (int i = 0; i < n; ++i)
-            out[i] = in[i] * factor;
-    }
-};
 
 // A fixed peak section of a model's equaliser: centre, Q, gain and output gain in dB.
 inline VicanekFilter<double> makePreampPeak(float centre, float Q, float gainDecibels, float outputGainDecibels, float rate)

@@ -5,7 +5,8 @@
 // right channel at once (Channels 2, a step on DoubleLanes). PreampStep<Element, Channels> exists
 // for the element types whose block form is one recurrence over the block: the networks, the knob
 // networks behind their smoothers, the first-order triode stages of the load line and the
-// quadratic grid law, and the transfer stages. For each:
+// quadratic grid law, the transfer stages, the fixed equaliser sections and the plain gains. For
+// each:
 //   - takesBlock (instances) says whether the element's block form (process, or processPair for
 //     two) would run that recurrence over the whole of the coming block; where it would not (a
 //     knob gliding, a stage of another kernel), the chain runs element by element instead;
@@ -18,12 +19,14 @@
 // The instances of a pair must be two different ones (the left and the right channel's).
 
 #include "Source/amp/DoubleLanes.h"
+#include "Source/amp/PreampGain.h"
 #include "Source/amp/TransferPairKernel.h"
 #include "Source/amp/TransferStage.h"
 #include "Source/amp/TriodePairKernel.h"
 #include "Source/amp/TriodeStage.h"
 #include "framework/dsp/IIRFilter.h"
 #include "framework/dsp/ParametricIIRFilter.h"
+#include "framework/dsp/VicanekFilter.h"
 
 #include <array>
 #include <concepts>
@@ -251,6 +254,121 @@ struct PreampStep<TransferStage, 2>
 
     TransferStage::Kernel left, right;
     TransferStage::PairKernel lanes;
+};
+
+// A fixed equaliser section: the registers its block form runs on.
+template <>
+struct PreampStep<VicanekFilter<double>, 1>
+{
+    using Registers = VicanekSectionRegisters<double>;
+
+    static bool takesBlock(PreampInstances<VicanekFilter<double>, 1>) noexcept { return true; }
+
+    [[gnu::always_inline]] explicit PreampStep(PreampInstances<VicanekFilter<double>, 1> section) noexcept
+        : owner(*section[0]), registers(owner)
+    {
+    }
+
+    [[gnu::always_inline]] double step(double x) noexcept { return registers.step(x); }
+    [[gnu::always_inline]] void finish() noexcept { registers.storeTo(owner); }
+
+    VicanekFilter<double>& owner;
+    Registers registers;
+};
+
+// Two sections' registers as the lanes of one, each lane with its own coefficients, mix and
+// state: the section's step is one formula over its lane type, so each lane gives its section's
+// bits. The state goes back into the two registers at finish ().
+class PreampSectionLanes
+{
+public:
+    [[gnu::always_inline]] PreampSectionLanes(VicanekSectionRegisters<double>& a, VicanekSectionRegisters<double>& b) noexcept
+        : lanes{ &a, &b }
+    {
+        eachField([](DoubleLanes& both, double& lane0, double& lane1) { both = DoubleLanes::of(lane0, lane1); });
+    }
+
+    [[gnu::always_inline]] DoubleLanes step(DoubleLanes x) noexcept { return registers.step(x); }
+
+    [[gnu::always_inline]] void finish() noexcept
+    {
+        eachField([](DoubleLanes& both, double& lane0, double& lane1) {
+            lane0 = both.lane0();
+            lane1 = both.lane1();
+        });
+    }
+
+private:
+    template <typename Visit>
+    [[gnu::always_inline]] void eachField(Visit&& visit) noexcept
+    {
+        VicanekSectionRegisters<double>& a = *lanes[0];
+        VicanekSectionRegisters<double>& b = *lanes[1];
+        visit(registers.b0, a.b0, b.b0);
+        visit(registers.b1, a.b1, b.b1);
+        visit(registers.b2, a.b2, b.b2);
+        visit(registers.a1, a.a1, b.a1);
+        visit(registers.a2, a.a2, b.a2);
+        visit(registers.wet, a.wet, b.wet);
+        visit(registers.dry, a.dry, b.dry);
+        visit(registers.x1, a.x1, b.x1);
+        visit(registers.x2, a.x2, b.x2);
+        visit(registers.y1, a.y1, b.y1);
+        visit(registers.y2, a.y2, b.y2);
+    }
+
+    VicanekSectionRegisters<double>* lanes[2];
+    VicanekSectionRegisters<DoubleLanes> registers;
+};
+
+// A pair of sections: each one's registers, run as lanes.
+template <>
+struct PreampStep<VicanekFilter<double>, 2>
+{
+    using Single = PreampStep<VicanekFilter<double>, 1>;
+
+    static bool takesBlock(PreampInstances<VicanekFilter<double>, 2>) noexcept { return true; }
+
+    [[gnu::always_inline]] explicit PreampStep(PreampInstances<VicanekFilter<double>, 2> sections) noexcept
+        : left({ sections[0] }), right({ sections[1] }), lanes(left.registers, right.registers)
+    {
+    }
+
+    [[gnu::always_inline]] DoubleLanes step(DoubleLanes x) noexcept { return lanes.step(x); }
+
+    [[gnu::always_inline]] void finish() noexcept
+    {
+        lanes.finish();
+        left.finish();
+        right.finish();
+    }
+
+    Single left, right;
+    PreampSectionLanes lanes;
+};
+
+// A plain gain, of one channel or two.
+template <int Channels>
+struct PreampStep<PreampGain, Channels>
+{
+    using Lanes = PreampLanes<Channels>;
+
+    static bool takesBlock(PreampInstances<PreampGain, Channels>) noexcept { return true; }
+
+    [[gnu::always_inline]] explicit PreampStep(PreampInstances<PreampGain, Channels> gains) noexcept : factor(factorOf(gains)) {}
+
+    [[gnu::always_inline]] Lanes step(Lanes x) noexcept { return x * factor; }
+    [[gnu::always_inline]] void finish() noexcept {}
+
+    [[gnu::always_inline]] static Lanes factorOf(PreampInstances<PreampGain, Channels> gains) noexcept
+    {
+        if constexpr (Channels == 1)
+            return gains[0]->factor;
+        else
+            return DoubleLanes::of(gains[0]->factor, gains[1]->factor);
+    }
+
+    Lanes factor;
 };
 
 } // namespace Ostrum

@@ -4,8 +4,8 @@
 // (PreampChainPipeline.h). In an iteration of that loop every element works on a sample of its
 // own and no step waits on another's, so two triode stages, two transfer stages or two networks
 // of one order at different places of the chain are two independent lanes, and the pair kernels
-// that run the left and the right channel's stages run them as well: they take any two stages of
-// their kind, each lane with its own constants and state. One such sample costs about what one
+// that run the left and the right channel's stages run them as well (as do two equaliser sections'
+// registers as lanes): they take any two stages of their kind, each lane with its own constants and state. One such sample costs about what one
 // stage's sample costs, and the one channel's loop, which is bound by the work of its elements
 // rather than by their recurrences, does that work once for two elements.
 //
@@ -24,7 +24,8 @@ namespace Ostrum
 {
 
 // What an element of one channel's chain can share a two-lane kernel with: nothing, another
-// triode stage, another transfer stage, or another network (or knob network) of its order.
+// triode stage, another transfer stage, another network (or knob network) of its order, or
+// another equaliser section.
 struct PreampLaneKind
 {
     enum Kind
@@ -32,7 +33,8 @@ struct PreampLaneKind
         none,
         triode,
         transfer,
-        network
+        network,
+        section
     } kind = none;
     int order = 0;
 
@@ -46,6 +48,8 @@ constexpr PreampLaneKind preampLaneKind() noexcept
         return { PreampLaneKind::triode, 0 };
     else if constexpr (std::is_same_v<Element, TransferStage>)
         return { PreampLaneKind::transfer, 0 };
+    else if constexpr (std::is_same_v<Element, VicanekFilter<double>>)
+        return { PreampLaneKind::section, 0 };
     else if constexpr (requires { PreampStep<Element, 1>::order; })
         return { PreampLaneKind::network, PreampStep<Element, 1>::order };
     else
@@ -123,6 +127,20 @@ struct PreampLaneGroup<TransferStage, TransferStage, PreampLaneKind::transfer>
     [[gnu::always_inline]] void finish() noexcept { lanes.finish(); }
 
     TransferStage::PairKernel lanes;
+};
+
+template <>
+struct PreampLaneGroup<VicanekFilter<double>, VicanekFilter<double>, PreampLaneKind::section>
+{
+    [[gnu::always_inline]] explicit PreampLaneGroup(PreampLaneSteps<VicanekFilter<double>, VicanekFilter<double>> steps) noexcept
+        : lanes(steps.a.registers, steps.b.registers)
+    {
+    }
+
+    [[gnu::always_inline]] DoubleLanes step(DoubleLanes x) noexcept { return lanes.step(x); }
+    [[gnu::always_inline]] void finish() noexcept { lanes.finish(); }
+
+    PreampSectionLanes lanes;
 };
 
 // Two networks of one order (either behind its smoother): their scalar kernels hand the state

@@ -93,6 +93,25 @@ struct TableFormChain
     bool gliding() const { return gain.isActive(); }
 };
 
+// Model 9's stage chain and two of its output sections: equaliser sections (three of them, so
+// one runs alone beside a pair) and plain gains around the transfer stages.
+struct SectionsAndGainsChain
+{
+    VicanekFilter<double> lowMid = makePreampPeak(270.0f, 2.3f, 8.5f, 3.0f, rate);
+    VicanekFilter<double> upperCut = makePreampPeak(4000.0f, 0.55f, -6.0f, 0.0f, rate);
+    SvtFilter1 input{ rate };
+    TransferStage s1{ PreampStages::svtS1, rate };
+    PreampControl<SvtFilter2> gain{ rate };
+    PreampGain doubling{ 2.0 };
+    TransferStage s2{ PreampStages::svtS2, rate };
+    PreampGain halving{ 0.5 };
+    VicanekFilter<double> growl = makePreampPeak(400.0f, 4.2f, 6.8f, 0.0f, rate);
+
+    auto elements() { return std::tie(lowMid, upperCut, input, s1, gain, doubling, s2, halving, growl); }
+    void turnKnobs(float value) { gain.setParameter(0, value); }
+    bool gliding() const { return gain.isActive(); }
+};
+
 // The chain as the models run it (through the pipeline where it takes the block), and element
 // by element.
 template <typename Chain>

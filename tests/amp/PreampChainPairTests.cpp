@@ -62,11 +62,11 @@ struct ModelCase
     const char* name;
 };
 
-// Models whose chains go through the pipeline at rest, and two whose stages of other kernels
-// (a table-form triode; the polynomial grid law and second-order stages) keep their pairs element
-// by element.
+// Models whose chains go through the pipeline at rest (with equaliser sections and plain gains
+// among their elements, too), and two whose stages of other kernels (a table-form triode; the
+// polynomial grid law) keep their pairs element by element.
 const ModelCase models[] = {
-    { 0, "Bassman" }, { 3, "Evh5153" }, { 5, "Uber" }, { 6, "Pv5150" }, { 4, "Ac30" }, { 10, "Vantor" },
+    { 0, "Bassman" }, { 3, "Evh5153" }, { 5, "Uber" }, { 6, "Pv5150" }, { 1, "Wizard" }, { 9, "Svt" }, { 4, "Ac30" }, { 10, "Vantor" },
 };
 
 std::unique_ptr<RigvalePreampModel> makeModel(int index)

@@ -96,6 +96,7 @@ const ChainCase chainCases[] = {
     { "high gain", expectPipelinedChainMatchesElements<PreampChainKit::HighGainChain>, true },
     { "channel with tonestack", expectPipelinedChainMatchesElements<PreampChainKit::ChannelChain>, true },
     { "short", expectPipelinedChainMatchesElements<PreampChainKit::ShortChain>, true },
+    { "sections and gains", expectPipelinedChainMatchesElements<PreampChainKit::SectionsAndGainsChain>, true },
     { "table-form triode", expectPipelinedChainMatchesElements<PreampChainKit::TableFormChain>, false },
 };
 
@@ -137,8 +138,9 @@ struct Channel
     PreampTonestack tonestack{ std::make_unique<FMVTonestack>(rate), 0.001f, 0.01f };
 };
 
-// The models whose whole channel has a step for every element.
-bool pipelinesWholeChannel(int model) { return model == 0 || model == 3 || model == 5 || model == 6; }
+// The models whose whole channel has a step for every element: all but those with table-form
+// triodes, the polynomial grid law, second-order stages or the three-point mean.
+bool pipelinesWholeChannel(int model) { return model != 4 && model != 7 && model != 8 && model != 10; }
 
 TEST(PreampChainPipeline, ModelsPassThroughTheTonestackAsTheirThreeCallsDo)
 {
