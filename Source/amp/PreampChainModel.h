@@ -52,28 +52,6 @@ public:
         RigvalePreampModel::processOutputStagePair(right, inL, outL, inR, outR, n);
     }
 
-    bool processThroughTonestack(const double* in, double* out, int n, PreampTonestack& tonestack) override
-    {
-        bool taken = false;
-        wholeChain(model(), tonestack,
-                   [&](auto&... elements) { taken = runPreampChainPipelineIfTaken(in, out, n, std::tie(elements...)); });
-        return taken;
-    }
-
-    bool processThroughTonestackPair(RigvalePreampModel& right, const double* inL, double* outL, const double* inR, double* outR, int n,
-                                     PreampTonestack& leftTonestack, PreampTonestack& rightTonestack) override
-    {
-        if (!isTwin(right))
-            return false;
-        bool taken = false;
-        wholeChain(model(), leftTonestack, [&](auto&... left) {
-            wholeChain(static_cast<Model&>(right), rightTonestack, [&](auto&... twin) {
-                taken = runPreampChainPipelineIfTaken(inL, outL, inR, outR, n, std::tie(left...), std::tie(twin...));
-            });
-        });
-        return taken;
-    }
-
 protected:
     void onSampleRate(float rate) override
     {
@@ -94,19 +72,6 @@ private:
         {
             m.outputChain([](auto&...) {});
         };
-    }
-
-    // run (elements...) with the whole chain of a channel: the stage chain, the tonestack and the
-    // output chain.
-    template <typename Run>
-    static void wholeChain(Model& m, PreampTonestack& tonestack, Run&& run)
-    {
-        m.stageChain([&](auto&... stages) {
-            if constexpr (hasOutputChain())
-                m.outputChain([&](auto&... outputs) { run(stages..., tonestack, outputs...); });
-            else
-                run(stages..., tonestack);
-        });
     }
 
     // The pair forms run two models of one type only; any other pair runs one after the other.

@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 #include <vector>
 
 namespace Ostrum
@@ -86,15 +85,6 @@ constexpr int slotOfType[RigvaleCore::tonestackTypeCount] = {
     RigvaleCore::fmvSlot, RigvaleCore::fmvSlot, RigvaleCore::fmvSlot, RigvaleCore::fmvSlot,       RigvaleCore::fmvSlot,
     RigvaleCore::pvSlot,  RigvaleCore::fmvSlot, RigvaleCore::fmvSlot, RigvaleCore::baxandallSlot,
 };
-
-// The channel hands its tonestack smoothers to the preamplifier models as their own type, whose
-// pipelined passes step the smoother's network through its state's kernel, as the network's
-// process does, rather than through the circuit's virtual process: so no circuit may declare a
-// process of its own.
-static_assert(std::is_same_v<RigvaleCore::TonestackSmoother, PreampTonestack>);
-template <typename Circuit>
-constexpr bool processesAsItsFilter = std::is_same_v<decltype(&Circuit::process), decltype(&RigvaleTonestackFilter::process)>;
-static_assert(processesAsItsFilter<FMVTonestack> && processesAsItsFilter<BaxandallTonestack> && processesAsItsFilter<PVTonestack>);
 
 // The dry buffer's size at construction; it grows with the block size.
 constexpr int initialDryLength = 512;
@@ -323,13 +313,9 @@ void RigvaleCore::mixDry(double* out, int n) noexcept
 void RigvaleCore::amplify(double* buffer, int n) noexcept
 {
     RigvalePreampModel& preamp = *preamps[preampIndex];
-    TonestackSmoother& tonestack = *tonestacks[tonestackSlot];
-    if (!preamp.processThroughTonestack(buffer, buffer, n, tonestack))
-    {
-        preamp.processStages(buffer, buffer, n);
-        tonestack.process(buffer, buffer, n);
-        preamp.processOutputStage(buffer, buffer, n);
-    }
+    preamp.processStages(buffer, buffer, n);
+    tonestacks[tonestackSlot]->process(buffer, buffer, n);
+    preamp.processOutputStage(buffer, buffer, n);
     multiplyInPlace(generated::rigvaleCoreGainTable[preampIndex][gainColumn] * trimScale, buffer, n);
     powerAmps[powerAmpIndex]->process(buffer, buffer, n);
     multiplyInPlace(outputScale, buffer, n);
@@ -345,15 +331,9 @@ void RigvaleCore::amplifyPair(RigvaleCore& right, double* l, double* r, int n) n
 {
     // The steps of amplify, each for both channels before the next.
     RigvalePreampModel& preamp = *preamps[preampIndex];
-    RigvalePreampModel& twin = *right.preamps[preampIndex];
-    TonestackSmoother& tonestack = *tonestacks[tonestackSlot];
-    TonestackSmoother& twinTonestack = *right.tonestacks[tonestackSlot];
-    if (!preamp.processThroughTonestackPair(twin, l, l, r, r, n, tonestack, twinTonestack))
-    {
-        preamp.processStagesPair(twin, l, l, r, r, n);
-        processChainElementPair(tonestack, twinTonestack, l, l, r, r, n);
-        preamp.processOutputStagePair(twin, l, l, r, r, n);
-    }
+    preamp.processStagesPair(*right.preamps[preampIndex], l, l, r, r, n);
+    processChainElementPair(*tonestacks[tonestackSlot], *right.tonestacks[tonestackSlot], l, l, r, r, n);
+    preamp.processOutputStagePair(*right.preamps[preampIndex], l, l, r, r, n);
     const double trim = generated::rigvaleCoreGainTable[preampIndex][gainColumn] * trimScale;
     multiplyInPlace(trim, l, n);
     multiplyInPlace(trim, r, n);

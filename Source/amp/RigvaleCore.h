@@ -113,9 +113,9 @@ public:
     // Audio thread: this core's block and its twin's (right, the other channel's core) in one
     // pass, with exactly the result of processMono on each. Each core takes its own record and
     // runs its stomps and dry mix as processMono does; the pre-equalisers run as a pair when both
-    // are On (else each as processMono runs it); the amplifier paths run as pairs while both
-    // cores have the amplifier on with one selection (preamplifier, tonestack slot, trim column,
-    // power amplifier), else one after the other.
+    // are On (else each as processMono runs it); the amplifier paths run
+    // element by element as pairs while both cores have the amplifier on with one selection
+    // (preamplifier, tonestack slot, trim column, power amplifier), else one after the other.
     // Declines (false, nothing processed) when either core would not run its own processing
     // over the block as one piece: not On, or a block longer than it is prepared for.
     bool processMonoPair(PairedMonoProcessor& right, const double* inL, double* outL, const double* inR, double* outR,
@@ -172,9 +172,7 @@ private:
     void processStomps(const double* in, double* out, int n) noexcept;
     void mixDry(double* out, int n) noexcept;
 
-    // The two amplifier paths, in place. The preamplifier, the tonestack and the output stage run
-    // as one pipelined pass where the model takes the block so (RigvalePreampModel), else as
-    // three calls.
+    // The two amplifier paths, in place.
     void amplify(double* buffer, int n) noexcept;
     void passThrough(double* buffer, int n) noexcept;
 

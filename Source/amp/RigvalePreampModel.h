@@ -24,10 +24,6 @@
 namespace Ostrum
 {
 
-// The tonestack the channel runs between processStages and processOutputStage: an order-4 network
-// of five knobs behind the smoother that glides them.
-using PreampTonestack = FilterParameterChangeSmoother<double, ParametricIIRFilter<double, 4, 5, TDFII, 0>>;
-
 class RigvalePreampModel : public AudioComponent
 {
 public:
@@ -56,21 +52,6 @@ public:
     {
         processOutputStage(inL, outL, n);
         right.processOutputStage(inR, outR, n);
-    }
-
-    // processStages, tonestack.process and processOutputStage in place of each other, in one pass
-    // over the block, with exactly what the three calls give: true where the model ran them so,
-    // false (nothing processed) where it does not take the block in one pass (a knob gliding, an
-    // element without a per-sample step, or a model without that pass), for the caller to make
-    // the three calls instead.
-    virtual bool processThroughTonestack(const double*, double*, int, PreampTonestack&) { return false; }
-
-    // The same for this model and its twin, each with its own tonestack, as the pair calls above
-    // run them.
-    virtual bool processThroughTonestackPair(RigvalePreampModel&, const double*, double*, const double*, double*, int, PreampTonestack&,
-                                             PreampTonestack&)
-    {
-        return false;
     }
 
     // Index 0 is the gain control of every model; a value in 0..1. Indices a model does not use

@@ -7,11 +7,10 @@
 // The default high-gain preamplifier's stage chain (ten elements) of both channels at rest, as the
 // pair of models runs it: element by element, each element's pair over the whole block
 // ("ChainElementPairs"), and all elements in the one pipelined loop ("ChainPipeline"). The same
-// chain and the default model's whole channel (stage chain, FMV tonestack, output stage; ten
-// elements) of one channel, element by element ("ChainElements") and pipelined
-// ("ChainPipelineOne"), per sample of that channel.
+// chain and the default model's stage chain (eight elements) of one channel, element by element
+// ("ChainElements") and pipelined with like elements paired ("ChainPipelineOne"), per sample of
+// that channel.
 
-#include "Source/amp/CircuitTonestacks.h"
 #include "Source/amp/DefaultPoweramp.h"
 #include "Source/amp/PreampChain.h"
 #include "Source/amp/PreampChainPipeline.h"
@@ -29,7 +28,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <memory>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -211,7 +209,7 @@ struct HighGainChain
     auto elements() { return std::tie(input, t1, gain, t2, coupling3, s1, coupling4, t3, coupling5, s2); }
 };
 
-struct WholeChannelChain
+struct DefaultStageChain
 {
     Ostrum::UberFilter1 input{ rate };
     Ostrum::TriodeStage t1{ Ostrum::PreampStages::uberT1, rate };
@@ -221,10 +219,8 @@ struct WholeChannelChain
     Ostrum::TriodeStage t3{ Ostrum::PreampStages::uberT3, rate };
     Ostrum::UberFilter4 coupling4{ rate };
     Ostrum::TransferStage s1{ Ostrum::PreampStages::uberS1, rate };
-    Ostrum::PreampTonestack tonestack{ std::make_unique<Ostrum::FMVTonestack>(rate), 0.001f, 0.01f };
-    Ostrum::TransferStage s2{ Ostrum::PreampStages::uberS2, rate };
 
-    auto elements() { return std::tie(input, t1, gain, t2, coupling3, t3, coupling4, s1, tonestack, s2); }
+    auto elements() { return std::tie(input, t1, gain, t2, coupling3, t3, coupling4, s1); }
 };
 
 template <typename Chain>
@@ -289,5 +285,5 @@ BENCHMARK(ChainElementPairs);
 BENCHMARK(ChainPipeline);
 BENCHMARK_TEMPLATE(ChainElements, HighGainChain);
 BENCHMARK_TEMPLATE(ChainPipelineOne, HighGainChain);
-BENCHMARK_TEMPLATE(ChainElements, WholeChannelChain);
-BENCHMARK_TEMPLATE(ChainPipelineOne, WholeChannelChain);
+BENCHMARK_TEMPLATE(ChainElements, DefaultStageChain);
+BENCHMARK_TEMPLATE(ChainPipelineOne, DefaultStageChain);

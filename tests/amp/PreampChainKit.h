@@ -5,15 +5,14 @@
 // of them glides. Every element type of these chains has a per-sample step, so whether a chain
 // runs through the pipeline is decided block by block.
 
-#include "Source/amp/CircuitTonestacks.h"
 #include "Source/amp/PreampChain.h"
 #include "Source/amp/PreampNetworks.h"
 #include "Source/amp/RigvalePreampModel.h"
 #include "Source/amp/TransferStage.h"
 #include "Source/amp/TriodeStage.h"
 #include "Source/amp/generated/PreampStages.h"
+#include "framework/dsp/VicanekFilter.h"
 
-#include <memory>
 #include <tuple>
 
 namespace PreampChainKit
@@ -42,9 +41,9 @@ struct HighGainChain
     bool gliding() const { return gain.isActive(); }
 };
 
-// Model 5's whole channel: its stage chain, the FMV tonestack behind its smoother and its output
-// stage.
-struct ChannelChain
+// The default model's stage chain (model 5's): three triodes, two of whose networks and whose
+// knob network differ in order, and a transfer stage.
+struct DefaultStageChain
 {
     UberFilter1 input{ rate };
     TriodeStage t1{ PreampStages::uberT1, rate };
@@ -54,16 +53,10 @@ struct ChannelChain
     TriodeStage t3{ PreampStages::uberT3, rate };
     UberFilter4 coupling4{ rate };
     TransferStage s1{ PreampStages::uberS1, rate };
-    PreampTonestack tonestack{ std::make_unique<FMVTonestack>(rate), 0.001f, 0.01f };
-    TransferStage s2{ PreampStages::uberS2, rate };
 
-    auto elements() { return std::tie(input, t1, gain, t2, coupling3, t3, coupling4, s1, tonestack, s2); }
-    void turnKnobs(float value)
-    {
-        gain.setParameter(0, value);
-        tonestack.setParameter(RigvaleTonestackModel::trebleKnob, value);
-    }
-    bool gliding() const { return gain.isActive() || tonestack.isActive(); }
+    auto elements() { return std::tie(input, t1, gain, t2, coupling3, t3, coupling4, s1); }
+    void turnKnobs(float value) { gain.setParameter(0, value); }
+    bool gliding() const { return gain.isActive(); }
 };
 
 // Four elements (model 0's stage chain): fewer than the samples of most blocks, more than some.
