@@ -6,10 +6,7 @@
 //
 // The default high-gain preamplifier's stage chain (ten elements) of both channels at rest, as the
 // pair of models runs it: element by element, each element's pair over the whole block
-// ("ChainElementPairs"), and all elements in the one pipelined loop ("ChainPipeline"). The same
-// chain and the default model's stage chain (eight elements) of one channel, element by element
-// ("ChainElements") and pipelined with like elements paired ("ChainPipelineOne"), per sample of
-// that channel.
+// ("ChainElementPairs"), and all elements in the one pipelined loop ("ChainPipeline").
 
 #include "Source/amp/DefaultPoweramp.h"
 #include "Source/amp/PreampChain.h"
@@ -84,23 +81,6 @@ void NetworkPair(benchmark::State& state)
     runPairs(state, 0.5, [&](const double* inL, double* outL, const double* inR, double* outR) {
         Network::processPair(left, right, inL, outL, inR, outR, blockSize);
     });
-}
-
-// The same for the left side alone, per sample.
-template <typename Process>
-void runOne(benchmark::State& state, double peak, Process&& process)
-{
-    BenchKit::ScopedFlushToZero ftz;
-    const auto in = signal(0, peak);
-    std::vector<double> out((size_t)blockSize);
-    size_t offset = 0;
-    for (auto _ : state)
-    {
-        process(in.data() + offset, out.data());
-        benchmark::DoNotOptimize(out.data());
-        offset = (offset + blockSize) % in.size();
-    }
-    BenchKit::reportNanosecondsPerSample(state, blockSize);
 }
 
 // The power stage with the sag at the argument in percent (0, its default, where the compressor
@@ -209,36 +189,6 @@ struct HighGainChain
     auto elements() { return std::tie(input, t1, gain, t2, coupling3, s1, coupling4, t3, coupling5, s2); }
 };
 
-struct DefaultStageChain
-{
-    Ostrum::UberFilter1 input{ rate };
-    Ostrum::TriodeStage t1{ Ostrum::PreampStages::uberT1, rate };
-    Ostrum::PreampControl<Ostrum::UberFilter2> gain{ rate };
-    Ostrum::TriodeStage t2{ Ostrum::PreampStages::uberT2, rate };
-    Ostrum::UberFilter3 coupling3{ rate };
-    Ostrum::TriodeStage t3{ Ostrum::PreampStages::uberT3, rate };
-    Ostrum::UberFilter4 coupling4{ rate };
-    Ostrum::TransferStage s1{ Ostrum::PreampStages::uberS1, rate };
-
-    auto elements() { return std::tie(input, t1, gain, t2, coupling3, t3, coupling4, s1); }
-};
-
-template <typename Chain>
-void ChainElements(benchmark::State& state)
-{
-    Chain chain;
-    runOne(state, 0.5, [&](const double* in, double* out) {
-        std::apply([&](auto&... e) { Ostrum::runPreampChainElements(in, out, blockSize, e...); }, chain.elements());
-    });
-}
-
-template <typename Chain>
-void ChainPipelineOne(benchmark::State& state)
-{
-    Chain chain;
-    runOne(state, 0.5, [&](const double* in, double* out) { Ostrum::runPreampChainPipeline(in, out, blockSize, chain.elements()); });
-}
-
 void ChainElementPairs(benchmark::State& state)
 {
     HighGainChain chains[2];
@@ -283,7 +233,3 @@ BENCHMARK(PreEqTwice)->ArgName("everyBand")->Arg(0)->Arg(1);
 BENCHMARK(PreEqPair)->ArgName("everyBand")->Arg(0)->Arg(1);
 BENCHMARK(ChainElementPairs);
 BENCHMARK(ChainPipeline);
-BENCHMARK_TEMPLATE(ChainElements, HighGainChain);
-BENCHMARK_TEMPLATE(ChainPipelineOne, HighGainChain);
-BENCHMARK_TEMPLATE(ChainElements, DefaultStageChain);
-BENCHMARK_TEMPLATE(ChainPipelineOne, DefaultStageChain);
