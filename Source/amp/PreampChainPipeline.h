@@ -16,6 +16,13 @@
 // against ChainElementPairs in PairBench.cpp) some 15 %, on a noisy machine. The gain is smaller
 // than the elements' recurrences suggest: with every element's state live at once, most of it
 // sits in memory instead of registers.
+//
+// One channel's loop is bound by the elements' work rather than by their recurrences: on its own
+// it ran the default stage chain only some 15 % faster than element by element (its instructions
+// fewer by some 6 %). Its like elements therefore run in pairs as two-lane steps
+// (PreampLaneGroups.h), which do one element's work for two; so the chain ran some 30 % faster
+// than element by element (OneChannelChainPipeline against OneChannelChainElements in
+// PreampBench.cpp, minima of alternating runs on a loaded machine).
 
 #include "Source/amp/PreampChainSteps.h"
 #include "Source/amp/PreampLaneGroups.h"
