@@ -112,6 +112,17 @@ TEST(PreampChainPipeline, OneChannelGivesWhatItsElementsGiveOneAfterAnother)
             }
 }
 
+// A network that declares a process of its own is not run as its filter would be: no step, so a
+// chain that holds it runs element by element.
+struct NetworkOfItsOwnProcess : FixedPreampNetwork<2>
+{
+    using FixedPreampNetwork<2>::FixedPreampNetwork;
+    void process(const double* in, double* out, int n) override { FixedPreampNetwork<2>::process(in, out, n); }
+};
+static_assert(PreampChainPipelined<1, FixedPreampNetwork<2>, TransferStage>);
+static_assert(!PreampChainPipelined<1, NetworkOfItsOwnProcess, TransferStage>);
+static_assert(!PreampChainPipelined<2, NetworkOfItsOwnProcess, TransferStage>);
+
 // The pipelines are audio-thread code: at rest, where they run, they allocate nothing.
 template <typename Chain>
 int runAtRestCountingAllocations(long& allocations)
