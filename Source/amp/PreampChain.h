@@ -5,6 +5,7 @@
 // process a block as process (in, out, n), and a model lists its elements once per entry.
 
 #include "Source/amp/PreampChainPipeline.h"
+#include "Source/amp/PreampGain.h"
 #include "framework/dsp/VicanekFilter.h"
 
 #include <cstddef>
@@ -14,18 +15,6 @@
 
 namespace Ostrum
 {
-
-// A fixed gain of a chain (the doubling and halving around a stage, for instance).
-struct PreampGain
-{
-    double factor;
-
-    void process(const double* in, double* out, int n) const noexcept
-    {
-        for (int i = 0; i < n; ++i)
-            out[i] = in[i] * factor;
-    }
-};
 
 // A fixed peak section of a model's equaliser: centre, Q, gain and output gain in dB.
 inline VicanekFilter<double> makePreampPeak(float centre, float Q, float gainDecibels, float outputGainDecibels, float rate)
@@ -61,10 +50,19 @@ inline void resetChainElement(PreampGain&) {}
 // The first element reads `in` and writes `out`; every later one works on `out` in place, each
 // over the whole block.
 template <typename First, typename... Rest>
-void runPreampChain(const double* in, double* out, int n, First& first, Rest&... rest)
+void runPreampChainElements(const double* in, double* out, int n, First& first, Rest&... rest)
 {
     first.process(in, out, n);
     (rest.process(out, out, n), ...);
+}
+
+// The chain exactly as runPreampChainElements runs it: through the pipeline of all elements where
+// every element's step takes the block (PreampChainPipeline.h), else element by element.
+template <typename... Elements>
+void runPreampChain(const double* in, double* out, int n, Elements&... elements)
+{
+    if (!runPreampChainPipelineIfTaken(in, out, n, std::tie(elements...)))
+        runPreampChainElements(in, out, n, elements...);
 }
 
 // Two instances of one element type (the left and the right channel's) over their own blocks:
@@ -82,21 +80,18 @@ void processChainElementPair(Element& left, Element& right, const double* inL, d
     }
 }
 
-// Two chains, the left and the right channel's, each exactly as runPreampChain runs it. Chains of
-// the same element types run through the pipeline of all elements where every element's pair
-// step takes the block (PreampChainPipeline.h), else element by element as pairs; chains that
-// differ (two paths of a model) run one after the other.
+// Two chains, the left and the right channel's, each exactly as runPreampChainElements runs it.
+// Chains of the same element types run through the pipeline of all elements where every element's
+// pair step takes the block, else element by element as pairs; chains that differ (two paths of a
+// model) run one after the other.
 template <typename... Left, typename... Right>
 void runPreampChainPair(const double* inL, double* outL, const double* inR, double* outR, int n, std::tuple<Left&...> left,
                         std::tuple<Right&...> right)
 {
+    if (runPreampChainPipelineIfTaken(inL, outL, inR, outR, n, left, right))
+        return;
     if constexpr (std::is_same_v<std::tuple<Left...>, std::tuple<Right...>>)
     {
-        if constexpr (PreampChainPipelined<Left...>)
-        {
-            if (preampChainPipelineTakes(left, right, n))
-                return runPreampChainPipeline(inL, outL, inR, outR, n, left, right);
-        }
         [&]<std::size_t... i>(std::index_sequence<i...>)
         {
             (processChainElementPair(std::get<i>(left), std::get<i>(right), i == 0 ? inL : outL, outL, i == 0 ? inR : outR, outR, n), ...);

@@ -305,8 +305,16 @@ public:
     template <GridLaw Law, bool TableForm>
     static bool pairsWithKernel(const TriodeStage& a, const TriodeStage& b) noexcept
     {
-        return &a != &b && a.takesKernelOf(b) && a.secondOrder == nullptr && a.constants.gridLaw == Law
-               && (a.constants.plateVoltage != nullptr) == TableForm;
+        return &a != &b && a.takesKernelOf(b) && runsKernel<Law, TableForm>(a);
+    }
+
+    // True where process runs the stage as Kernel with this grid law and plate form, so that a
+    // caller stepping the stage sample by sample among other work may run that kernel in its
+    // place.
+    template <GridLaw Law, bool TableForm>
+    static bool runsKernel(const TriodeStage& stage) noexcept
+    {
+        return stage.secondOrder == nullptr && stage.constants.gridLaw == Law && (stage.constants.plateVoltage != nullptr) == TableForm;
     }
 
     const TriodeStageRecord& getRecord() const noexcept { return record; }

@@ -7,9 +7,16 @@
 // One triode stage alone, and four of them interleaved sample by sample on independent inputs
 // (ns per stage and sample): equal figures say the stage is bounded by the work of a sample, not by
 // its cathode recurrence, so interleaving a chain's stages would not make it faster.
+//
+// The default model's stage chain (eight elements) at rest, element by element
+// ("OneChannelChainElements") and through the pipeline of all elements with its like elements
+// paired in two lanes ("OneChannelChainPipeline"): what the pipeline gains is mostly that pairing,
+// as a one-channel loop over all elements is bound by their work as much as each stage is.
 
+#include "Source/amp/PreampChain.h"
 #include "Source/amp/PreampNetworks.h"
 #include "Source/amp/RigvalePreampModels.h"
+#include "Source/amp/TransferStage.h"
 #include "Source/amp/TriodeStage.h"
 #include "Source/amp/generated/PreampStages.h"
 
@@ -19,6 +26,7 @@
 
 #include <cmath>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -85,6 +93,34 @@ void PreampModel(benchmark::State& state)
 // A stage driven 30 V into grid current, the way the later stages of a high-gain chain are.
 constexpr double stageDrive = 60.0;
 
+struct DefaultStageChain
+{
+    Ostrum::UberFilter1 input{ rate };
+    Ostrum::TriodeStage t1{ Ostrum::PreampStages::uberT1, rate };
+    Ostrum::PreampControl<Ostrum::UberFilter2> gain{ rate };
+    Ostrum::TriodeStage t2{ Ostrum::PreampStages::uberT2, rate };
+    Ostrum::UberFilter3 coupling3{ rate };
+    Ostrum::TriodeStage t3{ Ostrum::PreampStages::uberT3, rate };
+    Ostrum::UberFilter4 coupling4{ rate };
+    Ostrum::TransferStage s1{ Ostrum::PreampStages::uberS1, rate };
+
+    auto elements() { return std::tie(input, t1, gain, t2, coupling3, t3, coupling4, s1); }
+};
+
+void OneChannelChainElements(benchmark::State& state)
+{
+    DefaultStageChain chain;
+    runBlocks(state, [&](const double* in, double* out) {
+        std::apply([&](auto&... e) { Ostrum::runPreampChainElements(in, out, blockSize, e...); }, chain.elements());
+    });
+}
+
+void OneChannelChainPipeline(benchmark::State& state)
+{
+    DefaultStageChain chain;
+    runBlocks(state, [&](const double* in, double* out) { Ostrum::runPreampChainPipeline(in, out, blockSize, chain.elements()); });
+}
+
 void TriodeStageAlone(benchmark::State& state)
 {
     Ostrum::TriodeStage stage(Ostrum::PreampStages::pv5150T2, rate);
@@ -134,6 +170,8 @@ void TriodeStagesInterleaved(benchmark::State& state)
 BENCHMARK(InputNetworkAlone);
 BENCHMARK(TriodeStageAlone);
 BENCHMARK(TriodeStagesInterleaved);
+BENCHMARK(OneChannelChainElements);
+BENCHMARK(OneChannelChainPipeline);
 // Arguments: model index (0 Bassman, 1 and 2 Wizard channels, 3 Evh5153, 4 Ac30, 5 Uber, 6 Pv5150,
 // 7 TCrown, 8 Vh4, 9 Svt, 10 Vantor), gain gliding.
 BENCHMARK(PreampModel)->ArgsProduct({ benchmark::CreateDenseRange(0, 10, 1), { 0, 1 } });

@@ -17,6 +17,7 @@
 #include "Source/amp/generated/PreampStages.h"
 
 #include "../dsp/PairTestKit.h"
+#include "PreampChainKit.h"
 
 #include <gtest/gtest.h>
 
@@ -61,11 +62,11 @@ struct ModelCase
     const char* name;
 };
 
-// Models whose chains go through the pipeline at rest, and two whose stages of other kernels
-// (a table-form triode; the polynomial grid law and second-order stages) keep their pairs element
-// by element.
+// Models whose chains go through the pipeline at rest (with equaliser sections and plain gains
+// among their elements, too), and two whose stages of other kernels (a table-form triode; the
+// polynomial grid law) keep their pairs element by element.
 const ModelCase models[] = {
-    { 0, "Bassman" }, { 3, "Evh5153" }, { 5, "Uber" }, { 6, "Pv5150" }, { 4, "Ac30" }, { 10, "Vantor" },
+    { 0, "Bassman" }, { 3, "Evh5153" }, { 5, "Uber" }, { 6, "Pv5150" }, { 1, "Wizard" }, { 9, "Svt" }, { 4, "Ac30" }, { 10, "Vantor" },
 };
 
 std::unique_ptr<RigvalePreampModel> makeModel(int index)
@@ -128,34 +129,15 @@ TEST(PreampChainPair, PairedModelsGiveWhatEachGivesAlone)
             }
 }
 
-// The default high-gain chain built from its elements, for a left and a right channel.
-struct Chain
-{
-    Evh5153Filter1 input{ rate };
-    TriodeStage t1{ PreampStages::evh5153T1, rate };
-    PreampControl<Evh5153Filter2> gain{ rate };
-    TriodeStage t2{ PreampStages::evh5153T2, rate };
-    Evh5153Filter3 coupling3{ rate };
-    TransferStage s1{ PreampStages::evh5153S1, rate };
-    Evh5153Filter4 coupling4{ rate };
-    TriodeStage t3{ PreampStages::evh5153T3, rate };
-    Evh5153Filter5 coupling5{ rate };
-    TransferStage s2{ PreampStages::evh5153S2, rate };
-
-    auto elements() { return std::tie(input, t1, gain, t2, coupling3, s1, coupling4, t3, coupling5, s2); }
-    void run(const double* in, double* out, int n)
-    {
-        std::apply([&](auto&... e) { runPreampChain(in, out, n, e...); }, elements());
-    }
-};
+using PreampChainKit::HighGainChain;
 
 TEST(PreampChainPair, PipelineTakesBlocksAtRestAndMatchesEachChainAlone)
 {
     for (int block : { 1, 5, 9, 10, 11, 63, 64, 65, 200, 512 })
     {
         SCOPED_TRACE("block " + std::to_string(block));
-        auto paired = std::make_unique<Chain[]>(2);
-        auto alone = std::make_unique<Chain[]>(2);
+        auto paired = std::make_unique<HighGainChain[]>(2);
+        auto alone = std::make_unique<HighGainChain[]>(2);
         const std::vector<double> in[2] = { PairTestKit::makeSignal(Signal::guitar, length, 0.5, 5),
                                             PairTestKit::makeSignal(Signal::burst, length, 10.0, 6) };
         std::vector<double> pairedOut[2] = { std::vector<double>(length), std::vector<double>(length) };
@@ -166,13 +148,13 @@ TEST(PreampChainPair, PipelineTakesBlocksAtRestAndMatchesEachChainAlone)
             const int n = std::min(block, length - at);
             if (at >= glideAt && at < glideAt + block)
             {
-                paired[1].gain.setParameter(0, 0.9f);
-                alone[1].gain.setParameter(0, 0.9f);
+                paired[1].turnKnobs(0.9f);
+                alone[1].turnKnobs(0.9f);
             }
             const bool takes = preampChainPipelineTakes(paired[0].elements(), paired[1].elements(), n);
             (takes ? taken : declined) += 1;
             // While a glide runs, the pipeline must decline: a redesign splits the smoother's block.
-            if (paired[1].gain.isActive())
+            if (paired[1].gliding())
             {
                 EXPECT_FALSE(takes);
             }
@@ -182,17 +164,17 @@ TEST(PreampChainPair, PipelineTakesBlocksAtRestAndMatchesEachChainAlone)
             else
                 runPreampChainPair(in[0].data() + at, y[0], in[1].data() + at, y[1], n, paired[0].elements(), paired[1].elements());
             for (int c = 0; c < 2; ++c)
-                alone[c].run(in[c].data() + at, aloneOut[c].data() + at, n);
+                PreampChainKit::runElements(alone[c], in[c].data() + at, aloneOut[c].data() + at, n);
         }
         EXPECT_GT(taken, 0);
         EXPECT_GT(declined, 0);
         // The state each chain was left in: a block more through each alone.
-        for (Chain* chain : { &paired[0], &paired[1], &alone[0], &alone[1] })
+        for (HighGainChain* chain : { &paired[0], &paired[1], &alone[0], &alone[1] })
         {
             const int c = chain == &paired[0] || chain == &alone[0] ? 0 : 1;
             std::vector<double>& out = chain == &paired[c] ? pairedOut[c] : aloneOut[c];
             std::vector<double> more(512);
-            chain->run(in[c].data(), more.data(), 512);
+            PreampChainKit::runElements(*chain, in[c].data(), more.data(), 512);
             out.insert(out.end(), more.begin(), more.end());
         }
         for (int c = 0; c < 2; ++c)
