@@ -8,8 +8,9 @@
 //
 // The curves have no memory: with quads (AVX2) a loop evaluates each curve at four successive
 // samples in one register and runs the coupling recursion through the four differences; the
-// samples of a piece that fill no group of four, and every sample without quads, take the
-// two-lane step. Each sample's plate voltages come from the same operations either way.
+// samples of a piece that fill no group of four, and every sample without quads, take the step
+// of one sample (for two pairs, the two-lane step). Each sample's plate voltages come from the
+// same operations either way.
 
 #include "Source/amp/LocalPiece.h"
 #include "Source/amp/PushPullStages.h"
@@ -85,11 +86,11 @@ void BasePushPullCoupledStages::processBeside(const double* in, double* out, int
     // The coupling recursion runs in the same loop as the plate voltages, so that its chain of
     // dependent operations overlaps their evaluation instead of waiting for a pass of its own.
     Grids feed = grids;
-    const ValveCurveLanes valves(curveA, curveB);
     double lastDifference = previousDifference;
     double lastOutput = previousOutput;
     runThroughLocalPiece(
-        in, out, n, [&](double x) { return step(feed(x), bias, phaseGain, couplingCoefficient, valves, lastDifference, lastOutput); },
+        in, out, n,
+        [&](double x) { return step(feed(x), bias, phaseGain, couplingCoefficient, curveA, curveB, lastDifference, lastOutput); },
         companion);
     grids = feed;
     previousDifference = lastDifference;
@@ -105,7 +106,6 @@ template <typename Grids, typename Companion>
     // reach them, so they stay in registers.
     Grids feed = grids;
     const ValveCurveQuad quadA(curveA), quadB(curveB);
-    const ValveCurveLanes valves(curveA, curveB);
     const double coefficient = couplingCoefficient;
     const __m256d biasQuad = _mm256_set1_pd(bias), phaseGainQuad = _mm256_set1_pd(phaseGain);
     double lastDifference = previousDifference;
@@ -120,7 +120,7 @@ template <typename Grids, typename Companion>
                 y[0][j] = couple(coefficient, difference[j], lastDifference, lastOutput);
         },
         [&](const double* const* x, double* const* y) {
-            y[0][0] = step(feed(x[0][0]), bias, phaseGain, coefficient, valves, lastDifference, lastOutput);
+            y[0][0] = step(feed(x[0][0]), bias, phaseGain, coefficient, curveA, curveB, lastDifference, lastOutput);
         },
         companion);
     grids = feed;

@@ -8,7 +8,6 @@
 // so switching the type mid-stream continues the newly selected pair where it left off.
 
 #include "Source/amp/DoubleLanes.h"
-#include "Source/amp/ValveCurveLanes.h"
 #include "Source/amp/ValveCurves.h"
 
 #include <array>
@@ -53,7 +52,7 @@ public:
     // or a filter the loop steps sample by sample), with a companion's work carried in the same
     // loop (NothingBeside in LocalPiece.h says what a companion does). With quads, on a processor
     // that has AVX2 (pushPullQuadsSupported), the curves run four samples at a time; otherwise
-    // the pair's two valves run as the two lanes of one register. Defined in PushPullPairBeside.h.
+    // sample by sample. Defined in PushPullPairBeside.h.
     template <typename Grids, typename Companion>
     void processBeside(const double* in, double* out, int n, double bias, double phaseGain, bool quads, Grids& grids,
                        Companion& companion) noexcept;
@@ -95,21 +94,14 @@ private:
                                        BasePushPullCoupledStages& b, const double* inB, double* outB, double biasB, int n, double phaseGain,
                                        Grids& grids, Companion& companion) noexcept;
 
-    // The coupled difference of one sample, with the coupling state in the caller's locals for
-    // the block: the pair's plate voltages at the grids bias + x and bias + phaseGain x, their
-    // difference, through the coupling. One pair runs it on doubles with its two curves as the
-    // lanes of one ValveCurveLanes (ValveCurveLanes.h; lane 0 the first valve), two pairs on
-    // lanes (DoubleLanes.h), one pair's sample in each, with both pairs' first and second curves.
-    [[gnu::always_inline]] static double step(double x, double bias, double phaseGain, double coefficient, const ValveCurveLanes& valves,
-                                              double& lastDifference, double& lastOutput) noexcept
-    {
-        const DoubleLanes plates = valves(DoubleLanes(bias) + DoubleLanes::of(x, phaseGain * x));
-        return couple(coefficient, plates.lane0() - plates.lane1(), lastDifference, lastOutput);
-    }
-
-    [[gnu::always_inline]] static DoubleLanes step(DoubleLanes x, DoubleLanes bias, DoubleLanes phaseGain, DoubleLanes coefficient,
-                                                   const ValveCurveLanes& a, const ValveCurveLanes& b, DoubleLanes& lastDifference,
-                                                   DoubleLanes& lastOutput) noexcept
+    // One sample of a block: the grids' plate voltages and their coupled difference, with the
+    // coupling state in the caller's locals for the block. One pair runs it on doubles with its
+    // own curves, two pairs on lanes (DoubleLanes.h) with both pairs' curves (ValveCurveLanes.h):
+    // one formula, so that each lane of the pair gives the bits of its pair alone. The loops that
+    // run four samples at a time (PushPullPairBeside.h) take its operations in its order.
+    template <typename T, typename Curve>
+    [[gnu::always_inline]] static T step(T x, T bias, T phaseGain, T coefficient, const Curve& a, const Curve& b, T& lastDifference,
+                                         T& lastOutput) noexcept
     {
         return couple(coefficient, a(bias + x) - b(bias + phaseGain * x), lastDifference, lastOutput);
     }

@@ -63,8 +63,9 @@ private:
     // Horner steps as ValveCurve::cubic.
     [[gnu::target("avx2")]] __m256d spline(__m256d grid, __m128i position) const noexcept
     {
-        const int i0 = _mm_cvtsi128_si32(position), i1 = _mm_extract_epi32(position, 1);
-        const int i2 = _mm_extract_epi32(position, 2), i3 = _mm_extract_epi32(position, 3);
+        // Non-negative: read as unsigned, the four need no sign extension to index the tables.
+        const unsigned i0 = (unsigned)_mm_cvtsi128_si32(position), i1 = (unsigned)_mm_extract_epi32(position, 1);
+        const unsigned i2 = (unsigned)_mm_extract_epi32(position, 2), i3 = (unsigned)_mm_extract_epi32(position, 3);
         const __m256d knot = _mm256_set_pd(knots[i3], knots[i2], knots[i1], knots[i0]);
         const __m256d t = _mm256_mul_pd(_mm256_sub_pd(grid, knot), indexScale);
         // Each row's coefficient pairs read as one half of a register and interleaved: a0 a1 of
