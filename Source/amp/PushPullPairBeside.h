@@ -141,8 +141,7 @@ void BasePushPullCoupledStages::processPairBeside(BasePushPullCoupledStages& a, 
     Grids feed = grids;
     const ValveCurveLanes curvesA(a.curveA, b.curveA), curvesB(a.curveB, b.curveB);
     const DoubleLanes bias = DoubleLanes::of(biasA, biasB), coefficient = DoubleLanes::of(a.couplingCoefficient, b.couplingCoefficient);
-    DoubleLanes lastDifference = DoubleLanes::of(a.previousDifference, b.previousDifference);
-    DoubleLanes lastOutput = DoubleLanes::of(a.previousOutput, b.previousOutput);
+    DoubleLanes lastDifference = pairDifference(a, b), lastOutput = pairOutput(a, b);
     runLanePairThroughLocalPiece(
         n, inA, outA, inB, outB,
         [&](DoubleLanes x) {
@@ -150,10 +149,7 @@ void BasePushPullCoupledStages::processPairBeside(BasePushPullCoupledStages& a, 
         },
         companion);
     grids = feed;
-    a.previousDifference = lastDifference.lane0();
-    a.previousOutput = lastOutput.lane0();
-    b.previousDifference = lastDifference.lane1();
-    b.previousOutput = lastOutput.lane1();
+    keepPairState(a, b, lastDifference, lastOutput);
 }
 
 template <typename Grids, typename Companion>
@@ -167,8 +163,7 @@ BasePushPullCoupledStages::processPairQuadsBeside(BasePushPullCoupledStages& a, 
     const ValveCurveLanes curvesA(a.curveA, b.curveA), curvesB(a.curveB, b.curveB);
     const DoubleLanes bias = DoubleLanes::of(biasA, biasB), coefficient = DoubleLanes::of(a.couplingCoefficient, b.couplingCoefficient);
     const __m256d biasQuadA = _mm256_set1_pd(biasA), biasQuadB = _mm256_set1_pd(biasB), phaseGainQuad = _mm256_set1_pd(phaseGain);
-    DoubleLanes lastDifference = DoubleLanes::of(a.previousDifference, b.previousDifference);
-    DoubleLanes lastOutput = DoubleLanes::of(a.previousOutput, b.previousOutput);
+    DoubleLanes lastDifference = pairDifference(a, b), lastOutput = pairOutput(a, b);
     runGroupsThroughLocalPiece<4, 2>(
         n, { inA, inB }, { outA, outB },
         [&](const double* const* x, double* const* y) __attribute__((target("avx2"))) {
@@ -193,10 +188,7 @@ BasePushPullCoupledStages::processPairQuadsBeside(BasePushPullCoupledStages& a, 
         },
         companion);
     grids = feed;
-    a.previousDifference = lastDifference.lane0();
-    a.previousOutput = lastOutput.lane0();
-    b.previousDifference = lastDifference.lane1();
-    b.previousOutput = lastOutput.lane1();
+    keepPairState(a, b, lastDifference, lastOutput);
 }
 
 template <typename Grids, typename Companion>

@@ -106,6 +106,24 @@ private:
         return couple(coefficient, a(bias + x) - b(bias + phaseGain * x), lastDifference, lastOutput);
     }
 
+    // Two pairs' coupling state as lanes (a's in lane 0), and back into the pairs.
+    static DoubleLanes pairDifference(const BasePushPullCoupledStages& a, const BasePushPullCoupledStages& b) noexcept
+    {
+        return DoubleLanes::of(a.previousDifference, b.previousDifference);
+    }
+    static DoubleLanes pairOutput(const BasePushPullCoupledStages& a, const BasePushPullCoupledStages& b) noexcept
+    {
+        return DoubleLanes::of(a.previousOutput, b.previousOutput);
+    }
+    static void keepPairState(BasePushPullCoupledStages& a, BasePushPullCoupledStages& b, DoubleLanes lastDifference,
+                              DoubleLanes lastOutput) noexcept
+    {
+        a.previousDifference = lastDifference.lane0();
+        a.previousOutput = lastOutput.lane0();
+        b.previousDifference = lastDifference.lane1();
+        b.previousOutput = lastOutput.lane1();
+    }
+
     template <typename T>
     [[gnu::always_inline]] static T couple(T coefficient, T difference, T& lastDifference, T& lastOutput) noexcept
     {

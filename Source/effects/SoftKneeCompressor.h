@@ -61,10 +61,10 @@ public:
 
     // The block of L compressors (lane l is compressor c[l] on its own buffers) in the three
     // passes it makes over each piece: detect (the logarithms of the detector levels), follow (the
-    // state's recursion, the one step that waits from one sample to the next) and apply (the
-    // gains). process and processPair run the passes in turn; an owner whose own loop is bounded
-    // by a recursion of its own can run the follow steps of one piece inside its loop over the
-    // next piece, so that the two chains of dependent operations overlap.
+    // state's recursion, the one step that waits from one sample to the next, run by a Follower)
+    // and apply (the gains). process and processPair run the passes in turn; an owner whose own
+    // loop is bounded by a recursion of its own can run the follow steps of one piece inside its
+    // loop over the next piece, so that the two chains of dependent operations overlap.
     template <int L>
     class Lanes;
 

@@ -1,5 +1,6 @@
 #include "Source/amp/DefaultPoweramp.h"
 #include "framework/dsp/PotLaws.h"
+#include "tests/amp/QuadsTestKit.h"
 #include "tests/dsp/AllocationCounter.h"
 #include "tests/dsp/PairTestKit.h"
 
@@ -164,7 +165,7 @@ const PartsCase partsCases[] = {
     { "PastTheCurvesEnds", valveEL84, 1.0f, 0.4f, 128, 3000.0, true, true },
 };
 
-class DefaultPowerampParts : public testing::TestWithParam<std::tuple<PartsCase, bool>>
+class DefaultPowerampParts : public testing::TestWithParam<QuadsTestKit::WithQuads<PartsCase>>
 {
 };
 
@@ -244,9 +245,7 @@ TEST_P(DefaultPowerampParts, AreThePartsOneAfterTheOther)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DefaultPowerampParts, testing::Combine(testing::ValuesIn(partsCases), testing::Bool()),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Quads" : "");
-                         });
+                         QuadsTestKit::CaseName());
 
 // Every type keeps its own coupling state: switching continues the newly selected pair where it
 // stopped, and reset returns each to its construction state keeping the parameters.

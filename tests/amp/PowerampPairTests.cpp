@@ -1,4 +1,5 @@
 #include "Source/amp/DefaultPoweramp.h"
+#include "tests/amp/QuadsTestKit.h"
 #include "tests/dsp/AllocationCounter.h"
 #include "tests/dsp/PairTestKit.h"
 
@@ -125,7 +126,7 @@ const Case cases[] = {
       true },
 };
 
-class PowerampPair : public testing::TestWithParam<std::tuple<Case, bool>>
+class PowerampPair : public testing::TestWithParam<QuadsTestKit::WithQuads<Case>>
 {
 };
 
@@ -179,9 +180,7 @@ TEST_P(PowerampPair, MatchesTheChannelsOneAfterTheOther)
     EXPECT_TRUE(PairTestKit::sameBits(seqR, pairR));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PowerampPair, testing::Combine(testing::ValuesIn(cases), testing::Bool()), [](const auto& info) {
-    return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Quads" : "");
-});
+INSTANTIATE_TEST_SUITE_P(Cases, PowerampPair, testing::Combine(testing::ValuesIn(cases), testing::Bool()), QuadsTestKit::CaseName());
 
 // The push-pull stages alone, where the pair runs as one two-lane recurrence (or, with quads,
 // each pair's curves four samples at a time): each side's own type, bias and signal, from
@@ -237,7 +236,7 @@ void referenceStage(DefaultPowerStage& stage, double* x, int n)
         x[i] = pair.process(bias + x[i], bias + DefaultPowerStage::phaseGain * x[i]);
 }
 
-class PushPullPair : public testing::TestWithParam<std::tuple<StageCase, bool>>
+class PushPullPair : public testing::TestWithParam<QuadsTestKit::WithQuads<StageCase>>
 {
 };
 
@@ -302,9 +301,7 @@ TEST_P(PushPullPair, MatchesTheStagesOneAfterTheOther)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PushPullPair, testing::Combine(testing::ValuesIn(stageCases), testing::Bool()), [](const auto& info) {
-    return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Quads" : "");
-});
+INSTANTIATE_TEST_SUITE_P(Cases, PushPullPair, testing::Combine(testing::ValuesIn(stageCases), testing::Bool()), QuadsTestKit::CaseName());
 
 TEST(PowerampPairAllocation, PairedBlocksAllocateNothing)
 {
