@@ -214,9 +214,10 @@ public:
                                   double* outB, int n, Grids& grids, Companion& companion) noexcept;
 
     // Whether the loops run the curves four samples at a time (AVX2): on from construction where
-    // the processor has it, and never on where it does not. Off, they run the two-lane loops that
-    // every x86-64 processor runs, with the same results (tests compare the two). Configuration,
-    // not for the audio thread; a pair of stages runs the quads only when both do.
+    // the processor has it, and never on where it does not. Off, they run a sample at a time (two
+    // stages as two lanes), as every x86-64 processor can, with the same results (tests compare
+    // the two). Configuration, not for the audio thread; a pair of stages runs the quads only when
+    // both do.
     void setQuads(bool on) noexcept { quads = on && pushPullQuadsSupported(); }
     bool getQuads() const noexcept { return quads; }
 
