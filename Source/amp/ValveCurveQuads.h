@@ -12,7 +12,7 @@
 //
 // The build targets any x86-64 processor: every member is compiled for AVX2 by its own target
 // attribute, and runs only inside a function compiled so too, on a processor that has it
-// (pushPullQuadsSupported in PushPullQuads.h).
+// (pushPullQuadsSupported in PushPullStages.h).
 
 #include "Source/amp/ValveCurves.h"
 
