@@ -20,21 +20,33 @@ template <int L>
 class SagBesideStages
 {
 public:
+    using Lanes = SoftKneeCompressor<double>::Lanes<L>;
+
     SagBesideStages(SoftKneeCompressor<double>* const (&sags)[L], double* const (&buffers)[L]) noexcept : lanes(sags)
     {
         for (int l = 0; l < L; ++l)
             samples[l] = buffers[l];
     }
 
-    [[gnu::always_inline]] void beside(int i) noexcept
+    // The follow steps of the pending piece beside the stages' piece: all of it, as every piece
+    // the stages run after it is at most as long; none beside the first.
+    struct Steps
     {
-        if (i < pending)
-            lanes.follow(i);
-    }
+        typename Lanes::Follower follower;
+        int pending;
 
-    void after(int done, int m) noexcept
+        [[gnu::always_inline]] void operator()(int i) noexcept
+        {
+            if (i < pending)
+                follower(i);
+        }
+    };
+
+    Steps steps() noexcept { return { lanes.follower(), pending }; }
+
+    void after(int done, int m, const Steps& steps) noexcept
     {
-        finishPending(m);
+        finishPending(m, steps.follower);
         const double* piece[L];
         for (int l = 0; l < L; ++l)
             piece[l] = samples[l] + done;
@@ -44,29 +56,72 @@ public:
     }
 
     // The last piece, which no piece of the stages follows.
-    void finish() noexcept { finishPending(0); }
+    void finish() noexcept { finishPending(0, lanes.follower()); }
 
 private:
     // The pending piece's steps from followed on (those the stages' last piece did not reach),
     // then its gains.
-    void finishPending(int followed) noexcept
+    void finishPending(int followed, typename Lanes::Follower follower) noexcept
     {
         if (pending == 0)
             return;
         for (int i = followed; i < pending; ++i)
-            lanes.follow(i);
+            follower(i);
         double* piece[L];
         const double* in[L];
         for (int l = 0; l < L; ++l)
             in[l] = piece[l] = samples[l] + pendingStart;
-        lanes.apply(in, piece, pending);
+        lanes.apply(follower.reached(), in, piece, pending);
         pending = 0;
     }
 
-    SoftKneeCompressor<double>::Lanes<L> lanes;
+    Lanes lanes;
     double* samples[L];
     int pendingStart = 0;
     int pending = 0;
+};
+
+// The power filter of L channels as the push-pull stages' grid feed, stepped inside their loop
+// while its knobs rest: its recursion then overlaps the valve curves instead of running as a pass
+// of its own that waits on each of its samples. The transposed direct form's lane kernel is the
+// arithmetic its block kernel runs, so every sample and the state it hands back are those of the
+// filter's own pass.
+template <int L>
+class FilterFeedingStages
+{
+public:
+    using Smoother = FilterParameterChangeSmoother<double, DefaultPowerFilter>;
+    using Kernel = TDFII<double>::LaneKernel<DefaultPowerFilter::order, L>;
+
+    explicit FilterFeedingStages(Smoother* const (&smoothers)[L]) noexcept : kernel(kernelOf(smoothers)) {}
+
+    [[gnu::always_inline]] double operator()(double x) noexcept requires(L == 1) { return kernel.step(x); }
+
+    [[gnu::always_inline]] DoubleLanes operator()(DoubleLanes x) noexcept requires(L == 2)
+    {
+        return DoubleLanes((__m128d)kernel.step((typename Kernel::V)x.v));
+    }
+
+    // The state back to the filters, once the stages' loop is through.
+    void finish() noexcept { kernel.finish(); }
+
+private:
+    static Kernel kernelOf(Smoother* const (&smoothers)[L]) noexcept
+    {
+        TDFII<double>* states[L];
+        const double* denominators[L];
+        const double* numerators[L];
+        for (int l = 0; l < L; ++l)
+        {
+            DefaultPowerFilter& filter = smoothers[l]->getFilter();
+            states[l] = &filter.getState();
+            denominators[l] = filter.digitalDenominator;
+            numerators[l] = filter.digitalNumerator;
+        }
+        return Kernel(states, denominators, numerators);
+    }
+
+    Kernel kernel;
 };
 } // namespace
 
@@ -81,11 +136,22 @@ DefaultPoweramp::DefaultPoweramp(float rate)
 void DefaultPoweramp::process(const double* in, double* out, int n)
 {
     applySag();
-    filter.process(in, out, n);
     // The compressor detects on the very samples it scales: the coupled plate-voltage difference,
     // tens to hundreds of volts, so only loud passages reach its knee.
     SagBesideStages<1> sagBeside({ &sag }, { out });
-    stage.processBeside(out, n, sagBeside);
+    if (!filter.isActive())
+    {
+        FilterFeedingStages<1> filterFeed({ &filter });
+        stage.processBeside(in, out, n, filterFeed, sagBeside);
+        filterFeed.finish();
+    }
+    else
+    {
+        // A glide redesigns the filter between stretches of the block: the smoother's own pass.
+        filter.process(in, out, n);
+        GridsAsGiven grids;
+        stage.processBeside(out, out, n, grids, sagBeside);
+    }
     sagBeside.finish();
     multiplyInPlace<double>(level.load(std::memory_order_relaxed), out, n);
 }
@@ -100,9 +166,19 @@ void DefaultPoweramp::processPaired(RigvalePowerampModel& right, const double* i
     }
     applySag();
     other->applySag();
-    FilterParameterChangeSmoother<double, DefaultPowerFilter>::processPair(filter, other->filter, inL, outL, inR, outR, n);
     SagBesideStages<2> sagBeside({ &sag, &other->sag }, { outL, outR });
-    DefaultPowerStage::processPairBeside(stage, outL, other->stage, outR, n, sagBeside);
+    if (!filter.isActive() && !other->filter.isActive())
+    {
+        FilterFeedingStages<2> filterFeed({ &filter, &other->filter });
+        DefaultPowerStage::processPairBeside(stage, inL, outL, other->stage, inR, outR, n, filterFeed, sagBeside);
+        filterFeed.finish();
+    }
+    else
+    {
+        FilterParameterChangeSmoother<double, DefaultPowerFilter>::processPair(filter, other->filter, inL, outL, inR, outR, n);
+        GridsAsGiven grids;
+        DefaultPowerStage::processPairBeside(stage, outL, outL, other->stage, outR, outR, n, grids, sagBeside);
+    }
     sagBeside.finish();
     multiplyInPlace<double>(level.load(std::memory_order_relaxed), outL, n);
     multiplyInPlace<double>(other->level.load(std::memory_order_relaxed), outR, n);

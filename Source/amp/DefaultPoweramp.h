@@ -68,9 +68,11 @@ public:
 
     explicit DefaultPoweramp(float rate);
 
+    // While the filter's knobs rest it steps inside the valves' loop, the sag detector a piece
+    // behind; while they glide the filter runs its own pass first. The same samples either way.
     void process(const double* in, double* out, int n) override;
-    // With another DefaultPoweramp every element runs as a pair (the filters only while both
-    // rest, as their smoothers decide); with any other model one after the other.
+    // With another DefaultPoweramp every element runs as a pair (the filters in the valves' loop
+    // only while both rest); with any other model one after the other.
     void processPaired(RigvalePowerampModel& right, const double* inL, double* outL, const double* inR, double* outR, int n) override;
     void setTube(int index) override { stage.setTube(index); }
     int getTube() override { return stage.getTube(); }

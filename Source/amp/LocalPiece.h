@@ -35,14 +35,21 @@ struct LocalPieceLane
 template <typename Sample>
 LocalPieceLane(const double*, double*, Sample&) -> LocalPieceLane<Sample>;
 
-// The work a loop through local pieces can carry beside its own: beside(i) runs after sample i
-// of each piece, after(done, m) once the piece of m samples from done is in the caller's buffers.
-// A companion whose steps wait on a recursion of their own (on an earlier piece's samples) so
-// overlaps the loop's chain of dependent operations. This one carries nothing.
+// The work a loop through local pieces can carry beside its own: for each piece the loop takes
+// the companion's steps() into its locals, runs steps(i) after sample i, and once the piece of m
+// samples from done is in the caller's buffers hands them back with after(done, m, steps). A
+// companion whose steps wait on a recursion of their own (on an earlier piece's samples) so
+// overlaps the loop's chain of dependent operations, with its recursion's state in the loop's
+// locals, where the loop's stores cannot reach it. This one carries nothing.
 struct NothingBeside
 {
-    [[gnu::always_inline]] void beside(int) noexcept {}
-    [[gnu::always_inline]] void after(int, int) noexcept {}
+    struct Steps
+    {
+        [[gnu::always_inline]] void operator()(int) noexcept {}
+    };
+
+    [[gnu::always_inline]] Steps steps() noexcept { return {}; }
+    [[gnu::always_inline]] void after(int, int, const Steps&) noexcept {}
 };
 
 namespace LocalPieceDetail
@@ -55,14 +62,15 @@ template <std::size_t... L, typename Companion, typename... Lane>
     for (int done = 0; done < n; done += piece)
     {
         const int m = std::min(piece, n - done);
+        auto steps = companion.steps();
         // Lane after lane within each sample, in the order given.
         for (int i = 0; i < m; ++i)
         {
             ((local[L][i] = lane.sample(lane.in[done + i])), ...);
-            companion.beside(i);
+            steps(i);
         }
         (std::copy(local[L], local[L] + m, lane.out + done), ...);
-        companion.after(done, m);
+        companion.after(done, m, steps);
     }
 }
 } // namespace LocalPieceDetail
@@ -87,16 +95,65 @@ template <typename Sample, typename Companion = NothingBeside>
     for (int done = 0; done < n; done += piece)
     {
         const int m = std::min(piece, n - done);
+        auto steps = companion.steps();
         for (int i = 0; i < m; ++i)
         {
             const DoubleLanes y = sample(DoubleLanes::of(inA[done + i], inB[done + i]));
             local[0][i] = y.lane0();
             local[1][i] = y.lane1();
-            companion.beside(i);
+            steps(i);
         }
         std::copy(local[0], local[0] + m, outA + done);
         std::copy(local[1], local[1] + m, outB + done);
-        companion.after(done, m);
+        companion.after(done, m, steps);
+    }
+}
+
+// L lanes whose step also comes as a group of G successive samples at once (a vector step across
+// the samples of a part without memory, whose recursion then runs through the group's results):
+// group(in, local) gives G samples of every lane, lane l reading in[l] and writing local[l], and
+// single(in, local) one, for the rest of a piece. The two must give each sample the same bits,
+// so that where a block's pieces split into groups does not show. The buffer rules and the
+// companion's work are those of the loops above; the companion's steps beside a group run after
+// it, one per sample.
+template <int G, int L, typename Group, typename Single, typename Companion>
+[[gnu::always_inline]] inline void runGroupsThroughLocalPiece(int n, const double* const (&in)[L], double* const (&out)[L], Group&& group,
+                                                              Single&& single, Companion& companion) noexcept
+{
+    constexpr int piece = localPieceLength;
+    static_assert(piece % G == 0, "a whole piece is whole groups");
+    alignas(32) double local[L][piece];
+    const double* at[L];
+    double* to[L];
+    for (int done = 0; done < n; done += piece)
+    {
+        const int m = std::min(piece, n - done);
+        auto steps = companion.steps();
+        int i = 0;
+        for (; i + G <= m; i += G)
+        {
+            for (int l = 0; l < L; ++l)
+            {
+                at[l] = in[l] + done + i;
+                to[l] = local[l] + i;
+            }
+            group(at, to);
+            for (int g = 0; g < G; ++g)
+                steps(i + g);
+        }
+        for (; i < m; ++i)
+        {
+            for (int l = 0; l < L; ++l)
+            {
+                at[l] = in[l] + done + i;
+                to[l] = local[l] + i;
+            }
+            single(at, to);
+            steps(i);
+        }
+        for (int l = 0; l < L; ++l)
+            std::copy(local[l], local[l] + m, out[l] + done);
+        companion.after(done, m, steps);
     }
 }
 

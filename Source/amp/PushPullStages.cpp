@@ -6,6 +6,17 @@
 namespace Ostrum
 {
 
+bool pushPullQuadsSupported() noexcept
+{
+    // Asked where stages are built, not on the audio thread. __builtin_cpu_supports reports AVX2
+    // only where the system saves its registers too.
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return supported;
+}
+
 BasePushPullCoupledStages::BasePushPullCoupledStages(double rate, int valveType)
     : type(valveType)
     , curveA(getValveCurve(valveType, 0))
@@ -22,19 +33,6 @@ void BasePushPullCoupledStages::setSampleRate(double rate)
     // A one-pole high-pass at 10 Hz: 62.831853 is 2 pi 10 to six decimals.
     const double r = rate / 62.831853;
     couplingCoefficient = r / (r + 1.0);
-}
-
-void BasePushPullCoupledStages::process(double* samples, int n, double bias, double phaseGain) noexcept
-{
-    NothingBeside nothing;
-    processBeside(samples, n, bias, phaseGain, nothing);
-}
-
-void BasePushPullCoupledStages::processPair(BasePushPullCoupledStages& a, double* samplesA, double biasA, BasePushPullCoupledStages& b,
-                                            double* samplesB, double biasB, int n, double phaseGain) noexcept
-{
-    NothingBeside nothing;
-    processPairBeside(a, samplesA, biasA, b, samplesB, biasB, n, phaseGain, nothing);
 }
 
 void BasePushPullCoupledStages::reset()
@@ -88,14 +86,16 @@ BasePushPullCoupledStages& DefaultPowerStage::selected(double& gridBias) const n
 
 void DefaultPowerStage::process(double* samples, int n) noexcept
 {
+    GridsAsGiven grids;
     NothingBeside nothing;
-    processBeside(samples, n, nothing);
+    processBeside(samples, samples, n, grids, nothing);
 }
 
 void DefaultPowerStage::processPair(DefaultPowerStage& a, double* samplesA, DefaultPowerStage& b, double* samplesB, int n) noexcept
 {
+    GridsAsGiven grids;
     NothingBeside nothing;
-    processPairBeside(a, samplesA, b, samplesB, n, nothing);
+    processPairBeside(a, samplesA, samplesA, b, samplesB, samplesB, n, grids, nothing);
 }
 
 } // namespace Ostrum

@@ -7,6 +7,7 @@
 // One object per valve type; the power stage keeps all five and each keeps its own coupling state,
 // so switching the type mid-stream continues the newly selected pair where it left off.
 
+#include "Source/amp/DoubleLanes.h"
 #include "Source/amp/ValveCurves.h"
 
 #include <array>
@@ -15,6 +16,18 @@
 
 namespace Ostrum
 {
+
+// Whether this processor runs AVX2 (and the system saves its registers), so that the push-pull
+// loops may evaluate the curves four samples at a time; found on the first call.
+bool pushPullQuadsSupported() noexcept;
+
+// The grids' feed of the push-pull loops when it is the samples themselves; the power amplifier
+// feeds them from its filter instead, stepped in the same loop (DefaultPoweramp.cpp).
+struct GridsAsGiven
+{
+    double operator()(double x) const noexcept { return x; }
+    DoubleLanes operator()(DoubleLanes x) const noexcept { return x; }
+};
 
 class BasePushPullCoupledStages
 {
@@ -34,25 +47,26 @@ public:
         return couple(couplingCoefficient, curveA(gridA) - curveB(gridB), previousDifference, previousOutput);
     }
 
-    // In place, as process for each sample x with the grids at bias + x and bias + phaseGain x.
-    void process(double* samples, int n, double bias, double phaseGain) noexcept;
+    // From in to out (the same buffer or apart), as process for each sample x with the grids at
+    // bias + g and bias + phaseGain g, where g = grids(x) is what feeds the grids (GridsAsGiven,
+    // or a filter the loop steps sample by sample), with a companion's work carried in the same
+    // loop (NothingBeside in LocalPiece.h says what a companion does). With quads, on a processor
+    // that has AVX2 (pushPullQuadsSupported), the curves run four samples at a time; otherwise
+    // sample by sample. Defined in PushPullPairBeside.h.
+    template <typename Grids, typename Companion>
+    void processBeside(const double* in, double* out, int n, double bias, double phaseGain, bool quads, Grids& grids,
+                       Companion& companion) noexcept;
 
-    // As process, with a companion's work carried in the same loop; defined in
-    // PushPullPairBeside.h.
-    template <typename Companion>
-    void processBeside(double* samples, int n, double bias, double phaseGain, Companion& companion) noexcept;
-
-    // Two pairs (of any types, each with its own bias and samples) as one two-lane recurrence,
-    // with the result of a.process followed by b.process to the last bit: the curves' arithmetic
-    // and the coupling of both pairs in one SSE2 operation each, only the table reads per lane.
-    static void processPair(BasePushPullCoupledStages& a, double* samplesA, double biasA, BasePushPullCoupledStages& b, double* samplesB,
-                            double biasB, int n, double phaseGain) noexcept;
-
-    // As processPair, with a companion's work carried in the same loop (NothingBeside in
-    // LocalPiece.h says what a companion does); defined in PushPullPairBeside.h.
-    template <typename Companion>
-    static void processPairBeside(BasePushPullCoupledStages& a, double* samplesA, double biasA, BasePushPullCoupledStages& b,
-                                  double* samplesB, double biasB, int n, double phaseGain, Companion& companion) noexcept;
+    // Two pairs (of any types, each with its own bias and samples) in one loop, with the result of
+    // a.processBeside followed by b.processBeside to the last bit; grids feeds both (two lanes,
+    // a's sample in lane 0). Without quads one two-lane recurrence: the curves' arithmetic and the
+    // coupling of both pairs in one SSE2 operation each, only the table reads per lane; with
+    // quads each pair's curves four samples at a time and the two couplings as two lanes.
+    // Defined in PushPullPairBeside.h.
+    template <typename Grids, typename Companion>
+    static void processPairBeside(BasePushPullCoupledStages& a, const double* inA, double* outA, double biasA, BasePushPullCoupledStages& b,
+                                  const double* inB, double* outB, double biasB, int n, double phaseGain, bool quads, Grids& grids,
+                                  Companion& companion) noexcept;
 
     // Back to the stored pair (the construction state: the quiescent difference and 0).
     virtual void reset();
@@ -70,15 +84,44 @@ protected:
     BasePushPullCoupledStages(double rate, int valveType);
 
 private:
+    // The loops of processBeside and processPairBeside with the curves four samples at a time,
+    // compiled for AVX2 (PushPullPairBeside.h).
+    template <typename Grids, typename Companion>
+    void processQuadsBeside(const double* in, double* out, int n, double bias, double phaseGain, Grids& grids,
+                            Companion& companion) noexcept;
+    template <typename Grids, typename Companion>
+    static void processPairQuadsBeside(BasePushPullCoupledStages& a, const double* inA, double* outA, double biasA,
+                                       BasePushPullCoupledStages& b, const double* inB, double* outB, double biasB, int n, double phaseGain,
+                                       Grids& grids, Companion& companion) noexcept;
+
     // One sample of a block: the grids' plate voltages and their coupled difference, with the
     // coupling state in the caller's locals for the block. One pair runs it on doubles with its
     // own curves, two pairs on lanes (DoubleLanes.h) with both pairs' curves (ValveCurveLanes.h):
-    // one formula, so that each lane of the pair gives the bits of its pair alone.
+    // one formula, so that each lane of the pair gives the bits of its pair alone. The loops that
+    // run four samples at a time (PushPullPairBeside.h) take its operations in its order.
     template <typename T, typename Curve>
     [[gnu::always_inline]] static T step(T x, T bias, T phaseGain, T coefficient, const Curve& a, const Curve& b, T& lastDifference,
                                          T& lastOutput) noexcept
     {
         return couple(coefficient, a(bias + x) - b(bias + phaseGain * x), lastDifference, lastOutput);
+    }
+
+    // Two pairs' coupling state as lanes (a's in lane 0), and back into the pairs.
+    static DoubleLanes pairDifference(const BasePushPullCoupledStages& a, const BasePushPullCoupledStages& b) noexcept
+    {
+        return DoubleLanes::of(a.previousDifference, b.previousDifference);
+    }
+    static DoubleLanes pairOutput(const BasePushPullCoupledStages& a, const BasePushPullCoupledStages& b) noexcept
+    {
+        return DoubleLanes::of(a.previousOutput, b.previousOutput);
+    }
+    static void keepPairState(BasePushPullCoupledStages& a, BasePushPullCoupledStages& b, DoubleLanes lastDifference,
+                              DoubleLanes lastOutput) noexcept
+    {
+        a.previousDifference = lastDifference.lane0();
+        a.previousOutput = lastOutput.lane0();
+        b.previousDifference = lastDifference.lane1();
+        b.previousOutput = lastOutput.lane1();
     }
 
     template <typename T>
@@ -154,20 +197,29 @@ public:
     // bias + offset - 1.06 x.
     void process(double* samples, int n) noexcept;
 
-    // As process, with a companion's work carried in the same loop; defined in
-    // PushPullPairBeside.h.
-    template <typename Companion>
-    void processBeside(double* samples, int n, Companion& companion) noexcept;
+    // From in to out (the same buffer or apart), as process for g = grids(x) of each sample x
+    // (see BasePushPullCoupledStages::processBeside), with a companion's work carried in the same
+    // loop; defined in PushPullPairBeside.h.
+    template <typename Grids, typename Companion>
+    void processBeside(const double* in, double* out, int n, Grids& grids, Companion& companion) noexcept;
 
     // The left and the right channel's stages in one loop, with the result of a.process followed
     // by b.process; each keeps its own type and bias.
     static void processPair(DefaultPowerStage& a, double* samplesA, DefaultPowerStage& b, double* samplesB, int n) noexcept;
 
-    // As processPair, with a companion's work carried in the same loop; defined in
-    // PushPullPairBeside.h.
-    template <typename Companion>
-    static void processPairBeside(DefaultPowerStage& a, double* samplesA, DefaultPowerStage& b, double* samplesB, int n,
-                                  Companion& companion) noexcept;
+    // As processPair from in to out, for the grids' feed of both (two lanes, a's sample in lane
+    // 0), with a companion's work carried in the same loop; defined in PushPullPairBeside.h.
+    template <typename Grids, typename Companion>
+    static void processPairBeside(DefaultPowerStage& a, const double* inA, double* outA, DefaultPowerStage& b, const double* inB,
+                                  double* outB, int n, Grids& grids, Companion& companion) noexcept;
+
+    // Whether the loops run the curves four samples at a time (AVX2): on from construction where
+    // the processor has it, and never on where it does not. Off, they run a sample at a time (two
+    // stages as two lanes), as every x86-64 processor can, with the same results (tests compare
+    // the two). Configuration, not for the audio thread; a pair of stages runs the quads only when
+    // both do.
+    void setQuads(bool on) noexcept { quads = on && pushPullQuadsSupported(); }
+    bool getQuads() const noexcept { return quads; }
 
     // 0..4 selects a type; anything else is ignored.
     void setTube(int index) noexcept;
@@ -192,6 +244,7 @@ private:
     std::atomic<double> bias{ -45.0 };
     std::atomic<int> tube{ valve6L6 };
     std::array<std::unique_ptr<BasePushPullCoupledStages>, valveTypeCount> stages;
+    bool quads = pushPullQuadsSupported();
 };
 
 } // namespace Ostrum

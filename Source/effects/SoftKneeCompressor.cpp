@@ -3,9 +3,16 @@
 #include "framework/dsp/VectorMath.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace Ostrum
 {
+
+namespace
+{
+// Two doubles in one vector register, with the compiler's vector arithmetic and selects.
+typedef double TwoDoubles __attribute__((vector_size(16)));
+} // namespace
 
 SoftKneeCompressor<double>::SoftKneeCompressor(double thresholdDb, double attackMs, double releaseMs, float sampleRate)
     : Compressor<double>(thresholdDb, attackMs, releaseMs, sampleRate), kneeStart(thresholdDb), kneeEnd(thresholdDb)
@@ -77,7 +84,6 @@ void SoftKneeCompressor<double>::Lanes<L>::detect(const double* const* in, int m
 {
     for (int l = 0; l < L; ++l)
     {
-        state[l] = c[l]->gainState;
         for (int i = 0; i < m; ++i)
             values[l][i] = std::abs(in[l][i]);
         naturalLogarithms(values[l], values[l], m);
@@ -85,12 +91,13 @@ void SoftKneeCompressor<double>::Lanes<L>::detect(const double* const* in, int m
 }
 
 template <int L>
-void SoftKneeCompressor<double>::Lanes<L>::apply(const double* const* in, double* const* out, int m) noexcept
+void SoftKneeCompressor<double>::Lanes<L>::apply(const std::array<double, L>& reached, const double* const* in, double* const* out,
+                                                 int m) noexcept
 {
     for (int l = 0; l < L; ++l)
     {
         SoftKneeCompressor& compressor = *c[l];
-        compressor.gainState = state[l];
+        compressor.gainState = reached[(size_t)l];
         // At slope 1 every gain is exactly 1 (the law gives 0 dB for every level): the state
         // still follows (for a later slope) but no gain is formed and nothing is scaled.
         if (compressor.slope == 1.0)
@@ -101,9 +108,23 @@ void SoftKneeCompressor<double>::Lanes<L>::apply(const double* const* in, double
             compressor.lastGain = 1.0;
             continue;
         }
-        // The gains apart from the recursion, which so never waits on the knee's branches.
-        for (int i = 0; i < m; ++i)
-            values[l][i] = compressor.gainDecibelsForLevel(values[l][i]) * nepersPerDecibel;
+        // The gains apart from the recursion, which so never waits on the knee's branches: two
+        // levels at a time without branches (SSE2 on every x86-64 processor), then the last one.
+        const double start = compressor.kneeStart, top = compressor.kneeTop(), factor = compressor.kneeFactor;
+        const double compression = 1.0 - compressor.slope, threshold = compressor.thresholdDecibels;
+        const TwoDoubles startPair = { start, start }, topPair = { top, top }, factorPair = { factor, factor };
+        const TwoDoubles compressionPair = { compression, compression }, thresholdPair = { threshold, threshold };
+        const TwoDoubles perDecibelPair = { nepersPerDecibel, nepersPerDecibel };
+        int i = 0;
+        for (; i + 2 <= m; i += 2)
+        {
+            TwoDoubles e;
+            std::memcpy(&e, values[l] + i, sizeof e);
+            e = gainDecibels(e, startPair, topPair, factorPair, compressionPair, thresholdPair) * perDecibelPair;
+            std::memcpy(values[l] + i, &e, sizeof e);
+        }
+        for (; i < m; ++i)
+            values[l][i] = gainDecibels(values[l][i], start, top, factor, compression, threshold) * nepersPerDecibel;
         // e^0 is exactly 1, the gain below the knee.
         exponentials(values[l], values[l], m);
         for (int i = 0; i < m; ++i)
@@ -134,9 +155,10 @@ void SoftKneeCompressor<double>::processLanes(SoftKneeCompressor* const* c, cons
             pieceOut[l] = out[l] + done;
         }
         lanes.detect(pieceIn, m);
+        typename Lanes<L>::Follower follower = lanes.follower();
         for (int i = 0; i < m; ++i)
-            lanes.follow(i);
-        lanes.apply(pieceIn, pieceOut, m);
+            follower(i);
+        lanes.apply(follower.reached(), pieceIn, pieceOut, m);
     }
 }
 

@@ -24,6 +24,10 @@
 
 #include "framework/dsp/Dynamics.h"
 
+#include <array>
+#include <cstddef>
+#include <limits>
+
 namespace Ostrum
 {
 
@@ -57,10 +61,10 @@ public:
 
     // The block of L compressors (lane l is compressor c[l] on its own buffers) in the three
     // passes it makes over each piece: detect (the logarithms of the detector levels), follow (the
-    // state's recursion, the one step that waits from one sample to the next) and apply (the
-    // gains). process and processPair run the passes in turn; an owner whose own loop is bounded
-    // by a recursion of its own can run the follow steps of one piece inside its loop over the
-    // next piece, so that the two chains of dependent operations overlap.
+    // state's recursion, the one step that waits from one sample to the next, run by a Follower)
+    // and apply (the gains). process and processPair run the passes in turn; an owner whose own
+    // loop is bounded by a recursion of its own can run the follow steps of one piece inside its
+    // loop over the next piece, so that the two chains of dependent operations overlap.
     template <int L>
     class Lanes;
 
@@ -74,18 +78,28 @@ public:
     // The static law: the gain in dB for a smoothed level of e dB.
     double gainDecibelsForLevel(double e) const noexcept
     {
-        if (e <= kneeStart)
-            return 0.0;
-        if (e < kneeEnd && kneeWidth > 0.0)
-        {
-            const double d = e - kneeStart;
-            return -kneeFactor * d * d;
-        }
-        return (1.0 - slope) * (thresholdDecibels - e);
+        return gainDecibels<double>(e, kneeStart, kneeTop(), kneeFactor, 1.0 - slope, thresholdDecibels);
     }
 
 private:
     void updateKnee();
+
+    // The law from its constants: 0 up to the knee start, the knee's parabola below its top, the
+    // compressing line from there. All three pieces are formed and one is chosen: a form without
+    // branches, for doubles or for a vector of them (each lane then the double's bits), so that
+    // a loop over many levels runs on vectors.
+    template <typename T>
+    [[gnu::always_inline]] static T gainDecibels(T e, T start, T top, T factor, T compression, T threshold) noexcept
+    {
+        const T zero{};
+        const T d = e - start;
+        const T inKnee = -factor * d * d;
+        const T past = compression * (threshold - e);
+        return e <= start ? zero : (e < top ? inKnee : past);
+    }
+
+    // The knee's end, or below every level where the knee has no width (a hard knee).
+    double kneeTop() const noexcept { return kneeWidth > 0.0 ? kneeEnd : -std::numeric_limits<double>::infinity(); }
 
     // The block of L compressors, lane l being compressor c[l] on its own buffers.
     template <int L>
@@ -113,40 +127,69 @@ public:
     explicit Lanes(SoftKneeCompressor* const* compressors) noexcept
     {
         for (int l = 0; l < L; ++l)
-        {
             c[l] = compressors[l];
-            start[l] = c[l]->kneeStart;
-            attackCoefficient[l] = c[l]->attack.getCoefficient();
-            releaseCoefficient[l] = c[l]->release.getCoefficient();
-        }
     }
 
     // The detector levels of a piece of m samples (at most piece), lane l reading in[l].
     void detect(const double* const* in, int m) noexcept;
 
-    // Sample i of the detected piece through each lane's state: as follow () with the two
-    // followers' steps, attack while the level lies above.
-    [[gnu::always_inline]] void follow(int i) noexcept
+    // The state's steps through the detected piece, from each compressor's state on, in the
+    // follower's own members: a loop that keeps the follower in its locals while it steps it keeps
+    // that state in registers, where none of its stores can reach it, and the step waits on the
+    // previous step's arithmetic alone.
+    class Follower
     {
+    public:
+        // Sample i of the detected piece through each lane's state: as follow () with the two
+        // followers' steps, attack while the level lies above.
+        [[gnu::always_inline]] void operator()(int i) noexcept
+        {
+            for (int l = 0; l < L; ++l)
+            {
+                const double level = decibelsPerNeper * values[l][i];
+                const double floored = level > start[l] ? level : start[l];
+                const double coefficient = floored > state[l] ? attackCoefficient[l] : releaseCoefficient[l];
+                state[l] = state[l] + (floored - state[l]) * coefficient;
+                values[l][i] = state[l];
+            }
+        }
+
+        // The state the steps have reached, for apply.
+        std::array<double, L> reached() const noexcept
+        {
+            std::array<double, L> r;
+            for (int l = 0; l < L; ++l)
+                r[(size_t)l] = state[l];
+            return r;
+        }
+
+    private:
+        friend Lanes;
+        double (*values)[piece];
+        double start[L], attackCoefficient[L], releaseCoefficient[L], state[L];
+    };
+
+    Follower follower() noexcept
+    {
+        Follower f;
+        f.values = values;
         for (int l = 0; l < L; ++l)
         {
-            const double level = decibelsPerNeper * values[l][i];
-            const double floored = level > start[l] ? level : start[l];
-            const double coefficient = floored > state[l] ? attackCoefficient[l] : releaseCoefficient[l];
-            state[l] = state[l] + (floored - state[l]) * coefficient;
-            values[l][i] = state[l];
+            f.start[l] = c[l]->kneeStart;
+            f.attackCoefficient[l] = c[l]->attack.getCoefficient();
+            f.releaseCoefficient[l] = c[l]->release.getCoefficient();
+            f.state[l] = c[l]->gainState;
         }
+        return f;
     }
 
     // The gains of the followed piece of m samples applied from in[l] to out[l] (which may be
-    // the same buffer), each lane's state handed back to its compressor.
-    void apply(const double* const* in, double* const* out, int m) noexcept;
+    // the same buffer), each lane's reached state handed to its compressor.
+    void apply(const std::array<double, L>& reached, const double* const* in, double* const* out, int m) noexcept;
 
 private:
     SoftKneeCompressor* c[L];
     double values[L][piece];
-    double start[L], attackCoefficient[L], releaseCoefficient[L];
-    double state[L];
 };
 
 } // namespace Ostrum

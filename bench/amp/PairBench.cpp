@@ -113,13 +113,26 @@ void PowerStagePair(benchmark::State& state)
     });
 }
 
-// The push-pull stages alone (EL34 on both sides at the default bias), on signals of the
+// The push-pull stages alone (EL34 on both sides at the default bias), on signals of the first
 // argument's peak in volts: 40, where the grids stay on the curves' splines (as the amplifier's
 // channels keep them at their defaults), or 300, where the valves cut off in turn for much of each
-// cycle.
+// cycle. The second argument 0 runs the two-lane loops that every x86-64 processor runs, 1 (the
+// default where the processor has AVX2) the curves four samples at a time.
+struct PushPullStages
+{
+    explicit PushPullStages(benchmark::State& state) : left(rate), right(rate)
+    {
+        left.setQuads(state.range(1) != 0);
+        right.setQuads(state.range(1) != 0);
+    }
+    Ostrum::DefaultPowerStage left, right;
+};
+
 void PushPullTwice(benchmark::State& state)
 {
-    Ostrum::DefaultPowerStage left(rate), right(rate);
+    PushPullStages stages(state);
+    auto& left = stages.left;
+    auto& right = stages.right;
     runPairs(state, (double)state.range(0), [&](const double* inL, double* outL, const double* inR, double* outR) {
         std::copy(inL, inL + blockSize, outL);
         std::copy(inR, inR + blockSize, outR);
@@ -130,7 +143,9 @@ void PushPullTwice(benchmark::State& state)
 
 void PushPullPair(benchmark::State& state)
 {
-    Ostrum::DefaultPowerStage left(rate), right(rate);
+    PushPullStages stages(state);
+    auto& left = stages.left;
+    auto& right = stages.right;
     runPairs(state, (double)state.range(0), [&](const double* inL, double* outL, const double* inR, double* outR) {
         std::copy(inL, inL + blockSize, outL);
         std::copy(inR, inR + blockSize, outR);
@@ -226,8 +241,8 @@ BENCHMARK_TEMPLATE(NetworkTwice, Ostrum::VantorFilter3);
 BENCHMARK_TEMPLATE(NetworkPair, Ostrum::VantorFilter3);
 BENCHMARK(PowerStageTwice)->ArgName("sag")->Arg(0)->Arg(70);
 BENCHMARK(PowerStagePair)->ArgName("sag")->Arg(0)->Arg(70);
-BENCHMARK(PushPullTwice)->ArgName("peak")->Arg(40)->Arg(300);
-BENCHMARK(PushPullPair)->ArgName("peak")->Arg(40)->Arg(300);
+BENCHMARK(PushPullTwice)->ArgNames({ "peak", "quads" })->ArgsProduct({ { 40, 300 }, { 0, 1 } });
+BENCHMARK(PushPullPair)->ArgNames({ "peak", "quads" })->ArgsProduct({ { 40, 300 }, { 0, 1 } });
 // Argument: every band away from 0 dB (1) or the defaults (0).
 BENCHMARK(PreEqTwice)->ArgName("everyBand")->Arg(0)->Arg(1);
 BENCHMARK(PreEqPair)->ArgName("everyBand")->Arg(0)->Arg(1);

@@ -4,11 +4,14 @@
 // at the ends, not a number, or on an interval where a piece of the weight starts. The two-lane
 // mean over a step takes the quotient or, in a lane whose step is too short, that lane's own
 // midpoint. Valve curves over two lanes likewise give each lane its own curve's bits, whichever two
-// curves and voltages the lanes hold.
+// curves and voltages the lanes hold, and one valve curve over four lanes (AVX2) each lane its
+// voltage's bits, whichever regions of the curve the other three lie in.
 
 #include "Source/amp/CurveLanes.h"
+#include "Source/amp/PushPullStages.h"
 #include "Source/amp/TriodeStage.h"
 #include "Source/amp/ValveCurveLanes.h"
+#include "Source/amp/ValveCurveQuads.h"
 #include "tests/amp/PreampTestKit.h"
 
 #include <gtest/gtest.h>
@@ -95,26 +98,35 @@ TEST(CurveLanes, ShortStepsTakeTheirOwnLanesMidpoint)
         }
 }
 
+// Voltages far below, at and next to the lower bound, inside, at a knot, next to and at the upper
+// bound (where the position can round onto the closing row), above, infinite, not a number.
+std::vector<double> valveVoltages(const ValveCurve& curve)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const double lo = curve.getLowerBound(), hi = curve.getUpperBound();
+    return { -1000.0, lo,   std::nextafter(lo, inf),  lo + 0.05, -45.0,    curve.getKnotVoltage(7),
+             0.0,     37.3, std::nextafter(hi, -inf), hi,        hi + 1.0, inf,
+             -inf,    nan };
+}
+
+// One curve at four voltages in one AVX2 register.
+[[gnu::target("avx2")]] void curveOfFour(const ValveCurve& curve, const double* grids, double* plates)
+{
+    const ValveCurveQuad quad(curve);
+    _mm256_storeu_pd(plates, quad(_mm256_loadu_pd(grids)));
+}
+
 TEST(CurveLanes, EachLaneTakesItsOwnValveCurve)
 {
-    // Every curve beside itself, its partner and a curve of another type; voltages far below, at
-    // and next to the lower bound, inside, at a knot, next to and at the upper bound (where the
-    // position can round onto the closing row), above, infinite, not a number.
-    constexpr double inf = std::numeric_limits<double>::infinity();
+    // Every curve beside itself, its partner and a curve of another type.
     for (int c = 0; c < 2 * valveTypeCount; ++c)
         for (int other : { c, c ^ 1, (c + 3) % (2 * valveTypeCount) })
         {
             const ValveCurve& a = getValveCurve(c / 2, c % 2);
             const ValveCurve& b = getValveCurve(other / 2, other % 2);
             const ValveCurveLanes lanes(a, b);
-            auto voltages = [](const ValveCurve& curve) {
-                const double lo = curve.getLowerBound(), hi = curve.getUpperBound();
-                return std::vector<double>{ -1000.0, lo,   std::nextafter(lo, inf),  lo + 0.05, -45.0,    curve.getKnotVoltage(7),
-                                            0.0,     37.3, std::nextafter(hi, -inf), hi,        hi + 1.0, inf,
-                                            -inf,    nan };
-            };
-            for (double x0 : voltages(a))
-                for (double x1 : voltages(b))
+            for (double x0 : valveVoltages(a))
+                for (double x1 : valveVoltages(b))
                 {
                     SCOPED_TRACE(testing::Message() << "curves " << c << ", " << other << " at " << x0 << ", " << x1);
                     const DoubleLanes y = lanes(DoubleLanes::of(x0, x1));
@@ -122,6 +134,32 @@ TEST(CurveLanes, EachLaneTakesItsOwnValveCurve)
                     EXPECT_TRUE(sameBits(y.lane1(), b(x1)));
                 }
         }
+}
+
+// Every curve at every four of the voltages: all on the spline, all on the lines, and each mix, so
+// that a lane taken from the wrong piece, or read at a position meant for another, shows.
+TEST(CurveLanes, EachOfFourLanesTakesItsVoltagesBits)
+{
+    if (!pushPullQuadsSupported())
+        GTEST_SKIP() << "this processor has no AVX2";
+    for (int c = 0; c < 2 * valveTypeCount; ++c)
+    {
+        const ValveCurve& curve = getValveCurve(c / 2, c % 2);
+        const std::vector<double> v = valveVoltages(curve);
+        const size_t k = v.size();
+        int wrong = 0;
+        for (size_t at = 0; at < k * k * k * k; ++at)
+        {
+            const double grids[4] = { v[at % k], v[at / k % k], v[at / (k * k) % k], v[at / (k * k * k)] };
+            double plates[4];
+            curveOfFour(curve, grids, plates);
+            for (int lane = 0; lane < 4; ++lane)
+                if (!sameBits(plates[lane], curve(grids[lane])) && wrong++ < 5)
+                    ADD_FAILURE() << "curve " << c << ", lane " << lane << " at " << grids[0] << ", " << grids[1] << ", " << grids[2]
+                                  << ", " << grids[3];
+        }
+        EXPECT_EQ(wrong, 0) << "curve " << c;
+    }
 }
 
 } // namespace

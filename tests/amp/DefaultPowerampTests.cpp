@@ -1,13 +1,18 @@
 #include "Source/amp/DefaultPoweramp.h"
 #include "framework/dsp/PotLaws.h"
+#include "tests/amp/QuadsTestKit.h"
 #include "tests/dsp/AllocationCounter.h"
+#include "tests/dsp/PairTestKit.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 using namespace Ostrum;
@@ -130,51 +135,117 @@ TEST(DefaultPoweramp, SagLowersOnlyLoudPassages)
     EXPECT_LT(maxAbs(b, 22050), 0.8 * maxAbs(a, 22050));
 }
 
-// The amplifier runs its sag detector inside the valves' loop, a piece behind them: the output is
-// still that of the filter, the valves, the compressor and the level one after the other over the
-// whole block, bit for bit, for blocks that end in a part piece and for sag at rest and at work.
-TEST(DefaultPoweramp, IsItsPartsOneAfterTheOther)
+// The amplifier steps its filter inside the valves' loop while the knobs rest, evaluates the curves
+// four samples at a time (with AVX2) or one at a time, and runs its sag detector a piece behind
+// the valves: the output is still that of the parts one after the other over each block, bit for
+// bit, with the valves and the compressor through their formulas for one sample (not their
+// loops). Blocks of single samples, of part groups and part pieces and of whole pieces; the sag at
+// rest and at work; every type, a type change and a knob that glides (the filter's own pass while
+// it redesigns) and comes to rest again; signals from quiet to far past the curves' ends.
+struct PartsCase
 {
+    const char* name;
+    int tube;
+    float bias, sag;
+    int block;
+    double peak;
+    bool glide = false, tubeChange = false;
+};
+
+void PrintTo(const PartsCase& c, std::ostream* os) { *os << c.name; }
+
+const PartsCase partsCases[] = {
+    { "SagAtRestSingleSamples", valveEL34, 0.5f, 0.0f, 1, 300.0 },
+    { "SagAtWorkSingleSamples", valve6L6, 0.5f, 0.7f, 1, 300.0, true },
+    { "PartGroups", valveKT88, 0.2f, 0.7f, 7, 150.0, false, true },
+    { "OnePieceAndOne", valveKT77, 0.8f, 1.0f, 65, 300.0, true },
+    { "PartPieces", valveEL84, 0.5f, 0.7f, 100, 300.0, false, true },
+    { "WholePieces", valveEL34, 0.0f, 0.0f, 512, 300.0, true },
+    { "Whispers", valve6L6, 1.0f, 0.7f, 128, 0.01 },
+    { "PastTheCurvesEnds", valveEL84, 1.0f, 0.4f, 128, 3000.0, true, true },
+};
+
+class DefaultPowerampParts : public testing::TestWithParam<QuadsTestKit::WithQuads<PartsCase>>
+{
+};
+
+TEST_P(DefaultPowerampParts, AreThePartsOneAfterTheOther)
+{
+    const PartsCase& c = std::get<0>(GetParam());
+    const bool quads = std::get<1>(GetParam());
+    if (quads && !pushPullQuadsSupported())
+        GTEST_SKIP() << "this processor has no AVX2";
     constexpr float rate = 192000.0f;
-    for (const float sagPosition : { 0.0f, 0.7f })
-        for (const int block : { 1, 100, 512 })
+    DefaultPoweramp amp(rate);
+    amp.getStage().setQuads(quads);
+    amp.setTube(c.tube);
+    amp.setParameter(DefaultPoweramp::biasParameter, c.bias);
+    amp.setParameter(DefaultPoweramp::sagParameter, c.sag);
+    amp.setParameter(DefaultPoweramp::levelParameter, 0.6f);
+
+    FilterParameterChangeSmoother<double, DefaultPowerFilter> filter(std::make_unique<DefaultPowerFilter>(rate), 0.001f, 0.01f);
+    DefaultPowerStage stage(rate);
+    stage.setTube(c.tube);
+    stage.setBias((double)c.bias * 30.0 - 60.0);
+    SoftKneeCompressor<double> sag(0.0, 44.0, 44.0, rate);
+    sag.setKneeWidth(64.0);
+    sag.setSlope(1.0 / (c.sag * 0.25 + 1.0));
+    const double ms = (c.sag * 100.0 + 200.0) * 0.00022 * 1000.0;
+    sag.setTimes(ms, ms);
+    // At run time, as the amplifier forms it: a compiler may fold the constant call with a power
+    // function of its own, an ulp away from the library's.
+    volatile float levelPosition = 0.6f;
+    const double level = plusMinusEighteenDecibelLevel(levelPosition);
+
+    // Plate-voltage swings from quiet to far into the knee, a noisy edge on each cycle; long
+    // enough for a glide to end and the filter to rest again.
+    const size_t total = c.block == 1 ? 4000 : (size_t)c.block * (size_t)(9000 / c.block + 1);
+    std::vector<double> x(total);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] =
+            c.peak * std::sin(2.0 * 3.141592653589793 * 97.0 * (double)i / rate) * std::sin(3.141592653589793 * (double)i / (double)total)
+            + (i % 50 == 0 ? 0.2 * c.peak : 0.0);
+    // Then one more block of a constant, where a stale filter state would show.
+    x.resize(x.size() + (size_t)c.block, 0.7 * c.peak);
+    std::vector<double> got(x.size()), expected(x.size());
+    bool glided = false;
+    for (size_t at = 0, b = 0; at < x.size(); at += (size_t)c.block, ++b)
+    {
+        if (at >= total / 5 && !glided && c.glide)
         {
-            SCOPED_TRACE(testing::Message() << "sag " << sagPosition << ", block " << block);
-            DefaultPoweramp amp(rate);
-            amp.setParameter(DefaultPoweramp::sagParameter, sagPosition);
-            amp.setParameter(DefaultPoweramp::levelParameter, 0.6f);
-
-            FilterParameterChangeSmoother<double, DefaultPowerFilter> filter(std::make_unique<DefaultPowerFilter>(rate), 0.001f, 0.01f);
-            DefaultPowerStage stage(rate);
-            SoftKneeCompressor<double> sag(0.0, 44.0, 44.0, rate);
-            sag.setKneeWidth(64.0);
-            sag.setSlope(1.0 / (sagPosition * 0.25 + 1.0));
-            const double ms = (sagPosition * 100.0 + 200.0) * 0.00022 * 1000.0;
-            sag.setTimes(ms, ms);
-            // At run time, as the amplifier forms it: a compiler may fold the constant call with a
-            // power function of its own, an ulp away from the library's.
-            volatile float levelPosition = 0.6f;
-            const double level = plusMinusEighteenDecibelLevel(levelPosition);
-
-            // Plate-voltage swings from quiet to far into the knee.
-            std::vector<double> x((size_t)(block * (block == 1 ? 3000 : 12)));
-            for (size_t i = 0; i < x.size(); ++i)
-                x[i] = 300.0 * std::sin(2.0 * 3.141592653589793 * 97.0 * (double)i / rate)
-                       * std::sin(3.141592653589793 * (double)i / (double)x.size());
-            std::vector<double> got(x.size()), expected(x.size());
-            for (size_t at = 0; at < x.size(); at += (size_t)block)
-            {
-                amp.process(x.data() + at, got.data() + at, block);
-                filter.process(x.data() + at, expected.data() + at, block);
-                stage.process(expected.data() + at, block);
-                sag.process(expected.data() + at, expected.data() + at, block);
-                for (int i = 0; i < block; ++i)
-                    expected[at + (size_t)i] *= level;
-            }
-            ASSERT_EQ(got, expected);
-            EXPECT_EQ(amp.getSag().getGainState(), sag.getGainState());
+            amp.setParameter(DefaultPoweramp::presenceParameter, 0.9f);
+            filter.setParameter(DefaultPowerFilter::presenceParameter, 0.9f);
+            glided = true;
         }
+        if (c.tubeChange && b == 3)
+        {
+            amp.setTube((c.tube + 2) % valveTypeCount);
+            stage.setTube((c.tube + 2) % valveTypeCount);
+        }
+        amp.process(x.data() + at, got.data() + at, c.block);
+        double* y = expected.data() + at;
+        filter.process(x.data() + at, y, c.block);
+        const int type = stage.getTube();
+        const double bias = stage.getBias() + DefaultPowerStage::tubeOffset[(size_t)type];
+        for (int i = 0; i < c.block; ++i)
+        {
+            y[i] = stage.getStages(type).process(bias + y[i], bias + DefaultPowerStage::phaseGain * y[i]);
+            double gain = 1.0;
+            y[i] = sag.computeGain(y[i], y[i], gain) * level;
+        }
+    }
+    EXPECT_FALSE(filter.isActive()) << "the glide should end within the signal";
+    ASSERT_TRUE(PairTestKit::sameBits(got, expected)) << "first differs at " << PairTestKit::firstDifference(got, expected);
+    EXPECT_EQ(amp.getSag().getGainState(), sag.getGainState());
+    for (int type = 0; type < valveTypeCount; ++type)
+    {
+        EXPECT_EQ(amp.getStage().getStages(type).getPreviousDifference(), stage.getStages(type).getPreviousDifference()) << type;
+        EXPECT_EQ(amp.getStage().getStages(type).getPreviousOutput(), stage.getStages(type).getPreviousOutput()) << type;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, DefaultPowerampParts, testing::Combine(testing::ValuesIn(partsCases), testing::Bool()),
+                         QuadsTestKit::CaseName());
 
 // Every type keeps its own coupling state: switching continues the newly selected pair where it
 // stopped, and reset returns each to its construction state keeping the parameters.

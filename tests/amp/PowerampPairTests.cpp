@@ -1,10 +1,13 @@
 #include "Source/amp/DefaultPoweramp.h"
+#include "tests/amp/QuadsTestKit.h"
 #include "tests/dsp/AllocationCounter.h"
 #include "tests/dsp/PairTestKit.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
+#include <tuple>
 #include <vector>
 
 using namespace Ostrum;
@@ -70,13 +73,16 @@ void change(DefaultPoweramp& left, DefaultPoweramp& right, Change c)
     }
 }
 
-// A left and a right amplifier as the core builds them, at 4x 48 kHz.
+// A left and a right amplifier as the core builds them, at 4x 48 kHz, with the loops of four
+// samples or without.
 struct Channels
 {
-    explicit Channels(const Case& c) : left(192000.0f), right(192000.0f)
+    Channels(const Case& c, bool quads) : left(192000.0f), right(192000.0f)
     {
         apply(left, c.left);
         apply(right, c.right);
+        left.getStage().setQuads(quads);
+        right.getStage().setQuads(quads);
     }
     DefaultPoweramp left, right;
 };
@@ -104,6 +110,14 @@ const Case cases[] = {
       Change::sagLeft,
       false },
     { "BiasAndLevelOnOneSide", { .peak = 3.0 }, { .peak = 3.0 }, 7, Change::biasAndLevelRight, false },
+    // Both filters at rest, stepped in the stages' loop, through blocks that end in part groups of
+    // four and part pieces, with the valves driven past their curves' ends.
+    { "HardSwingsThroughPartGroups",
+      { .tube = valveEL84, .sag = 0.6f, .signal = Signal::burst, .peak = 400.0 },
+      { .tube = valveKT88, .sag = 0.2f, .peak = 300.0 },
+      67,
+      Change::tubeRight,
+      true },
     { "SingleSamples",
       { .sag = 0.5f, .peak = 60.0 },
       { .sag = 0.5f, .signal = Signal::burst, .peak = 60.0 },
@@ -112,16 +126,20 @@ const Case cases[] = {
       true },
 };
 
-class PowerampPair : public testing::TestWithParam<Case>
+class PowerampPair : public testing::TestWithParam<QuadsTestKit::WithQuads<Case>>
 {
 };
 
 // The paired entry against the two channels one after the other, from the same start: the outputs
-// of every block and, through the blocks after the change, the state each side carries.
+// of every block and, through the blocks after the change, the state each side carries; with the
+// loops of four samples (where the processor has AVX2) and without.
 TEST_P(PowerampPair, MatchesTheChannelsOneAfterTheOther)
 {
-    const Case& c = GetParam();
-    Channels sequential(c), paired(c);
+    const Case& c = std::get<0>(GetParam());
+    const bool quads = std::get<1>(GetParam());
+    if (quads && !pushPullQuadsSupported())
+        GTEST_SKIP() << "this processor has no AVX2";
+    Channels sequential(c, quads), paired(c, quads);
     const int blocks = c.block == 1 ? 600 : 6;
     const size_t total = (size_t)(c.block * blocks);
     const auto inL = PairTestKit::makeSignal(c.left.signal, total, c.left.peak, 1);
@@ -162,12 +180,13 @@ TEST_P(PowerampPair, MatchesTheChannelsOneAfterTheOther)
     EXPECT_TRUE(PairTestKit::sameBits(seqR, pairR));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PowerampPair, testing::ValuesIn(cases), [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PowerampPair, testing::Combine(testing::ValuesIn(cases), testing::Bool()), QuadsTestKit::CaseName());
 
-// The push-pull stages alone, where the pair runs as one two-lane recurrence: each side's own
-// type, bias and signal, from whispers to swings that drive the grids past both ends of the
-// curves' splines onto their straight continuations (on one side only, or both), a type change on
-// one side between blocks.
+// The push-pull stages alone, where the pair runs as one two-lane recurrence (or, with quads,
+// each pair's curves four samples at a time): each side's own type, bias and signal, from
+// whispers to swings that drive the grids past both ends of the curves' splines onto their
+// straight continuations (on one side only, or both), a type change on one side between blocks,
+// blocks that end in part groups of four.
 struct StageSide
 {
     int tube = valveEL34;
@@ -199,52 +218,80 @@ const StageCase stageCases[] = {
     { "SilenceBesideGuitar", { .signal = Signal::silence }, { .tube = valveKT88, .bias = -52.0 }, 7 },
     { "TypeChangeOnTheRight", { .peak = 60.0 }, { .tube = valve6L6, .peak = 60.0 }, 128, true },
     { "SingleSamples", { .tube = valveKT77, .bias = -38.0 }, { .signal = Signal::burst, .peak = 250.0 }, 1, true },
+    { "PartGroupsAndPieces",
+      { .tube = valveEL84, .peak = 200.0 },
+      { .tube = valveKT88, .signal = Signal::burst, .peak = 500.0 },
+      67,
+      true },
 };
 
-class PushPullPair : public testing::TestWithParam<StageCase>
+// The stage's samples one at a time through the pair's own formula for one sample
+// (BasePushPullCoupledStages::process of two grid voltages), no loop of the stage's.
+void referenceStage(DefaultPowerStage& stage, double* x, int n)
+{
+    const int type = stage.getTube();
+    const double bias = stage.getBias() + DefaultPowerStage::tubeOffset[(size_t)type];
+    BasePushPullCoupledStages& pair = stage.getStages(type);
+    for (int i = 0; i < n; ++i)
+        x[i] = pair.process(bias + x[i], bias + DefaultPowerStage::phaseGain * x[i]);
+}
+
+class PushPullPair : public testing::TestWithParam<QuadsTestKit::WithQuads<StageCase>>
 {
 };
 
 // Outputs of every block, the coupling state of every type on both sides after, and one more
-// block through the single entry.
+// block through the single entry, for the pair against the stages one after the other and both
+// against the formula for one sample; with the loops of four samples (where the processor has
+// AVX2) and without.
 TEST_P(PushPullPair, MatchesTheStagesOneAfterTheOther)
 {
-    const StageCase& c = GetParam();
+    const StageCase& c = std::get<0>(GetParam());
+    const bool quads = std::get<1>(GetParam());
+    if (quads && !pushPullQuadsSupported())
+        GTEST_SKIP() << "this processor has no AVX2";
+    DefaultPowerStage reference[2] = { DefaultPowerStage(192000.0), DefaultPowerStage(192000.0) };
     DefaultPowerStage sequential[2] = { DefaultPowerStage(192000.0), DefaultPowerStage(192000.0) };
     DefaultPowerStage paired[2] = { DefaultPowerStage(192000.0), DefaultPowerStage(192000.0) };
     const StageSide* sides[2] = { &c.left, &c.right };
     for (int s = 0; s < 2; ++s)
-        for (DefaultPowerStage* stage : { &sequential[s], &paired[s] })
+        for (DefaultPowerStage* stage : { &reference[s], &sequential[s], &paired[s] })
         {
             stage->setTube(sides[s]->tube);
             stage->setBias(sides[s]->bias);
+            stage->setQuads(quads);
         }
     const int blocks = c.block == 1 ? 600 : 6;
     const size_t total = (size_t)(c.block * blocks);
-    std::vector<double> seq[2], pair[2];
+    std::vector<double> ref[2], seq[2], pair[2];
     for (int s = 0; s < 2; ++s)
-        seq[s] = pair[s] = PairTestKit::makeSignal(sides[s]->signal, total, sides[s]->peak, 5 + (unsigned)s);
+        ref[s] = seq[s] = pair[s] = PairTestKit::makeSignal(sides[s]->signal, total, sides[s]->peak, 5 + (unsigned)s);
     for (int b = 0; b < blocks; ++b)
     {
         if (b == blocks / 2 && c.tubeChangeRight)
-            for (DefaultPowerStage* stage : { &sequential[1], &paired[1] })
+            for (DefaultPowerStage* stage : { &reference[1], &sequential[1], &paired[1] })
                 stage->setTube((stage->getTube() + 3) % valveTypeCount);
         const size_t at = (size_t)(b * c.block);
-        sequential[0].process(seq[0].data() + at, c.block);
-        sequential[1].process(seq[1].data() + at, c.block);
+        for (int s = 0; s < 2; ++s)
+        {
+            referenceStage(reference[s], ref[s].data() + at, c.block);
+            sequential[s].process(seq[s].data() + at, c.block);
+        }
         DefaultPowerStage::processPair(paired[0], pair[0].data() + at, paired[1], pair[1].data() + at, c.block);
     }
     for (int s = 0; s < 2; ++s)
     {
         SCOPED_TRACE(s == 0 ? "left" : "right");
-        EXPECT_TRUE(PairTestKit::sameBits(seq[s], pair[s])) << "first differs at " << PairTestKit::firstDifference(seq[s], pair[s]);
+        EXPECT_TRUE(PairTestKit::sameBits(ref[s], seq[s])) << "alone first differs at " << PairTestKit::firstDifference(ref[s], seq[s]);
+        EXPECT_TRUE(PairTestKit::sameBits(ref[s], pair[s])) << "paired first differs at " << PairTestKit::firstDifference(ref[s], pair[s]);
         for (int type = 0; type < valveTypeCount; ++type)
         {
-            const std::vector<double> expected = { sequential[s].getStages(type).getPreviousDifference(),
-                                                   sequential[s].getStages(type).getPreviousOutput() };
-            EXPECT_TRUE(PairTestKit::sameBits(
-                expected, { paired[s].getStages(type).getPreviousDifference(), paired[s].getStages(type).getPreviousOutput() }))
-                << "state of type " << type;
+            const std::vector<double> expected = { reference[s].getStages(type).getPreviousDifference(),
+                                                   reference[s].getStages(type).getPreviousOutput() };
+            for (DefaultPowerStage* stage : { &sequential[s], &paired[s] })
+                EXPECT_TRUE(PairTestKit::sameBits(
+                    expected, { stage->getStages(type).getPreviousDifference(), stage->getStages(type).getPreviousOutput() }))
+                    << "state of type " << type;
         }
         seq[s].assign((size_t)c.block, 0.7);
         pair[s] = seq[s];
@@ -254,7 +301,7 @@ TEST_P(PushPullPair, MatchesTheStagesOneAfterTheOther)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PushPullPair, testing::ValuesIn(stageCases), [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PushPullPair, testing::Combine(testing::ValuesIn(stageCases), testing::Bool()), QuadsTestKit::CaseName());
 
 TEST(PowerampPairAllocation, PairedBlocksAllocateNothing)
 {
