@@ -6,6 +6,7 @@
 #include "Source/amp/PreampChainModel.h"
 #include "Source/amp/PreampNetworks.h"
 #include "Source/amp/TransferStage.h"
+#include "Source/amp/TriodeKernelStage.h"
 #include "Source/amp/TriodeStage.h"
 
 namespace Ostrum
@@ -31,7 +32,7 @@ private:
     Ac30Filter1 input;
     TriodeStage t1;
     PreampControl<Ac30Filter2> gain;
-    TriodeStage t2;
+    TriodeKernelStage<GridLaw::quadratic, true> t2;
 };
 
 } // namespace Ostrum

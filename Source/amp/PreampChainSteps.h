@@ -4,25 +4,29 @@
 // (PreampChainPipeline.h), of one channel (Channels 1, a step on doubles) or of the left and the
 // right channel at once (Channels 2, a step on DoubleLanes). PreampStep<Element, Channels> exists
 // for the element types whose block form is one recurrence over the block: the networks, the knob
-// networks behind their smoothers, the first-order triode stages of the load line and the
-// quadratic grid law, the transfer stages, the fixed equaliser sections and the plain gains. For
-// each:
+// networks behind their smoothers, the triode stages (each of the kernel its type states,
+// TriodeKernelStage.h), the transfer stages, the fixed equaliser sections, the three-point means
+// and the plain gains. For each:
 //   - takesBlock (instances) says whether the element's block form (process, or processPair for
 //     two) would run that recurrence over the whole of the coming block; where it would not (a
-//     knob gliding, a stage of another kernel), the chain runs element by element instead;
+//     knob gliding, a stage of another kernel than its type states), the chain runs element by element instead;
 //   - the constructor takes the instances' state into locals, step (x) runs one sample, and
 //     finish () hands the state back, as the block form's kernel does.
 // Each step is the block form's own per-sample kernel (the scalar kernel for one channel, the pair
-// form's two-lane kernel for two), so a chain run through the steps gives what it gives element by
+// form's two-lane kernel for two, or two scalar kernels where the pair form runs its two
+// instances one after the other), so a chain run through the steps gives what it gives element by
 // element, to the last bit, outputs and state.
 //
 // The instances of a pair must be two different ones (the left and the right channel's).
 
 #include "Source/amp/DoubleLanes.h"
 #include "Source/amp/PreampGain.h"
+#include "Source/amp/ThreePointMean.h"
 #include "Source/amp/TransferPairKernel.h"
 #include "Source/amp/TransferStage.h"
+#include "Source/amp/TriodeKernelStage.h"
 #include "Source/amp/TriodePairKernel.h"
+#include "Source/amp/TriodeSecondOrderKernel.h"
 #include "Source/amp/TriodeStage.h"
 #include "framework/dsp/IIRFilter.h"
 #include "framework/dsp/ParametricIIRFilter.h"
@@ -168,44 +172,74 @@ struct PreampStep<Smoother, Channels>
     PreampStep<Network, Channels> network;
 };
 
-// The triode stages of the usual kernel: the first-order mean, the quadratic grid law and the load
-// line, the kernel of every first-order stage but a few (stages of other kernels make the chain
-// run element by element).
-struct PreampTriodeStepKernel
+// The kernel a triode stage's step runs: the one a TriodeKernelStage states, and for a plain
+// TriodeStage the usual one (the first-order mean, the quadratic grid law, the load line), the
+// kernel of every plain stage but a few. A stage whose constants give another kernel than its type
+// says makes its chain run element by element.
+template <typename Stage>
+struct PreampTriodeKernel
 {
     static constexpr GridLaw law = GridLaw::quadratic;
     static constexpr bool tableForm = false;
+    static constexpr TriodeCurveMean mean = TriodeCurveMean::firstOrder;
 };
 
-// One stage: its scalar kernel, as process runs it.
-template <>
-struct PreampStep<TriodeStage, 1> : PreampTriodeStepKernel
+template <GridLaw Law, bool TableForm, TriodeCurveMean Mean>
+struct PreampTriodeKernel<TriodeKernelStage<Law, TableForm, Mean>>
 {
-    static bool takesBlock(PreampInstances<TriodeStage, 1> stage) noexcept { return TriodeStage::runsKernel<law, tableForm>(*stage[0]); }
+    static constexpr GridLaw law = Law;
+    static constexpr bool tableForm = TableForm;
+    static constexpr TriodeCurveMean mean = Mean;
+};
 
-    [[gnu::always_inline]] explicit PreampStep(PreampInstances<TriodeStage, 1> stage) noexcept : kernel(*stage[0]) {}
+namespace detail
+{
+template <typename Stage, TriodeCurveMean Mean>
+concept SteppedTriode = std::is_base_of_v<TriodeStage, Stage> && PreampTriodeKernel<Stage>::mean == Mean;
+} // namespace detail
 
-    [[gnu::always_inline]] double step(double x) noexcept { return kernel.template processSampleOf<law, tableForm>(x); }
+template <typename Stage>
+concept FirstOrderSteppedTriode = detail::SteppedTriode<Stage, TriodeCurveMean::firstOrder>;
+
+template <typename Stage>
+concept SecondOrderSteppedTriode = detail::SteppedTriode<Stage, TriodeCurveMean::secondOrder>;
+
+// One first-order stage: its scalar kernel, as process runs it.
+template <FirstOrderSteppedTriode Stage>
+struct PreampStep<Stage, 1> : PreampTriodeKernel<Stage>
+{
+    using Kind = PreampTriodeKernel<Stage>;
+
+    static bool takesBlock(PreampInstances<Stage, 1> stage) noexcept
+    {
+        return TriodeStage::runsKernel<Kind::law, Kind::tableForm, Kind::mean>(*stage[0]);
+    }
+
+    [[gnu::always_inline]] explicit PreampStep(PreampInstances<Stage, 1> stage) noexcept : kernel(*stage[0]) {}
+
+    [[gnu::always_inline]] double step(double x) noexcept { return kernel.template processSampleOf<Kind::law, Kind::tableForm>(x); }
     [[gnu::always_inline]] void finish() noexcept { kernel.finish(); }
 
     TriodeStage::Kernel kernel;
 };
 
-// A pair: the pair form's two-lane kernel.
-template <>
-struct PreampStep<TriodeStage, 2> : PreampTriodeStepKernel
+// A pair of first-order stages: the pair form's two-lane kernel.
+template <FirstOrderSteppedTriode Stage>
+struct PreampStep<Stage, 2> : PreampTriodeKernel<Stage>
 {
-    static bool takesBlock(PreampInstances<TriodeStage, 2> stages) noexcept
+    using Kind = PreampTriodeKernel<Stage>;
+
+    static bool takesBlock(PreampInstances<Stage, 2> stages) noexcept
     {
-        return TriodeStage::pairsWithKernel<law, tableForm>(*stages[0], *stages[1]);
+        return TriodeStage::pairsWithKernel<Kind::law, Kind::tableForm>(*stages[0], *stages[1]);
     }
 
-    [[gnu::always_inline]] explicit PreampStep(PreampInstances<TriodeStage, 2> stages) noexcept
+    [[gnu::always_inline]] explicit PreampStep(PreampInstances<Stage, 2> stages) noexcept
         : left(*stages[0]), right(*stages[1]), lanes(left, right)
     {
     }
 
-    [[gnu::always_inline]] DoubleLanes step(DoubleLanes x) noexcept { return lanes.template processSampleOf<law>(x); }
+    [[gnu::always_inline]] DoubleLanes step(DoubleLanes x) noexcept { return lanes.template processSampleOf<Kind::law>(x); }
 
     [[gnu::always_inline]] void finish() noexcept
     {
@@ -215,7 +249,55 @@ struct PreampStep<TriodeStage, 2> : PreampTriodeStepKernel
     }
 
     TriodeStage::Kernel left, right;
-    TriodeStage::PairKernel<tableForm> lanes;
+    TriodeStage::PairKernel<Kind::tableForm> lanes;
+};
+
+// One stage of the second-order mean: its scalar kernel, as process runs it.
+template <SecondOrderSteppedTriode Stage>
+struct PreampStep<Stage, 1> : PreampTriodeKernel<Stage>
+{
+    using Kind = PreampTriodeKernel<Stage>;
+
+    static bool takesBlock(PreampInstances<Stage, 1> stage) noexcept
+    {
+        return TriodeStage::runsKernel<Kind::law, Kind::tableForm, Kind::mean>(*stage[0]);
+    }
+
+    [[gnu::always_inline]] explicit PreampStep(PreampInstances<Stage, 1> stage) noexcept : kernel(*stage[0]) {}
+
+    [[gnu::always_inline]] double step(double x) noexcept { return kernel.template processSampleOf<Kind::law, Kind::tableForm>(x); }
+    [[gnu::always_inline]] void finish() noexcept { kernel.finish(); }
+
+    TriodeStage::SecondOrderKernel kernel;
+};
+
+// A pair of them: the pair form runs the two stages one after the other, each on its own scalar
+// kernel, so each lane is its stage's scalar step.
+template <SecondOrderSteppedTriode Stage>
+struct PreampStep<Stage, 2>
+{
+    using Single = PreampStep<Stage, 1>;
+
+    static bool takesBlock(PreampInstances<Stage, 2> stages) noexcept
+    {
+        return Single::takesBlock({ stages[0] }) && Single::takesBlock({ stages[1] });
+    }
+
+    [[gnu::always_inline]] explicit PreampStep(PreampInstances<Stage, 2> stages) noexcept : left({ stages[0] }), right({ stages[1] }) {}
+
+    [[gnu::always_inline]] DoubleLanes step(DoubleLanes x) noexcept
+    {
+        const double y0 = left.step(x.lane0());
+        return DoubleLanes::of(y0, right.step(x.lane1()));
+    }
+
+    [[gnu::always_inline]] void finish() noexcept
+    {
+        left.finish();
+        right.finish();
+    }
+
+    Single left, right;
 };
 
 // A transfer stage: its scalar kernel, which its process runs on.
@@ -345,6 +427,51 @@ struct PreampStep<VicanekFilter<double>, 2>
 
     Single left, right;
     PreampSectionLanes lanes;
+};
+
+// A three-point mean, of one channel or two: its registers over the step's lanes.
+template <int Channels>
+struct PreampStep<ThreePointMean, Channels>
+{
+    using Lanes = PreampLanes<Channels>;
+
+    static bool takesBlock(PreampInstances<ThreePointMean, Channels>) noexcept { return true; }
+
+    [[gnu::always_inline]] explicit PreampStep(PreampInstances<ThreePointMean, Channels> instances) noexcept
+        : means(instances), registers(registersOf(instances))
+    {
+    }
+
+    [[gnu::always_inline]] Lanes step(Lanes x) noexcept { return registers.step(x); }
+
+    [[gnu::always_inline]] void finish() noexcept
+    {
+        for (int c = 0; c < Channels; ++c)
+            means[c]->getRegisters() = { lane(registers.x1, c), lane(registers.x2, c) };
+    }
+
+    [[gnu::always_inline]] static ThreePointMean::Registers<Lanes> registersOf(PreampInstances<ThreePointMean, Channels> means) noexcept
+    {
+        if constexpr (Channels == 1)
+            return means[0]->getRegisters();
+        else
+        {
+            const ThreePointMean::Registers<double>& a = means[0]->getRegisters();
+            const ThreePointMean::Registers<double>& b = means[1]->getRegisters();
+            return { DoubleLanes::of(a.x1, b.x1), DoubleLanes::of(a.x2, b.x2) };
+        }
+    }
+
+    [[gnu::always_inline]] static double lane(Lanes x, int c) noexcept
+    {
+        if constexpr (Channels == 1)
+            return (void)c, x;
+        else
+            return c == 0 ? x.lane0() : x.lane1();
+    }
+
+    PreampInstances<ThreePointMean, Channels> means;
+    ThreePointMean::Registers<Lanes> registers;
 };
 
 // A plain gain, of one channel or two.

@@ -24,7 +24,7 @@ namespace Ostrum
 {
 
 // What an element of one channel's chain can share a two-lane kernel with: nothing, another
-// triode stage, another transfer stage, another network (or knob network) of its order, or
+// first-order triode stage of its kernel, another transfer stage, another network (or knob network) of its order, or
 // another equaliser section.
 struct PreampLaneKind
 {
@@ -36,16 +36,21 @@ struct PreampLaneKind
         network,
         section
     } kind = none;
+    // A network's order; for a triode stage, which kernel it takes (triodeLaneKey).
     int order = 0;
 
     constexpr bool operator==(const PreampLaneKind&) const = default;
 };
 
+// First-order triode stages share the pair kernel of their grid law and plate form; stages of the
+// second-order mean have no two-lane kernel.
+constexpr int triodeLaneKey(GridLaw law, bool tableForm) noexcept { return 2 * (int)law + (tableForm ? 1 : 0); }
+
 template <typename Element>
 constexpr PreampLaneKind preampLaneKind() noexcept
 {
-    if constexpr (std::is_same_v<Element, TriodeStage>)
-        return { PreampLaneKind::triode, 0 };
+    if constexpr (FirstOrderSteppedTriode<Element>)
+        return { PreampLaneKind::triode, triodeLaneKey(PreampTriodeKernel<Element>::law, PreampTriodeKernel<Element>::tableForm) };
     else if constexpr (std::is_same_v<Element, TransferStage>)
         return { PreampLaneKind::transfer, 0 };
     else if constexpr (std::is_same_v<Element, VicanekFilter<double>>)
@@ -101,18 +106,17 @@ struct PreampLaneSteps
 template <typename A, typename B, PreampLaneKind::Kind = preampLaneKind<A>().kind>
 struct PreampLaneGroup;
 
-template <>
-struct PreampLaneGroup<TriodeStage, TriodeStage, PreampLaneKind::triode> : PreampTriodeStepKernel
+template <typename A, typename B>
+struct PreampLaneGroup<A, B, PreampLaneKind::triode>
 {
-    [[gnu::always_inline]] explicit PreampLaneGroup(PreampLaneSteps<TriodeStage, TriodeStage> steps) noexcept
-        : lanes(steps.a.kernel, steps.b.kernel)
-    {
-    }
+    using Kind = PreampTriodeKernel<A>;
 
-    [[gnu::always_inline]] DoubleLanes step(DoubleLanes x) noexcept { return lanes.template processSampleOf<law>(x); }
+    [[gnu::always_inline]] explicit PreampLaneGroup(PreampLaneSteps<A, B> steps) noexcept : lanes(steps.a.kernel, steps.b.kernel) {}
+
+    [[gnu::always_inline]] DoubleLanes step(DoubleLanes x) noexcept { return lanes.template processSampleOf<Kind::law>(x); }
     [[gnu::always_inline]] void finish() noexcept { lanes.finish(); }
 
-    TriodeStage::PairKernel<tableForm> lanes;
+    TriodeStage::PairKernel<Kind::tableForm> lanes;
 };
 
 template <>

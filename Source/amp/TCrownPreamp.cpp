@@ -12,11 +12,11 @@ TCrownPreamp::TCrownPreamp(float rate)
     , input(rate)
     , t1(PreampStages::tCrownT1, rate)
     , gain(rate)
-    , t2(PreampStages::tCrownT2, rate, TriodeCurveMean::secondOrder)
+    , t2(PreampStages::tCrownT2, rate)
     , coupling3(rate)
     , s1(PreampStages::tCrownS1, rate)
     , coupling4(rate)
-    , t3(PreampStages::tCrownT3, rate, TriodeCurveMean::secondOrder)
+    , t3(PreampStages::tCrownT3, rate)
 {
 }
 

@@ -6,6 +6,7 @@
 #include "Source/amp/PreampChainModel.h"
 #include "Source/amp/PreampNetworks.h"
 #include "Source/amp/TransferStage.h"
+#include "Source/amp/TriodeKernelStage.h"
 #include "Source/amp/TriodeStage.h"
 
 namespace Ostrum
@@ -33,11 +34,11 @@ private:
     TCrownFilter1 input;
     TriodeStage t1;
     PreampControl<TCrownFilter2> gain;
-    TriodeStage t2;
+    TriodeKernelStage<GridLaw::quadratic, false, TriodeCurveMean::secondOrder> t2;
     TCrownFilter3 coupling3;
     TransferStage s1;
     TCrownFilter4 coupling4;
-    TriodeStage t3;
+    TriodeKernelStage<GridLaw::quadratic, true, TriodeCurveMean::secondOrder> t3;
 };
 
 } // namespace Ostrum

@@ -15,27 +15,41 @@ namespace Ostrum
 class ThreePointMean
 {
 public:
+    // The last two inputs and the mean's sample, over a lane type T: a double, or the two means of
+    // a stereo pair at once (DoubleLanes), which take the same operations in the same order, so
+    // each lane gives its own mean's bits. The block form runs on it, and so does a chain's
+    // pipelined loop.
+    template <typename T>
+    struct Registers
+    {
+        T x1, x2;
+
+        [[gnu::always_inline]] T step(T x) noexcept
+        {
+            const T y = 0.25 * (x + 2.0 * x1 + x2);
+            x2 = x1;
+            x1 = x;
+            return y;
+        }
+    };
+
     void setSampleRate(float) noexcept {}
 
-    void reset() noexcept { x1 = x2 = 0.0; }
+    void reset() noexcept { registers = {}; }
 
     // in and out may be the same buffer.
     void process(const double* in, double* out, int n) noexcept
     {
-        double a = x1, b = x2;
+        Registers<double> local = registers;
         for (int i = 0; i < n; ++i)
-        {
-            const double x = in[i];
-            out[i] = 0.25 * (x + 2.0 * a + b);
-            b = a;
-            a = x;
-        }
-        x1 = a;
-        x2 = b;
+            out[i] = local.step(in[i]);
+        registers = local;
     }
 
+    Registers<double>& getRegisters() noexcept { return registers; }
+
 private:
-    double x1 = 0.0, x2 = 0.0;
+    Registers<double> registers{ 0.0, 0.0 };
 };
 
 } // namespace Ostrum

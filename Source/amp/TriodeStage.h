@@ -308,13 +308,14 @@ public:
         return &a != &b && a.takesKernelOf(b) && runsKernel<Law, TableForm>(a);
     }
 
-    // True where process runs the stage as Kernel with this grid law and plate form, so that a
-    // caller stepping the stage sample by sample among other work may run that kernel in its
-    // place.
-    template <GridLaw Law, bool TableForm>
+    // True where process runs the stage with this grid law, plate form and mean (as Kernel for the
+    // first-order mean, as SecondOrderKernel for the second), so that a caller stepping the stage
+    // sample by sample among other work may run that kernel in its place.
+    template <GridLaw Law, bool TableForm, TriodeCurveMean Mean = TriodeCurveMean::firstOrder>
     static bool runsKernel(const TriodeStage& stage) noexcept
     {
-        return stage.secondOrder == nullptr && stage.constants.gridLaw == Law && (stage.constants.plateVoltage != nullptr) == TableForm;
+        return (stage.secondOrder != nullptr) == (Mean == TriodeCurveMean::secondOrder) && stage.constants.gridLaw == Law
+               && (stage.constants.plateVoltage != nullptr) == TableForm;
     }
 
     const TriodeStageRecord& getRecord() const noexcept { return record; }

@@ -6,6 +6,7 @@
 #include "Source/amp/PreampChainModel.h"
 #include "Source/amp/PreampNetworks.h"
 #include "Source/amp/TransferStage.h"
+#include "Source/amp/TriodeKernelStage.h"
 #include "Source/amp/TriodeStage.h"
 
 namespace Ostrum
@@ -35,16 +36,16 @@ private:
     }
 
     VantorFilter1 input;
-    TriodeStage t1;
+    TriodeKernelStage<GridLaw::polynomial, false> t1;
     PreampControl<VantorFilter2> gain;
-    TriodeStage t2;
+    TriodeKernelStage<GridLaw::polynomial, false, TriodeCurveMean::secondOrder> t2;
     VantorFilter3 coupling3;
-    TriodeStage t3;
+    TriodeKernelStage<GridLaw::polynomial, false, TriodeCurveMean::secondOrder> t3;
     VantorFilter4 coupling4;
-    TriodeStage t4;
+    TriodeKernelStage<GridLaw::polynomial, true, TriodeCurveMean::secondOrder> t4;
     TransferStage s1;
     VantorFilter5 outputNetwork;
-    TriodeStage t5;
+    TriodeKernelStage<GridLaw::polynomial, false> t5;
 };
 
 } // namespace Ostrum

@@ -7,6 +7,7 @@
 #include "Source/amp/PreampNetworks.h"
 #include "Source/amp/ThreePointMean.h"
 #include "Source/amp/TransferStage.h"
+#include "Source/amp/TriodeKernelStage.h"
 #include "Source/amp/TriodeStage.h"
 
 namespace Ostrum
@@ -39,9 +40,9 @@ private:
     Vh4Filter1 input;
     TriodeStage t1;
     PreampControl<Vh4Filter2> gain;
-    TriodeStage t2;
+    TriodeKernelStage<GridLaw::quadratic, false, TriodeCurveMean::secondOrder> t2;
     Vh4Filter3 coupling3;
-    TriodeStage t3;
+    TriodeKernelStage<GridLaw::quadratic, true, TriodeCurveMean::secondOrder> t3;
     ThreePointMean s1Input;
     TransferStage s1;
     VicanekFilter<double> air;

@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace Ostrum;
@@ -63,10 +64,12 @@ struct ModelCase
 };
 
 // Models whose chains go through the pipeline at rest (with equaliser sections and plain gains
-// among their elements, too), and two whose stages of other kernels (a table-form triode; the
-// polynomial grid law) keep their pairs element by element.
+// among their elements, too), and those whose stages of other kernels (a table-form triode; the
+// second-order mean; the polynomial grid law) or three-point mean go through it with the kernels
+// their types name.
 const ModelCase models[] = {
-    { 0, "Bassman" }, { 3, "Evh5153" }, { 5, "Uber" }, { 6, "Pv5150" }, { 1, "Wizard" }, { 9, "Svt" }, { 4, "Ac30" }, { 10, "Vantor" },
+    { 0, "Bassman" }, { 3, "Evh5153" }, { 5, "Uber" },   { 6, "Pv5150" }, { 1, "Wizard" },
+    { 9, "Svt" },     { 4, "Ac30" },    { 7, "TCrown" }, { 8, "Vh4" },    { 10, "Vantor" },
 };
 
 std::unique_ptr<RigvalePreampModel> makeModel(int index)
@@ -129,60 +132,88 @@ TEST(PreampChainPair, PairedModelsGiveWhatEachGivesAlone)
             }
 }
 
-using PreampChainKit::HighGainChain;
+// Runs two chains of the kind as a pair (through the pipeline where it takes the block, else as
+// the models run pairs) and two twins each alone element by element, the right side's knob turned
+// for a stretch, and compares outputs and the state left behind. Returns the blocks the pipeline
+// took and those during which a knob glided.
+template <typename Chain>
+std::pair<int, int> expectPipelinedPairMatchesEachChainAlone(int block)
+{
+    auto paired = std::make_unique<Chain[]>(2);
+    auto alone = std::make_unique<Chain[]>(2);
+    const std::vector<double> in[2] = { PairTestKit::makeSignal(Signal::guitar, length, 0.5, 5),
+                                        PairTestKit::makeSignal(Signal::burst, length, 10.0, 6) };
+    std::vector<double> pairedOut[2] = { std::vector<double>(length), std::vector<double>(length) };
+    std::vector<double> aloneOut[2] = { std::vector<double>(length), std::vector<double>(length) };
+    int taken = 0, gliding = 0;
+    for (int at = 0; at < length; at += block)
+    {
+        const int n = std::min(block, length - at);
+        if (at >= glideAt && at < glideAt + block)
+        {
+            paired[1].turnKnobs(0.9f);
+            alone[1].turnKnobs(0.9f);
+        }
+        const bool takes = preampChainPipelineTakes(paired[0].elements(), paired[1].elements(), n);
+        taken += takes ? 1 : 0;
+        // While a glide runs, the pipeline must decline: a redesign splits the smoother's block.
+        if (paired[1].gliding())
+        {
+            ++gliding;
+            EXPECT_FALSE(takes);
+        }
+        double* y[2] = { pairedOut[0].data() + at, pairedOut[1].data() + at };
+        if (takes)
+            runPreampChainPipeline(in[0].data() + at, y[0], in[1].data() + at, y[1], n, paired[0].elements(), paired[1].elements());
+        else
+            runPreampChainPair(in[0].data() + at, y[0], in[1].data() + at, y[1], n, paired[0].elements(), paired[1].elements());
+        for (int c = 0; c < 2; ++c)
+            PreampChainKit::runElements(alone[c], in[c].data() + at, aloneOut[c].data() + at, n);
+    }
+    // The state each chain was left in: a block more through each alone.
+    for (int c = 0; c < 2; ++c)
+        for (std::vector<double>* out : { &pairedOut[c], &aloneOut[c] })
+        {
+            std::vector<double> more(512);
+            PreampChainKit::runElements(out == &pairedOut[c] ? paired[c] : alone[c], in[c].data(), more.data(), 512);
+            out->insert(out->end(), more.begin(), more.end());
+        }
+    for (int c = 0; c < 2; ++c)
+    {
+        SCOPED_TRACE("channel " + std::to_string(c));
+        EXPECT_EQ(PairTestKit::firstDifference(pairedOut[c], aloneOut[c]), -1);
+    }
+    return { taken, gliding };
+}
+
+struct ChainCase
+{
+    const char* name;
+    std::pair<int, int> (*run)(int);
+    bool knob; // whether the chain has a knob that glides
+};
+
+// The stages of every kernel the models take, among the other elements' steps.
+const ChainCase chainCases[] = {
+    { "high gain", expectPipelinedPairMatchesEachChainAlone<PreampChainKit::HighGainChain>, true },
+    { "table-form triode", expectPipelinedPairMatchesEachChainAlone<PreampChainKit::TableFormChain>, true },
+    { "second-order means", expectPipelinedPairMatchesEachChainAlone<PreampChainKit::SecondOrderChain>, true },
+    { "polynomial law", expectPipelinedPairMatchesEachChainAlone<PreampChainKit::PolynomialChain>, true },
+    { "polynomial output", expectPipelinedPairMatchesEachChainAlone<PreampChainKit::PolynomialOutputChain>, false },
+    { "three-point mean", expectPipelinedPairMatchesEachChainAlone<PreampChainKit::ThreePointChain>, false },
+};
 
 TEST(PreampChainPair, PipelineTakesBlocksAtRestAndMatchesEachChainAlone)
 {
-    for (int block : { 1, 5, 9, 10, 11, 63, 64, 65, 200, 512 })
-    {
-        SCOPED_TRACE("block " + std::to_string(block));
-        auto paired = std::make_unique<HighGainChain[]>(2);
-        auto alone = std::make_unique<HighGainChain[]>(2);
-        const std::vector<double> in[2] = { PairTestKit::makeSignal(Signal::guitar, length, 0.5, 5),
-                                            PairTestKit::makeSignal(Signal::burst, length, 10.0, 6) };
-        std::vector<double> pairedOut[2] = { std::vector<double>(length), std::vector<double>(length) };
-        std::vector<double> aloneOut[2] = { std::vector<double>(length), std::vector<double>(length) };
-        int taken = 0, declined = 0;
-        for (int at = 0; at < length; at += block)
+    for (const ChainCase& chain : chainCases)
+        for (int block : { 1, 5, 9, 10, 11, 63, 64, 65, 200, 512 })
         {
-            const int n = std::min(block, length - at);
-            if (at >= glideAt && at < glideAt + block)
-            {
-                paired[1].turnKnobs(0.9f);
-                alone[1].turnKnobs(0.9f);
-            }
-            const bool takes = preampChainPipelineTakes(paired[0].elements(), paired[1].elements(), n);
-            (takes ? taken : declined) += 1;
-            // While a glide runs, the pipeline must decline: a redesign splits the smoother's block.
-            if (paired[1].gliding())
-            {
-                EXPECT_FALSE(takes);
-            }
-            double* y[2] = { pairedOut[0].data() + at, pairedOut[1].data() + at };
-            if (takes)
-                runPreampChainPipeline(in[0].data() + at, y[0], in[1].data() + at, y[1], n, paired[0].elements(), paired[1].elements());
-            else
-                runPreampChainPair(in[0].data() + at, y[0], in[1].data() + at, y[1], n, paired[0].elements(), paired[1].elements());
-            for (int c = 0; c < 2; ++c)
-                PreampChainKit::runElements(alone[c], in[c].data() + at, aloneOut[c].data() + at, n);
+            SCOPED_TRACE(std::string(chain.name) + ", block " + std::to_string(block));
+            const auto [taken, gliding] = chain.run(block);
+            // Every block but those of the glide goes through the pipeline.
+            EXPECT_EQ(taken + gliding, (length + block - 1) / block);
+            EXPECT_EQ(gliding > 0, chain.knob);
         }
-        EXPECT_GT(taken, 0);
-        EXPECT_GT(declined, 0);
-        // The state each chain was left in: a block more through each alone.
-        for (HighGainChain* chain : { &paired[0], &paired[1], &alone[0], &alone[1] })
-        {
-            const int c = chain == &paired[0] || chain == &alone[0] ? 0 : 1;
-            std::vector<double>& out = chain == &paired[c] ? pairedOut[c] : aloneOut[c];
-            std::vector<double> more(512);
-            PreampChainKit::runElements(*chain, in[c].data(), more.data(), 512);
-            out.insert(out.end(), more.begin(), more.end());
-        }
-        for (int c = 0; c < 2; ++c)
-        {
-            SCOPED_TRACE("channel " + std::to_string(c));
-            EXPECT_EQ(PairTestKit::firstDifference(pairedOut[c], aloneOut[c]), -1);
-        }
-    }
 }
 
 TEST(PreampChainPair, PipelineDeclinesStagesOfOtherKernels)

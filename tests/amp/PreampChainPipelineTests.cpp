@@ -2,7 +2,8 @@
 // give, to the last bit, what running its elements one after another gives, and leave the same
 // state (a further block, run element by element after the run, shows it): for blocks shorter
 // than the chain and longer than the loop's local piece, at guitar level and driven hard, with a
-// knob gliding for a stretch, during which the pipeline declines.
+// knob gliding for a stretch, during which the pipeline declines; for the stages of every kernel the
+// models take, named in their types, and a plain stage of another kernel, which it declines.
 // Run so, as the models run their chains at rest, it allocates nothing.
 
 #include "Source/amp/PreampChainPipeline.h"
@@ -94,7 +95,12 @@ const ChainCase chainCases[] = {
     { "default", expectPipelinedChainMatchesElements<PreampChainKit::DefaultStageChain>, true },
     { "short", expectPipelinedChainMatchesElements<PreampChainKit::ShortChain>, true },
     { "sections and gains", expectPipelinedChainMatchesElements<PreampChainKit::SectionsAndGainsChain>, true },
-    { "table-form triode", expectPipelinedChainMatchesElements<PreampChainKit::TableFormChain>, false },
+    { "table-form triode", expectPipelinedChainMatchesElements<PreampChainKit::TableFormChain>, true },
+    { "plain table-form triode", expectPipelinedChainMatchesElements<PreampChainKit::PlainTableFormChain>, false },
+    { "second-order means", expectPipelinedChainMatchesElements<PreampChainKit::SecondOrderChain>, true },
+    { "polynomial law", expectPipelinedChainMatchesElements<PreampChainKit::PolynomialChain>, true },
+    { "polynomial output", expectPipelinedChainMatchesElements<PreampChainKit::PolynomialOutputChain>, true },
+    { "three-point mean", expectPipelinedChainMatchesElements<PreampChainKit::ThreePointChain>, true },
 };
 
 TEST(PreampChainPipeline, OneChannelGivesWhatItsElementsGiveOneAfterAnother)
@@ -150,6 +156,12 @@ TEST(PreampChainPipeline, RunsAtRestAllocatingNothing)
     EXPECT_EQ(runAtRestCountingAllocations<PreampChainKit::DefaultStageChain>(allocations), 4);
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(runAtRestCountingAllocations<PreampChainKit::SectionsAndGainsChain>(allocations), 4);
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(runAtRestCountingAllocations<PreampChainKit::SecondOrderChain>(allocations), 4);
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(runAtRestCountingAllocations<PreampChainKit::PolynomialChain>(allocations), 4);
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(runAtRestCountingAllocations<PreampChainKit::ThreePointChain>(allocations), 4);
     EXPECT_EQ(allocations, 0);
     // And every model's chains, one channel and pairs.
     std::vector<double> x = PairTestKit::makeSignal(Signal::guitar, 512, 0.5, 5);
