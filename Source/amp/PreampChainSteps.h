@@ -192,20 +192,17 @@ struct PreampTriodeKernel<TriodeKernelStage<Law, TableForm, Mean>>
     static constexpr TriodeCurveMean mean = Mean;
 };
 
-namespace detail
-{
-template <typename Stage, TriodeCurveMean Mean>
-concept SteppedTriode = std::is_base_of_v<TriodeStage, Stage> && PreampTriodeKernel<Stage>::mean == Mean;
-} // namespace detail
+template <typename Stage>
+concept SteppedTriode = std::is_base_of_v<TriodeStage, Stage>;
 
 template <typename Stage>
-concept FirstOrderSteppedTriode = detail::SteppedTriode<Stage, TriodeCurveMean::firstOrder>;
+concept FirstOrderSteppedTriode = SteppedTriode<Stage> && PreampTriodeKernel<Stage>::mean == TriodeCurveMean::firstOrder;
 
 template <typename Stage>
-concept SecondOrderSteppedTriode = detail::SteppedTriode<Stage, TriodeCurveMean::secondOrder>;
+concept SecondOrderSteppedTriode = SteppedTriode<Stage> && PreampTriodeKernel<Stage>::mean == TriodeCurveMean::secondOrder;
 
-// One first-order stage: its scalar kernel, as process runs it.
-template <FirstOrderSteppedTriode Stage>
+// One stage: its scalar kernel of the first-order or the second-order mean, as process runs it.
+template <SteppedTriode Stage>
 struct PreampStep<Stage, 1> : PreampTriodeKernel<Stage>
 {
     using Kind = PreampTriodeKernel<Stage>;
@@ -220,7 +217,7 @@ struct PreampStep<Stage, 1> : PreampTriodeKernel<Stage>
     [[gnu::always_inline]] double step(double x) noexcept { return kernel.template processSampleOf<Kind::law, Kind::tableForm>(x); }
     [[gnu::always_inline]] void finish() noexcept { kernel.finish(); }
 
-    TriodeStage::Kernel kernel;
+    std::conditional_t<Kind::mean == TriodeCurveMean::secondOrder, TriodeStage::SecondOrderKernel, TriodeStage::Kernel> kernel;
 };
 
 // A pair of first-order stages: the pair form's two-lane kernel.
@@ -252,26 +249,7 @@ struct PreampStep<Stage, 2> : PreampTriodeKernel<Stage>
     TriodeStage::PairKernel<Kind::tableForm> lanes;
 };
 
-// One stage of the second-order mean: its scalar kernel, as process runs it.
-template <SecondOrderSteppedTriode Stage>
-struct PreampStep<Stage, 1> : PreampTriodeKernel<Stage>
-{
-    using Kind = PreampTriodeKernel<Stage>;
-
-    static bool takesBlock(PreampInstances<Stage, 1> stage) noexcept
-    {
-        return TriodeStage::runsKernel<Kind::law, Kind::tableForm, Kind::mean>(*stage[0]);
-    }
-
-    [[gnu::always_inline]] explicit PreampStep(PreampInstances<Stage, 1> stage) noexcept : kernel(*stage[0]) {}
-
-    [[gnu::always_inline]] double step(double x) noexcept { return kernel.template processSampleOf<Kind::law, Kind::tableForm>(x); }
-    [[gnu::always_inline]] void finish() noexcept { kernel.finish(); }
-
-    TriodeStage::SecondOrderKernel kernel;
-};
-
-// A pair of them: the pair form runs the two stages one after the other, each on its own scalar
+// A pair of stages of the second-order mean: the pair form runs the two stages one after the other, each on its own scalar
 // kernel, so each lane is its stage's scalar step.
 template <SecondOrderSteppedTriode Stage>
 struct PreampStep<Stage, 2>

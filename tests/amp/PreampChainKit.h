@@ -74,33 +74,27 @@ struct ShortChain
     bool gliding() const { return gain.isActive(); }
 };
 
-// Model 4's stage chain, whose second triode takes its plate voltage from a table and says so in
-// its type, so that its step runs that kernel.
-struct TableFormChain
+// Model 4's stage chain, whose second triode takes its plate voltage from a table, with that stage
+// of the type Stage.
+template <typename Stage>
+struct Ac30StageChain
 {
     Ac30Filter1 input{ rate };
     TriodeStage t1{ PreampStages::ac30T1, rate };
     PreampControl<Ac30Filter2> gain{ rate };
-    TriodeKernelStage<GridLaw::quadratic, true> t2{ PreampStages::ac30T2, rate };
+    Stage t2{ PreampStages::ac30T2, rate };
 
     auto elements() { return std::tie(input, t1, gain, t2); }
     void turnKnobs(float value) { gain.setParameter(0, value); }
     bool gliding() const { return gain.isActive(); }
 };
 
-// The same chain with that triode a plain stage, whose step is the usual kernel's: a stage of
-// another kernel than its type says, so the chain never runs through the pipeline.
-struct PlainTableFormChain
-{
-    Ac30Filter1 input{ rate };
-    TriodeStage t1{ PreampStages::ac30T1, rate };
-    PreampControl<Ac30Filter2> gain{ rate };
-    TriodeStage t2{ PreampStages::ac30T2, rate };
+// As the model names it: a stage that says its kernel in its type, so that its step runs it.
+using TableFormChain = Ac30StageChain<TriodeKernelStage<GridLaw::quadratic, true>>;
 
-    auto elements() { return std::tie(input, t1, gain, t2); }
-    void turnKnobs(float value) { gain.setParameter(0, value); }
-    bool gliding() const { return gain.isActive(); }
-};
+// A plain stage, whose step is the usual kernel's: a stage of another kernel than its type says,
+// so the chain never runs through the pipeline.
+using PlainTableFormChain = Ac30StageChain<TriodeStage>;
 
 // Model 7's stage chain: stages of the second-order mean on the load line and in the table form
 // among equaliser sections, networks, a first-order stage and a transfer stage.
