@@ -9,7 +9,8 @@
 // and the plain gains. For each:
 //   - takesBlock (instances) says whether the element's block form (process, or processPair for
 //     two) would run that recurrence over the whole of the coming block; where it would not (a
-//     knob gliding, a stage of another kernel than its type states), the chain runs element by element instead;
+//     knob gliding, a stage of another kernel than its type states), the chain runs element by
+//     element instead;
 //   - the constructor takes the instances' state into locals, step (x) runs one sample, and
 //     finish () hands the state back, as the block form's kernel does.
 // Each step is the block form's own per-sample kernel (the scalar kernel for one channel, the pair
@@ -249,8 +250,8 @@ struct PreampStep<Stage, 2> : PreampTriodeKernel<Stage>
     TriodeStage::PairKernel<Kind::tableForm> lanes;
 };
 
-// A pair of stages of the second-order mean: the pair form runs the two stages one after the other, each on its own scalar
-// kernel, so each lane is its stage's scalar step.
+// A pair of stages of the second-order mean: the pair form runs the two stages one after the
+// other, each on its own scalar kernel, so each lane is its stage's scalar step.
 template <SecondOrderSteppedTriode Stage>
 struct PreampStep<Stage, 2>
 {

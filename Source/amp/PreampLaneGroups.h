@@ -24,8 +24,8 @@ namespace Ostrum
 {
 
 // What an element of one channel's chain can share a two-lane kernel with: nothing, another
-// first-order triode stage of its kernel, another transfer stage, another network (or knob network) of its order, or
-// another equaliser section.
+// first-order triode stage of its kernel, another transfer stage, another network (or knob
+// network) of its order, or another equaliser section.
 struct PreampLaneKind
 {
     enum Kind
