@@ -23,6 +23,12 @@
 // (PreampLaneGroups.h), which do one element's work for two; so the chain ran some 30 % faster
 // than element by element (OneChannelChainPipeline against OneChannelChainElements in
 // PreampBench.cpp, minima of alternating runs on a loaded machine).
+//
+// The models whose stages take the other kernels (the plate-voltage table, the second-order mean,
+// the polynomial grid law; TriodeKernelStage.h) ran alone some 17 to 30 % faster through the loop
+// than element by element (PreampModel in PreampBench.cpp), their channels some 9 to 16 %. As
+// pairs they gained less, up to some 10 %: two stages of the second-order mean step as two scalar
+// kernels, bound by their work rather than by their recurrences.
 
 #include "Source/amp/PreampChainSteps.h"
 #include "Source/amp/PreampLaneGroups.h"
