@@ -10,6 +10,10 @@ Ac30Preamp::Ac30Preamp(float rate)
 {
 }
 
+// Out of line, as the constructor is: were either inline, every file that makes the model would
+// compile all of its chains' loops again.
+Ac30Preamp::~Ac30Preamp() = default;
+
 void Ac30Preamp::setParameter(int index, float value)
 {
     if (index == 0)

@@ -16,6 +16,7 @@ class Ac30Preamp : public PreampChainModel<Ac30Preamp>
 {
 public:
     explicit Ac30Preamp(float rate);
+    ~Ac30Preamp() override;
 
     void setParameter(int index, float value) override;
 

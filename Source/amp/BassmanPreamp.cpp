@@ -10,6 +10,10 @@ BassmanPreamp::BassmanPreamp(float rate)
 {
 }
 
+// Out of line, as the constructor is: were either inline, every file that makes the model would
+// compile all of its chains' loops again.
+BassmanPreamp::~BassmanPreamp() = default;
+
 void BassmanPreamp::setParameter(int index, float value)
 {
     if (index == 0)

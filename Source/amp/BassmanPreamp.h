@@ -15,6 +15,7 @@ class BassmanPreamp : public PreampChainModel<BassmanPreamp>
 {
 public:
     explicit BassmanPreamp(float rate);
+    ~BassmanPreamp() override;
 
     void setParameter(int index, float value) override;
 

@@ -20,6 +20,10 @@ Evh5153Preamp::Evh5153Preamp(float rate)
 {
 }
 
+// Out of line, as the constructor is: were either inline, every file that makes the model would
+// compile all of its chains' loops again.
+Evh5153Preamp::~Evh5153Preamp() = default;
+
 void Evh5153Preamp::setParameter(int index, float value)
 {
     if (index == 0)

@@ -15,6 +15,7 @@ class Evh5153Preamp : public PreampChainModel<Evh5153Preamp>
 {
 public:
     explicit Evh5153Preamp(float rate);
+    ~Evh5153Preamp() override;
 
     void setParameter(int index, float value) override;
 

@@ -22,6 +22,10 @@ Pv5150Preamp::Pv5150Preamp(float rate)
 {
 }
 
+// Out of line, as the constructor is: were either inline, every file that makes the model would
+// compile all of its chains' loops again.
+Pv5150Preamp::~Pv5150Preamp() = default;
+
 void Pv5150Preamp::setParameter(int index, float value)
 {
     if (index == 0)

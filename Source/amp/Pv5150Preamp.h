@@ -14,6 +14,7 @@ class Pv5150Preamp : public PreampChainModel<Pv5150Preamp>
 {
 public:
     explicit Pv5150Preamp(float rate);
+    ~Pv5150Preamp() override;
 
     void setParameter(int index, float value) override;
 

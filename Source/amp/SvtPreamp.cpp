@@ -22,6 +22,10 @@ SvtPreamp::SvtPreamp(float rate)
 {
 }
 
+// Out of line, as the constructor is: were either inline, every file that makes the model would
+// compile all of its chains' loops again.
+SvtPreamp::~SvtPreamp() = default;
+
 void SvtPreamp::setParameter(int index, float value)
 {
     if (index == 0)

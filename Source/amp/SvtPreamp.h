@@ -15,6 +15,7 @@ class SvtPreamp : public PreampChainModel<SvtPreamp>
 {
 public:
     explicit SvtPreamp(float rate);
+    ~SvtPreamp() override;
 
     // 0: gain; 1: the mid control of the output stage.
     void setParameter(int index, float value) override;

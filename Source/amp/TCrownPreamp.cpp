@@ -20,6 +20,10 @@ TCrownPreamp::TCrownPreamp(float rate)
 {
 }
 
+// Out of line, as the constructor is: were either inline, every file that makes the model would
+// compile all of its chains' loops again.
+TCrownPreamp::~TCrownPreamp() = default;
+
 void TCrownPreamp::setParameter(int index, float value)
 {
     if (index == 0)

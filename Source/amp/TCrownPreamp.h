@@ -16,6 +16,7 @@ class TCrownPreamp : public PreampChainModel<TCrownPreamp>
 {
 public:
     explicit TCrownPreamp(float rate);
+    ~TCrownPreamp() override;
 
     void setParameter(int index, float value) override;
 

@@ -19,6 +19,10 @@ UberPreamp::UberPreamp(float rate)
 {
 }
 
+// Out of line, as the constructor is: were either inline, every file that makes the model would
+// compile all of its chains' loops again.
+UberPreamp::~UberPreamp() = default;
+
 void UberPreamp::setParameter(int index, float value)
 {
     if (index == 0)

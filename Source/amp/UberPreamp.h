@@ -14,6 +14,7 @@ class UberPreamp : public PreampChainModel<UberPreamp>
 {
 public:
     explicit UberPreamp(float rate);
+    ~UberPreamp() override;
 
     void setParameter(int index, float value) override;
 

@@ -21,6 +21,10 @@ VantorPreamp::VantorPreamp(float rate)
 {
 }
 
+// Out of line, as the constructor is: were either inline, every file that makes the model would
+// compile all of its chains' loops again.
+VantorPreamp::~VantorPreamp() = default;
+
 void VantorPreamp::setParameter(int index, float value)
 {
     if (index == 0)

@@ -16,6 +16,7 @@ class VantorPreamp : public PreampChainModel<VantorPreamp>
 {
 public:
     explicit VantorPreamp(float rate);
+    ~VantorPreamp() override;
 
     void setParameter(int index, float value) override;
 

@@ -19,6 +19,10 @@ Vh4Preamp::Vh4Preamp(float rate)
 {
 }
 
+// Out of line, as the constructor is: were either inline, every file that makes the model would
+// compile all of its chains' loops again.
+Vh4Preamp::~Vh4Preamp() = default;
+
 void Vh4Preamp::setParameter(int index, float value)
 {
     if (index == 0)

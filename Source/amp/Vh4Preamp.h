@@ -17,6 +17,7 @@ class Vh4Preamp : public PreampChainModel<Vh4Preamp>
 {
 public:
     explicit Vh4Preamp(float rate);
+    ~Vh4Preamp() override;
 
     void setParameter(int index, float value) override;
 

@@ -25,6 +25,10 @@ WizardPreamp::WizardPreamp(int channel, float rate)
 {
 }
 
+// Out of line, as the constructor is: were either inline, every file that makes the model would
+// compile all of its chains' loops again.
+WizardPreamp::~WizardPreamp() = default;
+
 void WizardPreamp::setParameter(int index, float value)
 {
     if (index != 0)

@@ -19,6 +19,7 @@ class WizardPreamp : public PreampChainModel<WizardPreamp>
 public:
     // Channel 1 selects the short path; any other value the full path.
     WizardPreamp(int channel, float rate);
+    ~WizardPreamp() override;
 
     void setParameter(int index, float value) override;
 
