@@ -6,6 +6,7 @@
 #include "framework/dsp/PotLaws.h"
 
 #include <memory>
+#include <utility>
 
 namespace Ostrum
 {
@@ -108,17 +109,8 @@ public:
 private:
     static Kernel kernelOf(Smoother* const (&smoothers)[L]) noexcept
     {
-        TDFII<double>* states[L];
-        const double* denominators[L];
-        const double* numerators[L];
-        for (int l = 0; l < L; ++l)
-        {
-            DefaultPowerFilter& filter = smoothers[l]->getFilter();
-            states[l] = &filter.getState();
-            denominators[l] = filter.digitalDenominator;
-            numerators[l] = filter.digitalNumerator;
-        }
-        return Kernel(states, denominators, numerators);
+        return [&]<std::size_t... l>(std::index_sequence<l...>) { return laneKernelOf(smoothers[l]->getFilter()...); }
+        (std::make_index_sequence<L>{});
     }
 
     Kernel kernel;

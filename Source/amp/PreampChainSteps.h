@@ -35,6 +35,7 @@
 
 #include <array>
 #include <concepts>
+#include <tuple>
 #include <type_traits>
 
 namespace Ostrum
@@ -122,16 +123,7 @@ struct PreampStep<Filter, Channels>
 
     [[gnu::always_inline]] static Kernel kernelOf(PreampInstances<Filter, Channels> filters) noexcept
     {
-        TDFII<double>* states[Channels];
-        const double* a[Channels];
-        const double* b[Channels];
-        for (int c = 0; c < Channels; ++c)
-        {
-            states[c] = &filters[c]->getState();
-            a[c] = filters[c]->digitalDenominator;
-            b[c] = filters[c]->digitalNumerator;
-        }
-        return Kernel(states, a, b);
+        return std::apply([](auto*... each) { return laneKernelOf(*each...); }, filters);
     }
 
     PreampInstances<Filter, Channels> filters;

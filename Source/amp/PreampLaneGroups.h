@@ -4,10 +4,11 @@
 // (PreampChainPipeline.h). In an iteration of that loop every element works on a sample of its
 // own and no step waits on another's, so two triode stages, two transfer stages or two networks
 // of one order at different places of the chain are two independent lanes, and the pair kernels
-// that run the left and the right channel's stages run them as well (as do two equaliser sections'
-// registers as lanes): they take any two stages of their kind, each lane with its own constants and state. One such sample costs about what one
-// stage's sample costs, and the one channel's loop, which is bound by the work of its elements
-// rather than by their recurrences, does that work once for two elements.
+// that run the left and the right channel's stages run them as well (as do two equaliser
+// sections' registers as lanes): they take any two stages of their kind, each lane with its own
+// constants and state. One such sample costs about what one stage's sample costs, and the one
+// channel's loop, which is bound by the work of its elements rather than by their recurrences,
+// does that work once for two elements.
 //
 // Each lane takes its element's scalar formulas in the same order (TriodePairKernel.h,
 // TransferPairKernel.h, FilterStates.h), so it gives that element's bits. A group runs over the
@@ -177,10 +178,7 @@ struct PreampLaneGroup<A, B, PreampLaneKind::network>
     {
         a.finish();
         b.finish();
-        TDFII<double>* const states[2] = { &a.filters[0]->getState(), &b.filters[0]->getState() };
-        const double* const denominators[2] = { a.filters[0]->digitalDenominator, b.filters[0]->digitalDenominator };
-        const double* const numerators[2] = { a.filters[0]->digitalNumerator, b.filters[0]->digitalNumerator };
-        return Kernel(states, denominators, numerators);
+        return laneKernelOf(*a.filters[0], *b.filters[0]);
     }
 
     std::remove_reference_t<decltype(std::declval<PreampStep<A, 1>&>().networkStep())>& a;

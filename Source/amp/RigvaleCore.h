@@ -113,9 +113,9 @@ public:
     // Audio thread: this core's block and its twin's (right, the other channel's core) in one
     // pass, with exactly the result of processMono on each. Each core takes its own record and
     // runs its stomps and dry mix as processMono does; the pre-equalisers run as a pair when both
-    // are On (else each as processMono runs it); the amplifier paths run
-    // element by element as pairs while both cores have the amplifier on with one selection
-    // (preamplifier, tonestack slot, trim column, power amplifier), else one after the other.
+    // are On (else each as processMono runs it); the amplifier paths run as pairs while both
+    // cores have the amplifier on with one selection (preamplifier, tonestack slot, trim column,
+    // power amplifier), else one after the other.
     // Declines (false, nothing processed) when either core would not run its own processing
     // over the block as one piece: not On, or a block longer than it is prepared for.
     bool processMonoPair(PairedMonoProcessor& right, const double* inL, double* outL, const double* inR, double* outR,

@@ -166,6 +166,20 @@ protected:
     State state;
 };
 
+// The lane kernel (FilterStates.h) of one or two filters of one order, lane l being the l-th
+// filter with its current coefficients and state, for a caller that steps them sample by sample
+// among other work; the filters may be of different types, and finish () hands their state back.
+template <typename First, typename... Rest>
+typename First::State::template LaneKernel<First::order, 1 + sizeof...(Rest)> laneKernelOf(First& first, Rest&... rest) noexcept
+{
+    static_assert(((Rest::order == First::order) && ...), "the lanes of a kernel have one order");
+    using T = std::remove_cvref_t<decltype(first.digitalDenominator[0])>;
+    typename First::State* const states[] = { &first.getState(), &rest.getState()... };
+    const T* const denominators[] = { first.digitalDenominator, rest.digitalDenominator... };
+    const T* const numerators[] = { first.digitalNumerator, rest.digitalNumerator... };
+    return { states, denominators, numerators };
+}
+
 // One-pole records embedded by value in pedals, reverbs and the tuner. A rate change keeps the
 // cut-off that the current coefficient stands for.
 struct OnePoleLowPassFilter
