@@ -1,10 +1,11 @@
 // Model files from outside, through the model slot the way a trace's model text reaches it: the
 // text is read with its size and nesting limits and either refused, which changes nothing (no
 // engine is published, the slot keeps what it had), or installed as one new engine with models.
-// Either way the slot then plays blocks at a host rate that converts; anything read or written
-// out of bounds, any undefined conversion of a number and any leak shows up under the
-// sanitizers. The seeds are the reference model files; the dictionary holds deep nesting and
-// the numbers that once got through (NaN, 1e39, -1e30, huge counts).
+// Either way the slot then plays blocks (through its rate converters when the document's rate is
+// not the host's 48000 Hz); anything read or written out of bounds, any undefined conversion of a
+// number and any leak shows up under the sanitizers. The seeds are the reference model files and
+// a small valid model at 44100 Hz; the dictionary holds deep nesting and the numbers that once
+// got through (NaN, 1e39, -1e30, huge counts).
 #include "Source/neural/NamModelSlot.h"
 
 #include <cmath>
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Ostrum::NamModelSlot slot;
-    slot.setHostSampleRate(44100.0);
+    slot.setHostSampleRate(48000.0);
     slot.setMaximumBlockSize(64);
     const Ostrum::NamModelSlot::Description before = slot.describe();
 

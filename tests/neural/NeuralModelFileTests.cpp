@@ -159,10 +159,10 @@ std::string textError(const std::string& text)
 
 TEST(NeuralModelFile, DeepNestingIsNeitherCopiedNorParsed)
 {
-    // A document nested 100000 deep below "config" (parsed here without a limit) is refused
-    // without being copied or walked.
+    // A document nested a million deep below "config" (parsed here without a limit; copying it
+    // overflowed the stack) is refused without being copied or walked.
     json document = validDocument();
-    document["config"] = json::parse("{\"head\": " + nested(100000) + "}");
+    document["config"] = json::parse("{\"head\": " + nested(1000000) + "}");
     EXPECT_EQ(loadError(document), "Model config has no layer arrays");
 
     // The text reader stops a deep text while parsing and takes nesting far beyond the format's.
