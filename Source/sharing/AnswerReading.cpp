@@ -78,11 +78,15 @@ std::string textOf(const Variant& value)
         case Variant::boolKind: return value.getBool() ? "1" : "0";
         case Variant::doubleKind:
         {
+            // A whole number in decimal digits (an id beyond 32 bits reads as the service wrote
+            // it); any other in its shortest exact form.
             const double number = value.getDouble();
             if (!std::isfinite(number))
                 return {};
             char digits[32];
-            const auto written = std::to_chars(digits, digits + sizeof(digits), number);
+            const auto written = std::trunc(number) == number && std::fabs(number) < 1e15
+                                     ? std::to_chars(digits, digits + sizeof(digits), number, std::chars_format::fixed)
+                                     : std::to_chars(digits, digits + sizeof(digits), number);
             return std::string(digits, written.ptr);
         }
         default: return {};

@@ -6,7 +6,7 @@ POST /__shutdown or after an idle limit. It checks the form of everything it rec
 (request_checks.py) and records every request, with what it found wrong, in a log that the
 tests read. Test-only control endpoints script faults into the next answers:
 
-  POST /__control/next  {"method", "path_prefix", "times", "status", "headers": [[name, value]...],
+  POST /__control/next  {"method", "path_prefix", "times", "status", "headers": {name: value} or [[name, value]...],
                          "body" | "body_base64" | "body_repeat": {"text", "count"},
                          "delay_ms", "close", "trickle": {"text", "count", "interval_ms"}}
   GET  /__requests      the log: method, raw path with query, headers (duplicates kept), body in
@@ -39,7 +39,9 @@ MAX_LOG = 5000
 
 
 class Service(http.server.ThreadingHTTPServer):
+    # Handler threads never hold the stop up: every wait in them ends when the service stops.
     daemon_threads = True
+    block_on_close = False
 
     def __init__(self, idle_limit_s):
         super().__init__(("127.0.0.1", 0), Handler)
@@ -119,7 +121,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = repeat["text"].encode("utf-8") * min(int(repeat["count"]), MAX_SCRIPTED_BODY // max(len(repeat["text"]), 1))
         else:
             body = fault.get("body", "").encode("utf-8")
-        headers = [tuple(pair) for pair in fault.get("headers", [])]
+        headers = fault.get("headers", [])
+        headers = list(headers.items()) if isinstance(headers, dict) else [tuple(pair) for pair in headers]
         trickle = fault.get("trickle")
         if not trickle:
             self.send_answer(Answer(fault.get("status", 200), body, headers))
@@ -177,6 +180,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send_answer(answer)
         except (BrokenPipeError, ConnectionResetError):
             self.close_connection = True
+        except Exception as error:  # a fault of the service itself: said, never hidden as a closed connection
+            self.send_answer(detail(599, "test service failed: %r" % error))
 
     def control(self, method, path, body):
         server = self.server
