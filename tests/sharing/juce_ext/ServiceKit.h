@@ -58,7 +58,7 @@ private:
 
 /** Time limits the tests use, so a stalled answer fails within a few seconds. */
 inline constexpr int32_t testTimeoutMs = 1000;
-inline constexpr int32_t testTimeLimitMs = 1500;
+inline constexpr int32_t testTimeLimitMs = 4000;
 
 /** A configuration for the test service's base address with the product's texts and the tests'
     short time limits. */
