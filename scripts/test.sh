@@ -69,6 +69,8 @@ if CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Rel
     name="$(basename "$f")"; name="${name#fuzz_}"
     corpus="$(mktemp -d)"
     [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$corpus/"
+    # Seeds generated at build time (from the build's own test tones).
+    [ -d "build-asan/fuzz/corpus/$name" ] && cp -r "build-asan/fuzz/corpus/$name/." "$corpus/"
     # A target's dictionary (fuzz/<name>.dict) gives the mutations tokens that matter to it.
     dictionary=()
     [ -f "fuzz/$name.dict" ] && dictionary=(-dict="fuzz/$name.dict")
