@@ -94,7 +94,9 @@ case "$case_name" in
 
   state_kept)
     # A state loaded and saved again is the same state: the program keeps its name, no copy of
-    # it is made, and the section locks it carries stay as they were, in every format.
+    # it is made, and the section locks it carries stay as they were, in every format. The
+    # render itself does not matter here: a short one.
+    "$make_wav" "$work/in.wav" 48000 1 0.1 || { echo "cannot make the short input"; exit 1; }
     render "$work/first.wav" --save-state "$work/first.state" || fail "first render"
     sed 's/"SectionLockEq" : false/"SectionLockEq" : true/' "$work/first.state" > "$work/locked.state"
     grep -qa '"SectionLockEq" : true' "$work/locked.state" || fail "the state carries no section lock to set"
