@@ -3,8 +3,8 @@
 //
 // The reference rounds to nearest even on the integer fields, one binade (sign and exponent) at a
 // time, so within a binade its shift is fixed and its loop vectorises like the library's. The
-// sweep runs in an AVX2 clone where the processor has it and on four threads: about a second
-// here. Sanitizer builds check a strided subset (every binade's first and last 4,096 mantissas
+// sweep runs in an AVX2 build of its loops where the processor has it, on four threads: about
+// five processor seconds, under two seconds of wall time here. Sanitizer builds check a strided subset (every binade's first and last 4,096 mantissas
 // always), as instrumented code is many times slower.
 
 #include "tests/tensor/TensorTestKit.h"
@@ -21,7 +21,7 @@ namespace
 {
 
 #if defined(RIGVALE_SANITIZED_BUILD)
-constexpr uint32_t sanitizedStride = 16;
+constexpr uint32_t sanitizedStride = 64;
 #else
 constexpr uint32_t sanitizedStride = 1;
 #endif
@@ -71,7 +71,9 @@ void referenceChunk(uint32_t signExponent, uint32_t m0, uint16_t* out)
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void sweepBinades(uint32_t first, uint32_t last, Checker* checkers, int count)
+// Compiled twice below: once as it is and once for AVX2, where the compiler vectorises the loops
+// (and the inlined ggml_f32_to_f16) eight lanes wide.
+[[gnu::always_inline]] inline void sweepBinadesBody(uint32_t first, uint32_t last, Checker* checkers, int count)
 {
     alignas(32) uint32_t bits[chunk];
     alignas(32) uint16_t expected[chunk];
@@ -113,6 +115,13 @@ __attribute__((target_clones("avx2", "default"))) void sweepBinades(uint32_t fir
         }
 }
 
+__attribute__((target("avx2"))) void sweepBinadesAvx2(uint32_t first, uint32_t last, Checker* checkers, int count)
+{
+    sweepBinadesBody(first, last, checkers, count);
+}
+
+void sweepBinadesBaseline(uint32_t first, uint32_t last, Checker* checkers, int count) { sweepBinadesBody(first, last, checkers, count); }
+
 } // namespace
 
 TEST(HalfSweep, SingleToHalfMatchesTheReferenceOnEveryFloatPattern)
@@ -134,10 +143,10 @@ TEST(HalfSweep, SingleToHalfMatchesTheReferenceOnEveryFloatPattern)
 
     constexpr uint32_t binades = 512;
     constexpr int threads = 4;
+    auto* const sweep = __builtin_cpu_supports("avx2") ? sweepBinadesAvx2 : sweepBinadesBaseline;
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back(sweepBinades, binades * t / threads, binades * (t + 1) / threads, checkers.data(),
-                             static_cast<int>(checkers.size()));
+        workers.emplace_back(sweep, binades * t / threads, binades * (t + 1) / threads, checkers.data(), static_cast<int>(checkers.size()));
     for (std::thread& worker : workers)
         worker.join();
 

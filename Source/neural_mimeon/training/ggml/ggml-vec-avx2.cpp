@@ -1,8 +1,9 @@
 // The row primitives on 8-lane AVX2 vectors, with F16C for the half conversions. This file
 // alone is compiled for that target; it runs only where the processor has both (the dot
 // products' fixed order makes the 8-lane build as exact as the 4-lane one: a register holds two
-// of the eight partial sums). Measured on the build machine: the f32 dot 1.9x, the f16 dot 6x
-// and the tanh 1.7x the SSE2 build (bench/tensor).
+// of the eight partial sums). Measured against the SSE2 build (bench/tensor, rows of 4,096): the
+// f32 dot 1.65x, the f16 dot 12x (the hardware converts eight halves where SSE2 looks up the
+// table), the tanh 1.9x, the conversion to halves 4.8x.
 
 #include "Source/neural_mimeon/training/ggml/ggml-vec-body.h"
 

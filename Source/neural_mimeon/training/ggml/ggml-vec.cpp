@@ -3,11 +3,20 @@
 #include "Source/neural_mimeon/training/ggml/ggml-fp16.h"
 #include "Source/neural_mimeon/training/ggml/ggml-vec-kernels.h"
 
+#include <cpuid.h>
 #include <cstring>
 #include <limits>
 
 namespace
 {
+
+/** F16C, from the processor's feature word (not every compiler's __builtin_cpu_supports knows
+    it); its 256-bit forms need the AVX state, which the AVX2 test covers. */
+bool hasF16c()
+{
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_F16C) != 0;
+}
 
 struct Builds
 {
@@ -19,8 +28,7 @@ struct Builds
         __builtin_cpu_init();
         // __builtin_cpu_supports reports the AVX families only where the system saves their
         // registers too.
-        if (const ggml_vec_kernels* avx2 = ggml_vec_kernels_avx2();
-            avx2 != nullptr && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("f16c"))
+        if (const ggml_vec_kernels* avx2 = ggml_vec_kernels_avx2(); avx2 != nullptr && __builtin_cpu_supports("avx2") && hasF16c())
             kernels[count++] = avx2;
         kernels[count++] = &ggml_vec_kernels_sse2();
     }
