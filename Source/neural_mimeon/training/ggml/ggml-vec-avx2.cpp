@@ -2,8 +2,10 @@
 // alone is compiled for that target; it runs only where the processor has both (the dot
 // products' fixed order makes the 8-lane build as exact as the 4-lane one: a register holds two
 // of the eight partial sums). Measured against the SSE2 build (bench/tensor, rows of 4,096): the
-// f32 dot 1.65x, the f16 dot 12x (the hardware converts eight halves where SSE2 looks up the
-// table), the tanh 1.9x, the conversion to halves 4.8x.
+// f32 dot 1.6x, the f16 dot 12x (the hardware converts eight halves where SSE2 looks each up in
+// the table), the tanh 1.9x, the conversion to halves 5-6x. An AVX-512 build would gain nothing
+// on the dots: their order allows 32 independent lanes of additions, which four AVX2 registers
+// already keep busy.
 
 #include "Source/neural_mimeon/training/ggml/ggml-vec-body.h"
 
