@@ -45,7 +45,7 @@ TEST(GpuDeviceTests, AKernelTheDeviceRefusesIsAFailureWithItsPlace)
         { "a binding outside the layout",
           "@group(0) @binding(9) var<storage, read_write> extra: array<f32>;\n"
           "@compute @workgroup_size(1)\nfn kernel_broken() {\n    extra[0] = 1.0;\n}\n",
-          "9" },
+          "@binding\\(9\\)" },
     };
     for (const auto& c : cases)
     {
