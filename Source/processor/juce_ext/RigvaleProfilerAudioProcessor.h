@@ -90,6 +90,7 @@ public:
     bool isReady() const noexcept { return ready.load(std::memory_order_acquire); }
 
     // The units the host parameters reach.
+    RigvaleUnits getUnits() noexcept { return wiredUnits(); }
     Ostrum::GuitarTuner& getTuner() noexcept { return *tuner; }
     Ostrum::NoiseGate& getNoiseGateLeft() noexcept { return *noiseGateLeft; }
     Ostrum::RigvaleMimeon& getRig() noexcept { return *rig; }
