@@ -1,9 +1,10 @@
 #pragma once
 
 // Which unit parameter each host parameter drives, and how pack presets and traces reach the host
-// parameters. The processor never hard-codes a route: the router, pack-preset loading, trace
-// loading and the preview relay only look these tables up. Every table is used forward, from its
-// first numbering to its second.
+// parameters, as binders: the lookups of pack-preset loading, trace loading and the preview relay.
+// The binders of host parameters are filled from the rows of the host parameter table (their
+// reach, section and trace columns), those of pack presets by name from the pack vocabulary.
+// Every table is used forward, from its first numbering to its second.
 
 #include "Source/processor/HostParameterTable.h"
 
@@ -12,22 +13,12 @@
 
 #include <array>
 
-/** The sections of host parameters that a pack preset may leave alone (the session's section
-    locks). */
-enum class RigvaleSection : int
-{
-    none = 0,
-    stomps = 1,
-    eq = 2,
-    effects = 3
-};
-
 class RigvaleParameterBindings
 {
 public:
     /** The number of parameters of a pack preset, and of a trace program. */
     static constexpr int packParameterCount = 160;
-    static constexpr int traceParameterCount = 15;
+    static constexpr int traceParameterCount = RigvaleHostParameters::trace::parameterCount;
 
     /** Fills every table. */
     RigvaleParameterBindings();
@@ -41,6 +32,9 @@ public:
 
     /** The section of a host index (none for an index outside the table). */
     RigvaleSection sectionOf(int hostIndex) const noexcept;
+
+    /** The binder of a unit's host parameters (null for a unit without one: the tuner). */
+    const Ostrum::ParameterBinder* binderOf(RigvaleHostParameters::Unit unit) const noexcept;
 
     // Host index to unit parameter index.
     Ostrum::ParameterBinder rig;
@@ -68,5 +62,8 @@ public:
     Ostrum::ParameterBinder preview;
 
 private:
+    Ostrum::ParameterBinder* unitBinder(RigvaleHostParameters::Unit unit) noexcept;
+    Ostrum::ParameterBinder* traceBinder(RigvaleHostParameters::TraceSlot slot) noexcept;
+
     std::array<RigvaleSection, RigvaleHostParameters::count> sections{};
 };

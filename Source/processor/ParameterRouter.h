@@ -1,8 +1,9 @@
 #pragma once
 
-// The road of every host parameter change to the units. A few host indices are handled by rule
-// (the section switches, the gate threshold, delay and reverb placement, the output level, tail
-// spill-over); every other index goes through the unit binders to one unit parameter.
+// The road of every host parameter change to the units: the entry's row of the host parameter
+// table says what to do (its rule) and which unit parameter it reaches. Most entries only set that
+// parameter on their unit (or on each unit of a pair or trio); a few rules do more (the section
+// switches, the gate threshold, delay and reverb placement, the output level, tail spill-over).
 //
 // Threads. The router runs on whichever thread changed the host parameter: host automation, the
 // editor, MIDI on the audio thread, or the thread that applies a program. It takes no lock and
@@ -16,6 +17,7 @@
 
 #include "framework/application/units/Program.h"
 
+#include <array>
 #include <atomic>
 
 class RigvaleParameterRouter
@@ -94,7 +96,7 @@ private:
     void place(const Placement& p, float position);
     void setEffectsProcessingState(float x);
     void switchOnSection(int sectionIndex, float x);
-    bool routeThroughBinders(int index, float x);
+    void setOnReach(const RigvaleHostParameters::Entry& e, float x);
 
     /** The program's stored value of one of the four indices taken by takeProgramValues. */
     float storedValue(int index) const noexcept;
@@ -105,6 +107,14 @@ private:
 
     Placement delays;
     Placement reverbs;
+
+    // The units of each reach of the table (RigvaleHostParameters::Unit), at most three.
+    struct Group
+    {
+        const Unit* members[3] = {};
+        int size = 0;
+    };
+    std::array<Group, static_cast<std::size_t>(RigvaleHostParameters::Unit::doubler) + 1> groups{};
 
     std::atomic<float> outputGain{ 1.0f };
     std::atomic<bool> delayResetRequested{ false };
