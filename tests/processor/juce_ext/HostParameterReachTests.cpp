@@ -1,9 +1,11 @@
 // Where each host parameter goes, seen from the units: every one of the 180 set from the host
-// side, and the parameters and statuses of every unit of the rig (the chain's inner units and the
-// cores' own parts included) compared before and after. With RIGVALE_REACH_RECORD naming a file,
-// the test also writes every change it saw there, one line each, so that two builds can be
-// compared line for line.
+// side, the unit parameter its row names (and, in the rig, the inner parameter the chain's row
+// names) checked, and the parameters and statuses of every unit of the rig (the chain's inner
+// units and the cores' own parts included) compared before and after. With RIGVALE_REACH_RECORD
+// naming a file, the test also writes every change it saw there, one line each, so that two
+// builds can be compared line for line.
 #include "Source/processor/HostParameterTable.h"
+#include "Source/processor/chain/ChainParameters.h"
 #include "Source/processor/juce_ext/RigvaleProfilerAudioProcessor.h"
 
 #include "tests/application/TemporaryRoots.h"
@@ -155,6 +157,77 @@ std::vector<std::string> changes(const RigProbes& probes, const std::vector<floa
     return lines;
 }
 
+/** The units of a reach, as the processor holds them. */
+std::vector<const ProgrammableComponent*> unitsOf(const RigvaleUnits& u, hp::Unit unit)
+{
+    using U = hp::Unit;
+    std::vector<const RigvaleUnit*> units;
+    switch (unit)
+    {
+        case U::none: break;
+        case U::tuner: units = { &u.tuner }; break;
+        case U::rig: units = { &u.rig }; break;
+        case U::delays: units = { &u.preDelayLeft, &u.preDelayRight, &u.postDelay }; break;
+        case U::reverbs: units = { &u.preReverbLeft, &u.preReverbRight, &u.postReverb }; break;
+        case U::spaceReverb: units = { &u.spaceReverb }; break;
+        case U::choruses: units = { &u.chorusLeft, &u.chorusRight }; break;
+        case U::flangers: units = { &u.flangerLeft, &u.flangerRight }; break;
+        case U::phasers: units = { &u.phaserLeft, &u.phaserRight }; break;
+        case U::tremolos: units = { &u.tremoloLeft, &u.tremoloRight }; break;
+        case U::doubler: units = { &u.doubler }; break;
+    }
+    std::vector<const ProgrammableComponent*> components;
+    for (const RigvaleUnit* r : units)
+        components.push_back(r->parameters);
+    return components;
+}
+
+/** The inner units a rig slot's row sends its change to hold it. */
+void expectChainRoute(RigvaleMimeon& rig, int slot, float expected)
+{
+    namespace P = ChainParameters;
+    using R = P::Route;
+    const P::Declaration& d = P::declaration(slot);
+    SCOPED_TRACE(d.name != nullptr ? d.name : "placeholder");
+    for (int c = 0; c < 2; ++c)
+    {
+        const ProgrammableComponent* inner = nullptr;
+        switch (d.route)
+        {
+            case R::stompsStatus:
+            case R::preEqStatus:
+            case R::core:
+            case R::coreAndAmpPlayer: inner = &rig.getCore(c); break;
+            case R::octaver: inner = &rig.getOctaver(c); break;
+            case R::volumePedal: inner = &rig.getVolumePedal(c); break;
+            case R::wah: inner = &rig.getWah(c); break;
+            case R::compressor: inner = &rig.getCompressor(c); break;
+            case R::postEq: inner = &rig.getPostEq(c); break;
+            case R::stompPlayer: inner = &rig.getStompPlayer(d.slot); break;
+            default: break;
+        }
+        if (inner != nullptr)
+            EXPECT_EQ(inner->getParameterValue(d.inner), expected) << "inner " << d.inner;
+    }
+    if (d.player >= 0)
+        EXPECT_EQ(rig.getAmpPlayer().getParameterValue(d.player), expected) << "amplifier player " << d.player;
+}
+
+/** The unit parameter the entry's row names holds what the router gives it, on every unit of the
+    reach, down to the rig's inner units. */
+void expectReach(RigvaleProfilerAudioProcessor& processor, const hp::Entry& e, float x)
+{
+    using Rule = hp::Rule;
+    if (e.reach == hp::Unit::none
+        || (e.rule != Rule::route && e.rule != Rule::forcedOff && e.rule != Rule::stompSwitch && e.rule != Rule::effectSwitch))
+        return;
+    const float expected = e.rule == Rule::forcedOff ? 0.0f : x;
+    for (const ProgrammableComponent* unit : unitsOf(processor.getUnits(), e.reach))
+        EXPECT_EQ(unit->getParameterValue(e.reachParameter), expected) << s(unit->getName()) << " " << e.reachParameter;
+    if (e.reach == hp::Unit::rig)
+        expectChainRoute(processor.getRig(), e.reachParameter, expected);
+}
+
 class HostParameterReachTest : public ::testing::Test
 {
 protected:
@@ -193,6 +266,10 @@ TEST_F(HostParameterReachTest, EveryHostParameterReachesTheUnits)
             settle();
             char head[96];
             std::snprintf(head, sizeof(head), "%d %s = %.9g: ", index, hp::entry(index).id, x);
+            {
+                SCOPED_TRACE(head);
+                expectReach(processor, hp::entry(index), x);
+            }
             for (const std::string& line : changes(probes, before, probes.read()))
             {
                 record.push_back(head + line);
@@ -203,13 +280,19 @@ TEST_F(HostParameterReachTest, EveryHostParameterReachesTheUnits)
             reachNothing.insert(index);
     }
 
-    // Nothing moves for the indices the router leaves alone, for the switches that keep pedals
-    // this product does not offer off (they are off already), and for a placement while its
-    // effect is off.
-    EXPECT_EQ(reachNothing, (std::set<int>{ hp::unused, hp::preEqStatus, hp::preampStatus, hp::tonestackStatus, hp::powerampStatus,
-                                            hp::cabStatus, hp::od1Status, hp::delayPosition, hp::reverbPosition, hp::chorusStatus,
-                                            hp::flangerStatus, hp::phaserStatus, hp::boost1Status, hp::boost2Status, hp::od4Status,
-                                            hp::dist1Status, hp::spaceReverbStatus, hp::doublerStatus }));
+    // Only an entry the router leaves alone, a switch that keeps a unit this product does not
+    // offer off (off already), or a placement while its effect is off moves nothing; an entry the
+    // router leaves alone never moves anything.
+    for (int index = 0; index < hp::count; ++index)
+    {
+        const hp::Rule rule = hp::entry(index).rule;
+        const bool mayStay = rule == hp::Rule::ignored || rule == hp::Rule::forcedOff || rule == hp::Rule::delayPlacement
+                             || rule == hp::Rule::reverbPlacement;
+        if (reachNothing.count(index) != 0)
+            EXPECT_TRUE(mayStay) << index << " " << hp::entry(index).id;
+        if (rule == hp::Rule::ignored)
+            EXPECT_EQ(reachNothing.count(index), 1u) << index << " " << hp::entry(index).id;
+    }
 
     if (const char* path = std::getenv("RIGVALE_REACH_RECORD"))
     {
