@@ -82,9 +82,7 @@ void RigvaleMimeon::parameterChanged(int index, float value)
         case Route::volumePedal: return setOnPair(volumePedalLeft, volumePedalRight, d.inner, value);
         case Route::wah: return setOnPair(wahLeft, wahRight, d.inner, value);
         case Route::compressor: return setOnPair(compressorLeft, compressorRight, d.inner, value);
-        case Route::stompPlayer:
-            stompPlayers[static_cast<std::size_t>(d.slot)]->setParameter(d.inner, value);
-            return;
+        case Route::stompPlayer: stompPlayers[static_cast<std::size_t>(d.slot)]->setParameter(d.inner, value); return;
         case Route::ampRouting: return updateAmpRouting();
         case Route::regionStart: return regionStart.publish(value);
         case Route::regionEnd: return regionEnd.publish(value);
