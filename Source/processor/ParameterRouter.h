@@ -73,7 +73,7 @@ public:
         the last block. */
     void serveResetRequests();
 
-    /** The linear output gain host parameter 113 gives (1 at 0 dB). */
+    /** The linear output gain "Output Level" gives (1 at 0 dB). */
     float getOutputGain() const noexcept { return outputGain.load(std::memory_order_relaxed); }
 
     /** Set around a program's parameter loop and around a pack preset's load, so that neither

@@ -80,7 +80,7 @@ public:
     RigvaleSignalPath& getSignalPath() noexcept { return *signalPath; }
     const RigvaleParameterBindings& getBindings() const noexcept { return bindings; }
 
-    /** The linear output gain of host parameter 113. */
+    /** The linear output gain of "Output Level". */
     float getOutputGain() const noexcept { return router->getOutputGain(); }
 
     /** Silences the rig (or the preview player) for a short settle (a new amplifier or trace). */
