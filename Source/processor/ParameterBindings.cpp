@@ -1,5 +1,6 @@
 #include "Source/processor/ParameterBindings.h"
 
+#include "Source/content/MasterProgramTable.h"
 #include "Source/neural/NeuralTracePlayer.h"
 #include "Source/processor/chain/ChainParameters.h"
 
@@ -10,36 +11,6 @@ using namespace Ostrum;
 
 namespace
 {
-// The parameters of a pack preset, in the order in which the profiles manager delivers them (and
-// the embedded default program lists them).
-// clang-format off
-constexpr const char* packNames[RigvaleParameterBindings::packParameterCount] = {
-    "Input Level", "Noise Gate Threshold", "Stomps Status", "PreEq Status", "Preamp Status", "Tonestack Status", "Poweramp Status",
-    "Cab Status", "PostEq Status", "Effects Status", "Comp Status", "Comp Threshold", "Comp Ratio", "Comp Attack", "Comp Release",
-    "Comp MakeupGain", "Od1 Status", "Od1 Gain", "Od1 Tone", "Od1 Level", "Od2 Status", "Od2 Gain", "Od2 Tone", "Od2 Level",
-    "Od3 Status", "Od3 Gain", "Od3 Bass", "Od3 Treble", "Od3 Level", "Pre Eq Hp Freq", "Pre Eq Ls Freq", "Pre Eq Ls Gain",
-    "Pre Eq P1 Freq", "Pre Eq P1 Gain", "Pre Eq P1 Q", "Pre Eq P2 Freq", "Pre Eq P2 Gain", "Pre Eq P2 Q", "Pre Eq Hs Freq",
-    "Pre Eq Hs Gain", "Pre Eq Lp Freq", "Pre Eq Level", "Preamp Gain", "Preamp Bass", "Preamp Mids", "Preamp Treble", "Preamp Volume",
-    "Poweramp Resonance", "Poweramp Presence", "Poweramp Level", "Cab Mic X Position", "Cab Mic Y Position", "Cab Mic Z Position",
-    "Cab Mic Angle", "Cab Resonance", "Cab HPF Freq", "Cab LPF Freq", "Post Eq Hp Freq", "Post Eq Ls Freq", "Post Eq Ls Gain",
-    "Post Eq P1 Freq", "Post Eq P1 Gain", "Post Eq P1 Q", "Post Eq P2 Freq", "Post Eq P2 Gain", "Post Eq P2 Q", "Post Eq Hs Freq",
-    "Post Eq Hs Gain", "Post Eq Lp Freq", "Post Eq Level", "Delay Status", "Delay Delay Time", "Delay Delay Tempo", "Delay BPM Sync",
-    "Delay Feedback", "Delay Mix", "Delay HPF", "Delay LPF", "Delay Mod Rate", "Delay Mod Depth", "Delay Position", "Reverb Status",
-    "Reverb Wet Level", "Reverb Dry Level", "Reverb Pre Delay", "Reverb Time", "Reverb HPF", "Reverb LPF", "Reverb Mod Rate",
-    "Reverb Mod Depth", "Reverb Position", "Chorus Status", "Chorus Rate", "Chorus Depth", "Chorus Level", "Flanger Status",
-    "Flanger Rate", "Flanger Depth", "Flanger Feedback", "Flanger Delay", "Flanger Level", "Phaser Status", "Phaser Rate",
-    "Phaser Depth", "Phaser Level", "Tremolo Status", "Tremolo Rate", "Tremolo Depth", "Output Level", "Boost1 Status", "Boost1 Level",
-    "Boost2 Status", "Boost2 Band1 Level", "Boost2 Band2 Level", "Boost2 Band3 Level", "Boost2 Band4 Level", "Boost2 Band5 Level",
-    "Boost2 Band6 Level", "Od4 Status", "Od4 Gain", "Od4 Bright", "Od4 Attack", "Od4 Level", "Dist1 Status", "Dist1 Gain", "Dist1 Low",
-    "Dist1 High", "Dist1 Level", "Zuzederuv Status", "Zuzederuv Wet Level", "Zuzederuv Dry Level", "Zuzederuv Pre Delay",
-    "Zuzederuv Time", "Zuzederuv HPF", "Zuzederuv LPF", "Zuzederuv Mod Rate", "Zuzederuv Mod Depth", "Zuzederuv Shimmer Level",
-    "Zuzederuv Shimmer Delay", "Zuzederuv Shimmer Mode", "Volume Pedal Status", "Volume Pedal Level", "Wha1 Status", "Wha1 Level",
-    "Wha1 AutoBypass", "Effects Tail Spillover", "Direct Dry Level", "Octaver Status", "Octaver Shift", "Octaver Semitone Mode",
-    "Octaver Dry Level", "Octaver Wet Level", "Doubler Status", "Doubler Tightness", "Doubler Spread", "Doubler Balance",
-    "Doubler Focus", "Doubler Stability", "Poweramp Bias", "Poweramp Sag",
-};
-// clang-format on
-
 /** The host entry whose id is name, or null. */
 const RigvaleHostParameters::Entry* hostEntryNamed(const char* name)
 {
@@ -81,10 +52,11 @@ RigvaleParameterBindings::RigvaleParameterBindings()
     // the same name (the pre-equaliser and the direct dry level, which have no host parameter).
     for (int p = 0; p < packParameterCount; ++p)
     {
-        const auto* host = hostEntryNamed(packNames[p]);
+        const char* name = masterParameterTable[p].name;
+        const auto* host = hostEntryNamed(name);
         if (host != nullptr && host->setByPacks)
             pack.bind(p, host->index);
-        else if (const int rigIndex = rigParameterNamed(packNames[p]); host == nullptr && rigIndex >= 0)
+        else if (const int rigIndex = rigParameterNamed(name); host == nullptr && rigIndex >= 0)
             packRig.bind(p, rigIndex);
     }
     bindSameNames(pack, { "ReverbAlgorithm" });
@@ -96,11 +68,6 @@ RigvaleParameterBindings::RigvaleParameterBindings()
 }
 
 ParameterBinder* RigvaleParameterBindings::unitBinder(RigvaleHostParameters::Unit unit) noexcept
-{
-    return const_cast<ParameterBinder*>(binderOf(unit));
-}
-
-const ParameterBinder* RigvaleParameterBindings::binderOf(RigvaleHostParameters::Unit unit) const noexcept
 {
     using U = RigvaleHostParameters::Unit;
     switch (unit)
@@ -139,7 +106,7 @@ const String& RigvaleParameterBindings::packParameterName(int index)
     static const auto names = [] {
         std::array<String, packParameterCount> made;
         for (int i = 0; i < packParameterCount; ++i)
-            made[static_cast<size_t>(i)] = String::fromUTF8(packNames[i]);
+            made[static_cast<size_t>(i)] = String::fromUTF8(masterParameterTable[i].name);
         return made;
     }();
     return names[static_cast<size_t>(index)];

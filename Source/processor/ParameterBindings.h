@@ -6,6 +6,7 @@
 // reach, section and trace columns), those of pack presets by name from the pack vocabulary.
 // Every table is used forward, from its first numbering to its second.
 
+#include "Source/content/MasterProgramTable.h"
 #include "Source/processor/HostParameterTable.h"
 
 #include "framework/application/units/ParameterBinder.h"
@@ -16,8 +17,8 @@
 class RigvaleParameterBindings
 {
 public:
-    /** The number of parameters of a pack preset, and of a trace program. */
-    static constexpr int packParameterCount = 160;
+    /** The number of parameters of a pack preset (the pack vocabulary's), and of a trace program. */
+    static constexpr int packParameterCount = masterParameterCount;
     static constexpr int traceParameterCount = RigvaleHostParameters::trace::parameterCount;
 
     /** Fills every table. */
@@ -27,14 +28,11 @@ public:
     RigvaleParameterBindings& operator=(const RigvaleParameterBindings&) = delete;
 
     /** The name of pack-preset parameter i (0 to packParameterCount - 1), in the order in which a
-        pack preset lists its parameters. */
+        pack preset lists its parameters (the pack vocabulary). */
     static const Ostrum::String& packParameterName(int index);
 
     /** The section of a host index (none for an index outside the table). */
     RigvaleSection sectionOf(int hostIndex) const noexcept;
-
-    /** The binder of a unit's host parameters (null for a unit without one: the tuner). */
-    const Ostrum::ParameterBinder* binderOf(RigvaleHostParameters::Unit unit) const noexcept;
 
     // Host index to unit parameter index.
     Ostrum::ParameterBinder rig;
@@ -62,6 +60,7 @@ public:
     Ostrum::ParameterBinder preview;
 
 private:
+    /** The binder of a unit's host parameters (null for a unit without one: the tuner). */
     Ostrum::ParameterBinder* unitBinder(RigvaleHostParameters::Unit unit) noexcept;
     Ostrum::ParameterBinder* traceBinder(RigvaleHostParameters::TraceSlot slot) noexcept;
 

@@ -107,8 +107,48 @@ TEST(ParameterBindings, RigPairsAreTheRunsOntoTheRigsSlotsAndJoinTheRigsNames)
 
 TEST(ParameterBindings, PackPairsJoinEqualNames)
 {
+    // Runs of consecutive pack positions onto consecutive host parameters: the order of the pack
+    // vocabulary against the host table.
+    struct Run
+    {
+        int firstPack, firstHost, count;
+    };
+    const Run runs[] = { { 2, hp::stompsStatus, 8 },
+                         { 147, hp::octaverStatus, 5 },
+                         { 10, hp::compStatus, 6 },
+                         { 140, hp::volumePedalStatus, 5 },
+                         { 16, hp::od1Status, 13 },
+                         { 109, hp::boost1Status, 2 },
+                         { 118, hp::od4Status, 10 },
+                         { 111, hp::boost2Status, 7 },
+                         { 42, hp::preampGain, 7 },
+                         { 158, hp::powerampBias, 2 },
+                         { 49, hp::powerampLevel, 1 },
+                         { 50, hp::cabMicXPosition, 7 },
+                         { 57, hp::postEqHpFreq, 25 },
+                         { 83, hp::reverbDryLevel, 1 },
+                         { 82, hp::reverbWetLevel, 1 },
+                         { 84, hp::reverbPreDelay, 7 },
+                         { 128, hp::spaceReverbStatus, 1 },
+                         { 130, hp::spaceReverbDryLevel, 1 },
+                         { 129, hp::spaceReverbWetLevel, 1 },
+                         { 131, hp::spaceReverbPreDelay, 7 },
+                         { 139, hp::spaceReverbShimmerMode, 1 },
+                         { 138, hp::spaceReverbShimmerDelay, 1 },
+                         { 91, hp::chorusStatus, 17 },
+                         { 145, hp::effectsTailSpillover, 1 },
+                         { 152, hp::doublerStatus, 1 },
+                         { 155, hp::doublerBalance, 2 },
+                         { 154, hp::doublerSpread, 1 },
+                         { 153, hp::doublerTightness, 1 },
+                         { 157, hp::doublerStability, 1 } };
+    std::map<int, int> expected;
+    for (const Run& r : runs)
+        for (int k = 0; k < r.count; ++k)
+            expected[r.firstPack + k] = r.firstHost + k;
     const RigvaleParameterBindings bindings;
     const auto pairs = pairsOf(bindings.pack);
+    EXPECT_EQ(pairs, expected);
     EXPECT_EQ(pairs.size(), 143u);
     std::set<int> hosts;
     for (const auto& [pack, host] : pairs)
