@@ -1,5 +1,8 @@
 #include "Source/processor/ParameterRouter.h"
 
+#include "Source/neural/NeuralTracePlayer.h"
+#include "Source/processor/chain/ChainParameters.h"
+
 #include <cmath>
 
 using namespace Ostrum;
@@ -90,8 +93,8 @@ void RigvaleParameterRouter::applyHostParameter(int index, float x)
                 set(*gate, gateThreshold, x);
                 set(*gate, unitStatus, onOff(x > 0.0f));
             }
-            set(units.rig, rigNoiseGateThreshold, x);
-            set(units.previewPlayer, previewGateThreshold, x);
+            set(units.rig, Ostrum::ChainParameters::noiseGateThreshold, x);
+            set(units.previewPlayer, NeuralTracePlayer::gateThresholdParameter, x);
             break;
 
         case Rule::effectsSection: setEffectsProcessingState(x); break;

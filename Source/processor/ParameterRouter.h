@@ -40,16 +40,14 @@ public:
     using Unit = RigvaleUnit;
     using Units = RigvaleUnits;
 
-    /** Unit parameter indices the router sets by rule. */
+    /** Unit parameter indices the router sets by rule (the units' own numbering). */
     enum UnitParameter : int
     {
         unitStatus = 0,
         gateThreshold = 1,
         delayTailSpillover = 7,
         reverbTailSpillover = 10,
-        spaceReverbTailSpillover = 27,
-        rigNoiseGateThreshold = 141,
-        previewGateThreshold = 16
+        spaceReverbTailSpillover = 27
     };
 
     RigvaleParameterRouter(const RigvaleParameterBindings& bindings, const Units& units, Host& host);
