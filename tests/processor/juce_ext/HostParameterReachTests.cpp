@@ -207,10 +207,14 @@ void expectChainRoute(RigvaleMimeon& rig, int slot, float expected)
             default: break;
         }
         if (inner != nullptr)
+        {
             EXPECT_EQ(inner->getParameterValue(d.inner), expected) << "inner " << d.inner;
+        }
     }
     if (d.player >= 0)
+    {
         EXPECT_EQ(rig.getAmpPlayer().getParameterValue(d.player), expected) << "amplifier player " << d.player;
+    }
 }
 
 /** The unit parameter the entry's row names holds what the router gives it, on every unit of the
@@ -289,9 +293,13 @@ TEST_F(HostParameterReachTest, EveryHostParameterReachesTheUnits)
         const bool mayStay = rule == hp::Rule::ignored || rule == hp::Rule::forcedOff || rule == hp::Rule::delayPlacement
                              || rule == hp::Rule::reverbPlacement;
         if (reachNothing.count(index) != 0)
+        {
             EXPECT_TRUE(mayStay) << index << " " << hp::entry(index).id;
+        }
         if (rule == hp::Rule::ignored)
+        {
             EXPECT_EQ(reachNothing.count(index), 1u) << index << " " << hp::entry(index).id;
+        }
     }
 
     if (const char* path = std::getenv("RIGVALE_REACH_RECORD"))
