@@ -69,6 +69,8 @@ if CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Rel
     name="$(basename "$f")"; name="${name#fuzz_}"
     corpus="$(mktemp -d)"
     [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$corpus/"
+    # Seeds generated at build time (from the build's own test tones).
+    [ -d "build-asan/fuzz/corpus/$name" ] && cp -r "build-asan/fuzz/corpus/$name/." "$corpus/"
     if "$f" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "$corpus" >"$corpus.log" 2>&1; then
       echo "fuzz $name: ok ($(grep -c . "$corpus.log") log lines)"
     else
