@@ -345,24 +345,49 @@ struct Entry
     int traceParameter = -1; // the trace parameter that sets it when a trace is loaded into traceSlot
     bool setByPacks = true;  // whether a pack preset's parameter of the same name sets it
 
-    // The row's columns, one call each.
-    constexpr Entry in(RigvaleSection s) const noexcept { return with(&Entry::section, s); }
-    constexpr Entry to(Unit u, int parameter) const noexcept { return with(&Entry::reach, u).with(&Entry::reachParameter, parameter); }
-    constexpr Entry by(Rule r) const noexcept { return with(&Entry::rule, r); }
-    constexpr Entry fromTrace(TraceSlot slot, int parameter) const noexcept
-    {
-        return with(&Entry::traceSlot, slot).with(&Entry::traceParameter, parameter);
-    }
-    constexpr Entry asMeta() const noexcept { return with(&Entry::meta, true); }
-    constexpr Entry since(int v) const noexcept { return with(&Entry::version, v); }
-    constexpr Entry notSetByPacks() const noexcept { return with(&Entry::setByPacks, false); }
-
-private:
-    template <typename T>
-    constexpr Entry with(T Entry::*field, T value) const noexcept
+    // The row's columns, one call each (each gives a changed copy).
+    constexpr Entry in(RigvaleSection s) const noexcept
     {
         Entry e = *this;
-        e.*field = value;
+        e.section = s;
+        return e;
+    }
+    constexpr Entry to(Unit u, int parameter) const noexcept
+    {
+        Entry e = *this;
+        e.reach = u;
+        e.reachParameter = parameter;
+        return e;
+    }
+    constexpr Entry by(Rule r) const noexcept
+    {
+        Entry e = *this;
+        e.rule = r;
+        return e;
+    }
+    constexpr Entry fromTrace(TraceSlot slot, int parameter) const noexcept
+    {
+        Entry e = *this;
+        e.traceSlot = slot;
+        e.traceParameter = parameter;
+        return e;
+    }
+    constexpr Entry asMeta() const noexcept
+    {
+        Entry e = *this;
+        e.meta = true;
+        return e;
+    }
+    constexpr Entry since(int v) const noexcept
+    {
+        Entry e = *this;
+        e.version = v;
+        return e;
+    }
+    constexpr Entry notSetByPacks() const noexcept
+    {
+        Entry e = *this;
+        e.setByPacks = false;
         return e;
     }
 };
