@@ -48,6 +48,19 @@ inline void accumulateInputs(typename V::T (&acc)[P][G], const float* weight, st
     }
 }
 
+// f(the frames of register p of row g0 + g, acc[p][g]) for every register of a group's sums, with
+// the first row's address taken once.
+template <class V, int G, int P, typename Pointer, typename F>
+inline void forEachRegister(typename V::T (&acc)[P][G], Pointer rows, std::ptrdiff_t stride, int g0, std::int64_t t0, F&& f) noexcept
+{
+    const Pointer first = rows + g0 * stride + t0;
+#pragma GCC unroll 3
+    for (int p = 0; p < P; ++p)
+#pragma GCC unroll 16
+        for (int g = 0; g < G; ++g)
+            f(first + g * stride + p * V::lanes, acc[p][g]);
+}
+
 // Channels g0 .. g0 + G - 1 of a layer's input side, for P registers of frames from t0: z, and
 // with an activation z = act(z) and head += z.
 template <class V, int G, int P>
@@ -73,41 +86,21 @@ inline void inputGroup(const LayerInput& s, Activation activation, int g0, std::
     }
     // The activations of every register first, then the stores: the tanh chains of all the
     // registers overlap, and the pointers come from the step once, not once per store (this form
-    // and the one of pointwiseGroup measured 12 % faster on the standard model with AVX2).
-    if (activation == Activation::FastTanh)
-    {
-#pragma GCC unroll 3
-        for (int p = 0; p < P; ++p)
-#pragma GCC unroll 16
-            for (int g = 0; g < G; ++g)
-                acc[p][g] = fastTanhVector<V>(acc[p][g]);
-    }
-    else if (activation == Activation::ExactTanh)
-    {
-        for (int p = 0; p < P; ++p)
-            for (int g = 0; g < G; ++g)
-                acc[p][g] = exactTanhVector<V>(acc[p][g]);
-    }
+    // and the one of pointwiseGroup measured 12 % faster on the standard model with AVX2). Both
+    // tanh forms in one loop: a loop of its own for each measured 3 % slower.
     if (activation != Activation::None)
     {
-        float* const head = s.head.data + g0 * s.head.stride + t0;
-        const std::ptrdiff_t headStride = s.head.stride;
-        const bool starts = s.headStarts;
+        const bool fast = activation == Activation::FastTanh;
 #pragma GCC unroll 3
         for (int p = 0; p < P; ++p)
 #pragma GCC unroll 16
             for (int g = 0; g < G; ++g)
-            {
-                float* h = head + g * headStride + p * V::lanes;
-                V::store(h, starts ? acc[p][g] : V::add(V::load(h), acc[p][g]));
-            }
+                acc[p][g] = fast ? fastTanhVector<V>(acc[p][g]) : exactTanhVector<V>(acc[p][g]);
+        const bool starts = s.headStarts;
+        forEachRegister<V>(acc, s.head.data, s.head.stride, g0, t0,
+                           [starts](float* h, T v) { V::store(h, starts ? v : V::add(V::load(h), v)); });
     }
-    float* const z = s.z.data + g0 * s.z.stride + t0;
-#pragma GCC unroll 3
-    for (int p = 0; p < P; ++p)
-#pragma GCC unroll 16
-        for (int g = 0; g < G; ++g)
-            V::store(z + g * s.z.stride + p * V::lanes, acc[p][g]);
+    forEachRegister<V>(acc, s.z.data, s.z.stride, g0, t0, [](float* z, T v) { V::store(z, v); });
 }
 
 // Outputs g0 .. g0 + G - 1 of a one-by-one product, for P registers of frames from t0.
@@ -125,21 +118,9 @@ inline void pointwiseGroup(const Pointwise& s, int g0, std::int64_t t0) noexcept
             acc[p][g] = bias;
     }
     if (s.residual.data != nullptr)
-    {
-        const float* const residual = s.residual.data + g0 * s.residual.stride + t0;
-#pragma GCC unroll 3
-        for (int p = 0; p < P; ++p)
-#pragma GCC unroll 16
-            for (int g = 0; g < G; ++g)
-                acc[p][g] = V::add(acc[p][g], V::load(residual + g * s.residual.stride + p * V::lanes));
-    }
+        forEachRegister<V>(acc, s.residual.data, s.residual.stride, g0, t0, [](const float* r, T& v) { v = V::add(v, V::load(r)); });
     accumulateInputs<V, G, P>(acc, s.weight + g0, s.outputs, s.in.data + t0, s.in.stride, s.inputs);
-    float* const out = s.out.data + g0 * s.out.stride + t0;
-#pragma GCC unroll 3
-    for (int p = 0; p < P; ++p)
-#pragma GCC unroll 16
-        for (int g = 0; g < G; ++g)
-            V::store(out + g * s.out.stride + p * V::lanes, acc[p][g]);
+    forEachRegister<V>(acc, s.out.data, s.out.stride, g0, t0, [](float* out, T v) { V::store(out, v); });
 }
 
 // A block of passes in one call: `groups` groups of G channels from g0, each over `chunks` runs

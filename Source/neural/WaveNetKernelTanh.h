@@ -60,7 +60,9 @@ inline typename D::T tanhOfMagnitude(typename D::T a) noexcept
 
 // tanh in single precision, computed in double precision on the two halves of the register.
 // Beyond 9.5 tanh rounds to 1; the bound is min's first operand so that a NaN passes through.
-// Out of line: its one copy serves every pass of the render mode.
+// Out of line: its one copy serves every pass of the render mode. In the layer pass instead of
+// element by element through the C library after it, it made the render mode of the standard model
+// 7 times faster (60 s of audio: 1.9 s for the whole render on AVX-512 instead of 13 s).
 template <class V>
 [[gnu::noinline]] typename V::T exactTanhVector(typename V::T x) noexcept
 {
