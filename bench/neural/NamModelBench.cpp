@@ -65,24 +65,28 @@ void BM_StandardModel(benchmark::State& state, const Ostrum::WaveNetKernels::Tab
     state.SetLabel(kernels->name);
 }
 
-// The core's own peak in the same run: twelve independent chains of 512-bit or 256-bit fused
+// The core's own peak in the same run: independent chains of 512-bit or 256-bit fused
 // multiply-adds, each counted as two operations per lane, so that each build's GFLOP/s reads as a
 // fraction of what the core can do with its instruction set at that moment (the AVX-512 build
-// against the 512-bit peak, the AVX2 build against the 256-bit one).
+// against the 512-bit peak, the AVX2 build against the 256-bit one). Every chain's result is
+// used, or the compiler drops the chains: the AVX2 figure once summed one chain of twelve and
+// read 50 % above the peak (one chain's latency taken for twelve chains' work).
+constexpr int peakChains = 12;
+
 __attribute__((target("avx512f"))) float peakAvx512(long turns)
 {
-    __m512 a[12];
-    for (int i = 0; i < 12; ++i)
+    __m512 a[peakChains];
+    for (int i = 0; i < peakChains; ++i)
         a[i] = _mm512_set1_ps(1.0f + 0.001f * static_cast<float>(i));
     const __m512 b = _mm512_set1_ps(0.999999f), c = _mm512_set1_ps(1e-7f);
     for (long t = 0; t < turns; ++t)
     {
 #pragma GCC unroll 12
-        for (int i = 0; i < 12; ++i)
+        for (int i = 0; i < peakChains; ++i)
             a[i] = _mm512_fmadd_ps(a[i], b, c);
     }
     __m512 sum = a[0];
-    for (int i = 1; i < 12; ++i)
+    for (int i = 1; i < peakChains; ++i)
         sum = _mm512_add_ps(sum, a[i]);
     float lanes[16];
     _mm512_storeu_ps(lanes, sum);
@@ -91,18 +95,21 @@ __attribute__((target("avx512f"))) float peakAvx512(long turns)
 
 __attribute__((target("avx2,fma"))) float peakAvx2(long turns)
 {
-    __m256 a[12];
-    for (int i = 0; i < 12; ++i)
+    __m256 a[peakChains];
+    for (int i = 0; i < peakChains; ++i)
         a[i] = _mm256_set1_ps(1.0f + 0.001f * static_cast<float>(i));
     const __m256 b = _mm256_set1_ps(0.999999f), c = _mm256_set1_ps(1e-7f);
     for (long t = 0; t < turns; ++t)
     {
 #pragma GCC unroll 12
-        for (int i = 0; i < 12; ++i)
+        for (int i = 0; i < peakChains; ++i)
             a[i] = _mm256_fmadd_ps(a[i], b, c);
     }
+    __m256 sum = a[0];
+    for (int i = 1; i < peakChains; ++i)
+        sum = _mm256_add_ps(sum, a[i]);
     float lanes[8];
-    _mm256_storeu_ps(lanes, a[0]);
+    _mm256_storeu_ps(lanes, sum);
     return lanes[0];
 }
 
@@ -115,7 +122,7 @@ void BM_CorePeak(benchmark::State& state, bool wide)
         benchmark::DoNotOptimize(n);
         benchmark::DoNotOptimize(wide ? peakAvx512(n) : peakAvx2(n));
     }
-    const double flops = static_cast<double>(turns) * 12.0 * (wide ? 32.0 : 16.0);
+    const double flops = static_cast<double>(turns) * peakChains * (wide ? 32.0 : 16.0);
     state.counters["GFLOPs"] = benchmark::Counter(flops * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
     state.SetLabel(wide ? "avx512 fma" : "avx2 fma");
 }
