@@ -138,7 +138,8 @@ void NamLayer::process(const WaveNetKernels::Table& kernels, ConstRows input, co
     const NamActivationKind kind = effectiveActivationKind(activationKind);
     if (kind == FastTanh || kind == XTanhDealiaser0)
     {
-        // The tanh forms without state: the whole layer in one pass.
+        // The tanh forms without state: the whole layer in one kernel call, the tanh and the head
+        // sum in the pass of the input side.
         step.activation = kind == FastTanh ? WaveNetKernels::Activation::FastTanh : WaveNetKernels::Activation::ExactTanh;
         step.outputWeight = output.getWeight().getData();
         step.outputBias = output.getBias().getData();
