@@ -49,6 +49,8 @@ const char* const usageText = "usage: rigvale-host --input IN.wav --output OUT.w
                               "  --load-state FILE       restore a saved plug-in state before rendering\n"
                               "  --preset PACK/PRESET    load a preset of an installed pack by its names (for example\n"
                               "                          \"Rigvale Sola Core/Rhythm Crunch\"); the built-in processor only\n"
+                              "  --trace FOLDER/TRACE    load a saved user trace by its folder and name into the neural\n"
+                              "                          amplifier, after any --preset; the built-in processor only\n"
                               "  --save-state FILE       save the plug-in state after rendering\n"
                               "  --help                  show this text\n";
 
@@ -75,6 +77,7 @@ struct Options
     std::string loadState;
     std::string saveState;
     std::string preset;
+    std::string trace;
 };
 
 Options parseCommandLine(int argc, char** argv)
@@ -130,6 +133,13 @@ Options parseCommandLine(int argc, char** argv)
             const size_t slash = options.preset.find('/');
             if (slash == std::string::npos || slash == 0 || slash + 1 == options.preset.size())
                 throw UsageError{ "a preset must have the form PACK/PRESET, not '" + options.preset + "'" };
+        }
+        else if (arg == "--trace")
+        {
+            options.trace = valueOf(i);
+            const size_t slash = options.trace.find('/');
+            if (slash == std::string::npos || slash == 0 || slash + 1 == options.trace.size())
+                throw UsageError{ "a trace must have the form FOLDER/TRACE, not '" + options.trace + "'" };
         }
         else
             throw UsageError{ "unknown option '" + arg + "'" };
@@ -457,6 +467,15 @@ int run(const Options& options)
         const std::string error = loadRigvalePackPreset(*processor, options.preset.substr(0, slash), options.preset.substr(slash + 1));
         if (!error.empty())
             throw Failure{ "the preset '" + options.preset + "' cannot be loaded: " + error };
+    }
+    if (!options.trace.empty())
+    {
+        if (loaded.kind != ProcessorKind::InProcess)
+            throw UsageError{ "--trace needs the processor built into rigvale-host (no --plugin)" };
+        const size_t slash = options.trace.find('/');
+        const std::string error = loadRigvaleUserTrace(*processor, options.trace.substr(0, slash), options.trace.substr(slash + 1));
+        if (!error.empty())
+            throw Failure{ "the trace '" + options.trace + "' cannot be loaded: " + error };
     }
     for (const ParameterSetting& setting : options.settings)
         applySetting(*processor, setting, loaded.kind);

@@ -13,3 +13,8 @@ std::unique_ptr<juce::AudioProcessor> createRigvaleProcessor();
 /** Loads the preset of an installed pack, both named, into a processor that createRigvaleProcessor
     made. Returns the reason when it cannot (an empty text on success). */
 std::string loadRigvalePackPreset(juce::AudioProcessor& processor, const std::string& pack, const std::string& preset);
+
+/** Loads a saved trace of the user, named by its folder and its name, into the neural amplifier
+    of a processor that createRigvaleProcessor made. Returns the reason when it cannot (an empty
+    text on success). */
+std::string loadRigvaleUserTrace(juce::AudioProcessor& processor, const std::string& folder, const std::string& trace);

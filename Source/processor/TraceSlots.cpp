@@ -43,33 +43,6 @@ RigvaleTraceSlots::RigvaleTraceSlots(const RigvaleParameterBindings& b, Host& h,
               SlotInfo{ &k.stompTraces[2], hp::stomp3Status, &bindings.stomp3Trace, 2 } };
 }
 
-Program RigvaleTraceSlots::makeDefaultTraceProgram()
-{
-    static const std::pair<const char*, float> parameters[RigvaleParameterBindings::traceParameterCount] = {
-        { "Gain", 0.5f },
-        { "Volume", 0.5f },
-        { "TonestackBass", 0.5f },
-        { "TonestackMiddle", 0.5f },
-        { "TonestackTreble", 0.5f },
-        { "PowerampResonance", 0.5f },
-        { "PowerampPresence", 0.5f },
-        { "PowerampLevel", 0.5f },
-        { "CabMicXPosition", 0.5f },
-        { "CabMicYPosition", 0.5f },
-        { "CabMicZPosition", 0.0f },
-        { "CabMicAngle", 0.0f },
-        { "CabResonance", 0.0f },
-        { "CabHPFFrequency", 0.0f },
-        { "CabLPFFrequency", 1.0f },
-    };
-    Program program(text("Default"), RigvaleParameterBindings::traceParameterCount, String());
-    for (int i = 0; i < RigvaleParameterBindings::traceParameterCount; ++i)
-        program.addParameter(i, text(parameters[i].first), parameters[i].second, ParameterRange(), String::fromUTF8(""), false, 1);
-    for (int key = 0; key < tv::traceKeyCount; ++key)
-        program.addMetadata(tv::traceKey(static_cast<tv::TraceKey>(key)), tv::traceKeyDefault(static_cast<tv::TraceKey>(key)));
-    return program;
-}
-
 // ---- slots ------------------------------------------------------------------------------------------
 
 const RigvaleTraceSlots::SlotInfo* RigvaleTraceSlots::slotOf(int slot) const

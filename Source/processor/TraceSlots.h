@@ -55,7 +55,8 @@ public:
         virtual void setPreviewMetadata(const Ostrum::String& key, const Ostrum::Variant& value) = 0;
         virtual void fadePreview() = 0;
 
-        /** The user's saved traces, one bank per folder; null while there are none. */
+        /** The user's saved traces, one bank per folder (registered first when they are not
+            yet); null when there are none. */
         virtual const Ostrum::ProgramBankAggregator* getUserTraceBanks() = 0;
     };
 
@@ -68,15 +69,12 @@ public:
         ampSlot = 4
     };
 
-    /** Every slot's trace program starts as the default trace program. */
+    /** Every slot's trace program starts as the default trace program (the trace manager's),
+        and an emptied slot returns to it. */
     RigvaleTraceSlots(const RigvaleParameterBindings& bindings, Host& host, const Ostrum::Program& defaultTraceProgram);
 
     RigvaleTraceSlots(const RigvaleTraceSlots&) = delete;
     RigvaleTraceSlots& operator=(const RigvaleTraceSlots&) = delete;
-
-    /** The template of every trace: "Default", its 15 parameters and the trace keys with their
-        defaults. It stands in for the trace manager's until that one exists. */
-    static Ostrum::Program makeDefaultTraceProgram();
 
     // ---- the editor's operations ---------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // amplifier trace (the standard reference model). The counter "core_percent" is the share of one
 // core the block takes (its time over the block's duration of 2.67 ms); the toolkit's own reverb
 // on the same block is the reference of the run.
+#include "Source/neural_mimeon/training/TraceProgram.h"
 #include "Source/processor/HostParameterTable.h"
 #include "Source/processor/ProcessorKeys.h"
 #include "Source/processor/TraceSlotRecord.h"
@@ -108,7 +109,7 @@ Ostrum::String referenceTraceRecord()
     std::ifstream file(std::string(RIGVALE_NEURAL_FIXTURES) + "/wavenet_standard.nam", std::ios::binary);
     std::ostringstream model;
     model << file.rdbuf();
-    Ostrum::Program trace = RigvaleTraceSlots::makeDefaultTraceProgram();
+    Ostrum::Program trace = Ostrum::makeDefaultTraceProgram();
     trace.setMetadataValue(text("TraceType"), Ostrum::Variant::fromUTF8("Amp"));
     trace.setMetadataValue(text("TraceData"), Ostrum::Variant::fromString(Ostrum::encodeBase64String(text(model.str().c_str()))));
     trace.setMetadataValue(text("TonestackModel"), Ostrum::Variant::fromUTF8("TonestackModelJCM800"));

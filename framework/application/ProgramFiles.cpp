@@ -23,16 +23,17 @@ void printLine(const String& line)
 }
 
 /** The entries of a folder, without "." and "..", sorted (directories first, then names ignoring
-    case) or in the order the file system gives them. */
+    case) or in the order the file system gives them. Every name is joined to the folder through
+    the confined join, so an entry that is a link leading out of the folder is not listed. */
 Array<File> listFolder(const File& folder, bool sorted)
 {
     Array<File> entries;
     DirectoryIterator it(folder);
     while (it.hasNext())
     {
-        File entry = it.next();
-        const String name = entry.getFileName();
-        if (name == String::fromUTF8(".") || name == String::fromUTF8(".."))
+        const String name = it.next().getFileName();
+        File entry;
+        if (name == String::fromUTF8(".") || name == String::fromUTF8("..") || !joinConfined(folder, name, entry).ok)
             continue;
         entries.add(entry);
     }
@@ -55,10 +56,11 @@ Array<File> matchingFiles(const File& folder, const String& extension, bool sort
     return files;
 }
 
-/** The whole text of a file, or nothing when it cannot be read. */
+/** The whole text of a file, or nothing when it cannot be read or is larger than any program
+    file (the folders read here hold files from anywhere, downloads among them). */
 std::optional<String> readWholeFile(const File& file)
 {
-    if (!file.exists() || file.isDirectory())
+    if (!file.exists() || file.isDirectory() || file.getSize() > ProgramFiles::maximumFileBytes)
         return std::nullopt;
     FileInputStream in(file);
     if (!in.openedOk())
@@ -69,11 +71,11 @@ std::optional<String> readWholeFile(const File& file)
     return text;
 }
 
-/** The JSON of a file, or nothing. */
-std::optional<Variant> readJsonFile(const File& file)
+/** The JSON of a file, or nothing; a text the filter (when there is one) refuses is not parsed. */
+std::optional<Variant> readJsonFile(const File& file, ProgramFiles::TextFilter acceptText = nullptr)
 {
     const std::optional<String> text = readWholeFile(file);
-    if (!text)
+    if (!text || (acceptText != nullptr && !acceptText(*text)))
         return std::nullopt;
     Variant json;
     if (!JSON::parse(*text, json).ok)
@@ -116,8 +118,8 @@ Result writeFailure(const String& path, const String& reason)
 }
 } // namespace
 
-ProgramFiles::ProgramFiles(ProgramStore& programStore, Program::UnmatchedHandler* unknownParameterHandler)
-    : store(programStore), handler(unknownParameterHandler)
+ProgramFiles::ProgramFiles(ProgramStore& programStore, Program::UnmatchedHandler* unknownParameterHandler, TextFilter programText)
+    : store(programStore), handler(unknownParameterHandler), acceptProgramText(programText)
 {
 }
 
@@ -232,7 +234,7 @@ void ProgramFiles::loadProgramFiles(const String& folder, const String& extensio
 
 void ProgramFiles::readProgramFile(const File& file, const String& folderName, const Program& defaultProgram, ProgramBank& bank)
 {
-    const std::optional<Variant> json = readJsonFile(file);
+    const std::optional<Variant> json = readJsonFile(file, acceptProgramText);
     if (!json)
         return;
     Program program(defaultProgram);

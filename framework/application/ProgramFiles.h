@@ -6,6 +6,7 @@
 #include "framework/core/Result.h"
 #include "framework/core/String.h"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -23,7 +24,15 @@ namespace Ostrum
 class ProgramFiles
 {
 public:
-    ProgramFiles(ProgramStore& programStore, Program::UnmatchedHandler* unknownParameterHandler);
+    /** Tells whether a program file's text is to be read at all. */
+    using TextFilter = bool (*)(const String& text);
+
+    /** Files above this size are passed over unread. */
+    static constexpr int64_t maximumFileBytes = int64_t{ 64 } << 20;
+
+    /** programText, when given, passes over the program files whose text it refuses (bank files
+        are not filtered). */
+    ProgramFiles(ProgramStore& programStore, Program::UnmatchedHandler* unknownParameterHandler, TextFilter programText = nullptr);
 
     /** One bank per file with the extension, in name order; a bank replaces the one of its name
         or is appended. Then the bank named defaultBankName becomes current, or a "Default" bank
@@ -65,6 +74,7 @@ private:
 
     ProgramStore& store;
     Program::UnmatchedHandler* handler;
+    TextFilter acceptProgramText;
 };
 
 } // namespace Ostrum

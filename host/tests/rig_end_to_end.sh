@@ -2,13 +2,14 @@
 # End-to-end tests of rigvale-host with the rig: the default program's render, and the same output
 # in-process and through the rig's VST3 and LV2 bundles.
 #
-#   rig_end_to_end.sh CASE HOST MAKE_WAV VST3_BUNDLE LV2_BUNDLE WORK_DIR DATA_ROOT
+#   rig_end_to_end.sh CASE HOST MAKE_WAV VST3_BUNDLE LV2_BUNDLE WORK_DIR DATA_ROOT MAKE_TRACE MODEL
 #
 # DATA_ROOT is the build tree's data root: its factory pack is installed in the test's own data
-# root, so that the default program finds its pack preset as in an installed product.
+# root, so that the default program finds its pack preset as in an installed product. MAKE_TRACE
+# writes a saved user trace of the neural model file MODEL.
 set -uo pipefail
 
-case_name="$1"; host="$2"; make_wav="$3"; vst3="$4"; lv2="$5"; work="$6"; data_root="$7"
+case_name="$1"; host="$2"; make_wav="$3"; vst3="$4"; lv2="$5"; work="$6"; data_root="$7"; make_trace="$8"; model="$9"
 rm -rf "$work"; mkdir -p "$work"
 export RIGVALE_DOCUMENTS_DIR="$work/Documents"
 export RIGVALE_DATA_DIR="$work/Data"
@@ -107,6 +108,40 @@ case "$case_name" in
       render "$work/$kind.wav" "${plugin[@]}" --load-state "$work/locked.state" --save-state "$work/$kind.state" || fail "$kind render"
       cmp -s "$work/locked.state" "$work/$kind.state" || fail "$kind: the state saved differs from the state loaded"
     done
+    ;;
+
+  user_trace)
+    # A saved user trace, loaded by its folder and name, plays in the neural amplifier; the state
+    # saved then holds the trace and renders through it again, also once the user's file is gone.
+    # Half a second of the guitar is enough to hear the trace.
+    "$make_wav" "$work/full.wav" 48000 1 0.5 && sox "$work/full.wav" "$work/in.wav" gain -n -12 || { echo "cannot make the short input"; exit 1; }
+    traces="$RIGVALE_DOCUMENTS_DIR/Korvane/Rigvale Sola/User Traces"
+    mkdir -p "$traces/My Amps"
+    "$make_trace" "$traces/My Amps/Crunch Head.kvntrc" "$model" "Amp + Cab" || { echo "cannot write the trace"; exit 1; }
+    render "$work/default.wav" || fail "default render"
+    render "$work/trace.wav" --trace "My Amps/Crunch Head" --save-state "$work/trace.state" || fail "render through the trace"
+    p="$(peak "$work/trace.wav")"
+    [ -n "$p" ] || fail "the render cannot be read"
+    below 0.01 "$p" || fail "the trace renders silence (peak $p)"
+    same "$work/default.wav" "$work/trace.wav" && fail "the trace changes nothing"
+    # A pack preset loaded first is left for the trace, as when the user picks a trace over it.
+    render "$work/preset-trace.wav" --preset "Rigvale Sola Core/Rhythm Crunch" --trace "My Amps/Crunch Head" || fail "preset then trace"
+    same "$work/trace.wav" "$work/preset-trace.wav" || fail "the trace over a pack preset renders differently"
+    render "$work/restored.wav" --load-state "$work/trace.state" || fail "render from the state"
+    same "$work/trace.wav" "$work/restored.wav" || fail "the state renders differently from the trace"
+    mv "$traces/My Amps/Crunch Head.kvntrc" "$work/moved.kvntrc"
+    render "$work/restored-alone.wav" --load-state "$work/trace.state" || fail "render from the state without the trace file"
+    same "$work/trace.wav" "$work/restored-alone.wav" || fail "the state needs the user's trace file"
+    mv "$work/moved.kvntrc" "$traces/My Amps/Crunch Head.kvntrc"
+    # A trace that is not there stops the host with the reason, before any output is written.
+    for row in "My Amps/Clean Head|holds no trace 'Clean Head'" "Nowhere/Crunch Head|no folder 'Nowhere'"; do
+      name="${row%%|*}"; expected="${row#*|}"
+      status=0
+      render "$work/x.wav" --trace "$name" 2>"$work/err.txt" || status=$?
+      [ "$status" -eq 1 ] || fail "--trace '$name' gives status $status, not 1"
+      grep -qF -- "$expected" "$work/err.txt" || { fail "message '$expected' missing for '$name'"; cat "$work/err.txt"; }
+    done
+    [ -e "$work/x.wav" ] && fail "a missing trace left an output file"
     ;;
 
   *)

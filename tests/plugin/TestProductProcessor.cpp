@@ -291,3 +291,5 @@ juce::AudioProcessorEditor* RigvaleTestProductProcessor::createEditor()
 std::unique_ptr<juce::AudioProcessor> createRigvaleProcessor() { return std::make_unique<RigvaleTestProductProcessor>(); }
 
 std::string loadRigvalePackPreset(juce::AudioProcessor&, const std::string&, const std::string&) { return "the test product has no packs"; }
+
+std::string loadRigvaleUserTrace(juce::AudioProcessor&, const std::string&, const std::string&) { return "the test product has no traces"; }

@@ -2,6 +2,7 @@
 // test: which host parameters, chain values and metadata a preset reaches with each section lock,
 // the fix-ups of older presets, a load that only re-sends the chain's values, the reference
 // texts, and the three lookups with their failures.
+#include "Source/neural_mimeon/training/TraceProgram.h"
 #include "Source/processor/PackPresets.h"
 #include "Source/processor/chain/ChainParameters.h"
 
@@ -70,7 +71,7 @@ protected:
 
     RigvaleParameterBindings bindings;
     FakeRigHost fake;
-    RigvaleTraceSlots slots{ bindings, fake, RigvaleTraceSlots::makeDefaultTraceProgram() };
+    RigvaleTraceSlots slots{ bindings, fake, Ostrum::makeDefaultTraceProgram() };
     std::unique_ptr<RigvaleProfilesManager> manager;
     std::unique_ptr<RigvalePackPresets> presets;
 };
@@ -84,7 +85,7 @@ TEST_F(PackPresetsTest, SectionLocksSkipExactlyTheirSections)
     {
         SCOPED_TRACE(locked);
         FakeRigHost fresh;
-        RigvaleTraceSlots freshSlots(bindings, fresh, RigvaleTraceSlots::makeDefaultTraceProgram());
+        RigvaleTraceSlots freshSlots(bindings, fresh, Ostrum::makeDefaultTraceProgram());
         RigvalePackPresets loader(bindings, freshSlots, fresh, *manager);
         if (locks[locked] != nullptr)
             fresh.session[s(*locks[locked])] = Variant::fromBool(true);
@@ -118,7 +119,7 @@ TEST_F(PackPresetsTest, SectionLocksSkipExactlyTheirSections)
 TEST_F(PackPresetsTest, LockedStompsKeepTheirTracesWhileTheAmplifierBecomesTheCircuit)
 {
     const auto& k = keys();
-    const String stomp = RigvaleTraceSlotRecord::encode(RigvaleTraceSlots::makeDefaultTraceProgram());
+    const String stomp = RigvaleTraceSlotRecord::encode(Ostrum::makeDefaultTraceProgram());
     fake.program[s(k.ampType)] = Variant::fromString(k.neuralAmp);
     fake.program[s(k.ampTrace)] = Variant::fromString(stomp);
     for (const String& key : k.stompTraces)
@@ -171,7 +172,7 @@ TEST_F(PackPresetsTest, OlderPresetsGetTheirFixUps)
     {
         SCOPED_TRACE(std::string(c.pack) + "/" + c.preset + (c.effectsLocked ? " locked" : ""));
         FakeRigHost fresh;
-        RigvaleTraceSlots freshSlots(bindings, fresh, RigvaleTraceSlots::makeDefaultTraceProgram());
+        RigvaleTraceSlots freshSlots(bindings, fresh, Ostrum::makeDefaultTraceProgram());
         RigvalePackPresets loader(bindings, freshSlots, fresh, *manager);
         fresh.session[s(keys().sectionLockEffects)] = Variant::fromBool(c.effectsLocked);
         const auto before = fresh.values;

@@ -2,6 +2,7 @@
 // capture stomps (host parameters, metadata writes and their order, the cabinet values of
 // cabinetless traces), the queries of the editor, the chain keys a slot's record turns into,
 // and the preview relay.
+#include "Source/neural_mimeon/training/TraceProgram.h"
 #include "Source/processor/TraceSlots.h"
 
 #include "Source/processor/HostParameterTable.h"
@@ -27,7 +28,7 @@ using namespace rig_test;
 /** A saved trace of a type, with parameter i at 0.05 * (i + 1). */
 Program savedTrace(const std::string& name, const std::string& type)
 {
-    Program trace = RigvaleTraceSlots::makeDefaultTraceProgram();
+    Program trace = Ostrum::makeDefaultTraceProgram();
     trace.setName(str(name));
     for (int i = 0; i < trace.getParameterCount(); ++i)
         trace.setValue(i, 0.05f * static_cast<float>(i + 1));
@@ -44,7 +45,7 @@ protected:
     TraceSlotsTest()
     {
         fake.slots = &slots;
-        ProgramBank folder(str("Clean Amps"), RigvaleTraceSlots::makeDefaultTraceProgram(), nullptr);
+        ProgramBank folder(str("Clean Amps"), Ostrum::makeDefaultTraceProgram(), nullptr);
         for (const auto& [name, type] :
              { std::pair{ "Twin", "Amp + Cab" }, { "Head A", "Amp" }, { "Head B", "Stomp + Amp" }, { "Fuzz", "Stomp" } })
             folder.addProgram(savedTrace(name, type), false);
@@ -63,7 +64,7 @@ protected:
 
     RigvaleParameterBindings bindings;
     FakeRigHost fake;
-    RigvaleTraceSlots slots{ bindings, fake, RigvaleTraceSlots::makeDefaultTraceProgram() };
+    RigvaleTraceSlots slots{ bindings, fake, Ostrum::makeDefaultTraceProgram() };
 };
 } // namespace
 

@@ -7,6 +7,8 @@
 
 #include "Source/processor/juce_ext/RigvaleProfilerAudioProcessor.h"
 
+#include "Source/neural_mimeon/training/juce_ext/NeuralTraceManager.h"
+
 #include <mutex>
 
 class RigvaleProfilerAudioProcessor::RigServices : public RigvalePackPresets::Host
@@ -76,8 +78,13 @@ public:
 
     void fadePreview() override { processor.startUnitFadeOut(true); }
 
-    // The saved traces come with the trace manager; until it is built there are none.
-    const Ostrum::ProgramBankAggregator* getUserTraceBanks() override { return nullptr; }
+    // A trace is loaded by its folder and name: the user's traces are scanned first if the
+    // editor has not had them scanned yet.
+    const Ostrum::ProgramBankAggregator* getUserTraceBanks() override
+    {
+        processor.traceManager->registerUserTraces();
+        return &processor.traceManager->getTraceBanks();
+    }
 
     void suspendProcessing(bool suspend) override
     {

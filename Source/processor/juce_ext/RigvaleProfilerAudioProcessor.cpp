@@ -10,6 +10,8 @@
 #include "Source/processor/juce_ext/ProcessorRigServices.h"
 
 #include "Source/content/RigvaleProfilesManager.h"
+#include "Source/neural_mimeon/training/NeuralTraceCabinetManager.h"
+#include "Source/neural_mimeon/training/juce_ext/NeuralTraceManager.h"
 
 #include "framework/application/PluginProperties.h"
 #include "framework/core/Base64.h"
@@ -117,7 +119,21 @@ RigvaleProfilerAudioProcessor::RigvaleProfilerAudioProcessor()
     router = std::make_unique<RigvaleParameterRouter>(bindings, units, *routerHost);
     signalPath = std::make_unique<RigvaleSignalPath>(units);
     rigServices = std::make_unique<RigServices>(*this);
-    traceSlots = std::make_unique<RigvaleTraceSlots>(bindings, *rigServices, RigvaleTraceSlots::makeDefaultTraceProgram());
+    // The trace being captured reaches the preview player: its parameters through the router,
+    // its keys through the trace slots (once they exist, below).
+    traceManager = std::make_unique<NeuralTraceManager>(
+        PluginProperties::getUserTracesFolder().getFullPathName(), PluginProperties::getTraceExtension(),
+        PluginProperties::getMimeonToneFile().getFullPathName(),
+        [this](int32_t index, float value) { router->relayParameterToPreview(index, value); },
+        [this](const String& key, const Variant& value) {
+            if (traceSlots != nullptr)
+                traceSlots->handleTraceProperty(key, value);
+        },
+        std::make_unique<UnavailableCaptureTraining>(), NeuralTraceManager::SignedInRunner());
+    cabinetManager =
+        std::make_unique<NeuralTraceCabinetManager>(PluginProperties::getCabinetsFolderPath(), text(PluginProperties::cabinetExtension));
+    traceSlots = std::make_unique<RigvaleTraceSlots>(bindings, *rigServices, traceManager->getDefaultTraceProgram());
+    traceManager->applyTraceMetadata();
     packPresets = std::make_unique<RigvalePackPresets>(bindings, *traceSlots, *rigServices, RigvaleProfilesManager::getInstance());
     configureUnits();
 
@@ -452,6 +468,8 @@ void RigvaleProfilerAudioProcessor::programMetadataChanged(const String& key, co
         rigServices->setChainMetadata(
             ChainVocabulary::keys().playerAmpType,
             Variant::fromUTF8(kind == k.circuitAmp ? ChainVocabulary::ampTypeCircuit : ChainVocabulary::ampTypeNeural));
+        for (int i = 0; i < 2; ++i)
+            internalCabinetChanged(i, getProgramMetadata(k.internalCabIRs[i]));
     }
     else if (RigvaleTraceSlots::isSlotKey(key))
         traceSlots->slotChanged(key, value);
@@ -459,7 +477,9 @@ void RigvaleProfilerAudioProcessor::programMetadataChanged(const String& key, co
     {
         for (int i = 0; i < 2; ++i)
         {
-            if (key == k.cabIRModes[i])
+            if (key == k.internalCabIRs[i])
+                internalCabinetChanged(i, value);
+            else if (key == k.cabIRModes[i])
             {
                 const bool external = value.isString() && value.getString() == k.cabIRModeExternal;
                 rigServices->setChainMetadata(
@@ -471,6 +491,31 @@ void RigvaleProfilerAudioProcessor::programMetadataChanged(const String& key, co
                                               Variant::fromString(value.isString() ? value.getString() : String::fromUTF8("")));
         }
     }
+}
+
+void RigvaleProfilerAudioProcessor::internalCabinetChanged(int slot, const Variant& value)
+{
+    // Only the neural amplifier plays these cabinets: they reach the rig when it is selected,
+    // so that a program of the circuit amplifier reads no package and converts no responses
+    // when the host changes the rate.
+    const auto& k = RigvaleProcessorKeys::get();
+    if (ampType != k.neuralAmp)
+        return;
+    const String name = value.isString() ? value.getString() : String::fromUTF8("");
+    const RadialIR4DCabinetProcessor::IRHandler* set = cabinetManager->getCabinet(name);
+    if (set == nullptr && cabinetManager->indexOfCabinet(name) >= 0)
+    {
+        // An installed cabinet whose package was refused: the slot keeps the cabinet it plays.
+        std::fprintf(stderr, "Cabinet '%s' not loaded: %s\n", name.toUTF8(), cabinetManager->getCabinetStatus(name).message.toUTF8());
+        return;
+    }
+    // A name that is no installed cabinet leaves the slot without one. Every program names its
+    // cabinets: the slot is offered its set only when it changes, since an offer prepares the
+    // responses at the running rate (a tenth of a second at 48 kHz).
+    if (set == cabinetSlotSets[static_cast<size_t>(slot)])
+        return;
+    cabinetSlotSets[static_cast<size_t>(slot)] = set;
+    rig->setCabinetIRHandler(slot, set);
 }
 
 void RigvaleProfilerAudioProcessor::sessionMetadataChanged(const String& key, const Variant& value)

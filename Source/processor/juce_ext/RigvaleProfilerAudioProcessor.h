@@ -32,8 +32,12 @@
 #include "framework/application/juce_ext/AudioApplication.h"
 #include "framework/dsp/DelayEffect.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
+
+class NeuralTraceCabinetManager;
+class NeuralTraceManager;
 
 class RigvaleProfilerAudioProcessor : public Ostrum::juce_ext::AudioApplication, private juce::AsyncUpdater
 {
@@ -108,6 +112,11 @@ public:
     RigvaleTraceSlots& getTraceSlots() noexcept { return *traceSlots; }
     RigvalePackPresets& getPackPresets() noexcept { return *packPresets; }
 
+    /** The user's saved traces and the trace being captured, and the neural amplifier's internal
+        cabinets. */
+    NeuralTraceManager& getTraceManager() noexcept { return *traceManager; }
+    NeuralTraceCabinetManager& getCabinetManager() noexcept { return *cabinetManager; }
+
     /** For the editor's footer: false without an editor (one with views); otherwise the view
         the user works in is remembered unless it is the tuner, and the answer is true. */
     bool syncEditorPageIndex();
@@ -132,6 +141,15 @@ private:
     void putSessionDefaults();
     RigvaleUnits wiredUnits();
     void toggleTunerView();
+    void internalCabinetChanged(int slot, const Ostrum::Variant& value);
+
+    // The trace managers outlive the units: the rig plays the cabinets' responses, which the
+    // cabinet manager owns. They are made after the units, the cabinet manager destroyed first.
+    std::unique_ptr<NeuralTraceManager> traceManager;
+    std::unique_ptr<NeuralTraceCabinetManager> cabinetManager;
+    // The sets the neural amplifier's two cabinet slots were last given (null: none, the
+    // transparent cabinet); message thread.
+    std::array<const Ostrum::RadialIR4DCabinetProcessor::IRHandler*, 2> cabinetSlotSets{};
 
     // Units, in the order they are built (and, reversed, destroyed).
     std::unique_ptr<Ostrum::GuitarTuner> tuner;

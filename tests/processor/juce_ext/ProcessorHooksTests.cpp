@@ -3,6 +3,7 @@
 // of a MIDI action, the section locks across program changes, programs whose pack is missing,
 // the session's pack preset, trace records from outside, and every factory preset loaded while
 // audio runs.
+#include "Source/neural_mimeon/training/TraceProgram.h"
 #include "Source/processor/HostParameterTable.h"
 #include "Source/processor/PackPresets.h"
 #include "Source/processor/ProcessorKeys.h"
@@ -116,7 +117,7 @@ TEST_F(ProcessorHooksTest, ProgramKeysReachTheRigUnderItsOwnKeys)
     auto rigText = [&rig](const char* key) { return s(rig.getMetadata(str(key)).getString()); };
 
     // A stored capture with a model, a tonestack and a compensation response.
-    Program trace = RigvaleTraceSlots::makeDefaultTraceProgram();
+    Program trace = Ostrum::makeDefaultTraceProgram();
     trace.setMetadataValue(str("TraceType"), Variant::fromUTF8("Stomp + Amp + Cab"));
     trace.setMetadataValue(str("TraceData"), Variant::fromString(encodeBase64String(str("{ \"version\" : \"0.5.0\" }"))));
     trace.setMetadataValue(str("TonestackModel"), Variant::fromUTF8("TonestackModelVoxAC30"));

@@ -1,0 +1,105 @@
+// The trace program template, the trace-type rule that empties a trace's descriptive keys, and
+// the test of a stored trace file's text.
+#include "Source/neural_mimeon/training/TraceProgram.h"
+
+#include "Source/processor/TraceVocabulary.h"
+#include "tests/training/TraceFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace trace_test;
+namespace tv = Ostrum::TraceVocabulary;
+using Ostrum::Program;
+using Ostrum::Variant;
+} // namespace
+
+TEST(TraceProgram, TheTemplateHoldsTheKnobsAndTheTraceKeys)
+{
+    const Program trace = Ostrum::makeDefaultTraceProgram();
+    EXPECT_EQ(text(trace.name), "Default");
+    EXPECT_FALSE(trace.readOnly);
+    EXPECT_TRUE(trace.copyable);
+
+    const std::pair<const char*, float> parameters[] = {
+        { "Gain", 0.5f },
+        { "Volume", 0.5f },
+        { "TonestackBass", 0.5f },
+        { "TonestackMiddle", 0.5f },
+        { "TonestackTreble", 0.5f },
+        { "PowerampResonance", 0.5f },
+        { "PowerampPresence", 0.5f },
+        { "PowerampLevel", 0.5f },
+        { "CabMicXPosition", 0.5f },
+        { "CabMicYPosition", 0.5f },
+        { "CabMicZPosition", 0.0f },
+        { "CabMicAngle", 0.0f },
+        { "CabResonance", 0.0f },
+        { "CabHPFFrequency", 0.0f },
+        { "CabLPFFrequency", 1.0f },
+    };
+    ASSERT_EQ(trace.getParameterCount(), 15);
+    for (int i = 0; i < 15; ++i)
+    {
+        const auto& p = trace.getParameter(i);
+        EXPECT_EQ(text(p.name), parameters[i].first);
+        EXPECT_EQ(p.value, parameters[i].second) << parameters[i].first;
+        EXPECT_EQ(p.defaultValue, parameters[i].second) << parameters[i].first;
+    }
+
+    // Every key is the empty text but the two matching times, single-precision constants.
+    for (int key = 0; key < tv::traceKeyCount; ++key)
+    {
+        const Variant& value = trace.metadataValue(tv::traceKey(static_cast<tv::TraceKey>(key)));
+        if (key == tv::cabMatchingAudioFileStartTimeKey)
+            EXPECT_EQ(value.getDouble(), 0.08799999952316284);
+        else if (key == tv::cabMatchingAudioFileEndTimeKey)
+            EXPECT_EQ(value.getDouble(), 0.33500000834465027);
+        else
+        {
+            ASSERT_TRUE(value.isString()) << tv::traceKeyTexts[key];
+            EXPECT_EQ(text(value.getString()), "") << tv::traceKeyTexts[key];
+        }
+    }
+}
+
+TEST(TraceProgram, ATraceTypeEmptiesTheKeysItDoesNotHold)
+{
+    struct Case
+    {
+        const char* type;
+        std::vector<std::string> kept; // of Amplifier, Cabinet, Microphone, Stomp
+    };
+    const Case cases[] = {
+        { "Amp", { "Amplifier" } },
+        { "Amp + Cab", { "Amplifier", "Cabinet", "Microphone" } },
+        { "Stomp", { "Stomp" } },
+        { "Stomp + Amp", { "Amplifier", "Stomp" } },
+        { "Stomp + Amp + Cab", { "Amplifier", "Cabinet", "Microphone", "Stomp" } },
+        { "", { "Amplifier", "Cabinet", "Microphone", "Stomp" } },
+        { "amp", { "Amplifier", "Cabinet", "Microphone", "Stomp" } },
+    };
+    const char* const described[] = { "Amplifier", "Cabinet", "Microphone", "Stomp" };
+    for (const Case& c : cases)
+    {
+        Program trace = Ostrum::makeDefaultTraceProgram();
+        trace.setMetadataValue(str("TraceType"), Variant::fromUTF8(c.type));
+        for (const char* key : described)
+            trace.setMetadataValue(str(key), Variant::fromUTF8("named"));
+        Ostrum::settleTraceType(trace);
+        std::vector<std::string> kept;
+        for (const char* key : described)
+            if (text(trace.metadataValue(str(key)).getString()) == "named")
+                kept.push_back(key);
+        EXPECT_EQ(kept, c.kept) << c.type;
+        EXPECT_EQ(text(trace.metadataValue(str("TraceType")).getString()), c.type);
+    }
+}
+
+TEST(TraceProgram, ATraceFileIsTheTextOfAProgramObject)
+{
+    EXPECT_TRUE(Ostrum::isTraceFileText(str(traceJson({ "A", "B" }))));
+    for (const char* notTrace : { "", " {}", "[{}]", "\xef\xbb\xbf{}", "x{" })
+        EXPECT_FALSE(Ostrum::isTraceFileText(str(notTrace))) << notTrace;
+}
