@@ -80,6 +80,16 @@ struct Options
     std::string trace;
 };
 
+/** Two names joined by the first '/' (a pack and its preset, a folder and its trace), neither
+    empty. */
+std::string namePair(const std::string& text, const std::string& form)
+{
+    const size_t slash = text.find('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 == text.size())
+        throw UsageError{ form + ", not '" + text + "'" };
+    return text;
+}
+
 Options parseCommandLine(int argc, char** argv)
 {
     Options options;
@@ -128,19 +138,9 @@ Options parseCommandLine(int argc, char** argv)
         else if (arg == "--save-state")
             options.saveState = valueOf(i);
         else if (arg == "--preset")
-        {
-            options.preset = valueOf(i);
-            const size_t slash = options.preset.find('/');
-            if (slash == std::string::npos || slash == 0 || slash + 1 == options.preset.size())
-                throw UsageError{ "a preset must have the form PACK/PRESET, not '" + options.preset + "'" };
-        }
+            options.preset = namePair(valueOf(i), "a preset must have the form PACK/PRESET");
         else if (arg == "--trace")
-        {
-            options.trace = valueOf(i);
-            const size_t slash = options.trace.find('/');
-            if (slash == std::string::npos || slash == 0 || slash + 1 == options.trace.size())
-                throw UsageError{ "a trace must have the form FOLDER/TRACE, not '" + options.trace + "'" };
-        }
+            options.trace = namePair(valueOf(i), "a trace must have the form FOLDER/TRACE");
         else
             throw UsageError{ "unknown option '" + arg + "'" };
     }
@@ -175,6 +175,21 @@ LoadedProcessor loadProcessor(const Options& options, double sampleRate, int blo
     if (bundle.hasFileExtension(".lv2"))
         return loadLv2(bundle, options.uri, sampleRate, blockSize);
     throw Failure{ "'" + options.plugin + "' is neither a VST3 bundle (.vst3) nor an LV2 bundle (.lv2)" };
+}
+
+/** What the built-in processor loads by a pair of names (namePair): a pack preset, a user trace.
+    Nothing for an empty pair. */
+void loadByNames(LoadedProcessor& loaded, const std::string& option, const std::string& what, const std::string& names,
+                 std::string (*load)(juce::AudioProcessor&, const std::string&, const std::string&))
+{
+    if (names.empty())
+        return;
+    if (loaded.kind != ProcessorKind::InProcess)
+        throw UsageError{ option + " needs the processor built into rigvale-host (no --plugin)" };
+    const size_t slash = names.find('/');
+    const std::string error = load(*loaded.processor, names.substr(0, slash), names.substr(slash + 1));
+    if (!error.empty())
+        throw Failure{ "the " + what + " '" + names + "' cannot be loaded: " + error };
 }
 
 // ---- parameters and state -------------------------------------------------------------------------
@@ -459,24 +474,8 @@ int run(const Options& options)
             processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
         }
     }
-    if (!options.preset.empty())
-    {
-        if (loaded.kind != ProcessorKind::InProcess)
-            throw UsageError{ "--preset needs the processor built into rigvale-host (no --plugin)" };
-        const size_t slash = options.preset.find('/');
-        const std::string error = loadRigvalePackPreset(*processor, options.preset.substr(0, slash), options.preset.substr(slash + 1));
-        if (!error.empty())
-            throw Failure{ "the preset '" + options.preset + "' cannot be loaded: " + error };
-    }
-    if (!options.trace.empty())
-    {
-        if (loaded.kind != ProcessorKind::InProcess)
-            throw UsageError{ "--trace needs the processor built into rigvale-host (no --plugin)" };
-        const size_t slash = options.trace.find('/');
-        const std::string error = loadRigvaleUserTrace(*processor, options.trace.substr(0, slash), options.trace.substr(slash + 1));
-        if (!error.empty())
-            throw Failure{ "the trace '" + options.trace + "' cannot be loaded: " + error };
-    }
+    loadByNames(loaded, "--preset", "preset", options.preset, loadRigvalePackPreset);
+    loadByNames(loaded, "--trace", "trace", options.trace, loadRigvaleUserTrace);
     for (const ParameterSetting& setting : options.settings)
         applySetting(*processor, setting, loaded.kind);
 

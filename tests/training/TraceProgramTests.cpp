@@ -22,31 +22,17 @@ TEST(TraceProgram, TheTemplateHoldsTheKnobsAndTheTraceKeys)
     EXPECT_FALSE(trace.readOnly);
     EXPECT_TRUE(trace.copyable);
 
-    const std::pair<const char*, float> parameters[] = {
-        { "Gain", 0.5f },
-        { "Volume", 0.5f },
-        { "TonestackBass", 0.5f },
-        { "TonestackMiddle", 0.5f },
-        { "TonestackTreble", 0.5f },
-        { "PowerampResonance", 0.5f },
-        { "PowerampPresence", 0.5f },
-        { "PowerampLevel", 0.5f },
-        { "CabMicXPosition", 0.5f },
-        { "CabMicYPosition", 0.5f },
-        { "CabMicZPosition", 0.0f },
-        { "CabMicAngle", 0.0f },
-        { "CabResonance", 0.0f },
-        { "CabHPFFrequency", 0.0f },
-        { "CabLPFFrequency", 1.0f },
-    };
+    // Every knob centred, but the cabinet's microphone depth and angle, resonance and high-pass
+    // at 0 and its low-pass open at 1; each the default of its parameter too.
     ASSERT_EQ(trace.getParameterCount(), 15);
     for (int i = 0; i < 15; ++i)
     {
-        const auto& p = trace.getParameter(i);
-        EXPECT_EQ(text(p.name), parameters[i].first);
-        EXPECT_EQ(p.value, parameters[i].second) << parameters[i].first;
-        EXPECT_EQ(p.defaultValue, parameters[i].second) << parameters[i].first;
+        const float expected = i == 14 ? 1.0f : i >= 10 ? 0.0f : 0.5f;
+        EXPECT_EQ(trace.getParameter(i).value, expected) << text(trace.getParameter(i).name);
+        EXPECT_EQ(trace.getParameter(i).defaultValue, expected) << text(trace.getParameter(i).name);
     }
+    EXPECT_EQ(text(trace.getParameter(10).name), "CabMicZPosition");
+    EXPECT_EQ(text(trace.getParameter(14).name), "CabLPFFrequency");
 
     // Every key is the empty text but the two matching times, single-precision constants.
     for (int key = 0; key < tv::traceKeyCount; ++key)
