@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <string>
@@ -239,6 +240,25 @@ TEST(PedalCircuitTest, The33VolumeScalesOneFixedShape)
     part.setParameter(0, 0.0f, true);
     for (double b : part.digitalNumerator)
         EXPECT_EQ(b, 0.0) << "volume 0 is silence";
+}
+
+// The pedal turned down while it plays: its glide must end on 0, where the pot's wiper sits on
+// ground, so that nothing but the circuit's own decay is heard once it has ended (after about
+// 16 ms); a glide that stops short leaves the pedal some 70 dB down.
+TEST(PedalCircuitTest, The33TurnedDownToZeroFallsSilent)
+{
+    for (const float rate : { 44100.0f, 192000.0f })
+    {
+        Fortin33 pedal(String::fromUTF8("33"), rate);
+        const std::vector<double> guitar = SignalKit::randomSignal<double>(static_cast<std::size_t>(rate / 2), 3);
+        UnitTestKit::processMono(pedal, guitar);
+        pedal.setParameter(Fortin33::volumeParameter, 0.0f);
+        const std::vector<double> out = UnitTestKit::processMono(pedal, guitar);
+        double tail = 0.0;
+        for (std::size_t n = out.size() / 2; n < out.size(); ++n)
+            tail = std::max(tail, std::abs(out[n]));
+        EXPECT_LT(tail, 1e-9) << rate << " Hz";
+    }
 }
 
 TEST(PedalCircuitTest, NeuralMimeonVariantsAreDesignedAtConstruction)
