@@ -148,7 +148,10 @@ void RigvaleSignalPath::runChain(int mode, float* left, float* right, int n) noe
             mono(units.preDelayLeft, left, n);
             mono(units.preReverbLeft, left, n);
             mono(units.rig, left, n);
-            // The first post effect that is on opens the stereo image.
+            // The first post effect that is on opens the stereo image. A bypassed delay is
+            // skipped, so it takes its queued changes here, or it would never be switched on.
+            if (units.postDelay.processing != nullptr)
+                units.postDelay.processing->applyQueuedChanges();
             if (units.postDelay.processing == nullptr || units.postDelay.processing->getStatus() == UnitStatus::Bypassed)
                 monoToStereo(units.postReverb, left, right, n);
             else

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -175,6 +176,34 @@ TEST(SignalPath, MonoToStereoOpensTheImageAtTheFirstPostEffectThatIsOn)
                                               + std::vector<std::string>{ "postReverb mono-to-stereo" } + modulationPairs
                                               + std::vector<std::string>{ "spaceReverb stereo", "doubler stereo" };
     EXPECT_EQ(p.log, expected);
+}
+
+// A bypassed post delay is skipped in mono to stereo, so a switch that reaches it while it plays
+// (the unit takes changes at its next block) must still be taken: on, off and on again, or on
+// after the routing came from mono or stereo, where it was switched off.
+TEST(SignalPath, APostDelaySwitchedOnAgainIsHeardInMonoToStereo)
+{
+    const auto delayRan = [](const Path& p) {
+        return std::find(p.log.begin(), p.log.end(), "postDelay mono-to-stereo") != p.log.end();
+    };
+    for (int before : { 1, 0, 2 })
+    {
+        SCOPED_TRACE("routing before: " + std::to_string(before));
+        Path p;
+        RecordingUnit& delay = *p.units.at("postDelay");
+        p.path->routingMode = before;
+        p.run(2);
+        delay.setStatus(UnitStatus::Bypassed);
+        p.run(2);
+        p.run(2);
+        p.path->routingMode = 1;
+        p.run(2);
+        EXPECT_FALSE(delayRan(p)) << "the delay is off";
+        delay.setStatus(UnitStatus::On);
+        p.run(2);
+        EXPECT_TRUE(delayRan(p)) << "the delay is on again";
+        EXPECT_EQ(delay.getStatus(), UnitStatus::On);
+    }
 }
 
 TEST(SignalPath, PreviewReplacesTheChain)
