@@ -263,6 +263,51 @@ TEST(SignalPath, MetersAndGains)
     }
 }
 
+// A change of the output level glides: 6 dB up is a rise by a constant factor per sample over
+// 50 ms, the same on both channels, that ends on the new gain; after a reset the gain is taken at
+// once. Input 0.25 on the left and -0.25 on the right, in stereo.
+TEST(SignalPath, OutputGainGlidesToANewLevel)
+{
+    for (const float rate : { 44100.0f, 96000.0f })
+    {
+        SCOPED_TRACE(rate);
+        Path p;
+        p.path->setSampleRate(rate);
+        p.path->routingMode = 2;
+        const auto block = [&p](float gain) {
+            for (int i = 0; i < Path::blockLength; ++i)
+            {
+                p.left[i] = 0.25f;
+                p.right[i] = -0.25f;
+            }
+            float* channels[] = { p.left, p.right };
+            p.path->process(channels, 2, Path::blockLength, gain);
+        };
+        block(1.0f);
+        EXPECT_EQ(p.left[0], 0.25f) << "the first block takes its gain at once";
+        const int ramp = static_cast<int>(std::floor(rate * 0.05f));
+        float previous = p.left[Path::blockLength - 1];
+        int rising = 0;
+        for (int k = 0; k < ramp / Path::blockLength + 2; ++k)
+        {
+            block(2.0f);
+            for (int i = 0; i < Path::blockLength; ++i)
+            {
+                ASSERT_EQ(p.right[i], -p.left[i]);
+                ASSERT_LE(p.left[i] / previous, 1.0005f) << "block " << k << ", sample " << i;
+                ASSERT_GE(p.left[i], previous);
+                rising += p.left[i] > previous ? 1 : 0;
+                previous = p.left[i];
+            }
+        }
+        EXPECT_EQ(previous, 0.5f) << "the glide ends on the new gain";
+        EXPECT_GE(rising, ramp - 1);
+        p.path->reset();
+        block(0.5f);
+        EXPECT_EQ(p.left[0], 0.125f) << "after a reset the gain is taken at once";
+    }
+}
+
 TEST(SignalPath, NonFiniteSamplesOfEitherChannelLeaveAsZero)
 {
     struct Case
