@@ -183,9 +183,7 @@ TEST(SignalPath, MonoToStereoOpensTheImageAtTheFirstPostEffectThatIsOn)
 // after the routing came from mono or stereo, where it was switched off.
 TEST(SignalPath, APostDelaySwitchedOnAgainIsHeardInMonoToStereo)
 {
-    const auto delayRan = [](const Path& p) {
-        return std::find(p.log.begin(), p.log.end(), "postDelay mono-to-stereo") != p.log.end();
-    };
+    const auto delayRan = [](const Path& p) { return std::find(p.log.begin(), p.log.end(), "postDelay mono-to-stereo") != p.log.end(); };
     for (int before : { 1, 0, 2 })
     {
         SCOPED_TRACE("routing before: " + std::to_string(before));
