@@ -54,6 +54,7 @@ BossHM2Lite::BossHM2Lite(const String& name, float rate)
 {
     lowPass2.setCutoff(22000.0, rate);
     lowPass3.setCutoff(192000.0, rate);
+    outputCoupling.setCutoff(pedalOutputCouplingHz, rate);
 
     const auto declare = [this](int index, const char* parameterName, float start, float end) {
         declareParameter(index, String::fromUTF8(parameterName), 0.5f, ParameterRange(start, end));
@@ -140,7 +141,7 @@ void BossHM2Lite::monoKernel(const double* in, double* out, int n) noexcept
     for (Section& section : cascadeB)
         section.process(out, out, n);
     for (int i = 0; i < n; ++i)
-        out[i] = lowPass3.processSample(out[i]) * outputLevel;
+        out[i] = outputCoupling.processSample(lowPass3.processSample(out[i]) * outputLevel);
 }
 
 void BossHM2Lite::clearState() noexcept
@@ -150,6 +151,7 @@ void BossHM2Lite::clearState() noexcept
     distortion.reset();
     lowPass2.reset();
     lowPass3.reset();
+    outputCoupling.reset();
     for (Section& section : cascadeA)
         section.reset();
     for (Section& section : cascadeB)
@@ -163,6 +165,7 @@ void BossHM2Lite::rateChanged(float, float newRate)
     distortion.setSampleRate(newRate);
     lowPass2.setSampleRate(newRate);
     lowPass3.setSampleRate(newRate);
+    outputCoupling.setSampleRate(newRate);
     setVicanekFiltersSampleRate(cascadeA.data(), cascadeASections, newRate);
     setVicanekFiltersSampleRate(cascadeB.data(), cascadeBSections, newRate);
 }

@@ -17,6 +17,11 @@
 namespace Ostrum
 {
 
+/** The cut-off of a pedal's output coupling, a one-pole high-pass that takes away the DC its
+    clippers make of a lopsided signal, as the output capacitor of the circuit does, with the pole
+    well below the audio band (0.07 dB down at 40 Hz). */
+inline constexpr double pedalOutputCouplingHz = 5.0;
+
 /** Both analog arrays of a circuit filter from its term tables at the given variables, then the
     digital design at the filter's rate. */
 template <typename F>

@@ -1,6 +1,7 @@
 // What every pedal must do whatever its knobs: stay stable at the rates where high-order direct
-// forms tend to break (44.1, 176.4 and 192 kHz, at both ends of every knob), process without
-// allocating, and behave after construction exactly as with its defaults set.
+// forms tend to break (44.1, 176.4 and 192 kHz, at both ends of every knob), leave no DC on its
+// output however lopsided the clipping, process without allocating, and behave after
+// construction exactly as with its defaults set.
 //
 // Stability is shown twice: every circuit filter's digital denominator, as the direct form runs
 // it, passes the Schur-Cohn test (all poles strictly inside the unit circle) at every corner of
@@ -204,6 +205,42 @@ TEST(PedalStabilityTest, EveryPedalsBurstResponseDiesAwayAtTheEndsOfItsKnobs)
                 setEveryKnob(*p, value, c.keep);
                 EXPECT_TRUE(burstDiesAway(*p, rate, c.slowTail)) << c.name << " with every knob at " << value << ", " << rate << " Hz";
             }
+}
+
+// A lopsided, guitar-like tone (a fundamental and a second harmonic whose peaks meet below zero,
+// 0.5 at its peak, no DC of its own, faded in over 50 ms): clippers make DC of it, which the output
+// coupling of a real pedal takes away. Its mean over the last half second, against its RMS.
+TEST(PedalStabilityTest, NoPedalLeavesDCOnItsOutput)
+{
+    constexpr float rate = 44100.0f;
+    std::vector<double> tone(static_cast<std::size_t>(1.5 * rate));
+    double peak = 0.0;
+    for (std::size_t n = 0; n < tone.size(); ++n)
+    {
+        const double w = 2.0 * UnitTestKit::pi * 110.0 * (double)n / rate;
+        tone[n] = std::min(1.0, (double)n / (0.05 * rate)) * (std::sin(w) + 0.6 * std::cos(2.0 * w));
+        peak = std::max(peak, std::abs(tone[n]));
+    }
+    for (double& x : tone)
+        x *= 0.5 / peak;
+    for (const PedalCase& c : pedals())
+        for (const float value : { 0.0f, 0.5f, 1.0f })
+        {
+            std::unique_ptr<Pedal> p = c.make();
+            setEveryKnob(*p, value, c.keep);
+            p->setSampleRate(rate);
+            const std::vector<double> out = UnitTestKit::processMono(*p, tone);
+            const std::size_t from = out.size() - static_cast<std::size_t>(rate / 2);
+            double sum = 0.0, squares = 0.0;
+            for (std::size_t n = from; n < out.size(); ++n)
+            {
+                sum += out[n];
+                squares += out[n] * out[n];
+            }
+            const double count = (double)(out.size() - from), mean = sum / count, rms = std::sqrt(squares / count);
+            EXPECT_LE(std::abs(mean), 1e-3 * rms + 1e-12)
+                << c.name << " with every knob at " << value << ": DC " << mean << ", RMS " << rms;
+        }
 }
 
 TEST(PedalStabilityTest, ProcessingAllocatesNothingWhileKnobsMove)
