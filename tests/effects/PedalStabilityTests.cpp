@@ -226,9 +226,12 @@ TEST(PedalStabilityTest, NoPedalLeavesDCOnItsOutput)
     for (const PedalCase& c : pedals())
         for (const float value : { 0.0f, 0.5f, 1.0f })
         {
+            // The knobs' glides end in silence first, so that only the tone is measured.
             std::unique_ptr<Pedal> p = c.make();
             setEveryKnob(*p, value, c.keep);
             p->setSampleRate(rate);
+            UnitTestKit::processMono(*p, std::vector<double>(static_cast<std::size_t>(rate / 10), 0.0));
+            p->reset();
             const std::vector<double> out = UnitTestKit::processMono(*p, tone);
             const std::size_t from = out.size() - static_cast<std::size_t>(rate / 2);
             double sum = 0.0, squares = 0.0;
