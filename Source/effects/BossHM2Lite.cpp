@@ -21,7 +21,7 @@ float upperHalf(float x) noexcept { return std::min(std::max(2.0f * (x - 0.5f), 
 float distFraction(float x) noexcept { return clampPotFraction(halfwayTaper(x, 0.1f)); }
 } // namespace
 
-BossHM2PreClippingFilter::BossHM2PreClippingFilter(float rate) : ParametricIIRFilter(rate) { applyStoredParameters(); }
+BossHM2PreClippingFilter::BossHM2PreClippingFilter(float rate) : SectionedParametricIIRFilter(rate) { applyStoredParameters(); }
 
 void BossHM2PreClippingFilter::updateCoefficients()
 {
@@ -30,7 +30,7 @@ void BossHM2PreClippingFilter::updateCoefficients()
     designCircuit(*this, generated::hm2PreClippingPolynomials, &network);
 }
 
-BossHM2EqFilter::BossHM2EqFilter(float rate) : ParametricIIRFilter(rate) { applyStoredParameters(); }
+BossHM2EqFilter::BossHM2EqFilter(float rate) : SectionedParametricIIRFilter(rate) { applyStoredParameters(); }
 
 void BossHM2EqFilter::updateCoefficients()
 {

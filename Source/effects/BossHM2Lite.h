@@ -27,7 +27,7 @@ namespace Ostrum
 {
 
 /** The pre-clipping network; parameter 0 is "Dist". */
-class BossHM2PreClippingFilter final : public ParametricIIRFilter<double, 5, 1, TDFII, 0>
+class BossHM2PreClippingFilter final : public SectionedParametricIIRFilter<5, 1>
 {
 public:
     explicit BossHM2PreClippingFilter(float rate);
@@ -35,7 +35,7 @@ public:
 };
 
 /** The seventh-order EQ circuit: parameter 0 low, 1 high (both clamped). */
-class BossHM2EqFilter : public ParametricIIRFilter<double, 7, 2, TDFII, 0>
+class BossHM2EqFilter : public SectionedParametricIIRFilter<7, 2>
 {
 public:
     enum Parameter

@@ -2,8 +2,10 @@
 
 // What the circuit-modelled pedals share. Their filters are analog transfer functions whose
 // coefficients are polynomials in the pot segments (generated term tables, CircuitPolynomial.h),
-// turned digital by the bilinear transform. A knob either redesigns its filter at once (the DS-1,
-// the M109) or glides it through a smoother with the pedals' common glide (SmoothedCircuit).
+// turned digital by the bilinear transform; those of fourth order and above run as second-order
+// sections (SectionedIIRFilter.h), which keep their precision at the amplifier core's oversampled
+// rates. A knob either redesigns its filter at once (the DS-1, the M109) or glides it through a
+// smoother with the pedals' common glide (SmoothedCircuit).
 //
 // Everything here runs on the audio thread, where a pedal derives its settings: nothing
 // allocates, and a knob that did not move costs no redesign.
@@ -11,6 +13,7 @@
 #include "framework/dsp/CircuitPolynomial.h"
 #include "framework/dsp/ParametricIIRFilter.h"
 #include "framework/dsp/PotLaws.h"
+#include "framework/dsp/SectionedIIRFilter.h"
 
 #include <memory>
 

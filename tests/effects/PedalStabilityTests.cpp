@@ -246,6 +246,38 @@ TEST(PedalStabilityTest, NoPedalLeavesDCOnItsOutput)
         }
 }
 
+// The HM-2 with every knob up, played hard for half a second and then left alone: at the
+// amplifier core's rates its tail dies as at 44.1 kHz, under -80 dB a second after the note, and
+// keeps falling (the pre-clipping network's pole at 0.06 Hz once left a DC tail at -49 dB there).
+TEST(PedalStabilityTest, TheHM2sTailDiesAtEveryRate)
+{
+    double at44k = 0.0;
+    for (const float rate : UnitTestKit::stabilityRates)
+    {
+        BossHM2Lite pedal(String::fromUTF8("HM2"));
+        for (const int knob :
+             { BossHM2Lite::levelParameter, BossHM2Lite::lowParameter, BossHM2Lite::highParameter, BossHM2Lite::distParameter })
+            pedal.setParameter(knob, 1.0f);
+        pedal.setSampleRate(rate);
+        std::vector<double> in(static_cast<std::size_t>(2.0 * rate), 0.0);
+        for (std::size_t n = 0; n < static_cast<std::size_t>(rate / 2); ++n)
+            in[n] = 0.5 * std::sin(2.0 * UnitTestKit::pi * 110.0 * (double)n / rate) * std::exp(-3.0 * (double)n / rate);
+        const std::vector<double> out = UnitTestKit::processMono(pedal, in);
+        const auto decibelsAt = [&](double seconds) {
+            double peak = 1e-300;
+            for (std::size_t n = static_cast<std::size_t>(seconds * rate); n < static_cast<std::size_t>((seconds + 0.1) * rate); ++n)
+                peak = std::max(peak, std::abs(out[n]));
+            return 20.0 * std::log10(peak);
+        };
+        const double early = decibelsAt(1.5), late = decibelsAt(1.9);
+        EXPECT_LT(early, -80.0) << rate << " Hz";
+        EXPECT_LT(late, early) << rate << " Hz";
+        if (rate == 44100.0f)
+            at44k = early;
+        EXPECT_NEAR(early, at44k, 2.0) << rate << " Hz";
+    }
+}
+
 TEST(PedalStabilityTest, ProcessingAllocatesNothingWhileKnobsMove)
 {
     if (!AllocationCounter::available())
