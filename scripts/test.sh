@@ -69,7 +69,12 @@ if CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Rel
     name="$(basename "$f")"; name="${name#fuzz_}"
     corpus="$(mktemp -d)"
     [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$corpus/"
-    if "$f" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "$corpus" >"$corpus.log" 2>&1; then
+    # Seeds generated at build time (from the build's own test tones).
+    [ -d "build-asan/fuzz/corpus/$name" ] && cp -r "build-asan/fuzz/corpus/$name/." "$corpus/"
+    # A target's dictionary (fuzz/<name>.dict) gives the mutations tokens that matter to it.
+    dictionary=()
+    [ -f "fuzz/$name.dict" ] && dictionary=(-dict="fuzz/$name.dict")
+    if "$f" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "${dictionary[@]}" "$corpus" >"$corpus.log" 2>&1; then
       echo "fuzz $name: ok ($(grep -c . "$corpus.log") log lines)"
     else
       echo "fuzz $name: FAILED"; tail -40 "$corpus.log"; status=1
