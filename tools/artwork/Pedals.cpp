@@ -197,11 +197,15 @@ juce::Image drawPedal(const PedalLayout& pedal)
     const float c = static_cast<float>(pedal.designWidth / 2);
     const juce::Colour ink = pedal.finish.print;
 
-    // The jacks' markings along the top edge: output on the left, input on the right.
-    const juce::Font tiny = font(Face::bold, 4.8f, 0.25f);
-    printIn(g, "OUTPUT", { 12.0f, 9.0f, 40.0f, 8.0f }, tiny, ink.withAlpha(0.65f), juce::Justification::centredLeft);
-    printIn(g, "INPUT", { static_cast<float>(pedal.designWidth) - 52.0f, 9.0f, 40.0f, 8.0f }, tiny, ink.withAlpha(0.65f),
-            juce::Justification::centredRight);
+    // The jacks' markings along the top edge: output on the left, input on the right (the
+    // treadle pedals carry the maker's name there).
+    if (pedal.designScale > 0.3f)
+    {
+        const juce::Font tiny = font(Face::bold, 4.8f, 0.25f);
+        printIn(g, "OUTPUT", { 12.0f, 9.0f, 40.0f, 8.0f }, tiny, ink.withAlpha(0.65f), juce::Justification::centredLeft);
+        printIn(g, "INPUT", { static_cast<float>(pedal.designWidth) - 52.0f, 9.0f, 40.0f, 8.0f }, tiny, ink.withAlpha(0.65f),
+                juce::Justification::centredRight);
+    }
 
     for (const auto& spot : pedal.controls)
     {

@@ -52,7 +52,7 @@ constexpr StripDesign designs[] = {
     { "KnobAmpBiasV2.png", 60, 60, 0.46f, 129 },
     { "KnobAmpSagV2.png", 60, 60, 0.46f, 129 },
     { "KnobEqV2.png", 50, 50, 0.55f, 111 },
-    { "ButtonEqV2.png", 40, 24, 0.5f, 2 },
+    { "ButtonEqV2.png", 54, 30, 0.5f, 2 },
     { "KnobTuner.png", 48, 48, 0.3f, 129 },
     { "KnobCabV2.png", 46, 46, 0.36f, 111 },
     { "KnobMicrophone.png", 40, 70, 0.5f, 16 },
