@@ -18,7 +18,7 @@ struct KnobLook
     juce::Colour arcValue{ Palette::lilac };
     float arcRadius = 0.455f;
     float arcWidth = 0.04f;
-    bool arcGlow = true;
+    bool arcGlow = false;
     float sweepDegrees = 135.0f; // each side of straight up
 
     // The skirt (the wide lower part) and the cap.

@@ -139,7 +139,7 @@ void addFooterArtwork(Catalogue& catalogue)
         catalogue.addPng(themed("KnobFooter", dark), [dark] {
             // The footer shows it at 0.33 and 0.26, the dual cabinet view at 0.2, so it is drawn
             // for the largest of them.
-            return knobStrip(interfaceKnob(Theme::of(dark)), pixelsFor(50, 0.33f), 111);
+            return knobStrip(interfaceKnob(Theme::of(dark)), pixelsFor(46, 0.33f), 111);
         });
         for (const Button& b : buttons)
             catalogue.addPng(themed(b.base, dark), [b, dark] {
