@@ -69,6 +69,10 @@ if CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Rel
     name="$(basename "$f")"; name="${name#fuzz_}"
     corpus="$(mktemp -d)"
     [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$corpus/"
+    # The resource archive's fuzzer also starts from the archive the normal build drew (its
+    # committed seed is a small archive of a few of the same entries, made by tools/artwork).
+    archive="build/data/Korvane/Rigvale Sola/Resources/Rigvale.rsc"
+    [ "$name" = resource_archive ] && [ -f "$archive" ] && cp "$archive" "$corpus/"
     if "$f" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "$corpus" >"$corpus.log" 2>&1; then
       echo "fuzz $name: ok ($(grep -c . "$corpus.log") log lines)"
     else

@@ -2,8 +2,9 @@
 
 #include "framework/application/PluginProperties.h"
 #include "framework/core/FileStreams.h"
-#include "framework/core/MemoryStreams.h"
 #include "framework/core/ZipFile.h"
+
+#include <vector>
 
 using Ostrum::HeapBlock;
 using Ostrum::String;
@@ -15,20 +16,26 @@ RigvaleResourceLoader::Archive::Archive(const Ostrum::File& file)
     // A missing, unreadable or partly read file is no archive: it stays empty.
     if (file.getFullPath().isEmpty() || !file.exists() || file.isDirectory())
         return;
-    HeapBlock<unsigned char> bytes;
+    const int64_t size = file.getSize();
+    if (size <= 0)
+        return;
+    // One buffer for the whole file, which the zip reader takes over.
+    std::vector<unsigned char> bytes(static_cast<size_t>(size));
     Ostrum::FileInputStream in(file);
-    if (in.openedOk() && in.readIntoBlock(bytes, 1 << 20) && in.getStatus().ok)
-        read(bytes.getData(), bytes.getSize());
+    if (in.openedOk() && in.read(bytes.data(), size) == size && in.getStatus().ok)
+        read(std::move(bytes));
 }
 
-RigvaleResourceLoader::Archive::Archive(const void* bytes, int64_t size) { read(bytes, size); }
-
-void RigvaleResourceLoader::Archive::read(const void* bytes, int64_t size)
+RigvaleResourceLoader::Archive::Archive(const void* bytes, int64_t size)
 {
-    if (bytes == nullptr || size <= 0)
-        return;
+    if (bytes != nullptr && size > 0)
+        read(std::vector<unsigned char>(static_cast<const unsigned char*>(bytes), static_cast<const unsigned char*>(bytes) + size));
+}
+
+void RigvaleResourceLoader::Archive::read(std::vector<unsigned char>&& bytes)
+{
     Ostrum::ZipFile zip;
-    zip.openFromMemory(bytes, static_cast<uint64_t>(size));
+    zip.openFromBytes(std::move(bytes));
     const auto& listed = zip.getEntries();
     int64_t total = 0;
     for (int i = 0; i < listed.getCount(); ++i)
@@ -39,14 +46,9 @@ void RigvaleResourceLoader::Archive::read(const void* bytes, int64_t size)
         // padded with zeros would not decode either.
         auto block = std::make_unique<HeapBlock<unsigned char>>();
         const Ostrum::ZipFile::Entry& entry = *listed[i];
-        if (entry.uncompressedSize > 0 && static_cast<int64_t>(entry.uncompressedSize) <= maximumTotalSize - total)
-        {
-            Ostrum::MemoryOutputStream out(*block);
-            if (zip.extractEntry(static_cast<uint32_t>(i), out).ok && block->getSize() == static_cast<int64_t>(entry.uncompressedSize))
-                total += block->getSize();
-            else
-                block->free();
-        }
+        if (entry.uncompressedSize > 0 && static_cast<int64_t>(entry.uncompressedSize) <= maximumTotalSize - total
+            && zip.extractEntry(static_cast<uint32_t>(i), *block).ok)
+            total += block->getSize();
         entries.set(entry.name, block.get());
         blocks.add(block.release());
     }

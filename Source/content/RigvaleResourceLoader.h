@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace juce
 {
@@ -63,7 +64,7 @@ public:
         int getEntryCount() const noexcept { return blocks.getCount(); }
 
     private:
-        void read(const void* bytes, int64_t size);
+        void read(std::vector<unsigned char>&& bytes);
 
         // The framework map has no const lookup; a lookup changes nothing.
         mutable Ostrum::HashMap<Ostrum::String, Ostrum::HeapBlock<unsigned char>*> entries{ 16, 0.75f };

@@ -4,7 +4,8 @@
 //
 // ARCHIVE is written whole to a temporary file beside it and renamed over it. --dump also writes
 // every entry as a file into FOLDER (to look at them); --only keeps the entries whose name
-// contains TEXT (for a quick look at one part; the archive then holds only those). The output
+// contains TEXT, or one of several texts separated by commas (for a quick look at one part; the
+// archive then holds only those). The output
 // is the same on every run: entries in a fixed order with a fixed time stamp.
 
 #include "tools/artwork/Catalogue.h"
@@ -72,7 +73,7 @@ int main(int argc, char** argv)
         return usage();
     const juce::File archive = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[1]));
     juce::File dump;
-    juce::String only;
+    juce::StringArray only;
     int threads = static_cast<int>(std::thread::hardware_concurrency());
     for (int i = 2; i < argc; ++i)
     {
@@ -82,7 +83,7 @@ int main(int argc, char** argv)
         if (arg == "--dump")
             dump = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[++i]));
         else if (arg == "--only")
-            only = juce::String::fromUTF8(argv[++i]);
+            only = juce::StringArray::fromTokens(juce::String::fromUTF8(argv[++i]), ",", "");
         else if (arg == "--threads")
             threads = juce::String(argv[++i]).getIntValue();
         else
@@ -93,8 +94,13 @@ int main(int argc, char** argv)
     const Artwork::Catalogue catalogue = Artwork::fullCatalogue();
     std::vector<Artwork::Catalogue::Entry> entries;
     for (const auto& entry : catalogue.entries())
-        if (only.isEmpty() || entry.name.contains(only))
+    {
+        bool wanted = only.isEmpty();
+        for (const auto& text : only)
+            wanted = wanted || entry.name.contains(text);
+        if (wanted)
             entries.push_back(entry);
+    }
 
     const auto bytes = render(entries, threads);
     if (!writeArchive(archive, entries, bytes))
