@@ -15,14 +15,13 @@ namespace RigvaleNameLists
 /** The predefined training architectures, by the number of their configuration (one index for
     both lists). */
 inline constexpr std::array<const char*, 11> trainingArchitectureIds{
-    "EWA_FEATHER",          "EWA_LIGHT",         "EWA_STANDARD",     "EWA_STANDARD_WITH_IR",     "EWA_STANDARD_WITH_LONG_IR",
-    "EWA_LONG",             "EWA_HEAVY",         "EWA_LONGANDHEAVY", "EWA_DEEP",                 "EWA_STANDARD_WITH_PRE_IR",
-    "EWA_STANDARD_WITH_PRE_AND_POST_IR",
+    "EWA_FEATHER", "EWA_LIGHT",        "EWA_STANDARD", "EWA_STANDARD_WITH_IR",     "EWA_STANDARD_WITH_LONG_IR",         "EWA_LONG",
+    "EWA_HEAVY",   "EWA_LONGANDHEAVY", "EWA_DEEP",     "EWA_STANDARD_WITH_PRE_IR", "EWA_STANDARD_WITH_PRE_AND_POST_IR",
 };
 
 inline constexpr std::array<const char*, 11> trainingArchitectureNames{
-    "Feather", "Light", "Standard", "Standard with IR", "Standard with Long IR", "Long", "Heavy", "Long and Heavy", "Deep",
-    "Standard with Pre IR", "Standard with Pre and Post IR",
+    "Feather", "Light",          "Standard", "Standard with IR",     "Standard with Long IR",         "Long",
+    "Heavy",   "Long and Heavy", "Deep",     "Standard with Pre IR", "Standard with Pre and Post IR",
 };
 
 /** The index of the architecture whose identifier is exactly the text (case-sensitive, the first

@@ -14,8 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <vector>
 #include <limits>
+#include <vector>
 
 namespace
 {

@@ -72,8 +72,8 @@ TEST(ResourceArchiveContent, DamagedArchivesHoldNoUsableEntry)
     {
         const char* what;
         std::string bytes;
-        int entries;       // listed in the directory
-        bool ledUsable;    // "Led.png" has its bytes
+        int entries;    // listed in the directory
+        bool ledUsable; // "Led.png" has its bytes
         bool iconUsable;
     };
     const Case cases[] = {

@@ -19,8 +19,8 @@ TEST(StartupNameLists, HoldTheExactTables)
 {
     using namespace RigvaleNameLists;
     EXPECT_EQ(listOf(trainingArchitectureIds),
-              (std::vector<std::string>{ "EWA_FEATHER", "EWA_LIGHT", "EWA_STANDARD", "EWA_STANDARD_WITH_IR", "EWA_STANDARD_WITH_LONG_IR", "EWA_LONG",
-                                         "EWA_HEAVY", "EWA_LONGANDHEAVY", "EWA_DEEP", "EWA_STANDARD_WITH_PRE_IR",
+              (std::vector<std::string>{ "EWA_FEATHER", "EWA_LIGHT", "EWA_STANDARD", "EWA_STANDARD_WITH_IR", "EWA_STANDARD_WITH_LONG_IR",
+                                         "EWA_LONG", "EWA_HEAVY", "EWA_LONGANDHEAVY", "EWA_DEEP", "EWA_STANDARD_WITH_PRE_IR",
                                          "EWA_STANDARD_WITH_PRE_AND_POST_IR" }));
     EXPECT_EQ(listOf(trainingArchitectureNames),
               (std::vector<std::string>{ "Feather", "Light", "Standard", "Standard with IR", "Standard with Long IR", "Long", "Heavy",
@@ -28,8 +28,9 @@ TEST(StartupNameLists, HoldTheExactTables)
     EXPECT_EQ(listOf(presetBrowserColumns),
               (std::vector<std::string>{ "Preset", "Pack", "Artist", "Amplifier", "Cabinet", "Microphone", "Guitar", "Pickup", "Notes",
                                          "Instrument", "Gain Type", "Gain Level", "Stomp", "My Rating" }));
-    EXPECT_EQ(listOf(traceBrowserColumns), (std::vector<std::string>{ "Trace Name", "Folder", "User", "Trace Type", "Instrument", "Amplifier",
-                                                                       "Cabinet", "Microphone", "Stomp", "Gain Type", "Notes" }));
+    EXPECT_EQ(listOf(traceBrowserColumns),
+              (std::vector<std::string>{ "Trace Name", "Folder", "User", "Trace Type", "Instrument", "Amplifier", "Cabinet", "Microphone",
+                                         "Stomp", "Gain Type", "Notes" }));
     EXPECT_EQ(listOf(mimeonWizardSteps), (std::vector<std::string>{ "Welcome", "Setup", "Tracing", "Settings", "Save" }));
     EXPECT_EQ(listOf(mimeonWizardShortSteps), (std::vector<std::string>{ "Type", "Settings", "Info" }));
 }

@@ -40,8 +40,8 @@ std::map<std::string, Expected> expectedEntries()
     {
         const std::string t = theme;
         strip("KnobFooter" + t + ".png", 111);
-        for (const char* button : { "ButtonStompsViewSelector", "ButtonAmpCabViewSelector", "ButtonEqViewSelector", "ButtonFxViewSelector", "ButtonMidi",
-                                    "ButtonTuner" })
+        for (const char* button : { "ButtonStompsViewSelector", "ButtonAmpCabViewSelector", "ButtonEqViewSelector", "ButtonFxViewSelector",
+                                    "ButtonMidi", "ButtonTuner" })
             strip(button + t + ".png", 2);
         strip("ButtonThreeWayToggle" + t + ".png", 3);
         picture("SolaLogo" + t + ".png");
@@ -50,18 +50,45 @@ std::map<std::string, Expected> expectedEntries()
     }
     e["BackgroundDarkMode.jpg"] = { Kind::jpeg, 1 };
     e["DefaultPack.jpg"] = { Kind::jpeg, 1 };
-    for (const char* name : { "BackgroundLightMode.png", "MimeonAmpImage.png", "PostEqViewOn.png", "PostEqViewOff.png", "TunerView.png",
-                              "CabSpeakerFull.png", "MimeonCabSettingsBackground.png", "PedalCompressor.png", "PedalOD1.png", "PedalOD2.png",
-                              "PedalOD3.png", "PedalOD4.png", "PedalOD5.png", "PedalOD6.png", "PedalGraphicEQ.png", "PedalOctaver.png",
-                              "PedalVolume.png", "PedalWah.png", "PedalDelay.png", "PedalReverb.png", "PedalZuzederuv.png", "PedalChorus.png",
-                              "PedalFlanger.png", "PedalPhaser.png", "PedalTremolo.png", "PedalDoubler.png", "PedalMimeon3Knobs.png",
-                              "PedalMimeon5Knobs.png", "MimeonHardwareSetupAmp.png", "MimeonHardwareSetupAmpCab.png", "MimeonHardwareSetupStomp.png",
-                              "MimeonHardwareSetupStompAmp.png", "MimeonHardwareSetupStompAmpCab.png" })
+    for (const char* name : { "BackgroundLightMode.png",
+                              "MimeonAmpImage.png",
+                              "PostEqViewOn.png",
+                              "PostEqViewOff.png",
+                              "TunerView.png",
+                              "CabSpeakerFull.png",
+                              "MimeonCabSettingsBackground.png",
+                              "PedalCompressor.png",
+                              "PedalOD1.png",
+                              "PedalOD2.png",
+                              "PedalOD3.png",
+                              "PedalOD4.png",
+                              "PedalOD5.png",
+                              "PedalOD6.png",
+                              "PedalGraphicEQ.png",
+                              "PedalOctaver.png",
+                              "PedalVolume.png",
+                              "PedalWah.png",
+                              "PedalDelay.png",
+                              "PedalReverb.png",
+                              "PedalZuzederuv.png",
+                              "PedalChorus.png",
+                              "PedalFlanger.png",
+                              "PedalPhaser.png",
+                              "PedalTremolo.png",
+                              "PedalDoubler.png",
+                              "PedalMimeon3Knobs.png",
+                              "PedalMimeon5Knobs.png",
+                              "MimeonHardwareSetupAmp.png",
+                              "MimeonHardwareSetupAmpCab.png",
+                              "MimeonHardwareSetupStomp.png",
+                              "MimeonHardwareSetupStompAmp.png",
+                              "MimeonHardwareSetupStompAmpCab.png" })
         picture(name);
     strip("FaderBoost.png", 1);
     strip("AnimationLoading.png", 24);
-    for (const char* name : { "ButtonFootswitchV2.png", "IndicatorRedLed.png", "ButtonMetalToggleVertical.png", "ButtonMetalToggleHorizontal.png",
-                              "ButtonFootswitchVolWahV2.png", "IndicatorRedLedVolWah.png", "ButtonMetalToggleVolWahV2.png", "ButtonEqV2.png" })
+    for (const char* name :
+         { "ButtonFootswitchV2.png", "IndicatorRedLed.png", "ButtonMetalToggleVertical.png", "ButtonMetalToggleHorizontal.png",
+           "ButtonFootswitchVolWahV2.png", "IndicatorRedLedVolWah.png", "ButtonMetalToggleVolWahV2.png", "ButtonEqV2.png" })
         strip(name, 2);
     for (const char* name : { "KnobPedalV2.png", "KnobOctaverShiftContinuousV2.png", "KnobEqV2.png", "KnobCabV2.png" })
         strip(name, 111);
@@ -76,13 +103,55 @@ std::map<std::string, Expected> expectedEntries()
     strip("KnobMicrophone.png", 16);
     for (const char* mic : { "", "SM57Tilted", "U87", "R121", "MD421Tilted", "KM184Tilted", "D112" })
         strip(std::string("KnobMicrophonePointer") + mic + ".png", 45);
-    for (const char* icon :
-         { "IconDropDown", "IconPower", "IconTunerMuteOff", "IconTunerMuteOn", "IconNull", "IconArrowLeft", "IconArrowRight", "IconAddFolder", "IconAddFile",
-           "IconSave", "IconFile", "IconFolder", "IconFolderOpen", "IconReset", "IconSearch", "IconClose", "IconDice", "IconBrowserFilter", "IconResetArrow",
-           "IconStar", "IconSpeaker", "IconArtist", "IconResize", "IconInputLevelListener", "IconLock2Open", "IconLock2Closed", "IconPowerButton",
-           "IconFolderStack", "IconNeuralMimeon", "IconSwapdeck", "IconGear", "IconUpdate", "IconLock", "IconTraceTypeAmp", "IconTraceTypeAmpCab",
-           "IconTraceTypeStomp", "IconTraceTypeStompAmp", "IconTraceTypeStompAmpCab", "IconTraceModeDefault", "IconTraceModeAdvanced", "IconInfo",
-           "IconWarning", "checked", "down-arrow", "trash-can", "IconHeartFilled", "IconHeartEmpty", "IconLocalLibrary", "Artist Pack Icon" })
+    for (const char* icon : { "IconDropDown",
+                              "IconPower",
+                              "IconTunerMuteOff",
+                              "IconTunerMuteOn",
+                              "IconNull",
+                              "IconArrowLeft",
+                              "IconArrowRight",
+                              "IconAddFolder",
+                              "IconAddFile",
+                              "IconSave",
+                              "IconFile",
+                              "IconFolder",
+                              "IconFolderOpen",
+                              "IconReset",
+                              "IconSearch",
+                              "IconClose",
+                              "IconDice",
+                              "IconBrowserFilter",
+                              "IconResetArrow",
+                              "IconStar",
+                              "IconSpeaker",
+                              "IconArtist",
+                              "IconResize",
+                              "IconInputLevelListener",
+                              "IconLock2Open",
+                              "IconLock2Closed",
+                              "IconPowerButton",
+                              "IconFolderStack",
+                              "IconNeuralMimeon",
+                              "IconSwapdeck",
+                              "IconGear",
+                              "IconUpdate",
+                              "IconLock",
+                              "IconTraceTypeAmp",
+                              "IconTraceTypeAmpCab",
+                              "IconTraceTypeStomp",
+                              "IconTraceTypeStompAmp",
+                              "IconTraceTypeStompAmpCab",
+                              "IconTraceModeDefault",
+                              "IconTraceModeAdvanced",
+                              "IconInfo",
+                              "IconWarning",
+                              "checked",
+                              "down-arrow",
+                              "trash-can",
+                              "IconHeartFilled",
+                              "IconHeartEmpty",
+                              "IconLocalLibrary",
+                              "Artist Pack Icon" })
         e[std::string(icon) + ".svg"] = { Kind::icon, 1 };
     return e;
 }
@@ -119,13 +188,14 @@ bool samePixels(const juce::Image& a, const juce::Image& b)
 /** A picture's size in the design units of a view that shows it at the scale. */
 juce::Point<int> designSize(const juce::Image& image, float scale, int frames = 1)
 {
-    return { static_cast<int>(static_cast<float>(image.getWidth()) * scale), static_cast<int>(static_cast<float>(image.getHeight() / frames) * scale) };
+    return { static_cast<int>(static_cast<float>(image.getWidth()) * scale),
+             static_cast<int>(static_cast<float>(image.getHeight() / frames) * scale) };
 }
 
 RigvaleResourceLoader& loader()
 {
-    static RigvaleResourceLoader archive(Ostrum::File(Ostrum::String::fromUTF8(
-        std::filesystem::path(RIGVALE_RESOURCE_ARCHIVE).parent_path().string().c_str())));
+    static RigvaleResourceLoader archive(
+        Ostrum::File(Ostrum::String::fromUTF8(std::filesystem::path(RIGVALE_RESOURCE_ARCHIVE).parent_path().string().c_str())));
     return archive;
 }
 } // namespace
@@ -188,10 +258,12 @@ TEST(ArchiveContent, StripsHoldTheirFramesAndPicturesDecode)
         EXPECT_EQ(image.getHeight() % what.frames, 0) << name << " is no whole number of frames";
         if (what.kind == Kind::strip && what.frames > 1)
         {
-            EXPECT_FALSE(samePixels(frameOf(image, what.frames, 0), frameOf(image, what.frames, what.frames - 1))) << name << ": first and last frame alike";
+            EXPECT_FALSE(samePixels(frameOf(image, what.frames, 0), frameOf(image, what.frames, what.frames - 1)))
+                << name << ": first and last frame alike";
         }
         const juce::String n(name);
-        if (what.kind == Kind::strip && n.startsWith("Knob") && !n.contains("Microphone.png") && !n.contains("PedalVolume") && !n.contains("PedalWah"))
+        if (what.kind == Kind::strip && n.startsWith("Knob") && !n.contains("Microphone.png") && !n.contains("PedalVolume")
+            && !n.contains("PedalWah"))
         {
             EXPECT_EQ(image.getWidth(), image.getHeight() / what.frames) << name << ": a knob's frames are square";
         }
@@ -223,8 +295,9 @@ TEST(ArchiveContent, PicturesHaveTheProportionsTheLayoutsAssume)
         float scale;
         int maxWidth, maxHeight;
     };
-    for (const Face& f : { Face{ "PedalCompressor.png", 0.35f, 244, 308 }, Face{ "PedalOD6.png", 0.35f, 244, 308 }, Face{ "PedalDelay.png", 0.35f, 488, 308 },
-                           Face{ "PedalZuzederuv.png", 0.35f, 488, 308 }, Face{ "PedalVolume.png", 0.285f, 244, 318 }, Face{ "PedalWah.png", 0.285f, 244, 318 },
+    for (const Face& f : { Face{ "PedalCompressor.png", 0.35f, 244, 308 }, Face{ "PedalOD6.png", 0.35f, 244, 308 },
+                           Face{ "PedalDelay.png", 0.35f, 488, 308 }, Face{ "PedalZuzederuv.png", 0.35f, 488, 308 },
+                           Face{ "PedalVolume.png", 0.285f, 244, 318 }, Face{ "PedalWah.png", 0.285f, 244, 318 },
                            Face{ "PedalMimeon3Knobs.png", 0.35f, 244, 308 } })
     {
         const auto size = designSize(loader().findImage(f.name), f.scale);

@@ -98,6 +98,7 @@ TEST(FakeRigProcessor, RecordsMetadataAndUndoesUndoableChanges)
     ASSERT_TRUE(processor.setSessionMetadata(str("GUITheme"), Ostrum::Variant::fromString(str("Light"))).ok);
     EXPECT_EQ(Ostrum::juce_ext::toJuceString(processor.getProgramMetadata(str("AmpType")).getString()), "MimeonAmp");
     processor.getUndoHandler().undo();
-    EXPECT_EQ(processor.eventLines(), juce::StringArray({ "program AmpType MimeonAmp", "session GUITheme Light", "program AmpType RigvaleAmp" }));
+    EXPECT_EQ(processor.eventLines(),
+              juce::StringArray({ "program AmpType MimeonAmp", "session GUITheme Light", "program AmpType RigvaleAmp" }));
     EXPECT_FALSE(processor.getUndoHandler().canUndo());
 }

@@ -38,7 +38,8 @@ void drawHead(Canvas& canvas, const Theme& theme, AmpFace face)
     // The grille over the upper part, with the badge.
     const juce::Rectangle<float> grille(140.0f, 58.0f, 734.0f, 56.0f);
     grilleCloth(canvas, grille, 6.0f, theme.dark ? juce::Colour(0xff2a2725) : juce::Colour(0xffb9b2a6));
-    const juce::Rectangle<float> badge = juce::Rectangle<float>(face == AmpFace::builtIn ? 150.0f : 220.0f, 30.0f).withCentre(grille.getCentre());
+    const juce::Rectangle<float> badge =
+        juce::Rectangle<float>(face == AmpFace::builtIn ? 150.0f : 220.0f, 30.0f).withCentre(grille.getCentre());
     metalPlate(canvas, badge, 4.0f, face == AmpFace::builtIn ? juce::Colour(0xffd8d9dc) : Palette::lilac.darker(0.1f));
     printCentred(g, face == AmpFace::builtIn ? "RIGVALE" : "RIGVALE NEURAL", badge.getCentre(), font(Face::bold, 14.0f, 0.32f),
                  juce::Colour(0xff17171a));
@@ -98,9 +99,11 @@ void drawTraceBar(Canvas& canvas, const Theme& theme)
 {
     auto& g = canvas.graphics();
     const juce::Rectangle<float> bar(308.0f, 3.0f, 364.0f, 25.0f);
-    recessedWell(g, bar, 5.0f, theme.dark ? juce::Colour(0xff040405) : juce::Colour(0xffc9c8c8), juce::Colours::black.withAlpha(0.7f), theme.edgeLight);
-    recessedWell(g, juce::Rectangle<float>(300.0f, 18.0f).withCentre({ 490.0f, 15.0f }), 3.0f, theme.dark ? juce::Colour(0xff0b0b0d) : juce::Colour(0xffdedddd),
-                 juce::Colours::black.withAlpha(0.4f), theme.edgeLight.withAlpha(0.4f));
+    recessedWell(g, bar, 5.0f, theme.dark ? juce::Colour(0xff040405) : juce::Colour(0xffc9c8c8), juce::Colours::black.withAlpha(0.7f),
+                 theme.edgeLight);
+    recessedWell(g, juce::Rectangle<float>(300.0f, 18.0f).withCentre({ 490.0f, 15.0f }), 3.0f,
+                 theme.dark ? juce::Colour(0xff0b0b0d) : juce::Colour(0xffdedddd), juce::Colours::black.withAlpha(0.4f),
+                 theme.edgeLight.withAlpha(0.4f));
 }
 
 void drawCabinetMicrophoneSection(Canvas& canvas, const Theme& theme)
@@ -127,12 +130,14 @@ void drawCabinetMicrophoneSection(Canvas& canvas, const Theme& theme)
     const juce::Rectangle<float> side(684.0f, 496.0f, 160.0f, 136.0f);
     controlPanel(canvas, side, theme);
     const juce::Rectangle<float> field(692.0f, 525.0f, 140.0f, 90.0f);
-    recessedWell(g, field, 4.0f, theme.dark ? juce::Colour(0xff060607) : juce::Colour(0xffcdcccc), juce::Colours::black.withAlpha(0.6f), theme.edgeLight);
+    recessedWell(g, field, 4.0f, theme.dark ? juce::Colour(0xff060607) : juce::Colour(0xffcdcccc), juce::Colours::black.withAlpha(0.6f),
+                 theme.edgeLight);
     g.setColour(theme.textDim.withAlpha(0.5f));
     for (int k = 1; k < 4; ++k)
         g.drawLine(field.getX() + 4.0f, field.getY() + 18.0f * static_cast<float>(k) + 10.0f, field.getRight() - 4.0f,
                    field.getY() + 18.0f * static_cast<float>(k) + 10.0f, 0.5f);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff9a9ca1), field.getX(), 0.0f, juce::Colour(0xff3c3e42), field.getRight(), 0.0f, false));
+    g.setGradientFill(
+        juce::ColourGradient(juce::Colour(0xff9a9ca1), field.getX(), 0.0f, juce::Colour(0xff3c3e42), field.getRight(), 0.0f, false));
     g.fillRoundedRectangle(field.getX() + 6.0f, field.getY() + 4.0f, field.getWidth() - 12.0f, 5.0f, 2.0f);
     printCentred(g, "MIC POSITION", { side.getCentreX(), side.getY() + 14.0f }, font(Face::bold, 6.5f, 0.2f), ink);
 }
@@ -141,7 +146,8 @@ void drawDualCabinetSection(Canvas& canvas, const Theme& theme)
 {
     auto& g = canvas.graphics();
     // Two cabinet bays and the mixing strip between them.
-    for (const auto& bay : { juce::Rectangle<float>(56.0f, 400.0f, 338.0f, 237.0f), juce::Rectangle<float>(585.0f, 400.0f, 338.0f, 237.0f) })
+    for (const auto& bay :
+         { juce::Rectangle<float>(56.0f, 400.0f, 338.0f, 237.0f), juce::Rectangle<float>(585.0f, 400.0f, 338.0f, 237.0f) })
         cabinetFront(canvas, bay, theme);
     speakerCutOut(canvas, { 225.0f, 590.0f }, 130.0f);
     speakerCutOut(canvas, { 754.0f, 590.0f }, 130.0f);
@@ -150,14 +156,15 @@ void drawDualCabinetSection(Canvas& canvas, const Theme& theme)
     controlPanel(canvas, { 8.0f, 340.0f, 964.0f, 48.0f }, theme);
     for (float x : { 225.0f, 754.0f })
         for (float y : { 364.0f, 389.0f })
-            recessedWell(g, juce::Rectangle<float>(236.0f, 20.0f).withCentre({ x, y }), 4.0f, theme.well, juce::Colours::black.withAlpha(0.5f),
-                         theme.edgeLight);
+            recessedWell(g, juce::Rectangle<float>(236.0f, 20.0f).withCentre({ x, y }), 4.0f, theme.well,
+                         juce::Colours::black.withAlpha(0.5f), theme.edgeLight);
     // The level columns at both sides.
     for (float x : { 24.0f, 956.0f })
     {
         controlPanel(canvas, { x - 22.0f, 404.0f, 44.0f, 233.0f }, theme);
-        recessedWell(g, juce::Rectangle<float>(6.0f, 170.0f).withCentre({ x, 520.0f }), 3.0f, theme.dark ? juce::Colour(0xff040404) : juce::Colour(0xffb9b8b8),
-                     juce::Colours::black.withAlpha(0.7f), theme.edgeLight);
+        recessedWell(g, juce::Rectangle<float>(6.0f, 170.0f).withCentre({ x, 520.0f }), 3.0f,
+                     theme.dark ? juce::Colour(0xff040404) : juce::Colour(0xffb9b8b8), juce::Colours::black.withAlpha(0.7f),
+                     theme.edgeLight);
     }
     for (const auto& [x, name] : { std::pair<float, const char*>{ 225.0f, "CAB A" }, std::pair<float, const char*>{ 754.0f, "CAB B" } })
         metalBadge(canvas, { x, 436.0f }, name);
@@ -187,7 +194,8 @@ void addAmplifierPages(Catalogue& catalogue)
         AmpFace face;
     };
     for (bool dark : { true, false })
-        for (const Page& page : { Page{ "", AmpFace::builtIn }, Page{ "NeuralMimeon", AmpFace::capture }, Page{ "NeuralMimeon2", AmpFace::cabinetless } })
+        for (const Page& page :
+             { Page{ "", AmpFace::builtIn }, Page{ "NeuralMimeon", AmpFace::capture }, Page{ "NeuralMimeon2", AmpFace::cabinetless } })
             catalogue.addPng(juce::String("Amp&CabView") + (dark ? "DarkMode" : "LightMode") + page.suffix + ".png",
                              [dark, page] { return drawAmpPage(dark, page.face); });
 

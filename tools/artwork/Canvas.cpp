@@ -3,8 +3,8 @@
 #include "Source/ui/fonts/EmbeddedFonts.h"
 
 #include <algorithm>
-#include <mutex>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 namespace Artwork
@@ -22,8 +22,9 @@ int pixelsFor(int designSize, float scale)
 
 Canvas::Canvas(int pixelWidth, int pixelHeight, float pictureDensity, bool opaque)
     : image(opaque ? juce::Image::RGB : juce::Image::ARGB, std::max(1, pixelWidth), std::max(1, pixelHeight), true,
-            juce::SoftwareImageType()),
-      density(pictureDensity), g(image)
+            juce::SoftwareImageType())
+    , density(pictureDensity)
+    , g(image)
 {
     g.addTransform(juce::AffineTransform::scale(density));
 }
@@ -89,7 +90,8 @@ juce::Image Canvas::blurredMask(const juce::Path& path, float blur, juce::Point<
     const juce::Image::BitmapData data(mask, juce::Image::BitmapData::writeOnly);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            *data.getPixelPointer(x, y) = static_cast<juce::uint8>(std::clamp(values[static_cast<size_t>(y * w + x)], 0.0f, 1.0f) * 255.0f + 0.5f);
+            *data.getPixelPointer(x, y) =
+                static_cast<juce::uint8>(std::clamp(values[static_cast<size_t>(y * w + x)], 0.0f, 1.0f) * 255.0f + 0.5f);
     return mask;
 }
 
@@ -156,7 +158,10 @@ juce::Font font(Face face, float height, float tracking)
     static const juce::Typeface::Ptr bold = typefaceOf(RigvaleFonts::interBold());
     static const juce::Typeface::Ptr italic = typefaceOf(RigvaleFonts::interItalic());
     static const juce::Typeface::Ptr display = typefaceOf(RigvaleFonts::sevenSegment());
-    const juce::Typeface::Ptr& chosen = face == Face::bold ? bold : face == Face::italic ? italic : face == Face::display ? display : regular;
+    const juce::Typeface::Ptr& chosen = face == Face::bold      ? bold
+                                        : face == Face::italic  ? italic
+                                        : face == Face::display ? display
+                                                                : regular;
     juce::Font f(chosen);
     f.setHeight(height);
     f.setExtraKerningFactor(tracking);
@@ -210,8 +215,8 @@ void raisedPanel(Canvas& canvas, juce::Rectangle<float> area, float corner, juce
     g.setGradientFill(verticalGradient(area, top, bottom));
     g.fillPath(body);
     // The lit edge fades out towards the bottom: light comes from above.
-    juce::ColourGradient rim(edgeLight, area.getX(), area.getY(), edgeLight.withAlpha(0.0f), area.getX(), area.getY() + area.getHeight() * 0.5f,
-                             false);
+    juce::ColourGradient rim(edgeLight, area.getX(), area.getY(), edgeLight.withAlpha(0.0f), area.getX(),
+                             area.getY() + area.getHeight() * 0.5f, false);
     g.setGradientFill(rim);
     g.strokePath(body, juce::PathStrokeType(1.0f), juce::AffineTransform());
     g.setColour(outline);
@@ -220,7 +225,8 @@ void raisedPanel(Canvas& canvas, juce::Rectangle<float> area, float corner, juce
     g.strokePath(outer, juce::PathStrokeType(0.8f));
 }
 
-void recessedWell(juce::Graphics& g, juce::Rectangle<float> area, float corner, juce::Colour fill, juce::Colour shadowEdge, juce::Colour lightEdge)
+void recessedWell(juce::Graphics& g, juce::Rectangle<float> area, float corner, juce::Colour fill, juce::Colour shadowEdge,
+                  juce::Colour lightEdge)
 {
     juce::Path well;
     well.addRoundedRectangle(area, corner);
@@ -247,8 +253,8 @@ void screw(Canvas& canvas, juce::Point<float> centre, float radius, float slotAn
     head.addEllipse(juce::Rectangle<float>(radius * 2.0f, radius * 2.0f).withCentre(centre));
     canvas.shadow(head, juce::Colours::black.withAlpha(0.6f), radius * 0.5f, { 0.0f, radius * 0.3f });
     auto& g = canvas.graphics();
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xffe6e6e6), centre.x - radius * 0.6f, centre.y - radius * 0.7f, juce::Colour(0xff5a5a5a),
-                                           centre.x + radius * 0.7f, centre.y + radius, true));
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xffe6e6e6), centre.x - radius * 0.6f, centre.y - radius * 0.7f,
+                                           juce::Colour(0xff5a5a5a), centre.x + radius * 0.7f, centre.y + radius, true));
     g.fillPath(head);
     g.setColour(juce::Colour(0xff2a2a2a));
     for (float a : { slotAngle, slotAngle + juce::MathConstants<float>::halfPi })

@@ -78,7 +78,8 @@ void cable(juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, ju
     juce::Path wire;
     wire.startNewSubPath(from);
     const float bend = std::abs(to.y - from.y) > 1.0f ? 0.5f : 0.0f;
-    wire.cubicTo({ from.x + (to.x - from.x) * 0.5f, from.y }, { from.x + (to.x - from.x) * (1.0f - bend) * 0.5f + (to.x - from.x) * bend * 0.5f, to.y }, to);
+    wire.cubicTo({ from.x + (to.x - from.x) * 0.5f, from.y },
+                 { from.x + (to.x - from.x) * (1.0f - bend) * 0.5f + (to.x - from.x) * bend * 0.5f, to.y }, to);
     g.setColour(juce::Colours::black.withAlpha(0.6f));
     g.strokePath(wire, juce::PathStrokeType(5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     g.setColour(colour);
@@ -100,7 +101,8 @@ juce::Image routingDiagram(const std::vector<Device>& chain, const juce::String&
     const juce::Rectangle<float> area = canvas.designBounds();
     g.setGradientFill(verticalGradient(area, juce::Colour(0xff202023), juce::Colour(0xff121214)));
     g.fillRoundedRectangle(area, 14.0f);
-    printIn(g, title.toUpperCase(), { 24.0f, 16.0f, 500.0f, 22.0f }, font(Face::bold, 15.0f, 0.2f), Palette::white, juce::Justification::centredLeft);
+    printIn(g, title.toUpperCase(), { 24.0f, 16.0f, 500.0f, 22.0f }, font(Face::bold, 15.0f, 0.2f), Palette::white,
+            juce::Justification::centredLeft);
     printIn(g, "Send the reference tone through the gear you capture and record what comes back.", { 24.0f, 42.0f, 640.0f, 18.0f },
             font(Face::regular, 12.0f), Palette::silverGrey, juce::Justification::centredLeft);
 
@@ -120,9 +122,10 @@ juce::Image routingDiagram(const std::vector<Device>& chain, const juce::String&
         cable(g, { boxes[i].getRight(), boxes[i].getCentreY() }, { boxes[i + 1].getX(), boxes[i + 1].getCentreY() }, Palette::lilac);
     // Out of the interface's side into the chain's first device, and from the chain's end back up
     // into the interface.
-    cable(g, { interface.getX(), interface.getCentreY() }, { boxes.front().getX() + 20.0f, boxes.front().getY() }, Palette::green, "OUTPUT 1");
-    cable(g, { boxes.back().getRight() - 20.0f, boxes.back().getY() }, { interface.getCentreX() + 30.0f, interface.getBottom() }, Palette::green,
-          "INPUT 1");
+    cable(g, { interface.getX(), interface.getCentreY() }, { boxes.front().getX() + 20.0f, boxes.front().getY() }, Palette::green,
+          "OUTPUT 1");
+    cable(g, { boxes.back().getRight() - 20.0f, boxes.back().getY() }, { interface.getCentreX() + 30.0f, interface.getBottom() },
+          Palette::green, "INPUT 1");
     return canvas.getImage();
 }
 

@@ -141,7 +141,8 @@ void drawKnob(Canvas& canvas, juce::Rectangle<float> r, const KnobLook& look, fl
         }
     }
     g.setGradientFill(juce::ColourGradient(juce::Colours::white.withAlpha(look.metalCap ? 0.45f : 0.16f), c.x - capR * 0.35f,
-                                           c.y - capR * 0.6f, juce::Colours::transparentWhite, c.x - capR * 0.35f, c.y + capR * 0.2f, true));
+                                           c.y - capR * 0.6f, juce::Colours::transparentWhite, c.x - capR * 0.35f, c.y + capR * 0.2f,
+                                           true));
     g.fillPath(cap);
     g.setColour(juce::Colours::black.withAlpha(0.55f));
     g.drawEllipse(circle(c, capR), s * 0.006f);
@@ -158,13 +159,15 @@ void drawKnob(Canvas& canvas, juce::Rectangle<float> r, const KnobLook& look, fl
     line.startNewSubPath(pointer.getStart());
     line.lineTo(pointer.getEnd());
     juce::Path pointerPath;
-    juce::PathStrokeType(look.pointerWidth * s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath(pointerPath, line);
+    juce::PathStrokeType(look.pointerWidth * s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath(pointerPath, line);
     canvas.shadow(pointerPath, juce::Colours::black.withAlpha(0.5f), s * 0.012f, { 0.0f, s * 0.008f });
     g.setColour(look.pointer);
     g.fillPath(pointerPath);
 }
 
-juce::Image filmStrip(int framePixels, int frameHeightPixels, int frames, const std::function<void(Canvas&, juce::Rectangle<float>, int)>& draw)
+juce::Image filmStrip(int framePixels, int frameHeightPixels, int frames,
+                      const std::function<void(Canvas&, juce::Rectangle<float>, int)>& draw)
 {
     // Each frame is drawn on a canvas of its own and copied into the strip: the toolkit's clip
     // and edge tables then span one frame, not the whole strip.
@@ -279,7 +282,8 @@ void drawBatToggle(Canvas& canvas, juce::Rectangle<float> r, bool horizontal, bo
 
     // The bat: a tapered lever from the bushing to a rounded tip.
     const float length = (horizontal ? r.getWidth() : r.getHeight()) * 0.42f;
-    const juce::Point<float> direction = horizontal ? juce::Point<float>(on ? 1.0f : -1.0f, 0.0f) : juce::Point<float>(0.0f, on ? -1.0f : 1.0f);
+    const juce::Point<float> direction =
+        horizontal ? juce::Point<float>(on ? 1.0f : -1.0f, 0.0f) : juce::Point<float>(0.0f, on ? -1.0f : 1.0f);
     const juce::Point<float> normal(-direction.y, direction.x);
     const juce::Point<float> tip = c + direction * length;
     juce::Path bat;
@@ -315,7 +319,8 @@ void drawPushSwitch(Canvas& canvas, juce::Rectangle<float> r, bool on, const juc
     g.setGradientFill(verticalGradient(key, juce::Colour(on ? 0xff2c2c30 : 0xff333336), juce::Colour(on ? 0xff121214 : 0xff18181a)));
     g.fillPath(keyPath);
     const juce::Colour lamp = on ? Palette::green : juce::Colour(0xff5b5b5f);
-    const juce::Rectangle<float> stripe = key.withHeight(key.getHeight() * 0.12f).withY(key.getBottom() - key.getHeight() * 0.26f).reduced(key.getWidth() * 0.18f, 0.0f);
+    const juce::Rectangle<float> stripe =
+        key.withHeight(key.getHeight() * 0.12f).withY(key.getBottom() - key.getHeight() * 0.26f).reduced(key.getWidth() * 0.18f, 0.0f);
     juce::Path lampPath;
     lampPath.addRoundedRectangle(stripe, stripe.getHeight() * 0.5f);
     if (on)

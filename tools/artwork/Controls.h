@@ -25,7 +25,7 @@ struct KnobLook
     juce::Colour skirtTop{ 0xff3a3a3c };
     juce::Colour skirtBottom{ 0xff0c0c0d };
     float skirtRadius = 0.37f;
-    int knurls = 36;            // ridges round the skirt's edge; 0 for a smooth one
+    int knurls = 36; // ridges round the skirt's edge; 0 for a smooth one
     juce::Colour capTop{ 0xff2e2e30 };
     juce::Colour capBottom{ 0xff0e0e0f };
     float capRadius = 0.29f;
@@ -49,7 +49,8 @@ void drawKnob(Canvas& canvas, juce::Rectangle<float> r, const KnobLook& look, fl
 
 /** A vertical film strip of n square frames of the given pixel size, frame i drawn by
     draw(canvas, frame rectangle, i). The canvas's design unit is one pixel of the frame. */
-juce::Image filmStrip(int framePixels, int frameHeightPixels, int frames, const std::function<void(Canvas&, juce::Rectangle<float>, int)>& draw);
+juce::Image filmStrip(int framePixels, int frameHeightPixels, int frames,
+                      const std::function<void(Canvas&, juce::Rectangle<float>, int)>& draw);
 
 /** A knob strip: frame i at the value i / (n - 1). */
 juce::Image knobStrip(const KnobLook& look, int framePixels, int frames);

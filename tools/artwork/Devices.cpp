@@ -72,8 +72,8 @@ void drawTreadle(Canvas& canvas, juce::Rectangle<float> r, float position, bool 
     g.strokePath(plate, juce::PathStrokeType(w * 0.012f));
 
     // The rubber tread with its ribs.
-    const juce::Rectangle<float> rubber(cx - std::min(toeWidth, heelWidth) * 0.4f, top + length * 0.08f, std::min(toeWidth, heelWidth) * 0.8f,
-                                        length * 0.8f);
+    const juce::Rectangle<float> rubber(cx - std::min(toeWidth, heelWidth) * 0.4f, top + length * 0.08f,
+                                        std::min(toeWidth, heelWidth) * 0.8f, length * 0.8f);
     juce::Path tread;
     tread.addRoundedRectangle(rubber, w * 0.06f);
     g.setGradientFill(verticalGradient(rubber, juce::Colour(0xff1d1d1f).brighter(0.15f * std::max(0.0f, -tilt)),
@@ -89,8 +89,8 @@ void drawTreadle(Canvas& canvas, juce::Rectangle<float> r, float position, bool 
         g.fillRect(rubber.getX() + w * 0.04f, y + h * 0.002f, rubber.getWidth() - w * 0.08f, h * 0.003f);
     }
     // A brushed plate with the name at the toe.
-    const juce::Rectangle<float> badge(cx - rubber.getWidth() * 0.32f, rubber.getY() + rubber.getHeight() * 0.04f, rubber.getWidth() * 0.64f,
-                                       h * 0.045f);
+    const juce::Rectangle<float> badge(cx - rubber.getWidth() * 0.32f, rubber.getY() + rubber.getHeight() * 0.04f,
+                                       rubber.getWidth() * 0.64f, h * 0.045f);
     g.setGradientFill(metal(badge, true));
     g.fillRoundedRectangle(badge, h * 0.01f);
     printIn(g, wah ? "WAH" : "VOLUME", badge, font(Face::bold, badge.getHeight() * 0.62f, 0.25f), juce::Colour(0xff1a1a1c),
@@ -152,11 +152,26 @@ void drawMicrophoneFront(Canvas& canvas, juce::Rectangle<float> r, MicrophoneKin
     float bodyWidth = s * 0.16f;
     switch (kind)
     {
-        case MicrophoneKind::largeCondenser: headRadius = s * 0.2f; bodyWidth = s * 0.22f; break;
-        case MicrophoneKind::ribbon: headRadius = s * 0.17f; bodyWidth = s * 0.2f; break;
-        case MicrophoneKind::broadcast: headRadius = s * 0.17f; bodyWidth = s * 0.18f; break;
-        case MicrophoneKind::pencil: headRadius = s * 0.1f; bodyWidth = s * 0.1f; break;
-        case MicrophoneKind::kick: headRadius = s * 0.22f; bodyWidth = s * 0.15f; break;
+        case MicrophoneKind::largeCondenser:
+            headRadius = s * 0.2f;
+            bodyWidth = s * 0.22f;
+            break;
+        case MicrophoneKind::ribbon:
+            headRadius = s * 0.17f;
+            bodyWidth = s * 0.2f;
+            break;
+        case MicrophoneKind::broadcast:
+            headRadius = s * 0.17f;
+            bodyWidth = s * 0.18f;
+            break;
+        case MicrophoneKind::pencil:
+            headRadius = s * 0.1f;
+            bodyWidth = s * 0.1f;
+            break;
+        case MicrophoneKind::kick:
+            headRadius = s * 0.22f;
+            bodyWidth = s * 0.15f;
+            break;
         case MicrophoneKind::dynamic: break;
     }
 
@@ -176,8 +191,8 @@ void drawMicrophoneFront(Canvas& canvas, juce::Rectangle<float> r, MicrophoneKin
         const auto place = juce::AffineTransform::rotation(-pi * 0.25f).translated(c);
         body.applyTransform(place);
         canvas.shadow(body, juce::Colours::black.withAlpha(0.6f), s * 0.03f, { s * 0.01f, s * 0.02f });
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0xffd8d9dc), c.x - bodyWidth, c.y, juce::Colour(0xff3b3d41), c.x + bodyWidth, c.y + bodyWidth,
-                                               false));
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0xffd8d9dc), c.x - bodyWidth, c.y, juce::Colour(0xff3b3d41), c.x + bodyWidth,
+                                               c.y + bodyWidth, false));
         g.fillPath(body);
         g.setColour(juce::Colours::black.withAlpha(0.5f));
         g.strokePath(body, juce::PathStrokeType(s * 0.01f));
@@ -193,8 +208,8 @@ void drawMicrophoneFront(Canvas& canvas, juce::Rectangle<float> r, MicrophoneKin
     else
         head.addEllipse(circle(c, headRadius));
     canvas.shadow(head, juce::Colours::black.withAlpha(0.7f), s * 0.03f, { s * 0.01f, s * 0.02f });
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xfff2f2f4), c.x - headRadius * 0.4f, c.y - headRadius * 0.5f, juce::Colour(0xff4e5055),
-                                           c.x + headRadius, c.y + headRadius, true));
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xfff2f2f4), c.x - headRadius * 0.4f, c.y - headRadius * 0.5f,
+                                           juce::Colour(0xff4e5055), c.x + headRadius, c.y + headRadius, true));
     g.fillPath(head);
     if (kind == MicrophoneKind::broadcast || kind == MicrophoneKind::ribbon)
     {
@@ -221,7 +236,8 @@ void drawSpeaker(Canvas& canvas, juce::Rectangle<float> r)
     const float frameR = d * 0.5f, surroundR = d * 0.4225f, coneR = d * 0.385f, capR = d * 0.105f;
 
     // The stamped steel basket with its mounting holes.
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff3c3d41), c.x, c.y - frameR, juce::Colour(0xff111214), c.x, c.y + frameR, false));
+    g.setGradientFill(
+        juce::ColourGradient(juce::Colour(0xff3c3d41), c.x, c.y - frameR, juce::Colour(0xff111214), c.x, c.y + frameR, false));
     g.fillEllipse(circle(c, frameR * 0.995f));
     g.setColour(juce::Colours::white.withAlpha(0.18f));
     g.drawEllipse(circle(c, frameR * 0.985f), d * 0.003f);
@@ -257,15 +273,16 @@ void drawSpeaker(Canvas& canvas, juce::Rectangle<float> r)
         g.drawEllipse(circle(c, rr), d * 0.004f);
     }
     // Light falling from above over the cone's slope.
-    g.setGradientFill(juce::ColourGradient(juce::Colours::white.withAlpha(0.1f), c.x, c.y - coneR, juce::Colours::transparentWhite, c.x, c.y, false));
+    g.setGradientFill(
+        juce::ColourGradient(juce::Colours::white.withAlpha(0.1f), c.x, c.y - coneR, juce::Colours::transparentWhite, c.x, c.y, false));
     g.fillEllipse(circle(c, coneR));
 
     // The dust cap: a felt dome.
     juce::Path cap;
     cap.addEllipse(circle(c, capR));
     canvas.shadow(cap, juce::Colours::black.withAlpha(0.6f), d * 0.015f, { 0.0f, d * 0.01f });
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff4d4945), c.x - capR * 0.4f, c.y - capR * 0.5f, juce::Colour(0xff141312), c.x + capR * 0.6f,
-                                           c.y + capR, true));
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff4d4945), c.x - capR * 0.4f, c.y - capR * 0.5f, juce::Colour(0xff141312),
+                                           c.x + capR * 0.6f, c.y + capR, true));
     g.fillPath(cap);
     printCentred(g, "RIGVALE", { c.x, c.y + coneR * 0.62f }, font(Face::bold, d * 0.028f, 0.35f), juce::Colours::white.withAlpha(0.22f));
 }

@@ -27,13 +27,15 @@ void drawViewButton(Canvas& canvas, juce::Rectangle<float> r, const Theme& theme
     const juce::Colour bottom = theme.dark ? juce::Colour(0xff141416) : juce::Colour(0xffd9d8d8);
     g.setGradientFill(verticalGradient(face, lit ? top.brighter(0.08f) : top, bottom));
     g.fillPath(body);
-    g.setGradientFill(juce::ColourGradient(theme.edgeLight, 0.0f, face.getY(), theme.edgeLight.withAlpha(0.0f), 0.0f, face.getCentreY(), false));
+    g.setGradientFill(
+        juce::ColourGradient(theme.edgeLight, 0.0f, face.getY(), theme.edgeLight.withAlpha(0.0f), 0.0f, face.getCentreY(), false));
     g.strokePath(body, juce::PathStrokeType(h * 0.02f));
     g.setColour(theme.dark ? juce::Colours::black : juce::Colour(0xffa9a8a8));
     g.strokePath(body, juce::PathStrokeType(h * 0.012f));
 
     const juce::Colour ink = lit ? theme.accent : (theme.dark ? Palette::grey : Palette::midGrey);
-    const juce::Rectangle<float> iconBox = face.withSizeKeepingCentre(face.getHeight() * 0.62f, face.getHeight() * 0.62f).translated(0.0f, -h * 0.04f);
+    const juce::Rectangle<float> iconBox =
+        face.withSizeKeepingCentre(face.getHeight() * 0.62f, face.getHeight() * 0.62f).translated(0.0f, -h * 0.04f);
     juce::Path icon = glyphPath(glyph, iconBox);
     if (lit)
         canvas.glow(icon, theme.accent.withAlpha(theme.dark ? 0.55f : 0.25f), h * 0.06f);
@@ -62,8 +64,8 @@ void drawTunerFace(Canvas& canvas, juce::Rectangle<float> r, const Theme& theme,
     g.fillPath(body);
     // The display window the note appears in while the tuner runs.
     const juce::Rectangle<float> screen = face.reduced(h * 0.09f);
-    recessedWell(g, screen, h * 0.1f, theme.dark ? juce::Colour(0xff050506) : juce::Colour(0xffc7c6c6), juce::Colours::black.withAlpha(0.6f),
-                 theme.edgeLight);
+    recessedWell(g, screen, h * 0.1f, theme.dark ? juce::Colour(0xff050506) : juce::Colour(0xffc7c6c6),
+                 juce::Colours::black.withAlpha(0.6f), theme.edgeLight);
     const juce::Colour ink = lit ? theme.accent : (theme.dark ? Palette::grey : Palette::midGrey);
     // A needle over a scale: the tuner's sign.
     const juce::Point<float> pivot(screen.getCentreX(), screen.getBottom() - screen.getHeight() * 0.18f);
@@ -72,7 +74,8 @@ void drawTunerFace(Canvas& canvas, juce::Rectangle<float> r, const Theme& theme,
     {
         const float a = static_cast<float>(k) * 0.16f;
         const juce::Point<float> outer(pivot.x + std::sin(a) * radius, pivot.y - std::cos(a) * radius);
-        const juce::Point<float> inner(pivot.x + std::sin(a) * radius * (k == 0 ? 0.72f : 0.84f), pivot.y - std::cos(a) * radius * (k == 0 ? 0.72f : 0.84f));
+        const juce::Point<float> inner(pivot.x + std::sin(a) * radius * (k == 0 ? 0.72f : 0.84f),
+                                       pivot.y - std::cos(a) * radius * (k == 0 ? 0.72f : 0.84f));
         g.setColour(ink.withAlpha(k == 0 ? 1.0f : 0.6f));
         g.drawLine(juce::Line<float>(inner, outer), h * (k == 0 ? 0.035f : 0.02f));
     }
@@ -131,8 +134,10 @@ void addFooterArtwork(Catalogue& catalogue)
         Glyph glyph;
         float scale; // the footer's transform of the strip
     };
-    const Button buttons[] = { { "ButtonStompsViewSelector", Glyph::stomps, 0.35f }, { "ButtonAmpCabViewSelector", Glyph::ampCab, 0.35f },
-                               { "ButtonEqViewSelector", Glyph::equaliser, 0.4f },   { "ButtonFxViewSelector", Glyph::effects, 0.4f },
+    const Button buttons[] = { { "ButtonStompsViewSelector", Glyph::stomps, 0.35f },
+                               { "ButtonAmpCabViewSelector", Glyph::ampCab, 0.35f },
+                               { "ButtonEqViewSelector", Glyph::equaliser, 0.4f },
+                               { "ButtonFxViewSelector", Glyph::effects, 0.4f },
                                { "ButtonMidi", Glyph::midi, 0.4f } };
     for (bool dark : { true, false })
     {
@@ -143,8 +148,9 @@ void addFooterArtwork(Catalogue& catalogue)
         });
         for (const Button& b : buttons)
             catalogue.addPng(themed(b.base, dark), [b, dark] {
-                return filmStrip(pixelsFor(buttonDesignWidth, b.scale), pixelsFor(buttonDesignHeight, b.scale), 2,
-                                 [&b, dark](Canvas& c, juce::Rectangle<float> r, int i) { drawViewButton(c, r, Theme::of(dark), b.glyph, i == 0); });
+                return filmStrip(
+                    pixelsFor(buttonDesignWidth, b.scale), pixelsFor(buttonDesignHeight, b.scale), 2,
+                    [&b, dark](Canvas& c, juce::Rectangle<float> r, int i) { drawViewButton(c, r, Theme::of(dark), b.glyph, i == 0); });
             });
         catalogue.addPng(themed("ButtonTuner", dark), [dark] {
             return filmStrip(pixelsFor(buttonDesignWidth, 0.4f), pixelsFor(buttonDesignHeight, 0.4f), 2,

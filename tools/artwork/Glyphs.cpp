@@ -153,8 +153,8 @@ juce::Path heartShape()
 /** An amplifier head with its control strip, a cabinet with its speakers, a stomp box. */
 Parts ampHead(float x, float y, float w, float h)
 {
-    return { frame(x, y, w, h, 1.5f), segment(x + 2.5f, y + h * 0.42f, x + w - 2.5f, y + h * 0.42f, 1.4f), disc(x + w * 0.25f, y + h * 0.72f, 1.0f),
-             disc(x + w * 0.5f, y + h * 0.72f, 1.0f), disc(x + w * 0.75f, y + h * 0.72f, 1.0f) };
+    return { frame(x, y, w, h, 1.5f), segment(x + 2.5f, y + h * 0.42f, x + w - 2.5f, y + h * 0.42f, 1.4f),
+             disc(x + w * 0.25f, y + h * 0.72f, 1.0f), disc(x + w * 0.5f, y + h * 0.72f, 1.0f), disc(x + w * 0.75f, y + h * 0.72f, 1.0f) };
 }
 
 Parts cabinet(float x, float y, float w, float h)
@@ -256,16 +256,19 @@ std::vector<GlyphPart> glyphParts(Glyph glyph)
             back.lineTo(18.5f, 11.0f);
             return { strokeOf(back), strokeOf(lid) };
         }
-        case Glyph::file: return { strokeOf(documentShape(5.0f, 2.5f, 14.0f, 19.0f)), polyline({ { 14.0f, 2.5f }, { 14.0f, 7.5f }, { 19.0f, 7.5f } }) };
+        case Glyph::file:
+            return { strokeOf(documentShape(5.0f, 2.5f, 14.0f, 19.0f)), polyline({ { 14.0f, 2.5f }, { 14.0f, 7.5f }, { 19.0f, 7.5f } }) };
         case Glyph::addFile: return join({ strokeOf(documentShape(5.0f, 2.5f, 14.0f, 19.0f)) }, plus(12.0f, 13.0f, 3.5f));
         case Glyph::save:
-            return { withHoles(rounded(3.0f, 3.0f, 18.0f, 18.0f, 2.0f), { rounded(6.5f, 5.0f, 11.0f, 5.0f, 0.8f), ellipse(12.0f, 15.5f, 2.8f) }) };
+            return { withHoles(rounded(3.0f, 3.0f, 18.0f, 18.0f, 2.0f),
+                               { rounded(6.5f, 5.0f, 11.0f, 5.0f, 0.8f), ellipse(12.0f, 15.5f, 2.8f) }) };
         case Glyph::reset: return { ring(12.0f, 12.0f, 9.0f), segment(8.5f, 8.5f, 15.5f, 15.5f), segment(15.5f, 8.5f, 8.5f, 15.5f) };
         case Glyph::search: return { ring(10.5f, 10.5f, 6.0f, 2.2f), segment(15.0f, 15.0f, 20.5f, 20.5f, 2.8f) };
         case Glyph::close: return { segment(5.5f, 5.5f, 18.5f, 18.5f, 2.4f), segment(18.5f, 5.5f, 5.5f, 18.5f, 2.4f) };
         case Glyph::dice:
-            return { withHoles(rounded(3.0f, 3.0f, 18.0f, 18.0f, 3.5f), { ellipse(7.8f, 7.8f, 1.6f), ellipse(16.2f, 7.8f, 1.6f), ellipse(12.0f, 12.0f, 1.6f),
-                                                                         ellipse(7.8f, 16.2f, 1.6f), ellipse(16.2f, 16.2f, 1.6f) }) };
+            return { withHoles(rounded(3.0f, 3.0f, 18.0f, 18.0f, 3.5f),
+                               { ellipse(7.8f, 7.8f, 1.6f), ellipse(16.2f, 7.8f, 1.6f), ellipse(12.0f, 12.0f, 1.6f),
+                                 ellipse(7.8f, 16.2f, 1.6f), ellipse(16.2f, 16.2f, 1.6f) }) };
         case Glyph::filter:
         {
             juce::Path funnel;
@@ -285,7 +288,9 @@ std::vector<GlyphPart> glyphParts(Glyph glyph)
             return { arc(12.0f, 12.0f, 8.0f, -60.0f, 230.0f, 2.2f), { head, false } };
         }
         case Glyph::star: return starShape();
-        case Glyph::speaker: return join({ frame(4.0f, 2.5f, 16.0f, 19.0f, 2.5f) }, { ring(12.0f, 14.0f, 4.5f), disc(12.0f, 14.0f, 1.5f), disc(12.0f, 6.5f, 1.4f) });
+        case Glyph::speaker:
+            return join({ frame(4.0f, 2.5f, 16.0f, 19.0f, 2.5f) },
+                        { ring(12.0f, 14.0f, 4.5f), disc(12.0f, 14.0f, 1.5f), disc(12.0f, 6.5f, 1.4f) });
         case Glyph::artist:
         case Glyph::artistPack:
         {
@@ -310,11 +315,13 @@ std::vector<GlyphPart> glyphParts(Glyph glyph)
         case Glyph::lockClosed:
         case Glyph::lock: return padlock(false);
         case Glyph::folderStack:
-            return { strokeOf(folderShape(5.0f, 7.0f, 16.5f, 13.0f)), polyline({ { 2.5f, 16.5f }, { 2.5f, 5.0f }, { 7.5f, 5.0f }, { 9.0f, 6.5f } }, false, 1.8f) };
+            return { strokeOf(folderShape(5.0f, 7.0f, 16.5f, 13.0f)),
+                     polyline({ { 2.5f, 16.5f }, { 2.5f, 5.0f }, { 7.5f, 5.0f }, { 9.0f, 6.5f } }, false, 1.8f) };
         case Glyph::neural:
         {
             Parts parts;
-            const juce::Point<float> nodes[] = { { 4.5f, 7.0f }, { 4.5f, 17.0f }, { 12.0f, 4.5f }, { 12.0f, 12.0f }, { 12.0f, 19.5f }, { 19.5f, 12.0f } };
+            const juce::Point<float> nodes[] = { { 4.5f, 7.0f },   { 4.5f, 17.0f },  { 12.0f, 4.5f },
+                                                 { 12.0f, 12.0f }, { 12.0f, 19.5f }, { 19.5f, 12.0f } };
             for (int a : { 0, 1 })
                 for (int b : { 2, 3, 4 })
                     parts.push_back(segment(nodes[a].x, nodes[a].y, nodes[b].x, nodes[b].y, 1.2f));
@@ -342,12 +349,15 @@ std::vector<GlyphPart> glyphParts(Glyph glyph)
         case Glyph::traceAmpCab: return join(ampHead(4.0f, 2.5f, 16.0f, 7.0f), cabinet(4.0f, 10.5f, 16.0f, 11.0f));
         case Glyph::traceStomp: return stompBox(6.5f, 3.0f, 11.0f, 18.0f);
         case Glyph::traceStompAmp: return join(stompBox(2.0f, 9.0f, 7.0f, 11.5f), ampHead(11.0f, 9.5f, 11.0f, 7.0f));
-        case Glyph::traceStompAmpCab: return join(stompBox(1.5f, 10.0f, 6.5f, 10.5f), join(ampHead(10.0f, 2.5f, 12.5f, 6.0f), cabinet(10.0f, 10.0f, 12.5f, 11.5f)));
+        case Glyph::traceStompAmpCab:
+            return join(stompBox(1.5f, 10.0f, 6.5f, 10.5f), join(ampHead(10.0f, 2.5f, 12.5f, 6.0f), cabinet(10.0f, 10.0f, 12.5f, 11.5f)));
         case Glyph::modeDefault: return { ring(12.0f, 12.0f, 8.0f), segment(12.0f, 12.0f, 12.0f, 6.0f, 2.4f), disc(12.0f, 12.0f, 2.0f) };
         case Glyph::modeAdvanced:
-            return { segment(5.0f, 4.0f, 5.0f, 20.0f, 1.6f), segment(12.0f, 4.0f, 12.0f, 20.0f, 1.6f), segment(19.0f, 4.0f, 19.0f, 20.0f, 1.6f),
-                     box(2.5f, 13.0f, 5.0f, 3.0f, 1.0f), box(9.5f, 7.0f, 5.0f, 3.0f, 1.0f), box(16.5f, 15.0f, 5.0f, 3.0f, 1.0f) };
-        case Glyph::info: return { withHoles(ellipse(12.0f, 12.0f, 10.0f), { ellipse(12.0f, 7.3f, 1.5f), rounded(10.7f, 10.0f, 2.6f, 8.0f, 1.0f) }) };
+            return { segment(5.0f, 4.0f, 5.0f, 20.0f, 1.6f),   segment(12.0f, 4.0f, 12.0f, 20.0f, 1.6f),
+                     segment(19.0f, 4.0f, 19.0f, 20.0f, 1.6f), box(2.5f, 13.0f, 5.0f, 3.0f, 1.0f),
+                     box(9.5f, 7.0f, 5.0f, 3.0f, 1.0f),        box(16.5f, 15.0f, 5.0f, 3.0f, 1.0f) };
+        case Glyph::info:
+            return { withHoles(ellipse(12.0f, 12.0f, 10.0f), { ellipse(12.0f, 7.3f, 1.5f), rounded(10.7f, 10.0f, 2.6f, 8.0f, 1.0f) }) };
         case Glyph::warning:
         {
             juce::Path triangle;
@@ -369,7 +379,9 @@ std::vector<GlyphPart> glyphParts(Glyph glyph)
         {
             juce::Path head;
             head.addTriangle(6.5f, 10.0f, 17.5f, 10.0f, 12.0f, 16.5f);
-            return { segment(12.0f, 3.0f, 12.0f, 11.0f, 2.6f), { head, false }, polyline({ { 4.0f, 17.0f }, { 4.0f, 20.5f }, { 20.0f, 20.5f }, { 20.0f, 17.0f } }) };
+            return { segment(12.0f, 3.0f, 12.0f, 11.0f, 2.6f),
+                     { head, false },
+                     polyline({ { 4.0f, 17.0f }, { 4.0f, 20.5f }, { 20.0f, 20.5f }, { 20.0f, 17.0f } }) };
         }
         case Glyph::trashCan:
         {
@@ -379,8 +391,8 @@ std::vector<GlyphPart> glyphParts(Glyph glyph)
             bin.lineTo(17.0f, 21.0f);
             bin.lineTo(7.0f, 21.0f);
             bin.closeSubPath();
-            return { withHoles(bin, { rounded(9.2f, 10.0f, 1.6f, 8.5f, 0.8f), rounded(13.2f, 10.0f, 1.6f, 8.5f, 0.8f) }), box(4.0f, 4.5f, 16.0f, 2.2f, 1.0f),
-                     box(9.5f, 2.5f, 5.0f, 2.5f, 1.0f) };
+            return { withHoles(bin, { rounded(9.2f, 10.0f, 1.6f, 8.5f, 0.8f), rounded(13.2f, 10.0f, 1.6f, 8.5f, 0.8f) }),
+                     box(4.0f, 4.5f, 16.0f, 2.2f, 1.0f), box(9.5f, 2.5f, 5.0f, 2.5f, 1.0f) };
         }
         case Glyph::heartFilled: return { { heartShape(), false } };
         case Glyph::heartEmpty: return { strokeOf(heartShape(), 2.0f) };
@@ -400,8 +412,9 @@ std::vector<GlyphPart> glyphParts(Glyph glyph)
         case Glyph::stomps: return join(stompBox(2.0f, 4.0f, 9.0f, 16.0f), stompBox(13.0f, 4.0f, 9.0f, 16.0f));
         case Glyph::ampCab: return join(ampHead(3.0f, 2.0f, 18.0f, 7.0f), cabinet(3.0f, 10.0f, 18.0f, 12.0f));
         case Glyph::equaliser:
-            return { segment(6.0f, 3.0f, 6.0f, 21.0f, 1.5f), segment(12.0f, 3.0f, 12.0f, 21.0f, 1.5f), segment(18.0f, 3.0f, 18.0f, 21.0f, 1.5f),
-                     box(3.0f, 13.0f, 6.0f, 3.5f, 1.2f), box(9.0f, 6.0f, 6.0f, 3.5f, 1.2f), box(15.0f, 10.0f, 6.0f, 3.5f, 1.2f) };
+            return { segment(6.0f, 3.0f, 6.0f, 21.0f, 1.5f),   segment(12.0f, 3.0f, 12.0f, 21.0f, 1.5f),
+                     segment(18.0f, 3.0f, 18.0f, 21.0f, 1.5f), box(3.0f, 13.0f, 6.0f, 3.5f, 1.2f),
+                     box(9.0f, 6.0f, 6.0f, 3.5f, 1.2f),        box(15.0f, 10.0f, 6.0f, 3.5f, 1.2f) };
         case Glyph::effects:
             return { disc(5.0f, 12.0f, 2.6f), arc(5.0f, 12.0f, 7.0f, 50.0f, 130.0f), arc(5.0f, 12.0f, 11.5f, 55.0f, 125.0f),
                      arc(5.0f, 12.0f, 16.0f, 60.0f, 120.0f, 1.6f) };
@@ -484,7 +497,8 @@ juce::String glyphSvg(Glyph glyph, juce::Colour fill)
     const juce::String colour = "#" + fill.toDisplayString(false);
     juce::String svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\">\n";
     for (const auto& part : glyphParts(glyph))
-        svg << "  <path fill=\"" << colour << "\"" << (part.evenOdd ? " fill-rule=\"evenodd\"" : "") << " d=\"" << pathData(part.path) << "\"/>\n";
+        svg << "  <path fill=\"" << colour << "\"" << (part.evenOdd ? " fill-rule=\"evenodd\"" : "") << " d=\"" << pathData(part.path)
+            << "\"/>\n";
     svg << "</svg>\n";
     return svg;
 }

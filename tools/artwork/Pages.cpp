@@ -46,7 +46,8 @@ juce::Image editorBackground(bool dark)
 
     // The header: the product's name by the resize button and logo, the preset information strip.
     printIn(g, "RIGVALE", { 36.0f, 22.0f, 120.0f, 20.0f }, font(Face::bold, 17.0f, 0.22f), theme.text, juce::Justification::centredLeft);
-    printIn(g, "SOLA  PROFILER", { 37.0f, 43.0f, 120.0f, 12.0f }, font(Face::regular, 7.5f, 0.42f), theme.accent, juce::Justification::centredLeft);
+    printIn(g, "SOLA  PROFILER", { 37.0f, 43.0f, 120.0f, 12.0f }, font(Face::regular, 7.5f, 0.42f), theme.accent,
+            juce::Justification::centredLeft);
     controlPanel(canvas, { 185.0f, 22.0f, 1008.0f, 62.0f }, theme, 7.0f);
     for (int k = 1; k < 6; ++k)
     {
@@ -59,10 +60,10 @@ juce::Image editorBackground(bool dark)
 
     // The sidebar: the pack picture's frame, the search field's well, the pages below.
     controlPanel(canvas, { 0.0f, 85.0f, 182.0f, 758.0f }, theme, 6.0f);
-    recessedWell(g, juce::Rectangle<float>(171.0f, 148.0f).withCentre({ 92.0f, 166.0f }), 6.0f, theme.well, juce::Colours::black.withAlpha(0.6f),
-                 theme.edgeLight);
-    recessedWell(g, { 6.0f, 249.0f, 170.0f, 26.0f }, 13.0f, dark ? juce::Colour(0xff0b0b0c) : juce::Colour(0xfff9f9f9), juce::Colours::black.withAlpha(0.5f),
-                 theme.edgeLight);
+    recessedWell(g, juce::Rectangle<float>(171.0f, 148.0f).withCentre({ 92.0f, 166.0f }), 6.0f, theme.well,
+                 juce::Colours::black.withAlpha(0.6f), theme.edgeLight);
+    recessedWell(g, { 6.0f, 249.0f, 170.0f, 26.0f }, 13.0f, dark ? juce::Colour(0xff0b0b0c) : juce::Colour(0xfff9f9f9),
+                 juce::Colours::black.withAlpha(0.5f), theme.edgeLight);
 
     // The main area: the views draw their own pages; the window gives them a frame and a shadow.
     juce::Path main;
@@ -89,8 +90,8 @@ juce::Image editorBackground(bool dark)
     g.setColour(theme.edgeDark.withAlpha(0.5f));
     g.drawLine(footer.getX() + 8.0f, footer.getY() + 74.0f, footer.getRight() - 8.0f, footer.getY() + 74.0f, 1.0f);
     for (float x : { 22.0f, 965.0f })
-        recessedWell(g, juce::Rectangle<float>(16.0f, 84.0f).withCentre({ footer.getX() + x, footer.getY() + 52.0f }), 3.0f, juce::Colour(0xff040404),
-                     juce::Colours::black, theme.edgeLight);
+        recessedWell(g, juce::Rectangle<float>(16.0f, 84.0f).withCentre({ footer.getX() + x, footer.getY() + 52.0f }), 3.0f,
+                     juce::Colour(0xff040404), juce::Colours::black, theme.edgeLight);
     return canvas.getImage();
 }
 
@@ -126,8 +127,8 @@ juce::Image postEqualiser(bool on)
 
     // Section names over the upper row, knob names under every knob.
     const float r = static_cast<float>(stripFramePixels("KnobEqV2.png")) * 0.55f * 0.5f;
-    for (const Print& p : { Print{ 216, 188, "FILTERS" }, Print{ 318, 188, "LOW SHELF" }, Print{ 528, 188, "PEAKS" }, Print{ 744, 188, "HIGH SHELF" },
-                            Print{ 851, 188, "OUTPUT" } })
+    for (const Print& p : { Print{ 216, 188, "FILTERS" }, Print{ 318, 188, "LOW SHELF" }, Print{ 528, 188, "PEAKS" },
+                            Print{ 744, 188, "HIGH SHELF" }, Print{ 851, 188, "OUTPUT" } })
         printCentred(g, p.text, { p.x, p.y }, font(Face::bold, 8.0f, 0.3f), lit);
     for (float x : { 267.0f, 373.0f, 695.0f, 797.0f })
     {
@@ -136,9 +137,10 @@ juce::Image postEqualiser(bool on)
         g.setColour(theme.edgeLight.withAlpha(0.6f));
         g.drawLine(x + 1.0f, 200.0f, x + 1.0f, 450.0f, 1.0f);
     }
-    const Print names[] = { { 216, 260, "HIGH PASS" }, { 216, 368, "LOW PASS" }, { 318, 260, "FREQ" }, { 318, 368, "GAIN" }, { 423, 260, "FREQ" },
-                            { 528, 260, "GAIN" },      { 640, 260, "Q" },        { 423, 368, "FREQ" }, { 528, 368, "GAIN" }, { 640, 368, "Q" },
-                            { 744, 260, "FREQ" },      { 744, 368, "GAIN" },     { 851, 260, "LEVEL" } };
+    const Print names[] = { { 216, 260, "HIGH PASS" }, { 216, 368, "LOW PASS" }, { 318, 260, "FREQ" }, { 318, 368, "GAIN" },
+                            { 423, 260, "FREQ" },      { 528, 260, "GAIN" },     { 640, 260, "Q" },    { 423, 368, "FREQ" },
+                            { 528, 368, "GAIN" },      { 640, 368, "Q" },        { 744, 260, "FREQ" }, { 744, 368, "GAIN" },
+                            { 851, 260, "LEVEL" } };
     for (const Print& p : names)
     {
         knobScale(g, { p.x, p.y }, r + 1.0f, 11, ink.withAlpha(0.35f));
@@ -164,8 +166,8 @@ juce::Image tunerPage()
 
     // The meter's scale: cents from -50 to +50 over its 562 units, the in-tune zone in green.
     const float left = 490.0f - 281.0f, width = 562.0f;
-    recessedWell(g, juce::Rectangle<float>(width + 16.0f, 44.0f).withCentre({ 490.0f, 271.0f }), 8.0f, juce::Colour(0xff040405), juce::Colours::black,
-                 theme.edgeLight);
+    recessedWell(g, juce::Rectangle<float>(width + 16.0f, 44.0f).withCentre({ 490.0f, 271.0f }), 8.0f, juce::Colour(0xff040405),
+                 juce::Colours::black, theme.edgeLight);
     for (int k = 0; k <= 20; ++k)
     {
         const float x = left + width * static_cast<float>(k) / 20.0f;
@@ -181,17 +183,19 @@ juce::Image tunerPage()
     }
     g.setColour(Palette::green.withAlpha(0.18f));
     g.fillRect(juce::Rectangle<float>(width * 0.08f, 40.0f).withCentre({ 490.0f, 271.0f }));
-    printIn(g, "FLAT", { left - 2.0f, 292.0f, 60.0f, 12.0f }, font(Face::bold, 7.0f, 0.3f), Palette::grey, juce::Justification::centredLeft);
-    printIn(g, "SHARP", { left + width - 58.0f, 292.0f, 60.0f, 12.0f }, font(Face::bold, 7.0f, 0.3f), Palette::grey, juce::Justification::centredRight);
+    printIn(g, "FLAT", { left - 2.0f, 292.0f, 60.0f, 12.0f }, font(Face::bold, 7.0f, 0.3f), Palette::grey,
+            juce::Justification::centredLeft);
+    printIn(g, "SHARP", { left + width - 58.0f, 292.0f, 60.0f, 12.0f }, font(Face::bold, 7.0f, 0.3f), Palette::grey,
+            juce::Justification::centredRight);
 
     // The note display, the mute button, the reference frequency and the sensitivity.
-    recessedWell(g, juce::Rectangle<float>(110.0f, 96.0f).withCentre({ 490.0f, 355.0f }), 10.0f, juce::Colour(0xff040405), juce::Colours::black,
-                 theme.edgeLight);
-    recessedWell(g, juce::Rectangle<float>(40.0f, 40.0f).withCentre({ 230.0f, 356.0f }), 8.0f, juce::Colour(0xff0a0a0b), juce::Colours::black,
-                 theme.edgeLight);
+    recessedWell(g, juce::Rectangle<float>(110.0f, 96.0f).withCentre({ 490.0f, 355.0f }), 10.0f, juce::Colour(0xff040405),
+                 juce::Colours::black, theme.edgeLight);
+    recessedWell(g, juce::Rectangle<float>(40.0f, 40.0f).withCentre({ 230.0f, 356.0f }), 8.0f, juce::Colour(0xff0a0a0b),
+                 juce::Colours::black, theme.edgeLight);
     printCentred(g, "MUTE", { 230.0f, 392.0f }, font(Face::bold, 8.0f, 0.3f), Palette::silverGrey);
-    recessedWell(g, juce::Rectangle<float>(120.0f, 62.0f).withCentre({ 748.0f, 356.0f }), 8.0f, juce::Colour(0xff040405), juce::Colours::black,
-                 theme.edgeLight);
+    recessedWell(g, juce::Rectangle<float>(120.0f, 62.0f).withCentre({ 748.0f, 356.0f }), 8.0f, juce::Colour(0xff040405),
+                 juce::Colours::black, theme.edgeLight);
     printIn(g, "Hz", { 778.0f, 348.0f, 24.0f, 16.0f }, font(Face::bold, 9.0f), Palette::grey, juce::Justification::centredLeft);
     printCentred(g, "REFERENCE", { 748.0f, 400.0f }, font(Face::bold, 8.0f, 0.3f), Palette::silverGrey);
     const float knobRadius = static_cast<float>(stripFramePixels("KnobTuner.png")) * 0.3f * 0.5f;
@@ -205,8 +209,8 @@ juce::Image packPicture(bool capture)
     Canvas canvas(static_cast<int>(165 * density), static_cast<int>(142 * density), density, true);
     auto& g = canvas.graphics();
     const auto area = canvas.designBounds();
-    juce::ColourGradient backdrop(juce::Colour(0xff2a2230), area.getCentreX(), area.getY() + 40.0f, juce::Colour(0xff060507), area.getCentreX(),
-                                  area.getBottom() + 40.0f, true);
+    juce::ColourGradient backdrop(juce::Colour(0xff2a2230), area.getCentreX(), area.getY() + 40.0f, juce::Colour(0xff060507),
+                                  area.getCentreX(), area.getBottom() + 40.0f, true);
     g.setGradientFill(backdrop);
     g.fillRect(area);
     // An amplifier head in silhouette, lit from behind.
@@ -220,14 +224,17 @@ juce::Image packPicture(bool capture)
     g.fillRoundedRectangle(head.reduced(7.0f).withHeight(20.0f), 3.0f);
     g.setColour(juce::Colour(0xffd8d9dc));
     for (int k = 0; k < 6; ++k)
-        g.fillEllipse(juce::Rectangle<float>(6.0f, 6.0f).withCentre({ head.getX() + 20.0f + 14.0f * static_cast<float>(k), head.getBottom() - 12.0f }));
+        g.fillEllipse(juce::Rectangle<float>(6.0f, 6.0f)
+                          .withCentre({ head.getX() + 20.0f + 14.0f * static_cast<float>(k), head.getBottom() - 12.0f }));
     if (capture)
     {
         g.setColour(Palette::lilac);
         fillGlyph(g, Glyph::neural, juce::Rectangle<float>(30.0f, 30.0f).withCentre({ head.getRight() - 4.0f, head.getY() + 2.0f }));
     }
-    printCentred(g, capture ? "NEURAL CAPTURE" : "RIGVALE", { area.getCentreX(), 114.0f }, font(Face::bold, capture ? 10.0f : 13.0f, 0.3f), Palette::white);
-    printCentred(g, capture ? "AMP TRACE" : "FACTORY PACK", { area.getCentreX(), 128.0f }, font(Face::regular, 6.5f, 0.45f), Palette::lilac);
+    printCentred(g, capture ? "NEURAL CAPTURE" : "RIGVALE", { area.getCentreX(), 114.0f }, font(Face::bold, capture ? 10.0f : 13.0f, 0.3f),
+                 Palette::white);
+    printCentred(g, capture ? "AMP TRACE" : "FACTORY PACK", { area.getCentreX(), 128.0f }, font(Face::regular, 6.5f, 0.45f),
+                 Palette::lilac);
     return canvas.getImage();
 }
 } // namespace

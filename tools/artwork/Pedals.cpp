@@ -15,10 +15,7 @@ namespace
 constexpr float pi = juce::MathConstants<float>::pi;
 
 /** The half size, in the face's design units, that a control's frame covers. */
-float halfExtent(const ControlSpot& spot)
-{
-    return static_cast<float>(stripFramePixels(spot.strip)) * spot.scale * 0.5f;
-}
+float halfExtent(const ControlSpot& spot) { return static_cast<float>(stripFramePixels(spot.strip)) * spot.scale * 0.5f; }
 
 void drawEnclosure(Canvas& canvas, const PedalLayout& pedal)
 {
@@ -54,8 +51,8 @@ void drawEnclosure(Canvas& canvas, const PedalLayout& pedal)
     g.setGradientFill(juce::ColourGradient(juce::Colours::white.withAlpha(0.35f), 0.0f, face.getY(), juce::Colours::transparentWhite, 0.0f,
                                            face.getY() + 40.0f, false));
     g.strokePath(facePath, juce::PathStrokeType(1.1f));
-    g.setGradientFill(juce::ColourGradient(juce::Colours::transparentBlack, 0.0f, face.getBottom() - 50.0f, juce::Colours::black.withAlpha(0.45f),
-                                           0.0f, face.getBottom(), false));
+    g.setGradientFill(juce::ColourGradient(juce::Colours::transparentBlack, 0.0f, face.getBottom() - 50.0f,
+                                           juce::Colours::black.withAlpha(0.45f), 0.0f, face.getBottom(), false));
     g.strokePath(facePath, juce::PathStrokeType(1.1f));
     g.setColour(juce::Colours::black.withAlpha(0.9f));
     g.strokePath(body, juce::PathStrokeType(0.9f));
@@ -75,7 +72,10 @@ void printKnobScale(juce::Graphics& g, const ControlSpot& spot, juce::Point<floa
             const juce::Point<float> dot(centre.x + std::sin(a) * radius * 1.0f, centre.y - std::cos(a) * radius * 1.0f);
             g.setColour(ink);
             g.fillEllipse(juce::Rectangle<float>(1.6f, 1.6f).withCentre(dot));
-            juce::String label = numbered ? juce::String(i + 1) : i == 0 ? juce::String(spot.low) : i == spot.frames - 1 ? juce::String(spot.high) : juce::String();
+            juce::String label = numbered               ? juce::String(i + 1)
+                                 : i == 0               ? juce::String(spot.low)
+                                 : i == spot.frames - 1 ? juce::String(spot.high)
+                                                        : juce::String();
             if (label.isNotEmpty())
             {
                 const juce::Point<float> at(centre.x + std::sin(a) * radius * 1.38f, centre.y - std::cos(a) * radius * 1.38f);
@@ -96,8 +96,9 @@ void printToggle(juce::Graphics& g, const ControlSpot& spot, juce::Point<float> 
     const juce::Font f = font(Face::bold, spot.scale < 0.1f ? 4.6f : 5.6f, 0.08f);
     if (horizontal)
     {
-        printIn(g, spot.low, juce::Rectangle<float>(30.0f, 8.0f).withRightX(centre.x - w - 1.0f).withCentre({ centre.x - w - 16.0f, centre.y }), f,
-                ink, juce::Justification::centredRight);
+        printIn(g, spot.low,
+                juce::Rectangle<float>(30.0f, 8.0f).withRightX(centre.x - w - 1.0f).withCentre({ centre.x - w - 16.0f, centre.y }), f, ink,
+                juce::Justification::centredRight);
         printIn(g, spot.high, juce::Rectangle<float>(30.0f, 8.0f).withCentre({ centre.x + w + 16.0f, centre.y }), f, ink,
                 juce::Justification::centredLeft);
     }
@@ -137,8 +138,8 @@ void drawDisplayWindow(Canvas& canvas, juce::Point<float> centre, juce::Colour i
     g.setColour(juce::Colours::black.withAlpha(0.6f));
     g.fillPath(frame);
     recessedWell(g, window, 3.0f, juce::Colour(0xff050506), juce::Colours::black, ink.withAlpha(0.5f));
-    g.setGradientFill(juce::ColourGradient(juce::Colours::white.withAlpha(0.08f), window.getX(), window.getY(), juce::Colours::transparentWhite,
-                                           window.getX(), window.getCentreY(), false));
+    g.setGradientFill(juce::ColourGradient(juce::Colours::white.withAlpha(0.08f), window.getX(), window.getY(),
+                                           juce::Colours::transparentWhite, window.getX(), window.getCentreY(), false));
     g.fillRoundedRectangle(window.reduced(1.0f), 2.5f);
 }
 
@@ -152,7 +153,8 @@ void printTitle(Canvas& canvas, const PedalLayout& pedal, float c)
     if (treadle)
     {
         printIn(g, pedal.title, { 8.0f, 284.0f, 130.0f, 16.0f }, font(Face::bold, 12.0f, 0.2f), ink, juce::Justification::centredLeft);
-        printIn(g, "RIGVALE", { 8.0f, 10.0f, 80.0f, 10.0f }, font(Face::bold, 6.0f, 0.35f), ink.withAlpha(0.7f), juce::Justification::centredLeft);
+        printIn(g, "RIGVALE", { 8.0f, 10.0f, 80.0f, 10.0f }, font(Face::bold, 6.0f, 0.35f), ink.withAlpha(0.7f),
+                juce::Justification::centredLeft);
         return;
     }
     float lowest = 0.0f;
@@ -212,18 +214,13 @@ juce::Image drawPedal(const PedalLayout& pedal)
         const juce::Point<float> centre(c + spot.dx, spot.y);
         switch (spot.kind)
         {
-            case ControlKind::knob:
-                printKnobScale(g, spot, centre, ink);
-                break;
+            case ControlKind::knob: printKnobScale(g, spot, centre, ink); break;
             case ControlKind::toggle:
-                printToggle(g, spot, centre, ink, juce::String(spot.strip).contains("Horizontal") || juce::String(spot.strip).contains("VolWah"));
+                printToggle(g, spot, centre, ink,
+                            juce::String(spot.strip).contains("Horizontal") || juce::String(spot.strip).contains("VolWah"));
                 break;
-            case ControlKind::fader:
-                drawFaderSlot(canvas, spot, centre, ink);
-                break;
-            case ControlKind::display:
-                drawDisplayWindow(canvas, centre, ink);
-                break;
+            case ControlKind::fader: drawFaderSlot(canvas, spot, centre, ink); break;
+            case ControlKind::display: drawDisplayWindow(canvas, centre, ink); break;
             case ControlKind::footswitch:
                 if (juce::String(spot.name).isNotEmpty())
                     printCentred(g, spot.name, { centre.x, centre.y + halfExtent(spot) + 5.0f }, font(Face::bold, 6.0f, 0.2f), ink);
@@ -235,8 +232,7 @@ juce::Image drawPedal(const PedalLayout& pedal)
                 g.drawEllipse(juce::Rectangle<float>(halfExtent(spot) * 1.5f, halfExtent(spot) * 1.5f).withCentre(centre), 0.6f);
                 break;
             }
-            case ControlKind::treadle:
-                break;
+            case ControlKind::treadle: break;
         }
     }
     printTitle(canvas, pedal, c);

@@ -82,9 +82,8 @@ const std::vector<StripSize>& sizes()
 juce::Image twoFrames(const char* name, const std::function<void(Canvas&, juce::Rectangle<float>, bool)>& draw, bool firstState)
 {
     const StripSize& s = *findStrip(name);
-    return filmStrip(s.width, s.frameHeight, 2, [&](Canvas& canvas, juce::Rectangle<float> frame, int i) {
-        draw(canvas, frame, i == 0 ? firstState : !firstState);
-    });
+    return filmStrip(s.width, s.frameHeight, 2,
+                     [&](Canvas& canvas, juce::Rectangle<float> frame, int i) { draw(canvas, frame, i == 0 ? firstState : !firstState); });
 }
 
 juce::Image knobs(const char* name, const KnobLook& look)
@@ -157,13 +156,16 @@ void addFilmStrips(Catalogue& catalogue)
     catalogue.addPng("ButtonFootswitchVolWahV2.png", [] { return twoFrames("ButtonFootswitchVolWahV2.png", drawFootswitch, true); });
     catalogue.addPng("IndicatorRedLedVolWah.png", [] { return twoFrames("IndicatorRedLedVolWah.png", drawLed, false); });
     catalogue.addPng("ButtonMetalToggleHorizontal.png", [] {
-        return twoFrames("ButtonMetalToggleHorizontal.png", [](Canvas& c, juce::Rectangle<float> r, bool on) { drawBatToggle(c, r, true, on); }, true);
+        return twoFrames(
+            "ButtonMetalToggleHorizontal.png", [](Canvas& c, juce::Rectangle<float> r, bool on) { drawBatToggle(c, r, true, on); }, true);
     });
     catalogue.addPng("ButtonMetalToggleVertical.png", [] {
-        return twoFrames("ButtonMetalToggleVertical.png", [](Canvas& c, juce::Rectangle<float> r, bool on) { drawBatToggle(c, r, false, on); }, false);
+        return twoFrames(
+            "ButtonMetalToggleVertical.png", [](Canvas& c, juce::Rectangle<float> r, bool on) { drawBatToggle(c, r, false, on); }, false);
     });
     catalogue.addPng("ButtonMetalToggleVolWahV2.png", [] {
-        return twoFrames("ButtonMetalToggleVolWahV2.png", [](Canvas& c, juce::Rectangle<float> r, bool on) { drawBatToggle(c, r, true, on); }, false);
+        return twoFrames(
+            "ButtonMetalToggleVolWahV2.png", [](Canvas& c, juce::Rectangle<float> r, bool on) { drawBatToggle(c, r, true, on); }, false);
     });
     for (const char* rocker : { "KnobPedalVolume.png", "KnobPedalWah.png" })
         catalogue.addPng(rocker, [rocker] {
@@ -178,14 +180,16 @@ void addFilmStrips(Catalogue& catalogue)
         return filmStrip(s.width, s.frameHeight, 1, [](Canvas& c, juce::Rectangle<float> r, int) { drawFaderCap(c, r); });
     });
 
-    for (const char* amp : { "KnobAmpGainV2.png", "KnobAmpBassV2.png", "KnobAmpMidsV2.png", "KnobAmpTrebleV2.png", "KnobAmpMasterV2.png",
-                             "KnobAmpResonanceV2.png", "KnobAmpPresenceV2.png", "KnobAmpLevelV2.png", "KnobAmpBiasV2.png", "KnobAmpSagV2.png" })
+    for (const char* amp :
+         { "KnobAmpGainV2.png", "KnobAmpBassV2.png", "KnobAmpMidsV2.png", "KnobAmpTrebleV2.png", "KnobAmpMasterV2.png",
+           "KnobAmpResonanceV2.png", "KnobAmpPresenceV2.png", "KnobAmpLevelV2.png", "KnobAmpBiasV2.png", "KnobAmpSagV2.png" })
         catalogue.addPng(amp, [] { return ampKnobStrip(); });
 
     // The post equaliser, the tuner and the cabinets sit on dark pages in both themes.
     catalogue.addPng("KnobEqV2.png", [] { return knobs("KnobEqV2.png", interfaceKnob(Theme::darkTheme())); });
     catalogue.addPng("ButtonEqV2.png", [] {
-        return twoFrames("ButtonEqV2.png", [](Canvas& c, juce::Rectangle<float> r, bool on) { drawPushSwitch(c, r, on, on ? "ON" : "OFF"); }, false);
+        return twoFrames(
+            "ButtonEqV2.png", [](Canvas& c, juce::Rectangle<float> r, bool on) { drawPushSwitch(c, r, on, on ? "ON" : "OFF"); }, false);
     });
     catalogue.addPng("KnobTuner.png", [] { return knobs("KnobTuner.png", interfaceKnob(Theme::darkTheme())); });
     catalogue.addPng("KnobCabV2.png", [] { return knobs("KnobCabV2.png", interfaceKnob(Theme::darkTheme())); });
@@ -217,7 +221,8 @@ void addFilmStrips(Catalogue& catalogue)
         });
     catalogue.addPng("AnimationLoading.png", [] {
         const StripSize& s = *findStrip("AnimationLoading.png");
-        return filmStrip(s.width, s.frameHeight, s.frames, [&s](Canvas& c, juce::Rectangle<float> r, int i) { drawSpinner(c, r, i, s.frames); });
+        return filmStrip(s.width, s.frameHeight, s.frames,
+                         [&s](Canvas& c, juce::Rectangle<float> r, int i) { drawSpinner(c, r, i, s.frames); });
     });
 }
 

@@ -55,7 +55,7 @@ struct Finish
 {
     juce::Colour base;
     juce::Colour print;
-    float sheen = 0.18f; // lightness added at the top of the face
+    float sheen = 0.18f;  // lightness added at the top of the face
     bool sparkle = false; // metal-flake paint: a fine deterministic speckle
 };
 

@@ -25,7 +25,8 @@ void pageBackground(Canvas& canvas, const Theme& theme)
 
 void controlPanel(Canvas& canvas, juce::Rectangle<float> area, const Theme& theme, float corner)
 {
-    raisedPanel(canvas, area, corner, theme.panelRaised, theme.panel, theme.edgeLight, theme.dark ? juce::Colours::black : juce::Colour(0xffa7a6a6));
+    raisedPanel(canvas, area, corner, theme.panelRaised, theme.panel, theme.edgeLight,
+                theme.dark ? juce::Colours::black : juce::Colour(0xffa7a6a6));
 }
 
 void tolexBox(Canvas& canvas, juce::Rectangle<float> area, float corner, const Theme& theme)
@@ -146,8 +147,8 @@ void knobScale(juce::Graphics& g, juce::Point<float> centre, float radius, int t
         const bool major = k == 0 || k == ticks - 1 || k == ticks / 2;
         const float inner = radius + 1.0f, outer = radius + (major ? 5.0f : 3.5f);
         g.setColour(ink);
-        g.drawLine(centre.x + std::sin(a) * inner, centre.y - std::cos(a) * inner, centre.x + std::sin(a) * outer, centre.y - std::cos(a) * outer,
-                   major ? 1.1f : 0.8f);
+        g.drawLine(centre.x + std::sin(a) * inner, centre.y - std::cos(a) * inner, centre.x + std::sin(a) * outer,
+                   centre.y - std::cos(a) * outer, major ? 1.1f : 0.8f);
     }
 }
 
@@ -165,14 +166,14 @@ void pilotLight(Canvas& canvas, juce::Point<float> centre, float radius)
     juce::Path bezel;
     bezel.addEllipse(circle(centre, radius));
     canvas.shadow(bezel, juce::Colours::black.withAlpha(0.7f), radius * 0.4f, { 0.0f, radius * 0.2f });
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xfff2f2f2), centre.x - radius * 0.5f, centre.y - radius * 0.6f, juce::Colour(0xff444649),
-                                           centre.x + radius, centre.y + radius, true));
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xfff2f2f2), centre.x - radius * 0.5f, centre.y - radius * 0.6f,
+                                           juce::Colour(0xff444649), centre.x + radius, centre.y + radius, true));
     g.fillPath(bezel);
     juce::Path jewel;
     jewel.addEllipse(circle(centre, radius * 0.66f));
     canvas.glow(jewel, juce::Colour(0xffff6a1a).withAlpha(0.8f), radius * 0.9f);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xffffe2a8), centre.x, centre.y - radius * 0.2f, juce::Colour(0xffd2300f), centre.x + radius * 0.6f,
-                                           centre.y + radius * 0.6f, true));
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xffffe2a8), centre.x, centre.y - radius * 0.2f, juce::Colour(0xffd2300f),
+                                           centre.x + radius * 0.6f, centre.y + radius * 0.6f, true));
     g.fillPath(jewel);
     // Facets of the jewel.
     g.setColour(juce::Colours::white.withAlpha(0.3f));
@@ -189,8 +190,8 @@ void jack(Canvas& canvas, juce::Point<float> centre, float radius)
     juce::Path nut;
     nut.addPolygon(centre, 6, radius, 0.0f);
     canvas.shadow(nut, juce::Colours::black.withAlpha(0.7f), radius * 0.3f, { 0.0f, radius * 0.2f });
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xffeeeeee), centre.x - radius * 0.5f, centre.y - radius * 0.6f, juce::Colour(0xff4b4d51),
-                                           centre.x + radius, centre.y + radius, true));
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xffeeeeee), centre.x - radius * 0.5f, centre.y - radius * 0.6f,
+                                           juce::Colour(0xff4b4d51), centre.x + radius, centre.y + radius, true));
     g.fillPath(nut);
     g.setColour(juce::Colour(0xff050505));
     g.fillEllipse(circle(centre, radius * 0.45f));

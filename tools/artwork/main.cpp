@@ -43,7 +43,8 @@ std::vector<juce::MemoryBlock> render(const std::vector<Artwork::Catalogue::Entr
     return bytes;
 }
 
-bool writeArchive(const juce::File& target, const std::vector<Artwork::Catalogue::Entry>& entries, const std::vector<juce::MemoryBlock>& bytes)
+bool writeArchive(const juce::File& target, const std::vector<Artwork::Catalogue::Entry>& entries,
+                  const std::vector<juce::MemoryBlock>& bytes)
 {
     // A fixed time stamp keeps the archive the same from run to run.
     const juce::Time stamp(2024, 0, 1, 0, 0, 0, 0, true);

@@ -34,9 +34,15 @@ Composition::Item& Composition::add(Item::Kind kind, const juce::String& entry, 
 
 void Composition::picture(const juce::String& entry, juce::Rectangle<float> area) { add(Item::Kind::picture, entry, area); }
 
-void Composition::middleHalf(const juce::String& entry, juce::Rectangle<float> area) { add(Item::Kind::picture, entry, area).middleHalf = true; }
+void Composition::middleHalf(const juce::String& entry, juce::Rectangle<float> area)
+{
+    add(Item::Kind::picture, entry, area).middleHalf = true;
+}
 
-void Composition::fitted(const juce::String& entry, juce::Rectangle<float> area) { add(Item::Kind::picture, entry, area).keepProportions = true; }
+void Composition::fitted(const juce::String& entry, juce::Rectangle<float> area)
+{
+    add(Item::Kind::picture, entry, area).keepProportions = true;
+}
 
 void Composition::frame(const juce::String& entry, int frames, int index, juce::Point<float> centre, float scale)
 {
@@ -45,8 +51,8 @@ void Composition::frame(const juce::String& entry, int frames, int index, juce::
         return;
     const int frameHeight = strip.getHeight() / frames;
     const juce::Rectangle<int> source(0, juce::jlimit(0, frames - 1, index) * frameHeight, strip.getWidth(), frameHeight);
-    const juce::Rectangle<float> area = juce::Rectangle<float>(static_cast<float>(strip.getWidth()) * scale, static_cast<float>(frameHeight) * scale)
-                                            .withCentre(centre);
+    const juce::Rectangle<float> area =
+        juce::Rectangle<float>(static_cast<float>(strip.getWidth()) * scale, static_cast<float>(frameHeight) * scale).withCentre(centre);
     add(Item::Kind::frame, entry, area).source = source;
 }
 

@@ -59,8 +59,8 @@ private:
         };
         Kind kind = Kind::picture;
         juce::String entry;
-        juce::Rectangle<float> area;        // where it goes, design units
-        juce::Rectangle<int> source;        // the part of the picture (frames); empty: all of it
+        juce::Rectangle<float> area; // where it goes, design units
+        juce::Rectangle<int> source; // the part of the picture (frames); empty: all of it
         bool keepProportions = false;
         bool middleHalf = false;
         juce::Colour colour;

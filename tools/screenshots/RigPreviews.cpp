@@ -51,7 +51,8 @@ void placePedal(Composition& rack, const char* entry, juce::Point<float> centre,
             case ControlKind::footswitch: rack.frame(spot.strip, 2, (on != treadle) ? 1 : 0, at, spot.scale); break;
             case ControlKind::led: rack.frame(spot.strip, 2, (on != treadle) ? 0 : 1, at, spot.scale); break;
             case ControlKind::toggle:
-                rack.frame(spot.strip, 2, juce::String(spot.strip).contains("Horizontal") ? (v > 0.5f ? 0 : 1) : (v > 0.5f ? 1 : 0), at, spot.scale);
+                rack.frame(spot.strip, 2, juce::String(spot.strip).contains("Horizontal") ? (v > 0.5f ? 0 : 1) : (v > 0.5f ? 1 : 0), at,
+                           spot.scale);
                 break;
             case ControlKind::fader:
             {
@@ -79,11 +80,20 @@ std::unique_ptr<Composition> stompRack()
         float x, y;
         bool on;
     };
-    const Place places[] = { { "PedalCompressor.png", 122, 154, true }, { "PedalOD1.png", 366, 154, false },      { "PedalOD2.png", 610, 154, true },
-                             { capture, 854, 154, true },               { capture, 122, 462, false },             { capture, 366, 462, false },
-                             { "PedalOD3.png", 610, 462, true },        { "PedalOD4.png", 854, 462, false },      { "PedalOD5.png", 122, 770, false },
-                             { "PedalOD6.png", 366, 770, true },        { "PedalGraphicEQ.png", 610, 770, true }, { "PedalOctaver.png", 854, 770, false },
-                             { "PedalVolume.png", 103, 1077, true },    { "PedalWah.png", 347, 1077, true } };
+    const Place places[] = { { "PedalCompressor.png", 122, 154, true },
+                             { "PedalOD1.png", 366, 154, false },
+                             { "PedalOD2.png", 610, 154, true },
+                             { capture, 854, 154, true },
+                             { capture, 122, 462, false },
+                             { capture, 366, 462, false },
+                             { "PedalOD3.png", 610, 462, true },
+                             { "PedalOD4.png", 854, 462, false },
+                             { "PedalOD5.png", 122, 770, false },
+                             { "PedalOD6.png", 366, 770, true },
+                             { "PedalGraphicEQ.png", 610, 770, true },
+                             { "PedalOctaver.png", 854, 770, false },
+                             { "PedalVolume.png", 103, 1077, true },
+                             { "PedalWah.png", 347, 1077, true } };
     int seed = 1;
     for (const Place& p : places)
         placePedal(*rack, p.entry, { p.x, p.y }, p.on, seed += 7, p.entry == capture ? captureFace : nullptr);
@@ -99,8 +109,9 @@ std::unique_ptr<Composition> effectsRack()
         float x, y;
         bool on;
     };
-    const Place places[] = { { "PedalDelay.png", 244, 154, true },   { "PedalReverb.png", 732, 154, true },    { "PedalTremolo.png", 122, 462, false },
-                             { "PedalChorus.png", 366, 462, true },  { "PedalFlanger.png", 610, 462, false },  { "PedalPhaser.png", 854, 462, true },
+    const Place places[] = { { "PedalDelay.png", 244, 154, true },     { "PedalReverb.png", 732, 154, true },
+                             { "PedalTremolo.png", 122, 462, false },  { "PedalChorus.png", 366, 462, true },
+                             { "PedalFlanger.png", 610, 462, false },  { "PedalPhaser.png", 854, 462, true },
                              { "PedalZuzederuv.png", 244, 770, true }, { "PedalDoubler.png", 732, 770, false } };
     int seed = 3;
     for (const Place& p : places)
@@ -136,7 +147,8 @@ std::unique_ptr<Composition> amplifierPage(bool dark, int face)
             page->caption(names[r], juce::Rectangle<float>(100.0f, 20.0f).withCentre({ 490.0f, rows[r] + 21.0f }), text, 8.0f);
         }
         for (float x : { 40.0f, 939.0f })
-            page->icon("IconPower.svg", dark ? juce::Colour(0xff43fe65) : juce::Colour(0xff8216b1), juce::Rectangle<float>(16, 16).withCentre({ x, 364 }));
+            page->icon("IconPower.svg", dark ? juce::Colour(0xff43fe65) : juce::Colour(0xff8216b1),
+                       juce::Rectangle<float>(16, 16).withCentre({ x, 364 }));
         page->icon("IconArrowLeft.svg", text, juce::Rectangle<float>(14, 14).withCentre({ 68, 364 }));
         page->icon("IconArrowRight.svg", text, juce::Rectangle<float>(14, 14).withCentre({ 82, 364 }));
         page->caption("4x12 Modern - Dynamic", juce::Rectangle<float>(230, 20).withCentre({ 225, 364 }), text, 10.0f);
@@ -155,8 +167,8 @@ std::unique_ptr<Composition> amplifierPage(bool dark, int face)
         page->knob("KnobMicrophonePointer.png", 45, angle, { x * 332 + 109, y * 332 + 424 }, 0.4f + 0.18f * z);
     }
 
-    const char* amp[] = { "KnobAmpGainV2.png", "KnobAmpBassV2.png", "KnobAmpMidsV2.png", "KnobAmpTrebleV2.png", "KnobAmpPresenceV2.png",
-                          "KnobAmpResonanceV2.png", "KnobAmpMasterV2.png", "KnobAmpLevelV2.png" };
+    const char* amp[] = { "KnobAmpGainV2.png",     "KnobAmpBassV2.png",      "KnobAmpMidsV2.png",   "KnobAmpTrebleV2.png",
+                          "KnobAmpPresenceV2.png", "KnobAmpResonanceV2.png", "KnobAmpMasterV2.png", "KnobAmpLevelV2.png" };
     const float xs[] = { 207, 287, 368, 449, 530, 612, 693, 774 };
     for (int k = 0; k < 8; ++k)
         page->knob(amp[k], 129, valueFor(k + 3), { xs[k], 190.0f }, 0.46f);
@@ -167,7 +179,8 @@ std::unique_ptr<Composition> amplifierPage(bool dark, int face)
     }
     else
     {
-        page->icon("IconPower.svg", dark ? juce::Colour(0xff43fe65) : juce::Colour(0xff8216b1), juce::Rectangle<float>(14, 14).withCentre({ 327, 15 }));
+        page->icon("IconPower.svg", dark ? juce::Colour(0xff43fe65) : juce::Colour(0xff8216b1),
+                   juce::Rectangle<float>(14, 14).withCentre({ 327, 15 }));
         page->caption("Crunch Capture 1", juce::Rectangle<float>(300, 18).withCentre({ 490, 15 }), text, 11.0f);
     }
     return page;

@@ -58,7 +58,8 @@ std::unique_ptr<Composition> editorWindow(bool dark)
     window->fitted("DefaultPack.jpg", juce::Rectangle<float>(165, 142).withCentre({ 92, 166 }));
     window->icon("IconSearch.svg", text.withAlpha(0.7f), { 12, 253, 18, 18 });
     const char* pages[] = { "User Presets", "Packs", "Mimeon", "Swapdeck", "Settings", "Update" };
-    const char* icons[] = { "IconFolderStack.svg", "IconArtist.svg", "IconNeuralMimeon.svg", "IconSwapdeck.svg", "IconGear.svg", "IconUpdate.svg" };
+    const char* icons[] = { "IconFolderStack.svg", "IconArtist.svg", "IconNeuralMimeon.svg",
+                            "IconSwapdeck.svg",    "IconGear.svg",   "IconUpdate.svg" };
     for (int k = 0; k < 6; ++k)
     {
         const float y = 278.0f + 34.0f * static_cast<float>(k);
@@ -72,15 +73,54 @@ std::unique_ptr<Composition> editorWindow(bool dark)
 
 std::unique_ptr<Composition> iconSheet(bool dark)
 {
-    const char* names[] = { "IconDropDown.svg", "IconPower.svg", "IconPowerButton.svg", "IconTunerMuteOff.svg", "IconTunerMuteOn.svg", "IconNull.svg",
-                            "IconArrowLeft.svg", "IconArrowRight.svg", "IconAddFolder.svg", "IconAddFile.svg", "IconSave.svg", "IconFile.svg",
-                            "IconFolder.svg", "IconFolderOpen.svg", "IconReset.svg", "IconSearch.svg", "IconClose.svg", "IconDice.svg",
-                            "IconBrowserFilter.svg", "IconResetArrow.svg", "IconStar.svg", "IconSpeaker.svg", "IconArtist.svg", "IconResize.svg",
-                            "IconInputLevelListener.svg", "IconLock2Open.svg", "IconLock2Closed.svg", "IconLock.svg", "IconFolderStack.svg",
-                            "IconNeuralMimeon.svg", "IconSwapdeck.svg", "IconGear.svg", "IconUpdate.svg", "IconTraceTypeAmp.svg",
-                            "IconTraceTypeAmpCab.svg", "IconTraceTypeStomp.svg", "IconTraceTypeStompAmp.svg", "IconTraceTypeStompAmpCab.svg",
-                            "IconTraceModeDefault.svg", "IconTraceModeAdvanced.svg", "IconInfo.svg", "IconWarning.svg", "checked.svg",
-                            "down-arrow.svg", "trash-can.svg", "IconHeartFilled.svg", "IconHeartEmpty.svg", "IconLocalLibrary.svg",
+    const char* names[] = { "IconDropDown.svg",
+                            "IconPower.svg",
+                            "IconPowerButton.svg",
+                            "IconTunerMuteOff.svg",
+                            "IconTunerMuteOn.svg",
+                            "IconNull.svg",
+                            "IconArrowLeft.svg",
+                            "IconArrowRight.svg",
+                            "IconAddFolder.svg",
+                            "IconAddFile.svg",
+                            "IconSave.svg",
+                            "IconFile.svg",
+                            "IconFolder.svg",
+                            "IconFolderOpen.svg",
+                            "IconReset.svg",
+                            "IconSearch.svg",
+                            "IconClose.svg",
+                            "IconDice.svg",
+                            "IconBrowserFilter.svg",
+                            "IconResetArrow.svg",
+                            "IconStar.svg",
+                            "IconSpeaker.svg",
+                            "IconArtist.svg",
+                            "IconResize.svg",
+                            "IconInputLevelListener.svg",
+                            "IconLock2Open.svg",
+                            "IconLock2Closed.svg",
+                            "IconLock.svg",
+                            "IconFolderStack.svg",
+                            "IconNeuralMimeon.svg",
+                            "IconSwapdeck.svg",
+                            "IconGear.svg",
+                            "IconUpdate.svg",
+                            "IconTraceTypeAmp.svg",
+                            "IconTraceTypeAmpCab.svg",
+                            "IconTraceTypeStomp.svg",
+                            "IconTraceTypeStompAmp.svg",
+                            "IconTraceTypeStompAmpCab.svg",
+                            "IconTraceModeDefault.svg",
+                            "IconTraceModeAdvanced.svg",
+                            "IconInfo.svg",
+                            "IconWarning.svg",
+                            "checked.svg",
+                            "down-arrow.svg",
+                            "trash-can.svg",
+                            "IconHeartFilled.svg",
+                            "IconHeartEmpty.svg",
+                            "IconLocalLibrary.svg",
                             "Artist Pack Icon.svg" };
     const int columns = 7;
     const int count = static_cast<int>(std::size(names));
@@ -91,7 +131,8 @@ std::unique_ptr<Composition> iconSheet(bool dark)
         const float x = static_cast<float>(i % columns) * 130.0f, y = static_cast<float>(i / columns) * 92.0f;
         const bool grey = juce::String(names[i]).contains("Library") || juce::String(names[i]).contains("Artist Pack");
         sheet->icon(names[i], grey ? juce::Colours::black : textOf(dark), { x + 45, y + 14, 40, 40 });
-        sheet->caption(juce::String(names[i]).upToLastOccurrenceOf(".", false, false), { x, y + 62, 130, 18 }, textOf(dark).withAlpha(0.7f), 9.5f);
+        sheet->caption(juce::String(names[i]).upToLastOccurrenceOf(".", false, false), { x, y + 62, 130, 18 }, textOf(dark).withAlpha(0.7f),
+                       9.5f);
     }
     return sheet;
 }
@@ -112,7 +153,8 @@ std::unique_ptr<Composition> capturePictures()
     const char* diagrams[] = { "MimeonHardwareSetupAmp.png", "MimeonHardwareSetupAmpCab.png", "MimeonHardwareSetupStomp.png",
                                "MimeonHardwareSetupStompAmp.png", "MimeonHardwareSetupStompAmpCab.png" };
     for (int k = 0; k < 5; ++k)
-        sheet->fitted(diagrams[k], { static_cast<float>(k % 2) * 490.0f + 10.0f, 460.0f + static_cast<float>(k / 2) * 280.0f, 470.0f, 262.0f });
+        sheet->fitted(diagrams[k],
+                      { static_cast<float>(k % 2) * 490.0f + 10.0f, 460.0f + static_cast<float>(k / 2) * 280.0f, 470.0f, 262.0f });
     sheet->fitted("AnimationLoading.png", { 900, 10, 64, 64 * 24 });
     return sheet;
 }

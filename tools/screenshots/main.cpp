@@ -62,7 +62,8 @@ int main(int argc, char** argv)
             for (const auto& scaleText : scales)
             {
                 const float scale = scaleText.getFloatValue();
-                const juce::String name = juce::String(view.name) + "-" + theme + "-" + juce::String(juce::roundToInt(scale * 100.0f)) + ".png";
+                const juce::String name =
+                    juce::String(view.name) + "-" + theme + "-" + juce::String(juce::roundToInt(scale * 100.0f)) + ".png";
                 if (!UiHarness::writePng(UiHarness::snapshot(*component, scale), folder.getChildFile(name)))
                 {
                     std::fprintf(stderr, "rigvale-screenshots: cannot write %s\n", name.toRawUTF8());

@@ -74,10 +74,12 @@ TEST(DesktopMouse, ARealDragOfAKnobIsOneGestureOnTheProcessor)
     // The window is mapped once the toolkit sees the pointer over the knob.
     const juce::Point<int> start = window.knob.localPointToGlobal(juce::Point<int>(20, 20));
     const juce::Point<int> finish = window.knob.localPointToGlobal(juce::Point<int>(230, 20));
-    ASSERT_TRUE(UiHarness::pumpUntil([&] {
-        mouse.moveTo(start);
-        return window.knob.isMouseOver();
-    }, std::chrono::milliseconds(5000)));
+    ASSERT_TRUE(UiHarness::pumpUntil(
+        [&] {
+            mouse.moveTo(start);
+            return window.knob.isMouseOver();
+        },
+        std::chrono::milliseconds(5000)));
 
     mouse.button(true);
     ASSERT_TRUE(UiHarness::pumpUntil([&] { return window.knob.isMouseButtonDown(); }));

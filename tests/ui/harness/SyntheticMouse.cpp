@@ -8,8 +8,8 @@ juce::MouseEvent eventAt(juce::Component& target, juce::Point<float> at, juce::M
                          bool dragged)
 {
     const juce::Time now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f,
-                            0.0f, 0.0f, &target, &target, now, downAt, now, clicks, dragged);
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, juce::MouseInputSource::defaultPressure, 0.0f,
+                            0.0f, 0.0f, 0.0f, &target, &target, now, downAt, now, clicks, dragged);
 }
 } // namespace
 

@@ -20,9 +20,9 @@ public:
     {
         juce::String title;
         juce::File initialFileOrDirectory;
-        juce::String filePatterns;      // "*.png;*.jpg", empty for every file
-        int flags = 0;                  // juce::FileBrowserComponent::FileChooserFlags
-        bool useNativeDialog = true;    // the desktop's own dialog where there is one
+        juce::String filePatterns;   // "*.png;*.jpg", empty for every file
+        int flags = 0;               // juce::FileBrowserComponent::FileChooserFlags
+        bool useNativeDialog = true; // the desktop's own dialog where there is one
     };
 
     /** The answer to a dialog: the return value of the button pressed (0 for Escape), with the
