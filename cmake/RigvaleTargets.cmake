@@ -67,11 +67,13 @@ function(rigvale_library target folder)
   endif()
 endfunction()
 
-# rigvale_test_suite(<target> <folder> [DEPS ...] [JUCE_DEPS ...])
+# rigvale_test_suite(<target> <folder> [DEPS ...] [JUCE_DEPS ...] [JUCE_TEST_PROPERTIES ...])
 # Every .cpp under tests/<folder> goes into one GoogleTest executable discovered by CTest; those
-# under tests/<folder>/juce_ext go into <target>_juce, built only when JUCE is on.
+# under tests/<folder>/juce_ext go into <target>_juce, built only when JUCE is on. The tests of
+# <target>_juce get the JUCE_TEST_PROPERTIES (CTest properties as name-value pairs) besides the
+# time-out.
 function(rigvale_test_suite target folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;JUCE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;JUCE_DEPS;JUCE_TEST_PROPERTIES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/juce_ext/")
   if(sources)
@@ -92,7 +94,7 @@ function(rigvale_test_suite target folder)
       target_link_libraries(${target}_juce PRIVATE ${ARG_DEPS} ${juce_deps} rigvale_juce
                             GTest::gtest GTest::gtest_main GTest::gmock rigvale_warnings)
       target_include_directories(${target}_juce PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
-      gtest_discover_tests(${target}_juce DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+      gtest_discover_tests(${target}_juce DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 ${ARG_JUCE_TEST_PROPERTIES})
     endif()
   endif()
 endfunction()

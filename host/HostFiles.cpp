@@ -1,14 +1,17 @@
 #include "host/HostFiles.h"
 
+#include "framework/application/StateChunk.h"
 #include "framework/core/JSON.h"
 #include "framework/core/JsonMembers.h"
 #include "framework/core/String.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 namespace rigvale_host
 {
@@ -154,6 +157,8 @@ InputAudio readInputHeader(const juce::File& file, const std::string& path)
             throw Failure{ name + " is not a WAV or AIFF file" + formatHint(file) + "; " + readableFormats };
         case Ostrum::AudioFile::unsupportedEncoding:
             throw Failure{ name + " holds a sample format the reader does not take (compressed or packed audio); " + readableFormats };
+        case Ostrum::AudioFile::unusableSampleRate:
+            throw Failure{ name + " declares no usable sample rate (0, not a number, or beyond 4294967295 Hz); nothing was rendered" };
         case Ostrum::AudioFile::damagedFile:
             throw Failure{ name
                            + " is damaged: a chunk is missing, or its header declares more audio than the file holds (a file cut "
@@ -179,19 +184,36 @@ void readInputSamples(InputAudio& input, const juce::File& file, const std::stri
 
 // ---- states -------------------------------------------------------------------------------------
 
-juce::String modelOfState(const juce::MemoryBlock& chunk)
+namespace
 {
-    const auto* bytes = static_cast<const char*>(chunk.getData());
-    if (chunk.getSize() < 2 || bytes[chunk.getSize() - 1] != 0)
-        return {};
-    Ostrum::Variant json;
-    if (!Ostrum::JSON::parse(Ostrum::String::fromUTF8Bytes(bytes, static_cast<int64_t>(chunk.getSize() - 1)), json).ok)
-        return {};
-    const Ostrum::Variant& model = Ostrum::jsonMember(json, Ostrum::String::fromUTF8("Model"));
-    return model.isString() ? model.getString().toJuceString() : juce::String();
+Ostrum::String key(const char* name) { return Ostrum::String::fromUTF8(name); }
+
+/** The names of a program's "Parameters" elements (the first member of each object). */
+std::set<std::string> parameterNames(const Ostrum::Variant& program)
+{
+    std::set<std::string> names;
+    if (const Ostrum::VariantArray* list = Ostrum::jsonMember(program, key("Parameters")).getArray())
+        for (int i = 0; i < list->getCount(); ++i)
+            if (const Ostrum::NamedVariantArray* element = (*list)[i].getObject(); element != nullptr && element->getCount() > 0)
+                names.insert((*element)[0].name.toStdString());
+    return names;
 }
 
-juce::MemoryBlock readStateFile(const juce::File& file, const std::string& path, const juce::String& model)
+bool isProgram(const Ostrum::Variant& json)
+{
+    return Ostrum::jsonMember(json, key("Name")).isString() && Ostrum::jsonMember(json, key("Parameters")).isArray();
+}
+
+/** The model text of a program, "" for a null model, and whether "Model" is a text or null. */
+bool modelOf(const Ostrum::Variant& program, std::string& model)
+{
+    const Ostrum::Variant& value = Ostrum::jsonMember(program, key("Model"));
+    model = value.isString() ? value.getString().toStdString() : std::string();
+    return value.isString() || value.isNull();
+}
+} // namespace
+
+juce::MemoryBlock readStateFile(const juce::File& file, const std::string& path, const juce::MemoryBlock& ownState)
 {
     const std::string name = "the state file " + quoted(path);
     const std::string notAState = name + " is not a saved plug-in state (the JSON text of a program followed by one NUL byte)";
@@ -201,24 +223,25 @@ juce::MemoryBlock readStateFile(const juce::File& file, const std::string& path,
     if (!file.loadFileAsData(data))
         throw Failure{ name + " cannot be read" };
 
-    const auto* bytes = static_cast<const char*>(data.getData());
-    const size_t size = data.getSize();
-    if (size < 2 || bytes[0] != '{' || bytes[size - 1] != 0 || bytes[size - 2] != '}')
-        throw Failure{ notAState };
     Ostrum::Variant json;
-    const Ostrum::Result parsed = Ostrum::JSON::parse(Ostrum::String::fromUTF8Bytes(bytes, static_cast<int64_t>(size - 1)), json);
+    const Ostrum::Result parsed = Ostrum::StateChunk::read(data.getData(), data.getSize(), json);
     if (!parsed.ok)
         throw Failure{ notAState + ": " + std::string(parsed.message.toUTF8()) };
-
-    const Ostrum::Variant& stateModel = Ostrum::jsonMember(json, Ostrum::String::fromUTF8("Model"));
-    const bool program = Ostrum::jsonMember(json, Ostrum::String::fromUTF8("Name")).isString()
-                         && Ostrum::jsonMember(json, Ostrum::String::fromUTF8("Parameters")).isArray();
-    // A program of a product without a model name is written with a null model.
-    if (!program || !(stateModel.isString() || stateModel.isNull()))
+    std::string stateModel;
+    if (!isProgram(json) || !modelOf(json, stateModel))
         throw Failure{ notAState + ": it holds no program" };
-    if (model.isNotEmpty() && stateModel.isString() && stateModel.getString().toJuceString() != model)
-        throw Failure{ name + " is a state of '" + stateModel.getString().toStdString() + "', not of this plug-in ('" + model.toStdString()
-                       + "')" };
+
+    Ostrum::Variant own;
+    std::string ownModel;
+    if (!Ostrum::StateChunk::read(ownState.getData(), ownState.getSize(), own).ok || !isProgram(own) || !modelOf(own, ownModel))
+        return data;
+    auto shown = [](const std::string& model) { return model.empty() ? std::string("a product without a model name") : "'" + model + "'"; };
+    if (stateModel != ownModel)
+        throw Failure{ name + " is a state of " + shown(stateModel) + ", not of this plug-in (" + shown(ownModel) + ")" };
+    const std::set<std::string> ownParameters = parameterNames(own);
+    const std::set<std::string> stateParameters = parameterNames(json);
+    if (std::none_of(stateParameters.begin(), stateParameters.end(), [&](const std::string& p) { return ownParameters.count(p) != 0; }))
+        throw Failure{ name + " holds none of this plug-in's parameters: it is a state of another plug-in" };
     return data;
 }
 

@@ -60,10 +60,9 @@ void readInputSamples(InputAudio& input, const juce::File& file, const std::stri
 
 /** A saved state of the plug-in: the JSON text of one object, one NUL byte, nothing else; read with
     the framework's JSON reader (which limits nesting) and refused unless it is a program ("Name",
-    "Parameters") of the plug-in's own model. */
-juce::MemoryBlock readStateFile(const juce::File& file, const std::string& path, const juce::String& model);
-
-/** The "Model" of a state chunk, or an empty text. */
-juce::String modelOfState(const juce::MemoryBlock& chunk);
+    "Parameters") of the plug-in whose own state is ownState: the same "Model" (a product without
+    a model name writes null), and at least one parameter of the plug-in's own. An ownState that
+    is no program checks nothing but the form. */
+juce::MemoryBlock readStateFile(const juce::File& file, const std::string& path, const juce::MemoryBlock& ownState);
 
 } // namespace rigvale_host

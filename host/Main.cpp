@@ -12,6 +12,8 @@
 #include "host/PluginLoading.h"
 #include "host/ProcessorFactory.h"
 
+#include "Source/processor/HostSampleRates.h"
+
 #include "framework/application/AudioApplicationCore.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -409,6 +411,10 @@ int run(const Options& options)
     rigvale_host::InputAudio input = rigvale_host::readInputHeader(inputFile, options.input);
     if (input.sampleRate <= 0.0 || input.channels < 1)
         throw Failure{ "the input file '" + options.input + "' has no usable audio" };
+    if (!RigvaleHostSampleRates::isSupported(input.sampleRate))
+        throw Failure{ "the input file '" + options.input + "' is at " + std::to_string(static_cast<long long>(input.sampleRate))
+                       + " Hz; the plug-in runs at " + std::to_string(static_cast<int>(RigvaleHostSampleRates::lowest)) + " to "
+                       + std::to_string(static_cast<int>(RigvaleHostSampleRates::highest)) + " Hz" };
     const double sampleRate = input.sampleRate;
     const int blockSize = options.blockSize;
     const int fileChannels = input.channels;
@@ -429,8 +435,7 @@ int run(const Options& options)
     {
         juce::MemoryBlock current;
         processor->getStateInformation(current);
-        const juce::String model = rigvale_host::modelOfState(fromHostState(loaded, current));
-        const juce::MemoryBlock chunk = rigvale_host::readStateFile(stateInput, options.loadState, model);
+        const juce::MemoryBlock chunk = rigvale_host::readStateFile(stateInput, options.loadState, fromHostState(loaded, current));
         if (auto* application = dynamic_cast<Ostrum::AudioApplicationCore*>(processor))
         {
             // In this process the plug-in base says itself whether it takes the state.
@@ -461,7 +466,9 @@ int run(const Options& options)
     processor->prepareToPlay(sampleRate, blockSize);
     // The toolkit's LV2 host prepares a plug-in by making a new instance for the rate and giving it
     // the old one's state; the other formats are given their state back after preparing too, so
-    // that every format starts its render from the same point.
+    // that every format starts its render from the same point (without it the renders differ).
+    // A plug-in given its own state back keeps its program, its name and its session as they
+    // are.
     if (loaded.kind != ProcessorKind::Lv2)
     {
         juce::MemoryBlock state;

@@ -73,7 +73,12 @@ if CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Rel
     # committed seed is a small archive of a few of the same entries, made by tools/artwork).
     archive="build/data/Korvane/Rigvale Sola/Resources/Rigvale.rsc"
     [ "$name" = resource_archive ] && [ -f "$archive" ] && cp "$archive" "$corpus/"
-    if "$f" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "$corpus" >"$corpus.log" 2>&1; then
+    # Seeds generated at build time (from the build's own test tones).
+    [ -d "build-asan/fuzz/corpus/$name" ] && cp -r "build-asan/fuzz/corpus/$name/." "$corpus/"
+    # A target's dictionary (fuzz/<name>.dict) gives the mutations tokens that matter to it.
+    dictionary=()
+    [ -f "fuzz/$name.dict" ] && dictionary=(-dict="fuzz/$name.dict")
+    if "$f" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "${dictionary[@]}" "$corpus" >"$corpus.log" 2>&1; then
       echo "fuzz $name: ok ($(grep -c . "$corpus.log") log lines)"
     else
       echo "fuzz $name: FAILED"; tail -40 "$corpus.log"; status=1

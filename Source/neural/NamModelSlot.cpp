@@ -116,7 +116,7 @@ NamModelSlot::NamModelSlot()
 
 NamModelSlot::~NamModelSlot() = default;
 
-void NamModelSlot::rebuild(double newHostRate, int newMaxBlock, double newModelRate, std::shared_ptr<const nlohmann::json> newDocument)
+void NamModelSlot::rebuild(double newHostRate, int newMaxBlock, double newModelRate, std::shared_ptr<const NeuralModelDescription> newModel)
 {
     auto engine = std::make_unique<Engine>();
     const bool converting = newModelRate != newHostRate;
@@ -136,9 +136,9 @@ void NamModelSlot::rebuild(double newHostRate, int newMaxBlock, double newModelR
 
     for (Engine::Channel& c : engine->channels)
     {
-        if (newDocument != nullptr)
+        if (newModel != nullptr)
         {
-            c.model = loadNeuralModel(*newDocument);
+            c.model = buildNeuralModel(*newModel);
             c.model->prepareForFrames(static_cast<std::uint64_t>(std::max(1, modelFrames)));
         }
         c.ring.assign(static_cast<std::size_t>(engine->block + ringSlack), 0.0);
@@ -167,33 +167,33 @@ void NamModelSlot::rebuild(double newHostRate, int newMaxBlock, double newModelR
     // Nothing can fail from here on.
     engine->generation = ++generation;
     d.generation = engine->generation;
-    d.hasModel = newDocument != nullptr;
+    d.hasModel = newModel != nullptr;
     exchange->publish(std::move(engine));
     hostRate = newHostRate;
     maxBlock = newMaxBlock;
     modelRate = newModelRate;
-    document = std::move(newDocument);
+    model = std::move(newModel);
     description = d;
 }
 
 void NamModelSlot::setHostSampleRate(double rate)
 {
     std::lock_guard<std::mutex> lock(configLock);
-    rebuild(rate, maxBlock, modelRate, document);
+    rebuild(rate, maxBlock, modelRate, model);
 }
 
 void NamModelSlot::setMaximumBlockSize(int frames)
 {
     std::lock_guard<std::mutex> lock(configLock);
-    rebuild(hostRate, std::max(1, frames), modelRate, document);
+    rebuild(hostRate, std::max(1, frames), modelRate, model);
 }
 
 void NamModelSlot::setModel(const nlohmann::json& newDocument)
 {
-    const double rate = hasSampleRateKey(newDocument) ? newDocument["samplerate"].get<double>() : 48000.0;
-    auto kept = std::make_shared<const nlohmann::json>(newDocument);
+    // Read and checked before locking; the rate the converters take is the checked one.
+    auto kept = std::make_shared<const NeuralModelDescription>(readNeuralModel(newDocument));
     std::lock_guard<std::mutex> lock(configLock);
-    rebuild(hostRate, maxBlock, rate, std::move(kept));
+    rebuild(hostRate, maxBlock, kept->sampleRate, kept);
 }
 
 void NamModelSlot::loadModelText(const std::string& text)
@@ -201,7 +201,7 @@ void NamModelSlot::loadModelText(const std::string& text)
     std::exception_ptr caught;
     try
     {
-        setModel(nlohmann::json::parse(text));
+        setModel(parseNeuralModelText(text));
     }
     catch (...)
     {

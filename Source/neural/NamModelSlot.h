@@ -14,6 +14,8 @@
 namespace Ostrum
 {
 
+struct NeuralModelDescription;
+
 /** Prints a caught exception of the standard kind to the standard output as
     Caught exception "<message>" and a line end; an empty pointer prints nothing. */
 void reportCaughtException(std::exception_ptr caught);
@@ -29,7 +31,8 @@ void reportCaughtException(std::exception_ptr caught);
     the audio thread through a lock-free exchange: the audio thread takes a new engine at the
     start of its next block and never waits, allocates or frees; the engine it gave up is freed
     by the next configuration call. A document that fails to load changes nothing: the models
-    that play keep playing at their rate.
+    that play keep playing at their rate. The slot keeps what the document describes, checked,
+    to build the models again after a rate or block-size change, never the document itself.
 
     Threads: configuration calls (setHostSampleRate, setMaximumBlockSize, setModel,
     loadModelText) from any thread, serialised among themselves by a lock the audio thread never
@@ -53,11 +56,13 @@ public:
     void setMaximumBlockSize(int frames);
 
     /** Installs two models built from the document, at the rate its "samplerate" gives (48000
-        without it). Throws the loader's exception on failure, with nothing changed. */
+        without it). Throws the loader's exception on failure, with nothing changed (the rate
+        too is checked before the slot uses it). */
     void setModel(const nlohmann::json& document);
 
-    /** Parses the text and installs its models; never throws: a failure is printed by
-        reportCaughtException and the models that play stay. */
+    /** Parses the text as a model file (parseNeuralModelText: its size and nesting are limited)
+        and installs its models; never throws: a failure is printed by reportCaughtException and
+        the models that play stay. */
     void loadModelText(const std::string& text);
 
     /** Releases both models: the slot passes its input until the next model. */
@@ -105,9 +110,9 @@ public:
 private:
     class Exchange;
 
-    /** Builds an engine for the given settings (and models from the document, if any), then
+    /** Builds an engine for the given settings (and models of the description, if any), then
         publishes it. Throws before anything changes. Callers hold configLock. */
-    void rebuild(double newHostRate, int newMaxBlock, double newModelRate, std::shared_ptr<const nlohmann::json> newDocument);
+    void rebuild(double newHostRate, int newMaxBlock, double newModelRate, std::shared_ptr<const NeuralModelDescription> newModel);
 
     void processChannel(Engine& engine, int channel, const double* in, double* out, int n) noexcept;
 
@@ -116,7 +121,7 @@ private:
     double hostRate = 48000.0;
     int maxBlock = 512;
     double modelRate = 48000.0;
-    std::shared_ptr<const nlohmann::json> document;
+    std::shared_ptr<const NeuralModelDescription> model;
     std::uint64_t generation = 0;
     Description description;
 

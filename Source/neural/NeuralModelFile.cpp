@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 namespace Ostrum
@@ -13,13 +14,45 @@ using nlohmann::json;
 namespace
 {
 
-constexpr float defaultSampleRate = 48000.0f;
 constexpr double lowestSampleRate = 8000.0;
 constexpr double highestSampleRate = 384000.0;
 // Whole numbers up to this are exact in a double.
 constexpr double largestExactInteger = 9007199254740992.0;
 
 [[noreturn]] void refuse(const std::string& text) { throw std::runtime_error(text); }
+
+std::string numberText(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+[[noreturn]] void refuseType(const json& value, const char* expected)
+{
+    throw json::type_error::create(302, std::string("type must be ") + expected + ", but is " + value.type_name(), &value);
+}
+
+// Weights are numbers no larger in magnitude than largestModelWeight (which a float holds);
+// anything else is refused before it is converted.
+std::vector<float> readWeights(const json& list)
+{
+    if (!list.is_array())
+        refuseType(list, "array");
+    std::vector<float> weights(list.size());
+    for (std::size_t i = 0; i < weights.size(); ++i)
+    {
+        const json& w = list[i];
+        if (!w.is_number())
+            refuseType(w, "number");
+        const double x = w.get<double>();
+        if (!(std::fabs(x) <= largestModelWeight))
+            refuse("Model weight " + std::to_string(i + 1) + " is out of range (" + numberText(x) + "): weights must be at most "
+                   + numberText(largestModelWeight) + " in magnitude");
+        weights[i] = static_cast<float>(x);
+    }
+    return weights;
+}
 
 const json& member(const json& object, const char* key, const char* owner)
 {
@@ -68,7 +101,7 @@ NamLayerArrayConfig readLayerArray(const json& e, std::size_t index)
     NamLayerArrayConfig c;
     const json& dilations = e.at("dilations");
     if (!dilations.is_array())
-        throw json::type_error::create(302, "type must be array, but is " + std::string(dilations.type_name()), &dilations);
+        refuseType(dilations, "array");
     for (const json& d : dilations)
         c.dilations.push_back(readWholeNumber(d, name + ": a dilation"));
     c.head_bias = e.at("head_bias").get<bool>();
@@ -93,7 +126,22 @@ bool hasPreIrSizeKey(const json& value) { return value.is_object() && value.cont
 
 bool hasSampleRateKey(const json& value) { return value.is_object() && value.contains("samplerate"); }
 
-NamModelHandle loadNeuralModel(const json& document)
+json parseNeuralModelText(const std::string& text)
+{
+    if (text.size() > maximumModelTextBytes)
+        refuse("Model file is too large (" + std::to_string(text.size()) + " bytes, at most " + std::to_string(maximumModelTextBytes)
+               + ")");
+    // The parser keeps its own stack, but the callback sees each container open at the depth of
+    // the containers around it, so a deep text stops there.
+    const json::parser_callback_t limitNesting = [](int depth, json::parse_event_t event, json&) {
+        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) && depth >= maximumModelNesting)
+            refuse("Model file nests deeper than " + std::to_string(maximumModelNesting) + " levels");
+        return true;
+    };
+    return json::parse(text, limitNesting);
+}
+
+NeuralModelDescription readNeuralModel(const json& document)
 {
     const std::set<std::string> versions = acceptedModelVersions();
     const auto version = member(document, "version", "Model file").get<std::string>();
@@ -101,10 +149,12 @@ NamModelHandle loadNeuralModel(const json& document)
         refuse("Model config is an unsupported version");
 
     // The weights are read before the architecture is checked, so a bad weights member is the
-    // error reported first.
+    // error reported first. The config is read where it stands: a copy would recurse as deep as
+    // the document nests.
+    NeuralModelDescription d;
     const auto architecture = member(document, "architecture", "Model file").get<std::string>();
-    const json config = member(document, "config", "Model file");
-    const auto weights = member(document, "weights", "Model file").get<std::vector<float>>();
+    const json& config = member(document, "config", "Model file");
+    d.weights = readWeights(member(document, "weights", "Model file"));
     if (architecture != "WaveNet")
         refuse("Unrecognized architecture");
 
@@ -113,24 +163,33 @@ NamModelHandle loadNeuralModel(const json& document)
     if (!config.contains("layers") || !config["layers"].is_array() || config["layers"].empty())
         refuse("Model config has no layer arrays");
     const json& layers = config["layers"];
-    std::vector<NamLayerArrayConfig> configs;
     for (std::size_t j = 0; j < layers.size(); ++j)
-        configs.push_back(readLayerArray(layers[j], j));
+        d.layerArrays.push_back(readLayerArray(layers[j], j));
 
-    const auto headScale = member(config, "head_scale", "Model config").get<float>();
-    const std::uint64_t postIrSize = config.contains("post_ir_size") ? readCount(config["post_ir_size"], "Model post_ir_size") : 0;
-    const std::uint64_t preIrSize = hasPreIrSizeKey(config) ? readCount(config["pre_ir_size"], "Model pre_ir_size") : 0;
+    const json& headScale = member(config, "head_scale", "Model config");
+    if (!headScale.is_number())
+        refuseType(headScale, "number");
+    if (!(std::fabs(headScale.get<double>()) <= largestModelWeight))
+        refuse("Model head_scale is out of range (" + numberText(headScale.get<double>()) + ")");
+    d.headScale = static_cast<float>(headScale.get<double>());
+    d.postIrSize = config.contains("post_ir_size") ? readCount(config["post_ir_size"], "Model post_ir_size") : 0;
+    d.preIrSize = hasPreIrSizeKey(config) ? readCount(config["pre_ir_size"], "Model pre_ir_size") : 0;
 
-    float rate = defaultSampleRate;
     if (hasSampleRateKey(document))
     {
         const auto value = document["samplerate"].get<double>();
         if (!(value >= lowestSampleRate && value <= highestSampleRate))
             refuse("Model samplerate must be between 8000 and 384000 Hz");
-        rate = static_cast<float>(value);
+        d.sampleRate = value;
     }
-
-    return std::make_unique<NamModel>(configs, headScale, postIrSize, weights, rate, preIrSize);
+    return d;
 }
+
+NamModelHandle buildNeuralModel(const NeuralModelDescription& d)
+{
+    return std::make_unique<NamModel>(d.layerArrays, d.headScale, d.postIrSize, d.weights, static_cast<float>(d.sampleRate), d.preIrSize);
+}
+
+NamModelHandle loadNeuralModel(const json& document) { return buildNeuralModel(readNeuralModel(document)); }
 
 } // namespace Ostrum

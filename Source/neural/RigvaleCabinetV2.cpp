@@ -5,8 +5,10 @@
 #include "framework/core/JsonMembers.h"
 #include "framework/core/MemoryStreams.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <string>
 
 using Ostrum::AudioFile;
@@ -24,6 +26,7 @@ const char* const noConfig = "Error retrieving Cabinet config file, content may 
 const char* const unreadableConfig = "Error reading cabinet file";
 const char* const unparsableConfig = "Error parsing Cabinet config file";
 const char* const incompleteConfig = "Cabinet config file is missing mandatory data";
+const char* const renderOutOfRange = "Cabinet config file has rendering values out of range";
 const char* const filterNotExtracted = "Error extracting Filter.wav IR, data may be corrupted";
 const char* const filterNotLoaded = "Error loading Filter.wav IR, data may be corrupted";
 const char* const responseNotExtracted = "Error extracting IR, data may be corrupted";
@@ -74,10 +77,46 @@ bool readCount(const Variant& object, const char* name, int& out)
     return false;
 }
 
-float readNumber(const Variant& object, const char* name)
+double readNumber(const Variant& object, const char* name)
 {
     const Variant& v = Ostrum::jsonMember(object, text(name));
-    return Ostrum::isJsonNumber(v) ? static_cast<float>(Ostrum::jsonNumber(v)) : 0.0f;
+    return Ostrum::isJsonNumber(v) ? Ostrum::jsonNumber(v) : 0.0;
+}
+
+/** The rendering values as the package gives them, before they become floats. */
+struct RenderValues
+{
+    double zMin, zMax, radiusSlope, zSlope, wSlope, offset;
+
+    /** Distances a float holds, and a level (the offset less the slopes, each axis running from 0
+        to 1) that stays within the band at every microphone position, so that no position's gain
+        overflows. */
+    bool inRange() const
+    {
+        for (double d : { zMin, zMax })
+            if (!(std::fabs(d) <= std::numeric_limits<float>::max()))
+                return false;
+        double loudest = offset, quietest = offset;
+        for (double slope : { radiusSlope, zSlope, wSlope })
+        {
+            if (!std::isfinite(slope))
+                return false;
+            loudest -= std::min(slope, 0.0);
+            quietest -= std::max(slope, 0.0);
+        }
+        return loudest <= RigvaleCabinetV2::loudestLevelDb && quietest >= RigvaleCabinetV2::quietestLevelDb;
+    }
+};
+
+/** The first n samples are numbers a response holds: finite, and at most largest in magnitude
+    (a float file may carry anything, and one NaN or 1e38 would make the cabinet's output
+    non-finite wherever it is heard). */
+bool plausibleResponse(const float* samples, int n, float largest)
+{
+    for (int i = 0; i < n; ++i)
+        if (!(std::fabs(samples[i]) <= largest))
+            return false;
+    return true;
 }
 
 /** Extracts entry index into bytes; the byte count is what was written. */
@@ -137,22 +176,20 @@ Result RigvaleCabinetV2::load(ZipFile& zip)
     if (!readCount(irs, "nc", rings) || !readCount(irs, "na", angles) || !readCount(irs, "nd", zLayers) || !readCount(irs, "nr", wLayers)
         || !readCount(irs, "ns", length))
         return fail(incompleteConfig);
-    const float rate = readNumber(irs, "sr");
+    const double rate = readNumber(irs, "sr");
     if (rings < 2 || angles < 1 || zLayers < 2 || wLayers < 2 || length < 1
         || static_cast<long long>(rings) * angles * zLayers * wLayers > maximumEntries
         || !(rate >= Ostrum::RadialIR4DCabinetProcessor::minimumSampleRate && rate <= Ostrum::RadialIR4DCabinetProcessor::maximumSampleRate)
-        || static_cast<float>(length) > Ostrum::RadialIR4DCabinetProcessor::maximumResponseSeconds * rate)
+        || length > Ostrum::RadialIR4DCabinetProcessor::maximumResponseSeconds * rate)
         return fail(incompleteConfig);
-    irSet = std::make_unique<IRSet>(rings, angles, zLayers, wLayers, length, rate);
+    irSet = std::make_unique<IRSet>(rings, angles, zLayers, wLayers, length, static_cast<float>(rate));
     const Variant& sdd = Ostrum::jsonMember(render, text("sdd"));
     const bool distanceDelay = sdd.isBool() && sdd.getBool();
-    const float zMin = readNumber(render, "zmin");
-    const float zMax = readNumber(render, "zmax");
-    const float radiusSlope = readNumber(render, "rgl");
-    const float zSlope = readNumber(render, "zgl");
-    const float wSlope = readNumber(render, "wgl");
-    const float offset = readNumber(render, "ggv");
+    const RenderValues values{ readNumber(render, "zmin"), readNumber(render, "zmax"), readNumber(render, "rgl"),
+                               readNumber(render, "zgl"),  readNumber(render, "wgl"),  readNumber(render, "ggv") };
     root = Variant();
+    if (!values.inRange())
+        return fail(renderOutOfRange);
 
     // 7. The responses and the filter.
     uint64_t extracted = 0;
@@ -171,16 +208,17 @@ Result RigvaleCabinetV2::load(ZipFile& zip)
         audioFiles.add(file);
         const int loaded = file->loadFromMemory(bytes.getData(), static_cast<uint64_t>(count));
         const float* samples = file->getChannels() > 0 && file->isReady() ? file->getSamples() : nullptr;
-        // Every response is read for `length` samples.
-        const bool longEnough = samples != nullptr && file->getFrameCount() >= static_cast<uint32_t>(length);
+        // Every response is read for `length` samples, which must be plausible.
+        const bool usable = samples != nullptr && file->getFrameCount() >= static_cast<uint32_t>(length)
+                            && plausibleResponse(samples, length, largestResponseSample);
         if (isFilter)
         {
-            if (loaded != AudioFile::loaded || !longEnough)
+            if (loaded != AudioFile::loaded || !usable)
                 return fail(filterNotLoaded);
             irSet->filterResponse = samples;
             continue;
         }
-        if (loaded != AudioFile::loaded || !longEnough || name.size() < 14 + 4)
+        if (loaded != AudioFile::loaded || !usable || name.size() < 14 + 4)
             return fail(responseNotLoaded);
         const int z = twoCharacterNumber(name, 3);
         const int angle = (name[7] == 'R' || name[7] == 'C') ? 0 : 1;
@@ -197,12 +235,12 @@ Result RigvaleCabinetV2::load(ZipFile& zip)
 
     // 8. The rendering values; a grid with an empty entry is no cabinet.
     irSet->distanceDelay = distanceDelay;
-    irSet->zMin = zMin;
-    irSet->zMax = zMax;
-    irSet->radiusGainSlope = radiusSlope;
-    irSet->zGainSlope = zSlope;
-    irSet->wGainSlope = wSlope;
-    irSet->gainOffset = offset;
+    irSet->zMin = static_cast<float>(values.zMin);
+    irSet->zMax = static_cast<float>(values.zMax);
+    irSet->radiusGainSlope = static_cast<float>(values.radiusSlope);
+    irSet->zGainSlope = static_cast<float>(values.zSlope);
+    irSet->wGainSlope = static_cast<float>(values.wSlope);
+    irSet->gainOffset = static_cast<float>(values.offset);
     if (!irSet->isUsable())
         return fail(responseNotLoaded);
     return status;

@@ -19,10 +19,10 @@
     and the W index at 12-13, ".wav" at the end. A centre response (ring 0) fills every angle of
     its Z and W layers; of two responses for one entry the later one in the archive counts.
 
-    A package is outside data: every count, size, index and name is checked before it is used,
-    and a package that fails a check is refused with the message of the step that failed (the
-    status keeps it; a successful read leaves the status "Not initialized"). A refused package is
-    not played: its grid is never complete.
+    A package is outside data: every count, size, index, name and rendering value is checked
+    before it is used, and a package that fails a check is refused with the message of the step
+    that failed (the status keeps it; a successful read leaves the status "Not initialized"). A
+    refused package is not played: its grid is never complete.
 */
 class RigvaleCabinetV2
 {
@@ -48,6 +48,15 @@ public:
     /** Most bytes the responses and the filter of one package may extract to in all (the zip
         reader caps each entry on its own): a package is decoded whole into memory. */
     static constexpr uint64_t maximumExtractedBytes = 256ull * 1024 * 1024;
+
+    /** The band of the level a package may give at any microphone position: "ggv" less the
+        slopes "rgl", "zgl" and "wgl" over their axes (each 0 to 1), in dB. */
+    static constexpr double loudestLevelDb = 40.0;
+    static constexpr double quietestLevelDb = -120.0;
+
+    /** The largest magnitude of a sample of a response or the filter (60 dB above full scale); a
+        larger or non-finite sample refuses the package as corrupted. */
+    static constexpr float largestResponseSample = 1000.0f;
 
 private:
     Ostrum::Result fail(const char* message);

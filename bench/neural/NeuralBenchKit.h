@@ -1,6 +1,9 @@
 #pragma once
 
-// What the neural benchmarks share: reading a model document and the standard reference model.
+// What the neural benchmarks share: reading a model document (as the product reads a model
+// file's text, with its size and nesting limits) and the standard reference model.
+
+#include "Source/neural/NeuralModelFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,7 +22,7 @@ inline nlohmann::json readDocument(const std::string& path)
         throw std::runtime_error("cannot open " + path);
     std::stringstream text;
     text << file.rdbuf();
-    return nlohmann::json::parse(text.str());
+    return Ostrum::parseNeuralModelText(text.str());
 }
 
 inline nlohmann::json standardModelDocument() { return readDocument(std::string(RIGVALE_NEURAL_FIXTURES) + "/wavenet_standard.nam"); }

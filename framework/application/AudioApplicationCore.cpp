@@ -349,7 +349,9 @@ Result AudioApplicationCore::restoreState(const void* data, size_t size)
             setSessionMetadata((*members)[i].name, (*members)[i].value);
 
     storeProgram(program);
+    restoringState = true;
     applyCurrentProgram();
+    restoringState = false;
     return success();
 }
 

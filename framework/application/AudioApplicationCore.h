@@ -187,6 +187,10 @@ public:
         (applyCurrentProgram). Any other chunk is refused with a failure and changes nothing. */
     Result restoreState(const void* data, size_t size);
 
+    /** True while restoreState applies the program it restored: a product whose program changes
+        reset session values can leave those alone that the state has just brought back. */
+    bool isRestoringState() const noexcept { return restoringState; }
+
     // ---- MIDI ---------------------------------------------------------------------------------------
 
     /** Audio thread: one MIDI message as its status byte and two data bytes. A control change or
@@ -365,6 +369,7 @@ private:
     // it once, at the end of the run.
     bool deferProgramLoads = false;
     bool programLoadDeferred = false;
+    bool restoringState = false;
 };
 
 } // namespace Ostrum

@@ -75,26 +75,42 @@ bool ProgramStore::makeBankCurrent(int index)
     return true;
 }
 
+bool ProgramStore::storeInPlace(const Program& program)
+{
+    const int bankIndex = banks.indexOfBank(program.bank);
+    if (bankIndex < 0)
+        return false;
+    ProgramBank& bank = banks.banks[bankIndex];
+    const int existing = bank.indexOfProgram(program.name);
+    if (existing < 0)
+        return false;
+    banks.defaultBankIndex = bankIndex;
+    bank.currentIndex = existing;
+    bank.getProgram(existing)->copyValuesFrom(program);
+    return true;
+}
+
 void ProgramStore::store(Program& program)
 {
+    // A program that names a bank holding it goes back there under its own names, even the fixed
+    // ones: a state saved from the placeholder bank "Default" restores into that bank rather
+    // than as a copy under a new name at every restore.
+    if (storeInPlace(program))
+        return;
+
     const StoreNames& n = names();
     if (program.bank == n.defaultName)
         program.bank = n.userPresets;
     if (program.name == n.defaultName && !program.readOnly)
         program.setName(n.userPreset);
 
+    if (storeInPlace(program))
+        return;
     const int bankIndex = banks.indexOfBank(program.bank);
     if (bankIndex >= 0)
     {
         banks.defaultBankIndex = bankIndex;
         ProgramBank& bank = banks.banks[bankIndex];
-        const int existing = bank.indexOfProgram(program.name);
-        if (existing >= 0)
-        {
-            bank.currentIndex = existing;
-            bank.getProgram(existing)->copyValuesFrom(program);
-            return;
-        }
         program.readOnly = false;
         program.unsaved = true;
         bank.addProgram(program, true);

@@ -46,8 +46,9 @@ public:
         already. */
     bool makeBankCurrent(int index);
 
-    /** Files a program that came from outside (the state, a manager) as the current program:
-        "Default" names become the user names; into the bank it names (a program of the same name
+    /** Files a program that came from outside (the state, a manager) as the current program: a
+        program of its name in the bank it names takes its values; otherwise "Default" names
+        become the user names, and it goes into the bank it names (a program of the same name
         there takes its values), else into the current bank under a free name; a program that was
         not there becomes writable and unsaved. The program's names and flags change in place. */
     void store(Program& program);
@@ -78,6 +79,10 @@ public:
     const AudioApplicationDescriptor* getDescriptor() const noexcept { return descriptor; }
 
 private:
+    /** When the bank the program names holds a program of its name, that program becomes current
+        and takes the values; false (nothing changes) otherwise. */
+    bool storeInPlace(const Program& program);
+
     const AudioApplicationDescriptor* descriptor;
     ProgramBankAggregator banks;
 };

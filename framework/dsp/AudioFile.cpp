@@ -335,6 +335,7 @@ const char* AudioFile::getResultText(int code) noexcept
         case loaded: return "OK";
         case cannotOpen: return "The audio file cannot be opened";
         case damagedFile: return "The audio file is damaged: a chunk is missing or its size does not fit the file";
+        case unusableSampleRate: return "The audio file's sample rate is not usable (0, not a number, or beyond 4294967295 Hz)";
         case notAudioFile: return "Not a WAV or AIFF file";
         case unsupportedEncoding: return "The sample format of the audio file is not supported";
         case cannotAllocateTransfer:
@@ -445,7 +446,7 @@ int AudioFile::readWav(ByteSource& source, uint32_t maxFrames, bool headerOnly)
     if (channelCount == 0 || bits == 0)
         return damagedFile;
     const unsigned B = (unsigned(bits) - 1u) / 8u + 1u;
-    if (B * channelCount != blockAlign)
+    if (B * channelCount != blockAlign || bits < 8)
         return unsupportedEncoding;
 
     // The widths the conversion reads; IEEE float only as 32 bits. Checked here, before any
@@ -469,7 +470,7 @@ int AudioFile::readWav(ByteSource& source, uint32_t maxFrames, bool headerOnly)
         }
     }
     if (rate == 0)
-        return damagedFile;
+        return unusableSampleRate;
 
     uint32_t dataSize = 0;
     if (!source.seek(12) || !findChunk(source, "data", false) || !readU32(source, false, dataSize))
@@ -509,6 +510,7 @@ int AudioFile::readAiff(ByteSource& source, uint32_t maxFrames, bool headerOnly)
         return damagedFile;
 
     bool isFloat = false;
+    bool littleEndian = false;
     if (compressed)
     {
         char compression[4];
@@ -516,6 +518,8 @@ int AudioFile::readAiff(ByteSource& source, uint32_t maxFrames, bool headerOnly)
             return damagedFile;
         if (tagIs(compression, "FL32") || tagIs(compression, "fl32"))
             isFloat = true;
+        else if (tagIs(compression, "sowt"))
+            littleEndian = true;
         else if (!tagIs(compression, "NONE"))
             return unsupportedEncoding;
     }
@@ -529,17 +533,17 @@ int AudioFile::readAiff(ByteSource& source, uint32_t maxFrames, bool headerOnly)
     else if (bits <= 8)
         header.encoding = Encoding::signed8;
     else if (bits <= 16)
-        header.encoding = Encoding::int16BE;
+        header.encoding = littleEndian ? Encoding::int16LE : Encoding::int16BE;
     else if (bits <= 24)
-        header.encoding = Encoding::int24BE;
+        header.encoding = littleEndian ? Encoding::int24LE : Encoding::int24BE;
     else if (bits <= 32)
-        header.encoding = Encoding::int32BE;
+        header.encoding = littleEndian ? Encoding::int32LE : Encoding::int32BE;
     else
         return unsupportedEncoding;
 
     uint32_t rate = 0;
     if (!decodeExtendedRate(rateBytes, rate))
-        return damagedFile;
+        return unusableSampleRate;
 
     uint64_t frames = frames32;
     if (frames > 0)

@@ -16,7 +16,8 @@ class ByteSource;
 }
 
 /** Reader of uncompressed WAV (RIFF/WAVE: PCM of 8 to 32 bits, IEEE float, the extensible
-    format) and AIFF/AIFC (integer, "NONE", "FL32", "fl32") audio, from a file or from a block of
+    format) and AIFF/AIFC (integer, "NONE", "sowt" (little-endian integers), "FL32", "fl32")
+    audio, from a file or from a block of
     memory, into one block of float samples planar by channel: all frames of channel 0, then all
     of channel 1, and so on, normalised to about -1 .. +1.
 
@@ -26,6 +27,8 @@ class ByteSource;
     are really there before anything is allocated: a data chunk that reaches past the end of the
     file, an AIFF frame count larger than its sound data, an encoding the reader does not read,
     a sample rate that is not a finite number from 1 to 4294967295 are refused with their code.
+    Nothing is read as something else: a WAV whose PCM samples are narrower than 8 bits is
+    refused rather than read as 8-bit samples.
     A load that fails, whatever its code, leaves the samples and fields of the previous load as
     they were: the new sample block is complete before the old one is given up.
 
@@ -42,11 +45,13 @@ public:
         missing or starts with a zero byte. */
     static constexpr int cannotOpen = -1;
     /** A chunk is missing or cannot be skipped, a header size does not fit the file (fewer sample
-        bytes than the header promises), 0 channels or 0 bits, or a sample rate out of range. */
+        bytes than the header promises), 0 channels or 0 bits. */
     static constexpr int damagedFile = -2;
+    /** The header's sample rate is 0, not a number, infinite, negative or above 4294967295 Hz. */
+    static constexpr int unusableSampleRate = -3;
     /** Not a RIFF/WAVE or FORM/AIFF/AIFC file. */
     static constexpr int notAudioFile = -6;
-    /** An encoding the reader does not read. */
+    /** An encoding the reader does not read (PCM narrower than 8 bits in a WAV included). */
     static constexpr int unsupportedEncoding = -7;
     /** The transfer buffer for the raw sample bytes cannot be allocated. */
     static constexpr int cannotAllocateTransfer = -10;

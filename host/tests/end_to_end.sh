@@ -133,6 +133,13 @@ case "$case_name" in
     printf '{ "foo" : 1 }\0' > "$work/noprogram.state"
     printf '{ "Model" : "Other", "Name" : "x", "Parameters" : [ ] }\0' > "$work/other.state"
     { printf '{ "a" : '; head -c 200000 /dev/zero | tr '\0' '['; printf '}\0'; } > "$work/deep.state"
+    # The input at rates no host runs at (some once hung the render), written into the rate
+    # field of its header (bytes 24 to 27, little-endian).
+    for r in 0 1 10 100 2000000 4294967295; do
+      cp "$work/in.wav" "$work/rate$r.wav"
+      printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((r & 255)) $((r >> 8 & 255)) $((r >> 16 & 255)) $((r >> 24 & 255)))" \
+        | dd of="$work/rate$r.wav" bs=1 seek=24 conv=notrunc status=none
+    done
     before="$(md5sum "$work/in.wav" | cut -d' ' -f1)"
 
     rows=(
@@ -143,6 +150,12 @@ case "$case_name" in
       "1|FLAC|--input $work/in.flac --output $work/x.wav"
       "1|is damaged|--input $work/cut.wav --output $work/x.wav"
       "1|has 3 channels|--input $work/three.wav --output $work/x.wav"
+      "1|is at 1 Hz; the plug-in runs at 8000 to 384000 Hz|--input $work/rate1.wav --output $work/x.wav"
+      "1|is at 10 Hz|--input $work/rate10.wav --output $work/x.wav"
+      "1|is at 100 Hz|--input $work/rate100.wav --output $work/x.wav --plugin $vst3"
+      "1|is at 2000000 Hz|--input $work/rate2000000.wav --output $work/x.wav --plugin $lv2"
+      "1|is at 4294967295 Hz|--input $work/rate4294967295.wav --output $work/x.wav"
+      "1|declares no usable sample rate|--input $work/rate0.wav --output $work/x.wav"
       "1|is the input file|--input $work/in.wav --output $work/in.wav"
       "1|is the input file|--input $work/in.wav --output $work/./folder/../in.wav"
       "1|is the input file|--input $work/in.wav --output $work/link.wav"

@@ -74,6 +74,41 @@ case "$case_name" in
     same "$work/in-process-set.wav" "$work/vst3-from-in-process.wav" || fail "the in-process state renders differently in VST3"
     ;;
 
+  foreign_states)
+    # The rig writes its programs with a null "Model": a state of another product is told from
+    # its model name or, with a null one too, from parameters none of which the rig has.
+    printf '{ "Model" : "Other", "Name" : "x", "Parameters" : [ { "Output Level" : 0.5 } ] }\0' > "$work/other.state"
+    printf '{ "Model" : null, "Name" : "x", "Parameters" : [ { "Drive" : 0.5 }, { "Tone" : 0.2 } ] }\0' > "$work/foreign.state"
+    for row in "other|is a state of 'Other'" "foreign|holds none of this plug-in's parameters"; do
+      file="${row%%|*}"; expected="${row#*|}"
+      for plugin in "" "--plugin $vst3"; do
+        status=0
+        # shellcheck disable=SC2086
+        render "$work/x.wav" $plugin --load-state "$work/$file.state" 2>"$work/err.txt" || status=$?
+        [ "$status" -eq 1 ] || fail "$file.state ${plugin:+through the VST3 }gives status $status, not 1"
+        grep -qF -- "$expected" "$work/err.txt" || { fail "message '$expected' missing for $file.state"; cat "$work/err.txt"; }
+      done
+    done
+    [ -e "$work/x.wav" ] && fail "a refused state left an output file"
+    ;;
+
+  state_kept)
+    # A state loaded and saved again is the same state: the program keeps its name, no copy of
+    # it is made, and the section locks it carries stay as they were, in every format. The
+    # render itself does not matter here: a short one.
+    "$make_wav" "$work/in.wav" 48000 1 0.1 || { echo "cannot make the short input"; exit 1; }
+    render "$work/first.wav" --save-state "$work/first.state" || fail "first render"
+    sed 's/"SectionLockEq" : false/"SectionLockEq" : true/' "$work/first.state" > "$work/locked.state"
+    grep -qa '"SectionLockEq" : true' "$work/locked.state" || fail "the state carries no section lock to set"
+    for kind in in-process vst3 lv2; do
+      plugin=()
+      [ "$kind" = vst3 ] && plugin=(--plugin "$vst3")
+      [ "$kind" = lv2 ] && plugin=(--plugin "$lv2" --uri "$uri")
+      render "$work/$kind.wav" "${plugin[@]}" --load-state "$work/locked.state" --save-state "$work/$kind.state" || fail "$kind render"
+      cmp -s "$work/locked.state" "$work/$kind.state" || fail "$kind: the state saved differs from the state loaded"
+    done
+    ;;
+
   *)
     echo "unknown case $case_name"; exit 2 ;;
 esac

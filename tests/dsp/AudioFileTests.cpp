@@ -176,7 +176,11 @@ std::vector<Fixture> fixtures()
     all.push_back(failing("0 channels", ".wav", riff({ { "fmt ", fmtPayload(1, 0, 44100, 0, 16) }, { "data", Bytes(8, 0) } }),
                           AudioFile::damagedFile));
     all.push_back(failing("sample rate 0", ".wav", riff({ { "fmt ", fmtPayload(1, 1, 0, 2, 16) }, { "data", Bytes(8, 0) } }),
-                          AudioFile::damagedFile));
+                          AudioFile::unusableSampleRate));
+    // PCM narrower than 8 bits is no format the reader takes, even where its width would fit a
+    // byte.
+    all.push_back(failing("7-bit PCM", ".wav", riff({ { "fmt ", fmtPayload(1, 1, 44100, 1, 7) }, { "data", Bytes(8, 0x80) } }),
+                          AudioFile::unsupportedEncoding));
     all.push_back(
         failing("RIFF that is not WAVE", ".wav", container("RIFF", "AVI ", { { "LIST", Bytes(4, 0) } }, false), AudioFile::notAudioFile));
     {
@@ -213,8 +217,18 @@ std::vector<Fixture> fixtures()
     }
     all.push_back(
         reading("AIFF with no frames and no SSND", ".aif", form("AIFF", { { "COMM", commPayload(1, 0, 16, 44100) } }), 1, 44100, 16, {}));
-    all.push_back(failing("AIFC little-endian integers", ".aifc",
-                          form("AIFC", { { "COMM", commPayload(1, 4, 16, 44100, "sowt") }, { "SSND", ssndPayload(Bytes(8, 0)) } }),
+    // Uncompressed AIFC with little-endian integers ("sowt"), of every width.
+    for (const unsigned bits : { 8u, 16u, 24u, 32u })
+    {
+        const unsigned width = bits / 8;
+        const auto v = intValues(bits, 30, 2);
+        all.push_back(reading(
+            "AIFC sowt " + std::to_string(bits) + "-bit", ".aifc",
+            form("AIFC", { { "COMM", commPayload(2, 30, bits, 44100, "sowt") }, { "SSND", ssndPayload(encodeInts(v, width, false)) } }), 2,
+            44100, uint16_t(bits), planarScaled(v, 2, bits)));
+    }
+    all.push_back(failing("AIFC with another compression", ".aifc",
+                          form("AIFC", { { "COMM", commPayload(1, 4, 16, 44100, "ima4") }, { "SSND", ssndPayload(Bytes(8, 0)) } }),
                           AudioFile::unsupportedEncoding));
     all.push_back(failing("AIFF 40-bit", ".aif",
                           form("AIFF", { { "COMM", commPayload(1, 4, 40, 44100) }, { "SSND", ssndPayload(Bytes(20, 0)) } }),
@@ -230,14 +244,17 @@ std::vector<Fixture> fixtures()
         failing("AIFF without SSND", ".aif", form("AIFF", { { "COMM", commPayload(1, 10, 16, 44100) } }), AudioFile::damagedFile));
     {
         Bytes comm = commPayload(1, 4, 16, 44100);
-        comm[8] = 0x7F; // exponent 32767: infinity
+        comm[8] = 0x7F; // exponent 32767: infinity or, with this mantissa, not a number
         comm[9] = 0xFF;
-        all.push_back(failing("AIFF with an infinite rate", ".aif",
-                              form("AIFF", { { "COMM", comm }, { "SSND", ssndPayload(Bytes(8, 0)) } }), AudioFile::damagedFile));
+        all.push_back(failing("AIFF with a rate that is not a number", ".aif",
+                              form("AIFF", { { "COMM", comm }, { "SSND", ssndPayload(Bytes(8, 0)) } }), AudioFile::unusableSampleRate));
         comm[8] = 0x40; // exponent 16383 + 64: about 1.8e19 Hz
         comm[9] = 0x3F;
         all.push_back(failing("AIFF with a rate above 32 bits", ".aif",
-                              form("AIFF", { { "COMM", comm }, { "SSND", ssndPayload(Bytes(8, 0)) } }), AudioFile::damagedFile));
+                              form("AIFF", { { "COMM", comm }, { "SSND", ssndPayload(Bytes(8, 0)) } }), AudioFile::unusableSampleRate));
+        all.push_back(failing("AIFF at 0 Hz", ".aif",
+                              form("AIFF", { { "COMM", commPayload(1, 4, 16, 0.0) }, { "SSND", ssndPayload(Bytes(8, 0)) } }),
+                              AudioFile::unusableSampleRate));
     }
     all.push_back(failing("FORM that is not AIFF", ".aif", form("8SVX", { { "VHDR", Bytes(20, 0) } }), AudioFile::notAudioFile));
     return all;
@@ -416,15 +433,13 @@ TEST(AudioFile, ReadersOnAnOpenStream)
 TEST(AudioFile, ResultTexts)
 {
     EXPECT_STREQ(AudioFile::getResultText(AudioFile::loaded), "OK");
-    const int codes[] = { AudioFile::cannotOpen,
-                          AudioFile::damagedFile,
-                          AudioFile::notAudioFile,
-                          AudioFile::unsupportedEncoding,
-                          AudioFile::cannotAllocateTransfer,
+    const int codes[] = { AudioFile::cannotOpen,           AudioFile::damagedFile,         AudioFile::unusableSampleRate,
+                          AudioFile::notAudioFile,         AudioFile::unsupportedEncoding, AudioFile::cannotAllocateTransfer,
                           AudioFile::cannotAllocateSamples };
     for (int code : codes)
         EXPECT_GT(std::strlen(AudioFile::getResultText(code)), 10u) << code;
     EXPECT_STRNE(AudioFile::getResultText(AudioFile::damagedFile), AudioFile::getResultText(AudioFile::notAudioFile));
+    EXPECT_STRNE(AudioFile::getResultText(AudioFile::damagedFile), AudioFile::getResultText(AudioFile::unusableSampleRate));
 }
 
 // The same files read through libsndfile give the same samples, bit for bit.

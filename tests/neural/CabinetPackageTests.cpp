@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -57,6 +59,19 @@ Entries trimmed(std::size_t front, std::size_t back)
     return Entries(all.begin() + static_cast<long>(front), all.end() - static_cast<long>(back));
 }
 
+/** "Load" and a "Render" of the small package's values, some of them changed. */
+std::string render(const std::map<std::string, std::string>& changes)
+{
+    std::map<std::string, std::string> values = { { "zmin", "0.1" }, { "zmax", "1.0" }, { "rgl", "6" },
+                                                  { "zgl", "2" },    { "wgl", "1" },    { "ggv", "-3" } };
+    for (const auto& [key, value] : changes)
+        values[key] = value;
+    std::string text = R"("Load": 1, "Render": { "sdd": true)";
+    for (const auto& [key, value] : values)
+        text += ", \"" + key + "\": " + value;
+    return text + " }";
+}
+
 const std::string goodIRs = R"({ "nc": 2, "na": 2, "nd": 2, "nr": 2, "ns": 64, "sr": 44100 })";
 
 } // namespace
@@ -71,6 +86,7 @@ TEST(CabinetPackage, RefusedPackagesGiveTheMessageOfTheirStep)
     const char* filterLoad = "Error loading Filter.wav IR, data may be corrupted";
     const char* irExtract = "Error extracting IR, data may be corrupted";
     const char* irLoad = "Error loading IR, data may be corrupted";
+    const char* renderRange = "Cabinet config file has rendering values out of range";
 
     auto withConfig = [](const std::string& config) {
         Entries e = smallPackage();
@@ -103,6 +119,16 @@ TEST(CabinetPackage, RefusedPackagesGiveTheMessageOfTheirStep)
         { "huge grid", withConfig(configWith(R"({ "nc": 2000000, "na": 2000000, "nd": 2, "nr": 2, "ns": 64, "sr": 44100 })")), incomplete },
         { "no rate", withConfig(configWith(R"({ "nc": 2, "na": 2, "nd": 2, "nr": 2, "ns": 64 })")), incomplete },
         { "rate as text", withConfig(configWith(R"({ "nc": 2, "na": 2, "nd": 2, "nr": 2, "ns": 64, "sr": "44100" })")), incomplete },
+        { "rate beyond a float", withConfig(configWith(R"({ "nc": 2, "na": 2, "nd": 2, "nr": 2, "ns": 64, "sr": 1e39 })")), incomplete },
+        // Levels whose gain overflows a float, or far outside any cabinet's: 1000 dB of offset, a
+        // slope of -1e30 dB, 50 dB at the loudest position, 130 dB down at the quietest, and a
+        // distance beyond a float.
+        { "level offset of 1000 dB", withConfig(configWith(goodIRs, render({ { "ggv", "1000" } }))), renderRange },
+        { "radius slope of -1e30 dB", withConfig(configWith(goodIRs, render({ { "rgl", "-1e30" } }))), renderRange },
+        { "loudest position above 40 dB", withConfig(configWith(goodIRs, render({ { "ggv", "30" }, { "rgl", "-20" } }))), renderRange },
+        { "quietest position below -120 dB",
+          withConfig(configWith(goodIRs, render({ { "ggv", "-10" }, { "zgl", "60" }, { "wgl", "60" } }))), renderRange },
+        { "distance beyond a float", withConfig(configWith(goodIRs, render({ { "zmax", "1e39" } }))), renderRange },
         { "responses too long", withConfig(configWith(R"({ "nc": 2, "na": 2, "nd": 2, "nr": 2, "ns": 100000, "sr": 44100 })")),
           incomplete },
         { "filter damaged",
@@ -120,6 +146,10 @@ TEST(CabinetPackage, RefusedPackagesGiveTheMessageOfTheirStep)
         { "response no audio", withExtra(responseName(0, 'R', 1, 0), Bytes("not audio at all")), irLoad },
         { "response too short", withExtra(responseName(0, 'R', 1, 0), wav(marked(1.0f, 63))), irLoad },
         { "name too short", withExtra("P_short.wav", wav(marked(1.0f, 64))), irLoad },
+        // Samples no response holds: any of them would make every output sample non-finite.
+        { "response with a NaN", withExtra(responseName(0, 'R', 1, 0), wav(marked(std::nanf(""), 64))), irLoad },
+        { "response with a sample of 1e38", withExtra(responseName(1, 'C', 0, 1), wav(marked(1e38f, 64))), irLoad },
+        { "filter with an infinite sample", withExtra("Filter.wav", wav(marked(INFINITY, 64))), filterLoad },
         { "Z index out of the grid", withExtra(responseName(2, 'R', 1, 0), wav(marked(1.0f, 64))), irLoad },
         { "negative ring", withExtra("PZ_00_AR-1W_00.wav", wav(marked(1.0f, 64))), irLoad },
         { "W index out of the grid", withExtra(responseName(0, 'R', 1, 7), wav(marked(1.0f, 64))), irLoad },
@@ -132,6 +162,11 @@ TEST(CabinetPackage, RefusedPackagesGiveTheMessageOfTheirStep)
         EXPECT_EQ(cabinet->getStatus().message.toStdString(), c.message) << c.what;
         EXPECT_EQ(cabinet->getStatus().code, 0) << c.what;
     }
+
+    // The band's edges are levels a package may give.
+    EXPECT_TRUE(read(withConfig(configWith(goodIRs, render({ { "ggv", "40" }, { "rgl", "160" }, { "zgl", "0" }, { "wgl", "0" } }))))
+                    ->getStatus()
+                    .ok);
 
     // One angle only: a response named for the second angle lies outside the grid.
     Entries oneAngle = smallPackage(configWith(R"({ "nc": 2, "na": 1, "nd": 2, "nr": 2, "ns": 64, "sr": 44100 })"));

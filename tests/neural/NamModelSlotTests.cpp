@@ -184,6 +184,19 @@ TEST(NamModelSlot, FailedLoadsReportAndKeepTheModelAndItsRate)
              return d.dump();
          }(),
           "Caught exception \"Unrecognized architecture\"\n" },
+        // Hostile files: nesting far deeper than the format's (which the JSON library would copy
+        // and walk recursively), a text past the size cap, a rate no converter can take, and a
+        // head scale beyond a float.
+        { "{\"version\": \"0.5.1\", \"metadata\": " + std::string(300000, '[') + std::string(300000, ']') + "}",
+          "Caught exception \"Model file nests deeper than 32 levels\"\n" },
+        { std::string(17 << 20, ' ') + smallDocument(96000.0).dump(), "Caught exception \"Model file is too large (" },
+        { smallDocument(1e300).dump(), "Caught exception \"Model samplerate must be between 8000 and 384000 Hz\"\n" },
+        { [] {
+             nlohmann::json d = smallDocument(96000.0);
+             d["weights"].back() = 1e39;
+             return d.dump();
+         }(),
+          "Caught exception \"Model weight " + std::to_string(weightCount(smallShape, {})) + " is out of range (1e+39)" },
     };
     for (const auto& [text, printed] : cases)
     {

@@ -112,6 +112,17 @@ std::vector<RefusalCase> refusalCases()
           "Model layer array 1: its layers reach back 80000 frames (at most 32768)" },
         { "sample rate 0", [](json& d) { d["samplerate"] = 0; }, "Model samplerate must be between 8000 and 384000 Hz" },
         { "sample rate far above", [](json& d) { d["samplerate"] = 1e12; }, "Model samplerate must be between 8000 and 384000 Hz" },
+        { "sample rate as text", [](json& d) { d["samplerate"] = "48000"; }, "[json.exception.type_error.302]..." },
+        // Numbers beyond a float, or so large that the network's sums overflow.
+        { "head scale weight beyond a float", [](json& d) { d["weights"].back() = 1e39; },
+          "Model weight " + std::to_string(weightCount(twoArrays(), {}))
+              + " is out of range (1e+39): weights must be at most 1e+06 in magnitude" },
+        { "first weight absurd", [](json& d) { d["weights"][0] = -1e30; },
+          "Model weight 1 is out of range (-1e+30): weights must be at most 1e+06 in magnitude" },
+        { "weight as text", [](json& d) { d["weights"][3] = "0.5"; },
+          "[json.exception.type_error.302] type must be number, but is string" },
+        { "config head scale beyond a float", [](json& d) { d["config"]["head_scale"] = 1e39; },
+          "Model head_scale is out of range (1e+39)" },
     };
 }
 
@@ -127,6 +138,48 @@ TEST(NeuralModelFile, RefusesEveryBrokenDocumentWithItsText)
         else
             EXPECT_EQ(error, c.text) << c.name;
     }
+}
+
+// A text nested this deep in the document's members.
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// The error of reading a model file's text, or "" when it loads.
+std::string textError(const std::string& text)
+{
+    try
+    {
+        Ostrum::loadNeuralModel(Ostrum::parseNeuralModelText(text));
+    }
+    catch (const std::exception& e)
+    {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(NeuralModelFile, DeepNestingIsNeitherCopiedNorParsed)
+{
+    // A document nested a million deep below "config" (parsed here without a limit; copying it
+    // overflowed the stack) is refused without being copied or walked.
+    json document = validDocument();
+    document["config"] = json::parse("{\"head\": " + nested(1000000) + "}");
+    EXPECT_EQ(loadError(document), "Model config has no layer arrays");
+
+    // The text reader stops a deep text while parsing and takes nesting far beyond the format's.
+    const std::string members = validDocument().dump().substr(1);
+    EXPECT_EQ(textError("{\"metadata\": " + nested(Ostrum::maximumModelNesting) + ", " + members),
+              "Model file nests deeper than 32 levels");
+    EXPECT_EQ(textError("{\"metadata\": " + nested(Ostrum::maximumModelNesting - 1) + ", " + members), "");
+}
+
+TEST(NeuralModelFile, TextsPastTheSizeCapAreRefusedBeforeParsing)
+{
+    const std::string text = validDocument().dump();
+    const std::string padded = text + std::string(Ostrum::maximumModelTextBytes - text.size(), ' ');
+    EXPECT_EQ(textError(padded), "");
+    // Not even valid JSON: the size alone refuses it.
+    EXPECT_EQ(textError(padded + "x"), "Model file is too large (" + std::to_string(Ostrum::maximumModelTextBytes + 1) + " bytes, at most "
+                                           + std::to_string(Ostrum::maximumModelTextBytes) + ")");
 }
 
 TEST(NeuralModelFile, ReferenceFiles)

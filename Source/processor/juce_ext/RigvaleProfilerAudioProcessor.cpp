@@ -2,6 +2,7 @@
 
 #include "Source/processor/DefaultProgram.h"
 #include "Source/processor/HostParameterTable.h"
+#include "Source/processor/HostSampleRates.h"
 #include "Source/processor/ProcessorKeys.h"
 #include "Source/processor/chain/ChainVocabulary.h"
 #include "Source/processor/juce_ext/EditorViews.h"
@@ -357,8 +358,8 @@ void RigvaleProfilerAudioProcessor::applyCurrentProgram()
     router->applyingProgram.store(false, std::memory_order_relaxed);
 
     // The first program after construction keeps the restored session's section locks; every
-    // later program change releases them.
-    if (programAppliedBefore)
+    // later program change releases them, except a restored state's, which brings its own.
+    if (programAppliedBefore && !isRestoringState())
         for (const String* lock : { &k.sectionLockStomps, &k.sectionLockEq, &k.sectionLockEffects })
             setSessionMetadata(*lock, Variant::fromBool(false));
     programAppliedBefore = true;
@@ -546,6 +547,16 @@ void RigvaleProfilerAudioProcessor::resetUnits() { signalPath->reset(); }
 
 void RigvaleProfilerAudioProcessor::sampleRateChanged(float sampleRate)
 {
+    // A rate outside the range is refused: preparing for it would convert every cabinet response
+    // for minutes, and the units are not built for it.
+    const bool supported = RigvaleHostSampleRates::isSupported(sampleRate);
+    rateSupported.store(supported, std::memory_order_release);
+    if (!supported)
+    {
+        std::fprintf(stderr, "The rig runs at %.0f to %.0f Hz, not at %.0f Hz: it stays silent\n", RigvaleHostSampleRates::lowest,
+                     RigvaleHostSampleRates::highest, static_cast<double>(sampleRate));
+        return;
+    }
     signalPath->setSampleRate(sampleRate);
     // The rig's oversampling delays the signal by a rate-dependent amount; no other unit does. The
     // host hears of it here, before the first block at the new rate.
@@ -557,7 +568,7 @@ void RigvaleProfilerAudioProcessor::blockSizeChanged(int maximumBlockSize) { sig
 void RigvaleProfilerAudioProcessor::processAudio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const int n = buffer.getNumSamples();
-    if (!ready.load(std::memory_order_acquire))
+    if (!ready.load(std::memory_order_acquire) || !rateSupported.load(std::memory_order_acquire))
     {
         buffer.clear();
         return;

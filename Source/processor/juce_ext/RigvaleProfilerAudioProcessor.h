@@ -89,6 +89,10 @@ public:
     /** True once construction has finished. */
     bool isReady() const noexcept { return ready.load(std::memory_order_acquire); }
 
+    /** False after the host prepared a rate the rig does not run at (HostSampleRates.h): nothing
+        was prepared for it and the blocks are silent. */
+    bool isRateSupported() const noexcept { return rateSupported.load(std::memory_order_acquire); }
+
     // The units the host parameters reach.
     Ostrum::GuitarTuner& getTuner() noexcept { return *tuner; }
     Ostrum::NoiseGate& getNoiseGateLeft() noexcept { return *noiseGateLeft; }
@@ -158,6 +162,7 @@ private:
     Ostrum::String ampType;
 
     std::atomic<bool> ready{ false };
+    std::atomic<bool> rateSupported{ true };
     bool programAppliedBefore = false;
     int editorPageIndex = 1; // message thread
 };

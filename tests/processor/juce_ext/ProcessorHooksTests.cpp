@@ -24,6 +24,7 @@
 #include <cmath>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace Ostrum;
 namespace hp = RigvaleHostParameters;
@@ -306,6 +307,51 @@ TEST_F(ProcessorHooksTest, SectionLocksHoldForTheFirstProgramOnly)
     processor.applyCurrentProgram();
     for (const String* lock : { &k.sectionLockStomps, &k.sectionLockEq, &k.sectionLockEffects })
         EXPECT_FALSE(processor.getSessionMetadata(*lock).getBool()) << s(*lock);
+}
+
+TEST_F(ProcessorHooksTest, SavedStatesComeBackUnderTheirNameOnceWithTheirLocks)
+{
+    const auto& k = keys();
+    auto stateOf = [](juce::AudioProcessor& p) {
+        juce::MemoryBlock state;
+        p.getStateInformation(state);
+        return state;
+    };
+    auto restore = [](juce::AudioProcessor& p, const juce::MemoryBlock& state) {
+        p.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    };
+    auto locks = [&k](RigvaleProfilerAudioProcessor& p) {
+        return std::vector<bool>{ p.getSessionMetadata(k.sectionLockStomps).getBool(), p.getSessionMetadata(k.sectionLockEq).getBool(),
+                                  p.getSessionMetadata(k.sectionLockEffects).getBool() };
+    };
+    const std::vector<bool> setLocks = { true, false, true };
+
+    RigvaleProfilerAudioProcessor processor;
+    processor.setSessionMetadata(k.sectionLockStomps, Variant::fromBool(true));
+    processor.setSessionMetadata(k.sectionLockEffects, Variant::fromBool(true));
+    // At the models' own rate a restore rebuilds no rate converters.
+    processor.setPlayConfigDetails(2, 2, 48000.0, 512);
+    processor.prepareToPlay(48000.0, 512);
+    const juce::MemoryBlock saved = stateOf(processor);
+    const std::string name = s(processor.getActiveProgram()->name);
+    const int programs = processor.getActiveBank()->getProgramCount();
+
+    // A live instance given its own state back, again and again (a host's undo, a compare).
+    for (int cycle = 0; cycle < 100; ++cycle)
+        restore(processor, stateOf(processor));
+    EXPECT_EQ(s(processor.getActiveProgram()->name), name);
+    EXPECT_EQ(processor.getActiveBank()->getProgramCount(), programs);
+    EXPECT_EQ(locks(processor), setLocks);
+    EXPECT_TRUE(stateOf(processor) == saved);
+
+    // A fresh instance restored twice, as some hosts do around preparing.
+    RigvaleProfilerAudioProcessor fresh;
+    restore(fresh, saved);
+    restore(fresh, saved);
+    EXPECT_EQ(s(fresh.getActiveProgram()->name), name);
+    EXPECT_EQ(fresh.getActiveBank()->getProgramCount(), programs);
+    EXPECT_EQ(locks(fresh), setLocks);
+    EXPECT_TRUE(stateOf(fresh) == saved);
 }
 
 TEST_F(ProcessorHooksTest, AProgramWhosePackIsMissingStillPlaysItsOwnValues)

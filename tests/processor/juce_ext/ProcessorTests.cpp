@@ -169,6 +169,36 @@ TEST_F(ProcessorTest, BlocksRunInEveryRoutingWithoutAllocating)
     }
 }
 
+TEST_F(ProcessorTest, RatesNoHostUsesPrepareNothingAndPlaySilence)
+{
+    // Far outside the range preparing used to convert the cabinet responses for minutes.
+    RigvaleProfilerAudioProcessor processor;
+    processor.setPlayConfigDetails(2, 2, 48000.0, 256);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer(2, 256);
+    for (const double rate : { 1.0, 10.0, 100.0, 7999.0, 384001.0, 2.0e6, 4294967295.0 })
+    {
+        SCOPED_TRACE(rate);
+        processor.prepareToPlay(rate, 256);
+        EXPECT_FALSE(processor.isRateSupported());
+        fillSine(buffer, 48000.0, 0);
+        processor.processBlock(buffer, midi);
+        EXPECT_EQ(buffer.getMagnitude(0, 256), 0.0f);
+        EXPECT_EQ(buffer.getMagnitude(1, 256), 0.0f);
+    }
+    // A rate inside the range plays again.
+    processor.prepareToPlay(48000.0, 256);
+    EXPECT_TRUE(processor.isRateSupported());
+    float peak = 0.0f;
+    for (int block = 0; block < 20; ++block)
+    {
+        fillSine(buffer, 48000.0, block * 256);
+        processor.processBlock(buffer, midi);
+        peak = std::max(peak, buffer.getMagnitude(0, 256));
+    }
+    EXPECT_GT(peak, 0.01f);
+}
+
 TEST_F(ProcessorTest, ANonFiniteInputLeavesAsZeroAndTheUnitsStartAgain)
 {
     RigvaleProfilerAudioProcessor processor;
