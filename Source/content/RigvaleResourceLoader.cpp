@@ -1,41 +1,77 @@
 #include "Source/content/RigvaleResourceLoader.h"
 
 #include "framework/application/PluginProperties.h"
-#include "framework/core/FileStreams.h"
 #include "framework/core/ZipFile.h"
 
-#include <vector>
+#include <cerrno>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Ostrum::HeapBlock;
 using Ostrum::String;
 
 // ---- one archive ---------------------------------------------------------------------------------
 
+namespace
+{
+/** A file's whole content in memory (not cleared first: the read fills it), or nothing when the
+    file cannot be read whole. The file is read, not mapped, so a file that shrinks meanwhile can
+    only make the read short. */
+class FileContent
+{
+public:
+    explicit FileContent(const Ostrum::File& file)
+    {
+        const int handle = ::open(file.getFullPath().toUTF8(), O_RDONLY | O_CLOEXEC);
+        if (handle < 0)
+            return;
+        struct stat info
+        {
+        };
+        if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        {
+            const auto length = static_cast<size_t>(info.st_size);
+            bytes.reset(new (std::nothrow) unsigned char[length]);
+            size_t got = 0;
+            while (bytes != nullptr && got < length)
+            {
+                const ssize_t n = ::read(handle, bytes.get() + got, length - got);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                got += static_cast<size_t>(n);
+            }
+            size = bytes != nullptr && got == length ? static_cast<int64_t>(length) : 0;
+        }
+        ::close(handle);
+    }
+
+    std::unique_ptr<unsigned char[]> bytes;
+    int64_t size = 0; // 0 unless the whole file was read
+};
+} // namespace
+
 RigvaleResourceLoader::Archive::Archive(const Ostrum::File& file)
 {
-    // A missing, unreadable or partly read file is no archive: it stays empty.
-    if (file.getFullPath().isEmpty() || !file.exists() || file.isDirectory())
+    // A missing, unreadable or empty file is no archive: it stays empty.
+    if (file.getFullPath().isEmpty())
         return;
-    const int64_t size = file.getSize();
-    if (size <= 0)
-        return;
-    // One buffer for the whole file, which the zip reader takes over.
-    std::vector<unsigned char> bytes(static_cast<size_t>(size));
-    Ostrum::FileInputStream in(file);
-    if (in.openedOk() && in.read(bytes.data(), size) == size && in.getStatus().ok)
-        read(std::move(bytes));
+    const FileContent content(file);
+    read(content.bytes.get(), content.size);
 }
 
-RigvaleResourceLoader::Archive::Archive(const void* bytes, int64_t size)
-{
-    if (bytes != nullptr && size > 0)
-        read(std::vector<unsigned char>(static_cast<const unsigned char*>(bytes), static_cast<const unsigned char*>(bytes) + size));
-}
+RigvaleResourceLoader::Archive::Archive(const void* bytes, int64_t size) { read(bytes, size); }
 
-void RigvaleResourceLoader::Archive::read(std::vector<unsigned char>&& bytes)
+void RigvaleResourceLoader::Archive::read(const void* bytes, int64_t size)
 {
+    if (bytes == nullptr || size <= 0)
+        return;
     Ostrum::ZipFile zip;
-    zip.openFromBytes(std::move(bytes));
+    zip.openView(bytes, static_cast<uint64_t>(size));
     const auto& listed = zip.getEntries();
     int64_t total = 0;
     for (int i = 0; i < listed.getCount(); ++i)

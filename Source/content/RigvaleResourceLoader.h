@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace juce
 {
@@ -64,7 +63,7 @@ public:
         int getEntryCount() const noexcept { return blocks.getCount(); }
 
     private:
-        void read(std::vector<unsigned char>&& bytes);
+        void read(const void* bytes, int64_t size);
 
         // The framework map has no const lookup; a lookup changes nothing.
         mutable Ostrum::HashMap<Ostrum::String, Ostrum::HeapBlock<unsigned char>*> entries{ 16, 0.75f };

@@ -94,16 +94,23 @@ void ZipFile::openFromMemory(const void* data, uint64_t size)
         return;
     opened = true;
     if (data != nullptr && readDirectory(static_cast<const unsigned char*>(data), size))
-        archive.assign(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size);
+    {
+        copy.assign(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size);
+        archive = copy.data();
+        archiveSize = size;
+    }
 }
 
-void ZipFile::openFromBytes(std::vector<unsigned char>&& bytes)
+void ZipFile::openView(const void* data, uint64_t size)
 {
     if (opened)
         return;
     opened = true;
-    if (readDirectory(bytes.data(), bytes.size()))
-        archive = std::move(bytes);
+    if (data != nullptr && readDirectory(static_cast<const unsigned char*>(data), size))
+    {
+        archive = static_cast<const unsigned char*>(data);
+        archiveSize = size;
+    }
 }
 
 bool ZipFile::readDirectory(const unsigned char* bytes, uint64_t size)
@@ -180,7 +187,7 @@ bool ZipFile::readDirectory(const unsigned char* bytes, uint64_t size)
 
 const unsigned char* ZipFile::locateEntry(uint32_t index) const
 {
-    if (archive.empty() || index >= records.size() || static_cast<int64_t>(index) >= entries.getCount())
+    if (archive == nullptr || index >= records.size() || static_cast<int64_t>(index) >= entries.getCount())
         return nullptr;
     const Entry& entry = *entries[static_cast<int>(index)];
     const Record& record = records[index];
@@ -195,16 +202,16 @@ const unsigned char* ZipFile::locateEntry(uint32_t index) const
         return nullptr; // more than deflate can ever produce from that much data
 
     // The entry's data follows its local header; both must lie inside the archive.
-    const uint64_t size = archive.size();
+    const uint64_t size = archiveSize;
     const uint64_t offset = record.localHeaderOffset;
-    if (offset > size || size - offset < localHeaderSize || read32(archive.data() + offset) != localHeaderSignature)
+    if (offset > size || size - offset < localHeaderSize || read32(archive + offset) != localHeaderSignature)
         return nullptr;
-    const uint64_t dataStart = offset + localHeaderSize + read16(archive.data() + offset + 26) + read16(archive.data() + offset + 28);
+    const uint64_t dataStart = offset + localHeaderSize + read16(archive + offset + 26) + read16(archive + offset + 28);
     if (dataStart > size || size - dataStart < entry.compressedSize)
         return nullptr;
-    if ((read16(archive.data() + offset + 6) & 0x0001) != 0)
+    if ((read16(archive + offset + 6) & 0x0001) != 0)
         return nullptr;
-    return archive.data() + dataStart;
+    return archive + dataStart;
 }
 
 bool ZipFile::decodeEntry(const Entry& entry, const unsigned char* source, unsigned char* target)

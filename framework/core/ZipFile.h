@@ -49,8 +49,9 @@ public:
         when the bytes are no readable archive. A ZipFile is opened once; later calls do nothing. */
     void openFromMemory(const void* data, uint64_t size);
 
-    /** The same on bytes the archive takes over (no copy), for archives read whole from a file. */
-    void openFromBytes(std::vector<unsigned char>&& bytes);
+    /** The same without a copy: the bytes (a mapped file, say) must stay as they are while the
+        ZipFile extracts from them. */
+    void openView(const void* data, uint64_t size);
 
     /** Inflates the entry with the given central-directory index and hands all its bytes to
         stream's write in one call. Success gives a copy of the stream's status; every failure
@@ -88,7 +89,9 @@ private:
 
     String name;
     OwnedPointersArray<Entry> entries;
-    std::vector<unsigned char> archive;
+    std::vector<unsigned char> copy;        // the archive's bytes when they were copied
+    const unsigned char* archive = nullptr; // the archive's bytes (the copy's, or the caller's)
+    uint64_t archiveSize = 0;
     std::vector<Record> records; // per central-directory index, beside the entries
     bool opened = false;
 };
