@@ -1,0 +1,30 @@
+#pragma once
+
+/*
+    The tensor library: contexts and tensors with padded rows, half precision, quantised rows and
+    vector primitives, the operation table and the graph builders.
+
+    ggml-assert.h     the assertion hook every file checks through
+    ggml-types.h      constants and element types
+    ggml-type-traits.h the per-type table (block sizes, conversions, dot products)
+    ggml-fp16.h       half precision and the half tables
+    ggml-quants.h     the quantised block formats
+    ggml-vec.h        the row primitives
+    ggml-context.h    contexts and their pools
+    ggml-tensor.h     tensors, the padded-row rule, predicates, element access
+    ggml-ops.h        the operation and unary codes
+    ggml-hash.h       the graphs' pointer hash set
+    ggml-builders.h   the graph builders and the gradient accumulation
+*/
+
+#include "Source/neural_mimeon/training/ggml/ggml-assert.h"
+#include "Source/neural_mimeon/training/ggml/ggml-builders.h"
+#include "Source/neural_mimeon/training/ggml/ggml-context.h"
+#include "Source/neural_mimeon/training/ggml/ggml-fp16.h"
+#include "Source/neural_mimeon/training/ggml/ggml-hash.h"
+#include "Source/neural_mimeon/training/ggml/ggml-ops.h"
+#include "Source/neural_mimeon/training/ggml/ggml-quants.h"
+#include "Source/neural_mimeon/training/ggml/ggml-tensor.h"
+#include "Source/neural_mimeon/training/ggml/ggml-type-traits.h"
+#include "Source/neural_mimeon/training/ggml/ggml-types.h"
+#include "Source/neural_mimeon/training/ggml/ggml-vec.h"
