@@ -96,13 +96,14 @@ TEST(BroadcastKernelsConcurrency, RepeatTilesAndRepeatBackSumsTheTiles)
                                               { operand(ctx, GGML_TYPE_F32, shape.ne, shape.layout, 4) });
                           },
                           [](const ggml_tensor* node, const Index& i) {
-                              // Every element of the large tensor whose indices reduce to i.
+                              // Every element of the large tensor whose indices reduce to i: one per tile.
                               const ggml_tensor* large = node->src[0];
                               double sum = 0.0;
-                              for (const Index& j : indicesOf(large))
-                                  if (j[0] % node->ne[0] == i[0] && j[1] % node->ne[1] == i[1] && j[2] % node->ne[2] == i[2]
-                                      && j[3] % node->ne[3] == i[3])
-                                      sum += valueAt(large, j);
+                              for (int64_t j3 = i[3]; j3 < large->ne[3]; j3 += node->ne[3])
+                                  for (int64_t j2 = i[2]; j2 < large->ne[2]; j2 += node->ne[2])
+                                      for (int64_t j1 = i[1]; j1 < large->ne[1]; j1 += node->ne[1])
+                                          for (int64_t j0 = i[0]; j0 < large->ne[0]; j0 += node->ne[0])
+                                              sum += valueAt(large, { j0, j1, j2, j3 });
                               return sum;
                           },
                           1e-5, /* a contiguous result is cleared whole */ always });

@@ -12,7 +12,8 @@
 //   ggml-cpu-unary.cpp   UNARY and its ten functions
 //   ggml-cpu-loss.cpp    CROSS_ENTROPY_LOSS, CROSS_ENTROPY_LOSS_BACK
 //   ggml-forward-inline.cpp  what the dispatcher computes itself: GET_ROWS of quantised rows, the
-//                        POOL_2D parameter checks, ADD_AND_TANH and the mapping operations
+//                        parameter checks of POOL_2D and the attention operations, ADD_AND_TANH
+//                        and the mapping operations
 //
 // Kernels name shapes and strides as their checks' texts do (ne00 .. nb03 of src0, ne10 .. nb13
 // of src1, ne0 .. nb3 of dst); the macros below declare them.
@@ -66,6 +67,7 @@ void ggml_compute_forward_cross_entropy_loss_back(const ggml_compute_params* par
 
 void ggml_compute_forward_get_rows(const ggml_compute_params* params, ggml_tensor* tensor);
 void ggml_compute_forward_pool_2d(const ggml_compute_params* params, ggml_tensor* tensor);
+void ggml_compute_forward_flash_attn(const ggml_compute_params* params, ggml_tensor* tensor); // and FLASH_ATTN_BACK
 void ggml_compute_forward_add_and_tanh(const ggml_compute_params* params, ggml_tensor* tensor);
 void ggml_compute_forward_map_unary(const ggml_compute_params* params, ggml_tensor* tensor);
 void ggml_compute_forward_map_binary(const ggml_compute_params* params, ggml_tensor* tensor);

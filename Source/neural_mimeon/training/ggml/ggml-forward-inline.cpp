@@ -1,6 +1,6 @@
 // The operations the dispatcher computes itself: GET_ROWS of quantised rows, the parameter
-// checks of POOL_2D, ADD_AND_TANH, and the mapping operations that call a caller's function.
-// None of them works outside the compute phase.
+// checks of POOL_2D and of the attention operations, ADD_AND_TANH, and the mapping operations
+// that call a caller's function. None of them works outside the compute phase.
 
 #include "Source/neural_mimeon/training/ggml/ggml-assert.h"
 #include "Source/neural_mimeon/training/ggml/ggml-cpu-kernels.h"
@@ -67,6 +67,14 @@ void ggml_compute_forward_pool_2d(const ggml_compute_params* params, ggml_tensor
     GGML_ASSERT(p1 == 0);
     GGML_ASSERT(k0 == s0);
     GGML_ASSERT(k1 == s1);
+    ggml_compute_forward_missing(params, tensor);
+}
+
+void ggml_compute_forward_flash_attn(const ggml_compute_params* params, ggml_tensor* tensor)
+{
+    // The masking flag, before any type is looked at.
+    const int32_t t = ggml_get_op_params_i32(tensor, 0);
+    GGML_ASSERT(t == 0 || t == 1);
     ggml_compute_forward_missing(params, tensor);
 }
 

@@ -49,6 +49,8 @@ constexpr std::array<ggml_forward_t, GGML_OP_COUNT> makeTable()
     t[GGML_OP_GET_ROWS] = ggml_compute_forward_get_rows;
     t[GGML_OP_POOL_2D] = ggml_compute_forward_pool_2d;
     t[GGML_OP_ADD_AND_TANH] = ggml_compute_forward_add_and_tanh;
+    t[GGML_OP_FLASH_ATTN] = ggml_compute_forward_flash_attn;
+    t[GGML_OP_FLASH_ATTN_BACK] = ggml_compute_forward_flash_attn;
     t[GGML_OP_UNARY] = ggml_compute_forward_unary;
     t[GGML_OP_MAP_UNARY] = ggml_compute_forward_map_unary;
     t[GGML_OP_MAP_BINARY] = ggml_compute_forward_map_binary;
