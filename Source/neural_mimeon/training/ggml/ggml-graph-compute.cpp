@@ -8,10 +8,10 @@
 //
 // A waiting thread yields the processor between reads of node_n, as long as a hand-over usually
 // takes, then sleeps on node_n until the publishing thread wakes it. Spinning alone kept every
-// worker's core busy through the single-task runs and, on a loaded machine (load 15 on 8 cores),
-// took 42 us per hand-over with 4 threads (a chain of 200 small ADD nodes: 8.4 ms against 16 us
-// on one thread); with the sleep after 256 yields it took 32 us and a third of the processor
-// time. Which thread runs which node and phase is the same either way.
+// worker's core busy through the single-task runs; on a loaded machine (load 17 on 8 cores, a
+// chain of 200 small ADD nodes on 4 threads, three rounds taken in turn) it took 39 to 171 us
+// per hand-over, the sleep after 256 yields 31 to 44 us with a third of the processor time, and
+// after 4096 yields 50 to 135 us. Which thread runs which node and phase is the same either way.
 
 #include "Source/neural_mimeon/training/ggml/ggml-assert.h"
 #include "Source/neural_mimeon/training/ggml/ggml-graph.h"

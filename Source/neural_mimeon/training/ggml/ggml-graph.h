@@ -15,10 +15,10 @@
     by every node must be; the caller supplies that buffer. ggml_graph_compute starts
     n_threads - 1 worker threads, works as thread 0 itself and joins them before it returns: the
     last thread to finish a node runs the next node's INIT phase and every following single-task
-    node, the others spin (yielding) until it hands them the next multi-task node. When a kernel's
-    check fails in the throwing assertion mode, the failure is caught on whichever thread it
-    happened, the remaining nodes are skipped, and it is thrown again on the calling thread once
-    every worker has been joined.
+    node, the others wait (yielding, then sleeping) until it hands them the next multi-task node.
+    When a kernel's check fails in the throwing assertion mode, the failure is caught on whichever
+    thread it happened, the remaining nodes are skipped, and it is thrown again on the calling
+    thread once every worker has been joined.
 */
 
 #define GGML_MAX_NODES 4095
