@@ -67,13 +67,15 @@ function(rigvale_library target folder)
   endif()
 endfunction()
 
-# rigvale_test_suite(<target> <folder> [DEPS ...] [JUCE_DEPS ...] [JUCE_TEST_PROPERTIES ...])
+# rigvale_test_suite(<target> <folder> [SINGLE_PROCESS] [DEPS ...] [JUCE_DEPS ...] [TEST_PROPERTIES ...]
+#                    [JUCE_TEST_PROPERTIES ...])
 # Every .cpp under tests/<folder> goes into one GoogleTest executable discovered by CTest; those
 # under tests/<folder>/juce_ext go into <target>_juce, built only when JUCE is on. The tests of
-# <target>_juce get the JUCE_TEST_PROPERTIES (CTest properties as name-value pairs) besides the
-# time-out.
+# <target> get the TEST_PROPERTIES, those of <target>_juce the JUCE_TEST_PROPERTIES (CTest
+# properties as name-value pairs) besides the time-out. SINGLE_PROCESS registers <target> as one
+# CTest test, for suites whose tests share a costly fixture that one process creates once.
 function(rigvale_test_suite target folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;JUCE_DEPS;JUCE_TEST_PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "SINGLE_PROCESS" "" "DEPS;JUCE_DEPS;TEST_PROPERTIES;JUCE_TEST_PROPERTIES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/juce_ext/")
   if(sources)
@@ -81,7 +83,12 @@ function(rigvale_test_suite target folder)
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock rigvale_warnings)
     # Tests include their kits by the repository path ("tests/dsp/SignalKit.h").
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+    if(ARG_SINGLE_PROCESS)
+      add_test(NAME ${target} COMMAND ${target})
+      set_tests_properties(${target} PROPERTIES TIMEOUT 600 ${ARG_TEST_PROPERTIES})
+    else()
+      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 ${ARG_TEST_PROPERTIES})
+    endif()
   endif()
   if(RIGVALE_WITH_JUCE)
     file(GLOB_RECURSE juce_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/juce_ext/*.cpp)

@@ -23,63 +23,115 @@ namespace Ostrum
 
 namespace
 {
-constexpr int stompsStatusParameter = 1;
-constexpr int preEqStatusParameter = 2;
-constexpr int amplifierStatusParameter = 6;
-constexpr int firstStompParameter = 7;
-constexpr int lastStompParameter = 38;
-constexpr int firstPreEqParameter = 39;
-constexpr int lastPreEqParameter = 51;
-constexpr int preampGainParameter = 52;
-constexpr int firstTonestackParameter = 53;
-constexpr int preampMidsParameter = 54;
-constexpr int lastTonestackParameter = 57;
-constexpr int firstPowerAmpParameter = 58;
-constexpr int lastPowerAmpParameter = 62;
+namespace C = RigvaleCoreParameters;
 
-// The core's stomp parameters 7 .. 38: the stomp of each index and its local parameter there
-// (the Precision Drive takes its attack before its level, the HM2 its four knobs from the end of
-// its list).
-struct StompParameter
+// Where each core parameter goes: its part, the stomp slot (for a stomp) and the part's own
+// parameter index.
+enum class Part
 {
+    none,
+    stompsSwitch, // the group status of all seven stomps
+    stomp,
+    preEq,
+    amplifierSwitch, // the amplifier path, or the bypass copy
+    preampGain,      // every preamplifier
+    tonestack,       // all three tonestacks
+    powerAmp,        // every power amplifier
+    dryLevel
+};
+
+struct Target
+{
+    int index;
+    Part part;
     int stomp;
     int local;
 };
 
-constexpr StompParameter stompParameters[lastStompParameter - firstStompParameter + 1] = {
-    { RigvaleCore::ds1Stomp, 0 },
-    { RigvaleCore::ds1Stomp, 1 },
-    { RigvaleCore::ds1Stomp, 2 },
-    { RigvaleCore::ds1Stomp, 3 },
-    { RigvaleCore::od808Stomp, 0 },
-    { RigvaleCore::od808Stomp, 1 },
-    { RigvaleCore::od808Stomp, 2 },
-    { RigvaleCore::od808Stomp, 3 },
-    { RigvaleCore::bbPreampStomp, 0 },
-    { RigvaleCore::bbPreampStomp, 1 },
-    { RigvaleCore::bbPreampStomp, 2 },
-    { RigvaleCore::bbPreampStomp, 3 },
-    { RigvaleCore::bbPreampStomp, 4 },
-    { RigvaleCore::thirtyThreeStomp, 0 },
-    { RigvaleCore::thirtyThreeStomp, 1 },
-    { RigvaleCore::precisionDriveStomp, 0 },
-    { RigvaleCore::precisionDriveStomp, 1 },
-    { RigvaleCore::precisionDriveStomp, 2 },
-    { RigvaleCore::precisionDriveStomp, 4 },
-    { RigvaleCore::precisionDriveStomp, 3 },
-    { RigvaleCore::hm2Stomp, 0 },
-    { RigvaleCore::hm2Stomp, 10 },
-    { RigvaleCore::hm2Stomp, 8 },
-    { RigvaleCore::hm2Stomp, 9 },
-    { RigvaleCore::hm2Stomp, 7 },
-    { RigvaleCore::sixBandStomp, 0 },
-    { RigvaleCore::sixBandStomp, 1 },
-    { RigvaleCore::sixBandStomp, 2 },
-    { RigvaleCore::sixBandStomp, 3 },
-    { RigvaleCore::sixBandStomp, 4 },
-    { RigvaleCore::sixBandStomp, 5 },
-    { RigvaleCore::sixBandStomp, 6 },
+constexpr Target nothing(int index) { return { index, Part::none, 0, 0 }; }
+constexpr Target on(int index, Part part, int local = 0) { return { index, part, 0, local }; }
+constexpr Target stomp(int index, int slot, int local) { return { index, Part::stomp, slot, local }; }
+
+// clang-format off
+constexpr Target targets[C::count] = {
+    nothing(C::status),
+    on(C::stompsStatus, Part::stompsSwitch),
+    on(C::preEqStatus, Part::preEq, RigvaleEq::statusParameter),
+    nothing(C::preampStatus),
+    nothing(C::tonestackStatus),
+    nothing(C::powerampStatus),
+    on(C::amplifierStatus, Part::amplifierSwitch),
+    stomp(C::ds1Status, RigvaleCore::ds1Stomp, BossDS1Lite::statusParameter),
+    stomp(C::ds1Drive, RigvaleCore::ds1Stomp, BossDS1Lite::driveParameter),
+    stomp(C::ds1Tone, RigvaleCore::ds1Stomp, BossDS1Lite::toneParameter),
+    stomp(C::ds1Level, RigvaleCore::ds1Stomp, BossDS1Lite::levelParameter),
+    stomp(C::od808Status, RigvaleCore::od808Stomp, MaxonOD808Lite::statusParameter),
+    stomp(C::od808Overdrive, RigvaleCore::od808Stomp, MaxonOD808Lite::overdriveParameter),
+    stomp(C::od808Tone, RigvaleCore::od808Stomp, MaxonOD808Lite::toneParameter),
+    stomp(C::od808Balance, RigvaleCore::od808Stomp, MaxonOD808Lite::balanceParameter),
+    stomp(C::bbPreampStatus, RigvaleCore::bbPreampStomp, XoticBBPreampLite::statusParameter),
+    stomp(C::bbPreampGain, RigvaleCore::bbPreampStomp, XoticBBPreampLite::gainParameter),
+    stomp(C::bbPreampBass, RigvaleCore::bbPreampStomp, XoticBBPreampLite::bassParameter),
+    stomp(C::bbPreampTreble, RigvaleCore::bbPreampStomp, XoticBBPreampLite::trebleParameter),
+    stomp(C::bbPreampVolume, RigvaleCore::bbPreampStomp, XoticBBPreampLite::volumeParameter),
+    stomp(C::thirtyThreeStatus, RigvaleCore::thirtyThreeStomp, Fortin33::statusParameter),
+    stomp(C::thirtyThreeVolume, RigvaleCore::thirtyThreeStomp, Fortin33::volumeParameter),
+    stomp(C::precisionDriveStatus, RigvaleCore::precisionDriveStomp, HorizonDevicesPrecisionDriveLite::statusParameter),
+    stomp(C::precisionDriveDrive, RigvaleCore::precisionDriveStomp, HorizonDevicesPrecisionDriveLite::driveParameter),
+    stomp(C::precisionDriveTone, RigvaleCore::precisionDriveStomp, HorizonDevicesPrecisionDriveLite::toneParameter),
+    stomp(C::precisionDriveAttack, RigvaleCore::precisionDriveStomp, HorizonDevicesPrecisionDriveLite::attackParameter),
+    stomp(C::precisionDriveLevel, RigvaleCore::precisionDriveStomp, HorizonDevicesPrecisionDriveLite::levelParameter),
+    stomp(C::hm2Status, RigvaleCore::hm2Stomp, BossHM2Lite::statusParameter),
+    stomp(C::hm2Dist, RigvaleCore::hm2Stomp, BossHM2Lite::distParameter),
+    stomp(C::hm2Low, RigvaleCore::hm2Stomp, BossHM2Lite::lowParameter),
+    stomp(C::hm2High, RigvaleCore::hm2Stomp, BossHM2Lite::highParameter),
+    stomp(C::hm2Level, RigvaleCore::hm2Stomp, BossHM2Lite::levelParameter),
+    stomp(C::sixBandStatus, RigvaleCore::sixBandStomp, MXRM109::statusParameter),
+    stomp(C::sixBandGain100, RigvaleCore::sixBandStomp, MXRM109::firstBandParameter),
+    stomp(C::sixBandGain200, RigvaleCore::sixBandStomp, MXRM109::firstBandParameter + 1),
+    stomp(C::sixBandGain400, RigvaleCore::sixBandStomp, MXRM109::firstBandParameter + 2),
+    stomp(C::sixBandGain800, RigvaleCore::sixBandStomp, MXRM109::firstBandParameter + 3),
+    stomp(C::sixBandGain1600, RigvaleCore::sixBandStomp, MXRM109::firstBandParameter + 4),
+    stomp(C::sixBandGain3200, RigvaleCore::sixBandStomp, MXRM109::firstBandParameter + 5),
+    on(C::preEqHighPassFrequency, Part::preEq, RigvaleEq::highPassFrequencyParameter),
+    on(C::preEqLowShelfFrequency, Part::preEq, RigvaleEq::lowShelfFrequencyParameter),
+    on(C::preEqLowShelfGain, Part::preEq, RigvaleEq::lowShelfGainParameter),
+    on(C::preEqPeak1Frequency, Part::preEq, RigvaleEq::peak1FrequencyParameter),
+    on(C::preEqPeak1Gain, Part::preEq, RigvaleEq::peak1GainParameter),
+    on(C::preEqPeak1Q, Part::preEq, RigvaleEq::peak1QParameter),
+    on(C::preEqPeak2Frequency, Part::preEq, RigvaleEq::peak2FrequencyParameter),
+    on(C::preEqPeak2Gain, Part::preEq, RigvaleEq::peak2GainParameter),
+    on(C::preEqPeak2Q, Part::preEq, RigvaleEq::peak2QParameter),
+    on(C::preEqHighShelfFrequency, Part::preEq, RigvaleEq::highShelfFrequencyParameter),
+    on(C::preEqHighShelfGain, Part::preEq, RigvaleEq::highShelfGainParameter),
+    on(C::preEqLowPassFrequency, Part::preEq, RigvaleEq::lowPassFrequencyParameter),
+    on(C::preEqLevel, Part::preEq, RigvaleEq::levelParameter),
+    on(C::preampGain, Part::preampGain, 0),
+    on(C::tonestackBass, Part::tonestack, 0),
+    on(C::tonestackMiddle, Part::tonestack, 1),
+    on(C::tonestackTreble, Part::tonestack, 2),
+    on(C::tonestackVolume, Part::tonestack, 3),
+    on(C::tonestackLevel, Part::tonestack, 4),
+    on(C::powerAmpResonance, Part::powerAmp, 0),
+    on(C::powerAmpPresence, Part::powerAmp, 1),
+    on(C::powerAmpBias, Part::powerAmp, 2),
+    on(C::powerAmpSag, Part::powerAmp, 3),
+    on(C::powerAmpLevel, Part::powerAmp, 4),
+    on(C::directDryLevel, Part::dryLevel),
 };
+// clang-format on
+
+constexpr bool everyTargetAtItsIndex()
+{
+    for (int i = 0; i < C::count; ++i)
+        if (targets[i].index != i)
+            return false;
+    return true;
+}
+static_assert(everyTargetAtItsIndex(), "one row per core parameter, in index order");
+
+// The SVT preamplifier's own middle control follows the tonestacks' middle.
+constexpr int svtMiddleParameter = 1;
 
 constexpr int slotOfType[RigvaleCore::tonestackTypeCount] = {
     RigvaleCore::fmvSlot, RigvaleCore::fmvSlot, RigvaleCore::fmvSlot, RigvaleCore::fmvSlot,       RigvaleCore::fmvSlot,
@@ -130,16 +182,6 @@ RigvaleCore::RigvaleCore(float rate, const RigvaleCoreModels& models)
 
     powerAmps.set(0, models.powerAmp(rate).release());
 
-    for (int index = firstStompParameter; index <= lastStompParameter; ++index)
-        stompBinder.bind(index, stompParameters[index - firstStompParameter].local);
-    preEqBinder.bind(preEqStatusParameter, 0);
-    for (int index = firstPreEqParameter; index <= lastPreEqParameter; ++index)
-        preEqBinder.bind(index, index - firstPreEqParameter + 1);
-    preampBinder.bind(preampGainParameter, 0);
-    for (int index = firstTonestackParameter; index <= lastTonestackParameter; ++index)
-        tonestackBinder.bind(index, index - firstTonestackParameter);
-    for (int index = firstPowerAmpParameter; index <= lastPowerAmpParameter; ++index)
-        powerAmpBinder.bind(index, index - firstPowerAmpParameter);
     for (int type : { 0, 1, 2, 3, 4, 6, 7 })
         fmvVariantBinder.bind(type, type);
     baxandallVariantBinder.bind(8, 0);
@@ -163,38 +205,35 @@ int RigvaleCore::warmUpLength(float rate) noexcept
 
 void RigvaleCore::parameterChanged(int index, float value)
 {
-    const bool on = value >= 0.5f;
-    if (index == stompsStatusParameter)
+    if (index < 0 || index >= parameterCount)
+        return;
+    const Target& t = targets[index];
+    switch (t.part)
     {
-        for (int s = 0; s < stompCount; ++s)
-            stomps[s]->setGroupStatus(on ? UnitStatus::On : UnitStatus::Bypassed, true);
+        case Part::none: break;
+        case Part::stompsSwitch:
+            for (int s = 0; s < stompCount; ++s)
+                stomps[s]->setGroupStatus(value >= 0.5f ? UnitStatus::On : UnitStatus::Bypassed, true);
+            break;
+        case Part::stomp: stomps[t.stomp]->setParameter(t.local, value); break;
+        case Part::preEq: preEq.setParameter(t.local, value); break;
+        case Part::amplifierSwitch: write(&RigvaleCoreSettings::amplifierOn, value >= 0.5f); break;
+        case Part::preampGain:
+            for (int p = 0; p < preampCount; ++p)
+                preamps[p]->setParameter(t.local, value);
+            break;
+        case Part::tonestack:
+            for (int slot = 0; slot < tonestackSlotCount; ++slot)
+                tonestacks[slot]->setParameter(t.local, value);
+            if (index == C::tonestackMiddle)
+                preamps[svtPreamp]->setParameter(svtMiddleParameter, value);
+            break;
+        case Part::powerAmp:
+            for (int p = 0; p < powerAmpCount; ++p)
+                powerAmps[p]->setParameter(t.local, value);
+            break;
+        case Part::dryLevel: write(&RigvaleCoreSettings::dryGain, (double)(value * 4.0f)); break;
     }
-    else if (index == preEqStatusParameter || (index >= firstPreEqParameter && index <= lastPreEqParameter))
-        preEq.setParameter(preEqBinder.target(index), value);
-    else if (index == amplifierStatusParameter)
-        write(&RigvaleCoreSettings::amplifierOn, on);
-    else if (index >= firstStompParameter && index <= lastStompParameter)
-        stomps[stompParameters[index - firstStompParameter].stomp]->setParameter(stompBinder.target(index), value);
-    else if (index == preampGainParameter)
-    {
-        for (int p = 0; p < preampCount; ++p)
-            preamps[p]->setParameter(preampBinder.target(index), value);
-    }
-    else if (index >= firstTonestackParameter && index <= lastTonestackParameter)
-    {
-        const int knob = tonestackBinder.target(index);
-        for (int slot = 0; slot < tonestackSlotCount; ++slot)
-            tonestacks[slot]->setParameter(knob, value);
-        if (index == preampMidsParameter)
-            preamps[svtPreamp]->setParameter(1, value);
-    }
-    else if (index >= firstPowerAmpParameter && index <= lastPowerAmpParameter)
-    {
-        for (int p = 0; p < powerAmpCount; ++p)
-            powerAmps[p]->setParameter(powerAmpBinder.target(index), value);
-    }
-    else if (index == directDryLevelParameter)
-        write(&RigvaleCoreSettings::dryGain, (double)(value * 4.0f));
 }
 
 void RigvaleCore::setPreampIndex(int index)

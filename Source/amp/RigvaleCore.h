@@ -21,6 +21,7 @@
 
 #include "Source/amp/CircuitTonestacks.h"
 #include "Source/amp/DefaultPoweramp.h"
+#include "Source/amp/RigvaleCoreParameters.h"
 #include "Source/amp/RigvaleEq.h"
 #include "Source/amp/RigvalePreampModel.h"
 #include "framework/application/units/ParameterBinder.h"
@@ -55,8 +56,8 @@ struct RigvaleCoreModels
 class RigvaleCore : public Unit<double, RigvaleCore, RigvaleCoreSettings>, public PairedMonoProcessor
 {
 public:
-    static constexpr int parameterCount = 64;
-    static constexpr int directDryLevelParameter = 63;
+    static constexpr int parameterCount = RigvaleCoreParameters::count;
+    static constexpr int directDryLevelParameter = RigvaleCoreParameters::directDryLevel;
 
     // The stomps in processing order.
     enum Stomp
@@ -98,10 +99,11 @@ public:
     explicit RigvaleCore(float rate, const RigvaleCoreModels& models = standardModels());
     ~RigvaleCore() override;
 
-    // Any thread. 1 the group status of all stomps, 2 and 39 .. 51 the pre-equaliser, 6 the
-    // amplifier path, 7 .. 38 the stomps, 52 the gain of every preamplifier, 53 .. 57 the knobs of
-    // all three tonestacks (54 also the SVT preamplifier's middle), 58 .. 62 the power amplifier,
-    // 63 the dry level; 0, 3, 4, 5 nothing.
+    // Any thread. Each index (RigvaleCoreParameters) goes to the part its row names: the group
+    // status of all stomps, one stomp's parameter, the pre-equaliser, the amplifier path, the gain
+    // of every preamplifier, a knob of all three tonestacks (the middle also the SVT
+    // preamplifier's), the power amplifier, the dry level; the three section switches of the
+    // preamplifier, tonestack and power amplifier and the status do nothing.
     void parameterChanged(int index, float value) override;
 
     // Any thread; the audio thread takes the choice at its next block. Values outside the tables
@@ -207,11 +209,6 @@ private:
     int powerAmpIndex = 0;
     int gainColumn = 0;
 
-    ParameterBinder stompBinder;
-    ParameterBinder preEqBinder;
-    ParameterBinder preampBinder;
-    ParameterBinder tonestackBinder;
-    ParameterBinder powerAmpBinder;
     ParameterBinder fmvVariantBinder;
     ParameterBinder baxandallVariantBinder;
 

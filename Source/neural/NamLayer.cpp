@@ -120,31 +120,37 @@ void NamLayer::process(const WaveNetKernels::Table& kernels, ConstRows input, co
                        Rows outputRows, std::int32_t activationKind)
 {
     const auto frames = static_cast<std::int64_t>(z.getColumns());
-    WaveNetKernels::LayerInput step;
-    step.channels = static_cast<int>(channels);
-    step.kernelSize = static_cast<int>(convolution.getKernel());
-    step.dilation = static_cast<int>(convolution.getDilation());
-    step.convolutionWeight = convolution.getWeight().getData();
-    step.convolutionBias = convolution.getBias().getData();
-    step.mixinWeight = mixin.getWeight().getData();
-    step.input = input;
-    step.condition = condition;
-    step.z = rowsOf(z);
-    step.head = head;
-    step.headStarts = headStarts;
-    step.frames = frames;
+    WaveNetKernels::Layer step;
+    WaveNetKernels::LayerInput& in = step.input;
+    in.channels = static_cast<int>(channels);
+    in.kernelSize = static_cast<int>(convolution.getKernel());
+    in.dilation = static_cast<int>(convolution.getDilation());
+    in.convolutionWeight = convolution.getWeight().getData();
+    in.convolutionBias = convolution.getBias().getData();
+    in.mixinWeight = mixin.getWeight().getData();
+    in.input = input;
+    in.condition = condition;
+    in.z = rowsOf(z);
+    in.head = head;
+    in.headStarts = headStarts;
+    in.frames = frames;
 
-    if (effectiveActivationKind(activationKind) == FastTanh)
+    const NamActivationKind kind = effectiveActivationKind(activationKind);
+    if (kind == FastTanh || kind == XTanhDealiaser0)
     {
-        // The playback form: convolution, mixin, bias, tanh and the head sum in one pass.
-        kernels.layerInput(step, true);
+        // The tanh forms without state: the whole layer in one kernel call, the tanh and the head
+        // sum in the pass of the input side.
+        step.activation = kind == FastTanh ? WaveNetKernels::Activation::FastTanh : WaveNetKernels::Activation::ExactTanh;
+        step.outputWeight = output.getWeight().getData();
+        step.outputBias = output.getBias().getData();
+        step.output = outputRows;
+        kernels.layer(step);
+        return;
     }
-    else
-    {
-        kernels.layerInput(step, false);
-        activation.apply(activationKind, z);
-        kernels.addRows(head, constRowsOf(z), static_cast<int>(channels), frames, headStarts);
-    }
+    // The anti-aliased forms walk each channel's frames in order with their states.
+    kernels.layer(step);
+    activation.apply(activationKind, z);
+    kernels.addRows(head, constRowsOf(z), static_cast<int>(channels), frames, headStarts);
     if (outputRows.data != nullptr)
         output.process(kernels, frames, constRowsOf(z), outputRows, input);
 }

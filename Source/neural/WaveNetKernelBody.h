@@ -10,33 +10,19 @@
 // V provides: the register type T, lanes (floats per register), groupLimit (the most output
 // channels computed in one pass), accumulators (the registers that may hold sums: a group of G
 // channels computes up to min(3, accumulators / G) registers of frames per pass, so that a weight
-// broadcast once serves several frames), and load, store, set1, add, mul, div, min, max and fma
-// (a * b + c).
+// broadcast once serves several frames), load, store, set1, add, mul, div, min, max, fma
+// (a * b + c), abs and withSignOf (the magnitude of a with the sign of b); and, for the exact
+// tanh, a double-precision vector type Double (half as many lanes, with set1, add, sub, mul, fma,
+// div and powerOfTwo) with lowHalf and highHalf (the two halves of a float register widened) and
+// fromHalves (the reverse).
 
+#include "Source/neural/WaveNetKernelTanh.h"
 #include "Source/neural/WaveNetKernels.h"
 
 namespace Ostrum
 {
 namespace WaveNetKernels
 {
-
-// The rational tanh. Clamping x to +-7.7539053 gives the clamped magnitude with the sign of x in
-// two instructions; the division runs in its own unit beside the multiply-adds.
-template <class V>
-inline typename V::T fastTanhVector(typename V::T x) noexcept
-{
-    using T = typename V::T;
-    const T s = V::min(V::max(x, V::set1(-7.7539053f)), V::set1(7.7539053f));
-    const T c = V::mul(s, s);
-    T numerator = V::fma(V::set1(47.5177116f), c, V::set1(12634.8535f));
-    numerator = V::fma(numerator, c, V::set1(560564.625f));
-    numerator = V::mul(s, V::fma(numerator, c, V::set1(4351839.5f)));
-    T denominator = V::add(c, V::set1(1009.45343f));
-    denominator = V::fma(denominator, c, V::set1(102790.156f));
-    denominator = V::fma(denominator, c, V::set1(2011170.0f));
-    denominator = V::fma(denominator, c, V::set1(4351839.5f));
-    return V::div(numerator, denominator);
-}
 
 // acc[p][g] += sum over inputs j of weight[j * weightStride + g] * in[j * inStride + p * lanes].
 template <class V, int G, int P>
@@ -62,12 +48,27 @@ inline void accumulateInputs(typename V::T (&acc)[P][G], const float* weight, st
     }
 }
 
-// Channels g0 .. g0 + G - 1 of a layer's input side, for P registers of frames from t0.
+// f(the frames of register p of row g0 + g, acc[p][g]) for every register of a group's sums, with
+// the first row's address taken once.
+template <class V, int G, int P, typename Pointer, typename F>
+inline void forEachRegister(typename V::T (&acc)[P][G], Pointer rows, std::ptrdiff_t stride, int g0, std::int64_t t0, F&& f) noexcept
+{
+    const Pointer first = rows + g0 * stride + t0;
+#pragma GCC unroll 3
+    for (int p = 0; p < P; ++p)
+#pragma GCC unroll 16
+        for (int g = 0; g < G; ++g)
+            f(first + g * stride + p * V::lanes, acc[p][g]);
+}
+
+// Channels g0 .. g0 + G - 1 of a layer's input side, for P registers of frames from t0: z, and
+// with an activation z = act(z) and head += z.
 template <class V, int G, int P>
-void layerInputGroup(const LayerInput& s, int g0, std::int64_t t0, bool fusedTanh) noexcept
+inline void inputGroup(const LayerInput& s, Activation activation, int g0, std::int64_t t0) noexcept
 {
     using T = typename V::T;
     T acc[P][G];
+#pragma GCC unroll 3
     for (int p = 0; p < P; ++p)
     {
         const T condition = V::load(s.condition + t0 + p * V::lanes);
@@ -83,57 +84,73 @@ void layerInputGroup(const LayerInput& s, int g0, std::int64_t t0, bool fusedTan
         accumulateInputs<V, G, P>(acc, s.convolutionWeight + g0 + k * tapWeights, channels, s.input.data + t0 - back, s.input.stride,
                                   channels);
     }
-    for (int p = 0; p < P; ++p)
+    // The activations of every register first, then the stores: the tanh chains of all the
+    // registers overlap, and the pointers come from the step once, not once per store (this form
+    // and the one of pointwiseGroup measured 12 % faster on the standard model with AVX2). Both
+    // tanh forms in one loop: a loop of its own for each measured 3 % slower.
+    if (activation != Activation::None)
     {
-        const std::int64_t t = t0 + p * V::lanes;
+        const bool fast = activation == Activation::FastTanh;
+#pragma GCC unroll 3
+        for (int p = 0; p < P; ++p)
 #pragma GCC unroll 16
-        for (int g = 0; g < G; ++g)
-        {
-            T v = acc[p][g];
-            if (fusedTanh)
-            {
-                v = fastTanhVector<V>(v);
-                float* h = s.head.data + (g0 + g) * s.head.stride + t;
-                V::store(h, s.headStarts ? v : V::add(V::load(h), v));
-            }
-            V::store(s.z.data + (g0 + g) * s.z.stride + t, v);
-        }
+            for (int g = 0; g < G; ++g)
+                acc[p][g] = fast ? fastTanhVector<V>(acc[p][g]) : exactTanhVector<V>(acc[p][g]);
+        const bool starts = s.headStarts;
+        forEachRegister<V>(acc, s.head.data, s.head.stride, g0, t0,
+                           [starts](float* h, T v) { V::store(h, starts ? v : V::add(V::load(h), v)); });
     }
+    forEachRegister<V>(acc, s.z.data, s.z.stride, g0, t0, [](float* z, T v) { V::store(z, v); });
 }
 
 // Outputs g0 .. g0 + G - 1 of a one-by-one product, for P registers of frames from t0.
 template <class V, int G, int P>
-void pointwiseGroup(const Pointwise& s, int g0, std::int64_t t0) noexcept
+inline void pointwiseGroup(const Pointwise& s, int g0, std::int64_t t0) noexcept
 {
     using T = typename V::T;
     T acc[P][G];
-    for (int p = 0; p < P; ++p)
+#pragma GCC unroll 16
+    for (int g = 0; g < G; ++g)
     {
-        const std::int64_t t = t0 + p * V::lanes;
-#pragma GCC unroll 16
-        for (int g = 0; g < G; ++g)
-        {
-            T v = s.bias != nullptr ? V::set1(s.bias[g0 + g]) : V::set1(0.0f);
-            if (s.residual.data != nullptr)
-                v = V::add(v, V::load(s.residual.data + (g0 + g) * s.residual.stride + t));
-            acc[p][g] = v;
-        }
+        const T bias = s.bias != nullptr ? V::set1(s.bias[g0 + g]) : V::set1(0.0f);
+#pragma GCC unroll 3
+        for (int p = 0; p < P; ++p)
+            acc[p][g] = bias;
     }
+    if (s.residual.data != nullptr)
+        forEachRegister<V>(acc, s.residual.data, s.residual.stride, g0, t0, [](const float* r, T& v) { v = V::add(v, V::load(r)); });
     accumulateInputs<V, G, P>(acc, s.weight + g0, s.outputs, s.in.data + t0, s.in.stride, s.inputs);
-    for (int p = 0; p < P; ++p)
-#pragma GCC unroll 16
-        for (int g = 0; g < G; ++g)
-            V::store(s.out.data + (g0 + g) * s.out.stride + t0 + p * V::lanes, acc[p][g]);
+    forEachRegister<V>(acc, s.out.data, s.out.stride, g0, t0, [](float* out, T v) { V::store(out, v); });
 }
 
-// The groups, instantiated for every size 1 .. 16 and one or two registers of frames.
-template <class V>
-struct GroupTables
+// A block of passes in one call: `groups` groups of G channels from g0, each over `chunks` runs
+// of P registers of frames from register r0. One call per block of equal passes (at most four
+// per layer) rather than one per pass, with the split into passes made once per layer: 4 % of
+// the standard model on AVX2.
+template <class V, int G, int P>
+void inputPasses(const LayerInput& s, Activation activation, int g0, int groups, int r0, int chunks) noexcept
 {
-    using LayerInputFn = void (*)(const LayerInput&, int, std::int64_t, bool) noexcept;
-    using PointwiseFn = void (*)(const Pointwise&, int, std::int64_t) noexcept;
+    for (int c = 0; c < chunks; ++c)
+        for (int i = 0; i < groups; ++i)
+            inputGroup<V, G, P>(s, activation, g0 + i * G, static_cast<std::int64_t>(r0 + c * P) * V::lanes);
+}
 
-    LayerInputFn layerInput[3][17] = {};
+template <class V, int G, int P>
+void pointwisePasses(const Pointwise& s, int g0, int groups, int r0, int chunks) noexcept
+{
+    for (int c = 0; c < chunks; ++c)
+        for (int i = 0; i < groups; ++i)
+            pointwiseGroup<V, G, P>(s, g0 + i * G, static_cast<std::int64_t>(r0 + c * P) * V::lanes);
+}
+
+// The blocks, instantiated for every group size 1 .. 16 and one to three registers of frames.
+template <class V>
+struct PassTables
+{
+    using InputFn = void (*)(const LayerInput&, Activation, int, int, int, int) noexcept;
+    using PointwiseFn = void (*)(const Pointwise&, int, int, int, int) noexcept;
+
+    InputFn input[3][17] = {};
     PointwiseFn pointwise[3][17] = {};
 
     template <int G>
@@ -141,47 +158,55 @@ struct GroupTables
     {
         if constexpr (G <= 16)
         {
-            layerInput[0][G] = &layerInputGroup<V, G, 1>;
-            layerInput[1][G] = &layerInputGroup<V, G, 2>;
-            layerInput[2][G] = &layerInputGroup<V, G, 3>;
-            pointwise[0][G] = &pointwiseGroup<V, G, 1>;
-            pointwise[1][G] = &pointwiseGroup<V, G, 2>;
-            pointwise[2][G] = &pointwiseGroup<V, G, 3>;
+            input[0][G] = &inputPasses<V, G, 1>;
+            input[1][G] = &inputPasses<V, G, 2>;
+            input[2][G] = &inputPasses<V, G, 3>;
+            pointwise[0][G] = &pointwisePasses<V, G, 1>;
+            pointwise[1][G] = &pointwisePasses<V, G, 2>;
+            pointwise[2][G] = &pointwisePasses<V, G, 3>;
             fill<G + 1>();
         }
     }
 
-    constexpr GroupTables() noexcept { fill<1>(); }
+    constexpr PassTables() noexcept { fill<1>(); }
 };
 
-// Calls f(g0, G) for groups of channels, as even as the register limit allows.
-template <class V, typename F>
-inline void forEachGroup(int channels, F&& f) noexcept
+// n items in runs of at most `most`, as even as possible (four in threes go 2 + 2, not 3 + 1): the
+// first `longer` runs hold one item more than the others.
+struct EvenRuns
 {
-    const int groups = (channels + V::groupLimit - 1) / V::groupLimit;
-    int g0 = 0;
-    for (int i = 0; i < groups; ++i)
+    int runs = 0, shorter = 0, longer = 0;
+
+    static constexpr EvenRuns of(int n, int most) noexcept
     {
-        const int size = (channels - g0 + (groups - i) - 1) / (groups - i);
-        f(g0, size);
-        g0 += size;
+        const int runs = (n + most - 1) / most;
+        return runs == 0 ? EvenRuns{} : EvenRuns{ runs, n / runs, n % runs };
     }
+    constexpr int largest() const noexcept { return shorter + (longer > 0 ? 1 : 0); }
+
+    // f(first item, items per run, runs) for the longer runs, then the shorter ones.
+    template <typename F>
+    void forEachSize(F&& f) const noexcept
+    {
+        if (longer > 0)
+            f(0, shorter + 1, longer);
+        if (runs > longer)
+            f(longer * (shorter + 1), shorter, runs - longer);
+    }
+};
+
+// The groups of channels computed in one pass each.
+template <class V>
+constexpr EvenRuns groupsOf(int channels) noexcept
+{
+    return EvenRuns::of(channels, V::groupLimit);
 }
 
-// Calls f(t0, registers - 1) over the padded frames in passes of at most `most` registers of
-// frames, as even as possible (four registers in threes go 2 + 2, not 3 + 1).
-template <class V, typename F>
-inline void forEachChunk(std::int64_t frames, int most, F&& f) noexcept
+// The runs of registers of the padded frames computed in one pass each, at most `most` registers.
+template <class V>
+constexpr EvenRuns chunksOf(std::int64_t frames, int most) noexcept
 {
-    const std::int64_t registers = paddedLength(frames) / V::lanes;
-    const std::int64_t passes = (registers + most - 1) / most;
-    std::int64_t r = 0;
-    for (std::int64_t i = 0; i < passes; ++i)
-    {
-        const auto count = static_cast<int>((registers - r + (passes - i) - 1) / (passes - i));
-        f(r * V::lanes, count - 1);
-        r += count;
-    }
+    return EvenRuns::of(static_cast<int>(paddedLength(frames) / V::lanes), most);
 }
 
 template <class V>
@@ -193,31 +218,41 @@ constexpr int registersPerPass(int group) noexcept
 
 // Constant-initialised: the audio thread's first call finds the tables made, with no guard.
 template <class V>
-constexpr GroupTables<V> groupTablesOf{};
+constexpr PassTables<V> passTablesOf{};
 
 template <class V>
-const GroupTables<V>& groupTables() noexcept
+const PassTables<V>& passTables() noexcept
 {
-    return groupTablesOf<V>;
-}
-
-template <class V>
-void layerInput(const LayerInput& s, bool fusedTanh) noexcept
-{
-    const GroupTables<V>& tables = groupTables<V>();
-    forEachGroup<V>(s.channels, [&](int g0, int size) {
-        forEachChunk<V>(s.frames, registersPerPass<V>(size),
-                        [&](std::int64_t t0, int p) { tables.layerInput[p][size](s, g0, t0, fusedTanh); });
-    });
+    return passTablesOf<V>;
 }
 
 template <class V>
 void pointwise(const Pointwise& s) noexcept
 {
-    const GroupTables<V>& tables = groupTables<V>();
-    forEachGroup<V>(s.outputs, [&](int g0, int size) {
-        forEachChunk<V>(s.frames, registersPerPass<V>(size), [&](std::int64_t t0, int p) { tables.pointwise[p][size](s, g0, t0); });
+    const PassTables<V>& tables = passTables<V>();
+    groupsOf<V>(s.outputs).forEachSize([&](int g0, int size, int groups) {
+        chunksOf<V>(s.frames, registersPerPass<V>(size)).forEachSize([&](int r0, int registers, int chunks) {
+            tables.pointwise[registers - 1][size](s, g0, groups, r0, chunks);
+        });
     });
+}
+
+// The layer: the input side over the block, then the output product over the block. (The product
+// of each run of frames right after its input side, one run behind so as not to wait for the
+// activations just stored, measured no faster: 0 to 2 % slower on AVX2 and AVX-512.)
+template <class V>
+void layer(const Layer& s) noexcept
+{
+    const PassTables<V>& tables = passTables<V>();
+    const LayerInput& in = s.input;
+    groupsOf<V>(in.channels).forEachSize([&](int g0, int size, int groups) {
+        chunksOf<V>(in.frames, registersPerPass<V>(size)).forEachSize([&](int r0, int registers, int chunks) {
+            tables.input[registers - 1][size](in, s.activation, g0, groups, r0, chunks);
+        });
+    });
+    if (s.output.data != nullptr)
+        pointwise<V>(
+            Pointwise{ in.channels, in.channels, s.outputWeight, s.outputBias, in.input, { in.z.data, in.z.stride }, s.output, in.frames });
 }
 
 template <class V>
@@ -236,7 +271,7 @@ void addRows(Rows a, ConstRows b, int rows, std::int64_t frames, bool replace) n
 template <class V>
 constexpr Table makeTable(const char* name) noexcept
 {
-    return Table{ name, &layerInput<V>, &pointwise<V>, &addRows<V> };
+    return Table{ name, &layer<V>, &pointwise<V>, &addRows<V> };
 }
 
 } // namespace WaveNetKernels

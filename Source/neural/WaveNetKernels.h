@@ -9,9 +9,10 @@ namespace Ostrum
 /*
     The vector kernels of the WaveNet layers, for the signal layout of the layer buffers: a signal
     of r rows is r rows of frames, row i starting `stride` floats after row i - 1, so that one
-    vector register holds consecutive frames of one channel. Every product of a layer, its
-    dilated taps and its bias, input mixin and activation, run over a block in one pass and keep
-    the outputs of up to sixteen channels in registers.
+    vector register holds consecutive frames of one channel. The input side of a layer (its
+    dilated taps, bias and input mixin), its tanh and the head sum run in one pass that keeps a
+    group of channels by a few registers of frames in registers; the output product follows in a
+    second pass.
 
     A kernel computes whole vectors: it reads and writes frames up to the block length rounded up
     to paddedFrames (16) and the signals it touches must have room for them. What it writes there
@@ -45,6 +46,15 @@ struct ConstRows
     std::ptrdiff_t stride = 0;
 };
 
+/** What a layer pass applies to z before it adds z to the head: nothing (the activations with
+    state run apart, on z), the rational tanh of playback, or tanh itself (the render mode). */
+enum class Activation : std::uint8_t
+{
+    None,
+    FastTanh,
+    ExactTanh
+};
+
 /** The input side of one layer: z = bias + mixin * condition + the dilated convolution of the
     input, tap k reading (kernelSize - 1 - k) * dilation frames back. Weight tensors are
     column-major: convolution weight (o, i, k) at o + i * channels + k * channels^2. */
@@ -59,7 +69,7 @@ struct LayerInput
     ConstRows input;                    // at the block's first frame, with the history before it
     const float* condition = nullptr;   // one row, at the block's first frame
     Rows z;                             // channels rows of activations out
-    Rows head;                          // channels rows the activations are added to (fused form)
+    Rows head;                          // channels rows the activations are added to (not with None)
     bool headStarts = false;            // the model's first layer: the head takes z (no sum yet)
     std::int64_t frames = 0;
 };
@@ -78,12 +88,23 @@ struct Pointwise
     std::int64_t frames = 0;
 };
 
+/** One residual layer: the input side, its activation (with the head sum), and, where
+    output.data is set, output = outputWeight x z + outputBias + input (channels x channels). */
+struct Layer
+{
+    LayerInput input;
+    Activation activation = Activation::None;
+    const float* outputWeight = nullptr;
+    const float* outputBias = nullptr;
+    Rows output;
+};
+
 struct Table
 {
     const char* name;
-    /** z = the layer input; with fusedTanh also z = fastTanh(z) and head += z (head = z when
-        step.headStarts). */
-    void (*layerInput)(const LayerInput& step, bool fusedTanh) noexcept;
+    /** z = the layer input; with an activation also z = act(z) and head += z (head = z when
+        step.input.headStarts); then the output product where step.output.data is set. */
+    void (*layer)(const Layer& step) noexcept;
     void (*pointwise)(const Pointwise& step) noexcept;
     /** rows of a += rows of b (a = b with replace). */
     void (*addRows)(Rows a, ConstRows b, int rows, std::int64_t frames, bool replace) noexcept;

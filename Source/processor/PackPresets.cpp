@@ -22,8 +22,6 @@ String textOf(const Variant& value) { return value.isString() ? value.getString(
 constexpr int packCabMicX = 50;
 constexpr int packCabMicY = 51;
 constexpr int packChorusRate = 92;
-constexpr int reverbDryLevel = 88;
-constexpr int chorusRate = 97;
 
 /** Packs renamed since presets referred to them: the old name (letter case ignored) and the
     current one. */
@@ -183,14 +181,14 @@ void RigvalePackPresets::applyVersionFixUps(const Program& preset, bool applyToH
     // the long plate.
     if (version < 800)
     {
-        host.setHostParameterNotifyingHost(reverbDryLevel, 1.0f);
+        host.setHostParameterNotifyingHost(hp::reverbDryLevel, 1.0f);
         host.setProgramMetadataUndoable(RigvaleProcessorKeys::get().reverbAlgorithm,
                                         Variant::fromString(RigvaleProcessorKeys::get().longPlate));
     }
     // The chorus rate's knob law changed.
     const float rate = valueAt(packChorusRate);
     if (version < 930 && rate >= 0.0f)
-        host.setHostParameterNotifyingHost(chorusRate, 9.0f * rate / (8.0f * rate + 1.0f));
+        host.setHostParameterNotifyingHost(hp::chorusRate, 9.0f * rate / (8.0f * rate + 1.0f));
 }
 
 Result RigvalePackPresets::loadPackPreset(const Program& preset, bool keepAmp, bool applyToHost)

@@ -1,10 +1,12 @@
 #pragma once
 
 // Which unit parameter each host parameter drives, and how pack presets and traces reach the host
-// parameters. The processor never hard-codes a route: the router, pack-preset loading, trace
-// loading and the preview relay only look these tables up. Every table is used forward, from its
-// first numbering to its second.
+// parameters, as binders: the lookups of pack-preset loading, trace loading and the preview relay.
+// The binders of host parameters are filled from the rows of the host parameter table (their
+// reach, section and trace columns), those of pack presets by name from the pack vocabulary.
+// Every table is used forward, from its first numbering to its second.
 
+#include "Source/content/MasterProgramTable.h"
 #include "Source/processor/HostParameterTable.h"
 
 #include "framework/application/units/ParameterBinder.h"
@@ -12,22 +14,12 @@
 
 #include <array>
 
-/** The sections of host parameters that a pack preset may leave alone (the session's section
-    locks). */
-enum class RigvaleSection : int
-{
-    none = 0,
-    stomps = 1,
-    eq = 2,
-    effects = 3
-};
-
 class RigvaleParameterBindings
 {
 public:
-    /** The number of parameters of a pack preset, and of a trace program. */
-    static constexpr int packParameterCount = 160;
-    static constexpr int traceParameterCount = 15;
+    /** The number of parameters of a pack preset (the pack vocabulary's), and of a trace program. */
+    static constexpr int packParameterCount = masterParameterCount;
+    static constexpr int traceParameterCount = RigvaleHostParameters::trace::parameterCount;
 
     /** Fills every table. */
     RigvaleParameterBindings();
@@ -36,7 +28,7 @@ public:
     RigvaleParameterBindings& operator=(const RigvaleParameterBindings&) = delete;
 
     /** The name of pack-preset parameter i (0 to packParameterCount - 1), in the order in which a
-        pack preset lists its parameters. */
+        pack preset lists its parameters (the pack vocabulary). */
     static const Ostrum::String& packParameterName(int index);
 
     /** The section of a host index (none for an index outside the table). */
@@ -68,5 +60,9 @@ public:
     Ostrum::ParameterBinder preview;
 
 private:
+    /** The binder of a unit's host parameters (null for a unit without one: the tuner). */
+    Ostrum::ParameterBinder* unitBinder(RigvaleHostParameters::Unit unit) noexcept;
+    Ostrum::ParameterBinder* traceBinder(RigvaleHostParameters::TraceSlot slot) noexcept;
+
     std::array<RigvaleSection, RigvaleHostParameters::count> sections{};
 };

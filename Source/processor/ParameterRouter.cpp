@@ -1,5 +1,8 @@
 #include "Source/processor/ParameterRouter.h"
 
+#include "Source/neural/NeuralTracePlayer.h"
+#include "Source/processor/chain/ChainParameters.h"
+
 #include <cmath>
 
 using namespace Ostrum;
@@ -21,14 +24,15 @@ void setAll(std::initializer_list<const RigvaleParameterRouter::Unit*> units, in
 
 float onOff(bool on) { return on ? 1.0f : 0.0f; }
 
-int storedSlot(int index) noexcept
+/** The slot of the program values a rule keeps (takeProgramValues), or -1. */
+int storedSlot(Rule rule) noexcept
 {
-    switch (index)
+    switch (rule)
     {
-        case delayStatus: return 0;
-        case delayPosition: return 1;
-        case reverbStatus: return 2;
-        case reverbPosition: return 3;
+        case Rule::delaySwitch: return 0;
+        case Rule::delayPlacement: return 1;
+        case Rule::reverbSwitch: return 2;
+        case Rule::reverbPlacement: return 3;
         default: return -1;
     }
 }
@@ -41,6 +45,22 @@ RigvaleParameterRouter::RigvaleParameterRouter(const RigvaleParameterBindings& b
     , delays{ delayStatus, delayPosition, { &units.preDelayLeft, &units.preDelayRight }, &units.postDelay, &delayResetRequested }
     , reverbs{ reverbStatus, reverbPosition, { &units.preReverbLeft, &units.preReverbRight }, &units.postReverb, &reverbResetRequested }
 {
+    auto group = [this](RigvaleHostParameters::Unit unit, std::initializer_list<const Unit*> members) {
+        Group& g = groups[static_cast<std::size_t>(unit)];
+        for (const Unit* member : members)
+            g.members[g.size++] = member;
+    };
+    using U = RigvaleHostParameters::Unit;
+    group(U::tuner, { &units.tuner });
+    group(U::rig, { &units.rig });
+    group(U::delays, { &units.preDelayLeft, &units.preDelayRight, &units.postDelay });
+    group(U::reverbs, { &units.preReverbLeft, &units.preReverbRight, &units.postReverb });
+    group(U::spaceReverb, { &units.spaceReverb });
+    group(U::choruses, { &units.chorusLeft, &units.chorusRight });
+    group(U::flangers, { &units.flangerLeft, &units.flangerRight });
+    group(U::phasers, { &units.phaserLeft, &units.phaserRight });
+    group(U::tremolos, { &units.tremoloLeft, &units.tremoloRight });
+    group(U::doubler, { &units.doubler });
 }
 
 void RigvaleParameterRouter::applyHostParameter(int index, float x)
@@ -48,81 +68,59 @@ void RigvaleParameterRouter::applyHostParameter(int index, float x)
     if (index < 0 || index >= count)
         return;
 
-    switch (index)
+    const Entry& e = entry(index);
+    switch (e.rule)
     {
-        case unused:
-        case preEqStatus:
-        case preampStatus:
-        case tonestackStatus:
-        case powerampStatus:
-        case cabStatus: break;
+        case Rule::ignored: break;
+        case Rule::route: setOnReach(e, x); break;
 
-        case tunerStatus: set(units.tuner, unitStatus, x); break;
+        // Pedals and effects this product does not offer: their switches keep them off.
+        case Rule::forcedOff: setOnReach(e, 0.0f); break;
 
-        case noiseGateThreshold:
+        case Rule::stompSwitch:
+            setOnReach(e, x);
+            switchOnSection(stompsStatus, x);
+            break;
+        case Rule::effectSwitch:
+            setOnReach(e, x);
+            switchOnSection(effectsStatus, x);
+            break;
+
+        case Rule::gateThreshold:
             // The bottom of the range (shown "OFF") switches both gates off.
             for (const Unit* gate : { &units.noiseGateLeft, &units.noiseGateRight })
             {
                 set(*gate, gateThreshold, x);
                 set(*gate, unitStatus, onOff(x > 0.0f));
             }
-            set(units.rig, rigNoiseGateThreshold, x);
-            set(units.previewPlayer, previewGateThreshold, x);
+            set(units.rig, Ostrum::ChainParameters::noiseGateThreshold, x);
+            set(units.previewPlayer, NeuralTracePlayer::gateThresholdParameter, x);
             break;
 
-        case effectsStatus: setEffectsProcessingState(x); break;
+        case Rule::effectsSection: setEffectsProcessingState(x); break;
+        case Rule::delaySwitch: switchPlacement(delays, x); break;
+        case Rule::delayPlacement: place(delays, x); break;
+        case Rule::reverbSwitch: switchPlacement(reverbs, x); break;
+        case Rule::reverbPlacement: place(reverbs, x); break;
 
-        case compStatus:
-        case od2Status:
-        case od3Status:
-        case stomp1Status:
-        case stomp2Status:
-        case stomp3Status:
-            set(units.rig, bindings.rig.target(index), x);
-            switchOnSection(stompsStatus, x);
-            break;
+        case Rule::outputGain: outputGain.store(std::pow(10.0f, (e.min + (e.max - e.min) * x) * 0.05f), std::memory_order_relaxed); break;
 
-        // Pedals this product does not offer: their switches keep them off.
-        case od1Status:
-        case boost1Status:
-        case boost2Status:
-        case od4Status:
-        case dist1Status:
-        case volumePedalStatus:
-        case wahStatus:
-        case octaverStatus: set(units.rig, bindings.rig.target(index), 0.0f); break;
-
-        case delayStatus: switchPlacement(delays, x); break;
-        case delayPosition: place(delays, x); break;
-        case reverbStatus: switchPlacement(reverbs, x); break;
-        case reverbPosition: place(reverbs, x); break;
-
-        case chorusStatus: setAll({ &units.chorusLeft, &units.chorusRight }, bindings.chorus.target(index), 0.0f); break;
-        case flangerStatus: setAll({ &units.flangerLeft, &units.flangerRight }, bindings.flanger.target(index), 0.0f); break;
-        case phaserStatus: setAll({ &units.phaserLeft, &units.phaserRight }, bindings.phaser.target(index), 0.0f); break;
-
-        case tremoloStatus:
-            setAll({ &units.tremoloLeft, &units.tremoloRight }, bindings.tremolo.target(index), x);
-            switchOnSection(effectsStatus, x);
-            break;
-
-        case outputLevel: outputGain.store(std::pow(10.0f, (-24.0f + 48.0f * x) * 0.05f), std::memory_order_relaxed); break;
-
-        case spaceReverbStatus: set(units.spaceReverb, bindings.spaceReverb.target(index), 0.0f); break;
-
-        case effectsTailSpillover:
+        case Rule::tailSpillover:
             setAll({ &units.preDelayLeft, &units.preDelayRight, &units.postDelay }, delayTailSpillover, x);
             setAll({ &units.preReverbLeft, &units.preReverbRight, &units.postReverb }, reverbTailSpillover, x);
             set(units.spaceReverb, spaceReverbTailSpillover, x);
             break;
-
-        case doublerStatus: set(units.doubler, bindings.doubler.target(index), 0.0f); break;
-
-        default: routeThroughBinders(index, x); break;
     }
 
-    if (const int slot = storedSlot(index); slot >= 0)
+    if (const int slot = storedSlot(e.rule); slot >= 0)
         stored[slot].store(x, std::memory_order_relaxed);
+}
+
+void RigvaleParameterRouter::setOnReach(const Entry& e, float x)
+{
+    const Group& g = groups[static_cast<std::size_t>(e.reach)];
+    for (int i = 0; i < g.size; ++i)
+        set(*g.members[i], e.reachParameter, x);
 }
 
 void RigvaleParameterRouter::switchPlacement(const Placement& p, float x)
@@ -177,33 +175,6 @@ void RigvaleParameterRouter::switchOnSection(int sectionIndex, float x)
         host.switchHostParameterOn(sectionIndex);
 }
 
-bool RigvaleParameterRouter::routeThroughBinders(int index, float x)
-{
-    struct Route
-    {
-        const ParameterBinder& binder;
-        std::initializer_list<const Unit*> targets;
-    };
-    const Route routes[] = {
-        { bindings.delay, { &units.preDelayLeft, &units.preDelayRight, &units.postDelay } },
-        { bindings.reverb, { &units.preReverbLeft, &units.preReverbRight, &units.postReverb } },
-        { bindings.spaceReverb, { &units.spaceReverb } },
-        { bindings.rig, { &units.rig } },
-        { bindings.chorus, { &units.chorusLeft, &units.chorusRight } },
-        { bindings.flanger, { &units.flangerLeft, &units.flangerRight } },
-        { bindings.phaser, { &units.phaserLeft, &units.phaserRight } },
-        { bindings.tremolo, { &units.tremoloLeft, &units.tremoloRight } },
-        { bindings.doubler, { &units.doubler } },
-    };
-    for (const Route& route : routes)
-        if (route.binder.isSourceBound(index))
-        {
-            setAll(route.targets, route.binder.target(index), x);
-            return true;
-        }
-    return false;
-}
-
 void RigvaleParameterRouter::relayParameterToPreview(int traceIndex, float value)
 {
     if (bindings.preview.isSourceBound(traceIndex))
@@ -214,7 +185,7 @@ void RigvaleParameterRouter::takeProgramValues(const Program& program)
 {
     for (int index : { delayStatus, delayPosition, reverbStatus, reverbPosition })
         if (program.isValidIndex(index))
-            stored[storedSlot(index)].store(program.getParameter(index).value, std::memory_order_relaxed);
+            stored[storedSlot(entry(index).rule)].store(program.getParameter(index).value, std::memory_order_relaxed);
 }
 
 void RigvaleParameterRouter::serveResetRequests()
@@ -229,4 +200,7 @@ void RigvaleParameterRouter::serveResetRequests()
                 unit->processing->reset();
 }
 
-float RigvaleParameterRouter::storedValue(int index) const noexcept { return stored[storedSlot(index)].load(std::memory_order_relaxed); }
+float RigvaleParameterRouter::storedValue(int index) const noexcept
+{
+    return stored[storedSlot(entry(index).rule)].load(std::memory_order_relaxed);
+}

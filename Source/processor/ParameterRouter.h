@@ -1,8 +1,9 @@
 #pragma once
 
-// The road of every host parameter change to the units. A few host indices are handled by rule
-// (the section switches, the gate threshold, delay and reverb placement, the output level, tail
-// spill-over); every other index goes through the unit binders to one unit parameter.
+// The road of every host parameter change to the units: the entry's row of the host parameter
+// table says what to do (its rule) and which unit parameter it reaches. Most entries only set that
+// parameter on their unit (or on each unit of a pair or trio); a few rules do more (the section
+// switches, the gate threshold, delay and reverb placement, the output level, tail spill-over).
 //
 // Threads. The router runs on whichever thread changed the host parameter: host automation, the
 // editor, MIDI on the audio thread, or the thread that applies a program. It takes no lock and
@@ -16,6 +17,7 @@
 
 #include "framework/application/units/Program.h"
 
+#include <array>
 #include <atomic>
 
 class RigvaleParameterRouter
@@ -38,16 +40,14 @@ public:
     using Unit = RigvaleUnit;
     using Units = RigvaleUnits;
 
-    /** Unit parameter indices the router sets by rule. */
+    /** Unit parameter indices the router sets by rule (the units' own numbering). */
     enum UnitParameter : int
     {
         unitStatus = 0,
         gateThreshold = 1,
         delayTailSpillover = 7,
         reverbTailSpillover = 10,
-        spaceReverbTailSpillover = 27,
-        rigNoiseGateThreshold = 141,
-        previewGateThreshold = 16
+        spaceReverbTailSpillover = 27
     };
 
     RigvaleParameterRouter(const RigvaleParameterBindings& bindings, const Units& units, Host& host);
@@ -71,7 +71,7 @@ public:
         the last block. */
     void serveResetRequests();
 
-    /** The linear output gain host parameter 113 gives (1 at 0 dB). */
+    /** The linear output gain "Output Level" gives (1 at 0 dB). */
     float getOutputGain() const noexcept { return outputGain.load(std::memory_order_relaxed); }
 
     /** Set around a program's parameter loop and around a pack preset's load, so that neither
@@ -94,7 +94,7 @@ private:
     void place(const Placement& p, float position);
     void setEffectsProcessingState(float x);
     void switchOnSection(int sectionIndex, float x);
-    bool routeThroughBinders(int index, float x);
+    void setOnReach(const RigvaleHostParameters::Entry& e, float x);
 
     /** The program's stored value of one of the four indices taken by takeProgramValues. */
     float storedValue(int index) const noexcept;
@@ -105,6 +105,14 @@ private:
 
     Placement delays;
     Placement reverbs;
+
+    // The units of each reach of the table (RigvaleHostParameters::Unit), at most three.
+    struct Group
+    {
+        const Unit* members[3] = {};
+        int size = 0;
+    };
+    std::array<Group, static_cast<std::size_t>(RigvaleHostParameters::Unit::doubler) + 1> groups{};
 
     std::atomic<float> outputGain{ 1.0f };
     std::atomic<bool> delayResetRequested{ false };

@@ -16,13 +16,14 @@ namespace
 {
 String text(const char* s) { return String::fromUTF8(s); }
 
-constexpr int ampStatusIndex = 40;
+constexpr int ampStatusIndex = hp::ampStatus;
 constexpr int firstStompIndex = hp::stomp1Status;
-constexpr int lastStompIndex = hp::stomp3Status + 5;
+constexpr int lastStompIndex = hp::stomp3Tone3;
 
 /** The cabinet parameters a cabinetless trace leaves to the rig, in the order they are put aside
     and brought back. */
-constexpr int cabinetIndices[] = { 41, 42, 43, 44, 46, 47, 45 };
+constexpr int cabinetIndices[] = { hp::cabMicXPosition, hp::cabMicYPosition, hp::cabMicZPosition, hp::cabMicAngle,
+                                   hp::cabHpfFreq,      hp::cabLpfFreq,      hp::cabResonance };
 
 String textOf(const Variant& value) { return value.isString() ? value.getString() : String(); }
 

@@ -3,6 +3,7 @@
 // amplifier trace (the standard reference model). The counter "core_percent" is the share of one
 // core the block takes (its time over the block's duration of 2.67 ms); the toolkit's own reverb
 // on the same block is the reference of the run.
+#include "Source/processor/HostParameterTable.h"
 #include "Source/processor/ProcessorKeys.h"
 #include "Source/processor/TraceSlotRecord.h"
 #include "Source/processor/TraceSlots.h"
@@ -85,12 +86,10 @@ enum class Rig
 
 Ostrum::String text(const char* s) { return Ostrum::String::fromUTF8(s); }
 
-void switchOn(RigvaleProfilerAudioProcessor& processor, std::initializer_list<const char*> ids)
+void switchOn(RigvaleProfilerAudioProcessor& processor, std::initializer_list<int> indices)
 {
-    for (const char* id : ids)
-        for (auto* parameter : processor.getParameters())
-            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter); withId != nullptr && withId->paramID == id)
-                parameter->setValueNotifyingHost(1.0f);
+    for (const int index : indices)
+        processor.getParameters()[index]->setValueNotifyingHost(1.0f);
 }
 
 /** A flat compensation response at 44.1 kHz (the player plays an amplifier trace only with one):
@@ -129,10 +128,11 @@ void runProcessor(benchmark::State& state, Rig rig)
         // Every unit a host parameter can switch on, in stereo: the rig's stomps, the gates, the
         // delay, the reverb and the tremolo.
         processor.setProgramMetadata(keys.routing, Ostrum::Variant::fromString(text("Stereo")));
-        switchOn(processor, { "Delay Status", "Reverb Status", "Tremolo Status", "Stomps Status", "Effects Status", "Comp Status",
-                              "Od2 Status", "Od3 Status" });
-        processor.getParameters()[2]->setValueNotifyingHost(0.3f);   // the gates
-        processor.getParameters()[112]->setValueNotifyingHost(0.5f); // tremolo depth
+        namespace hp = RigvaleHostParameters;
+        switchOn(processor, { hp::delayStatus, hp::reverbStatus, hp::tremoloStatus, hp::stompsStatus, hp::effectsStatus, hp::compStatus,
+                              hp::od2Status, hp::od3Status });
+        processor.getParameters()[hp::noiseGateThreshold]->setValueNotifyingHost(0.3f); // the gates
+        processor.getParameters()[hp::tremoloDepth]->setValueNotifyingHost(0.5f);
     }
     else if (rig == Rig::neuralTrace)
     {

@@ -5,6 +5,7 @@
 #include "NeuralTestKit.h"
 
 #include "Source/neural/NeuralModelFile.h"
+#include "Source/neural/WaveNetKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,14 @@ using namespace NeuralTestKit;
 // Lengths that change from block to block (one sample, odd sizes, sizes above the buffers' room
 // for blocks) and add up to more than a rewind period.
 const std::vector<std::size_t> blockPattern = { 64, 64, 100, 7, 1, 513, 2048, 3000, 64, 33, 1024 };
+
+// Every kernel build this processor runs (the model starts on the fastest).
+std::vector<const Ostrum::WaveNetKernels::Table*> everyKernelBuild()
+{
+    int count = 0;
+    const Ostrum::WaveNetKernels::Table* const* tables = Ostrum::WaveNetKernels::available(count);
+    return { tables, tables + count };
+}
 
 std::vector<double> testSignal(std::size_t n, unsigned seed)
 {
@@ -98,9 +107,14 @@ TEST_P(GeneratedModels, NetworkMatchesTheNaiveReferenceAcrossRewindsAndLengthCha
     for (const auto& [kind, tanh] :
          { std::pair{ Ostrum::FastTanh, NaiveWaveNet::Tanh::Rational }, std::pair{ Ostrum::XTanhDealiaser0, NaiveWaveNet::Tanh::Exact } })
     {
-        auto model = Ostrum::loadNeuralModel(document);
         const std::vector<double> expected = reference.network(input, tanh);
-        EXPECT_LT(relativeError(runNetwork(*model, input, blockPattern, kind), expected), 1e-5) << c.name << ", kind " << kind;
+        for (const Ostrum::WaveNetKernels::Table* kernels : everyKernelBuild())
+        {
+            auto model = Ostrum::loadNeuralModel(document);
+            model->setKernels(*kernels);
+            EXPECT_LT(relativeError(runNetwork(*model, input, blockPattern, kind), expected), 1e-5)
+                << c.name << ", kind " << kind << ", " << kernels->name;
+        }
     }
 }
 
@@ -114,9 +128,14 @@ TEST_P(GeneratedModels, RuntimeMatchesTheNaiveReference)
     for (std::size_t i = 3000; i < 4000; ++i)
         input[i] *= 1e-6;
 
-    auto model = Ostrum::loadNeuralModel(document);
     const std::vector<double> expected = reference.runtime(input, NaiveWaveNet::Tanh::Rational, 1.3, 0.8, true, -60.0);
-    EXPECT_LT(relativeError(runRuntime(*model, input, blockPattern, Ostrum::FastTanh, 1.3f, 0.8f, true, -60.0f), expected), 1e-5) << c.name;
+    for (const Ostrum::WaveNetKernels::Table* kernels : everyKernelBuild())
+    {
+        auto model = Ostrum::loadNeuralModel(document);
+        model->setKernels(*kernels);
+        EXPECT_LT(relativeError(runRuntime(*model, input, blockPattern, Ostrum::FastTanh, 1.3f, 0.8f, true, -60.0f), expected), 1e-5)
+            << c.name << ", " << kernels->name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(WaveNet, GeneratedModels, ::testing::ValuesIn(generatedCases()), [](const auto& info) {
@@ -135,9 +154,14 @@ TEST(WaveNetReferenceModel, StandardModelMatchesTheNaiveReferenceOnTheReferenceI
     for (const auto& [kind, tanh] :
          { std::pair{ Ostrum::FastTanh, NaiveWaveNet::Tanh::Rational }, std::pair{ Ostrum::XTanhDealiaser0, NaiveWaveNet::Tanh::Exact } })
     {
-        auto model = Ostrum::loadNeuralModel(document);
-        EXPECT_LT(relativeError(runNetwork(*model, input, { 256, 256, 77, 1024, 4096 }, kind), reference.network(input, tanh)), 1e-5)
-            << "kind " << kind;
+        const std::vector<double> expected = reference.network(input, tanh);
+        for (const Ostrum::WaveNetKernels::Table* kernels : everyKernelBuild())
+        {
+            auto model = Ostrum::loadNeuralModel(document);
+            model->setKernels(*kernels);
+            EXPECT_LT(relativeError(runNetwork(*model, input, { 256, 256, 77, 1024, 4096 }, kind), expected), 1e-5)
+                << "kind " << kind << ", " << kernels->name;
+        }
     }
 }
 
@@ -147,11 +171,16 @@ TEST(WaveNetReferenceModel, BlockSplitsGiveTheSameOutput)
     // of single samples and odd block lengths, sample for sample.
     const nlohmann::json document = readFixtureDocument("wavenet_standard.nam");
     const std::vector<double> input = testSignal(5000, 9);
-    auto whole = Ostrum::loadNeuralModel(document);
-    auto split = Ostrum::loadNeuralModel(document);
-    const std::vector<double> a = runNetwork(*whole, input, { 5000 }, Ostrum::FastTanh);
-    const std::vector<double> b = runNetwork(*split, input, { 1, 15, 16, 17, 2047, 64 }, Ostrum::FastTanh);
-    EXPECT_EQ(a, b);
+    for (const Ostrum::WaveNetKernels::Table* kernels : everyKernelBuild())
+    {
+        auto whole = Ostrum::loadNeuralModel(document);
+        auto split = Ostrum::loadNeuralModel(document);
+        whole->setKernels(*kernels);
+        split->setKernels(*kernels);
+        const std::vector<double> a = runNetwork(*whole, input, { 5000 }, Ostrum::FastTanh);
+        const std::vector<double> b = runNetwork(*split, input, { 1, 15, 16, 17, 2047, 64 }, Ostrum::FastTanh);
+        EXPECT_EQ(a, b) << kernels->name;
+    }
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+// The chain's table of slots against the rows it was written from: the name, default and range
+// of every slot, the route a change of each takes, and the inner parameters its binders hold.
 #include "Source/processor/chain/ChainParameters.h"
 
 #include <gtest/gtest.h>
@@ -10,90 +12,67 @@ using namespace Ostrum;
 namespace P = Ostrum::ChainParameters;
 using P::Route;
 
-TEST(ChainParameters, OnlyTheTwoPlaceholdersAreUnnamedAndNamesAreUnique)
+TEST(ChainParameters, EverySlotHasTheNameAndDefaultOfItsRow)
 {
-    std::set<std::string> names;
-    int unnamed = 0;
-    for (int i = 0; i < P::count; ++i)
+    // Consecutive slots from first, their names (null: the base's placeholder) and defaults.
+    struct Group
     {
-        const P::Declaration& d = P::declaration(i);
-        if (d.name == nullptr)
+        int first;
+        std::vector<const char*> names;
+        std::vector<float> defaults;
+    };
+    // clang-format off
+    const Group groups[] = {
+        { 0, { "Status" }, { 1.0f } },
+        { 1, { "Stomps Status", "PreEq Status", "Preamp Status", "Tonestack Status", "Poweramp Status", "Amplifier Status", "Cabinet Status", "PostEq Status" }, { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f } },
+        { 9, { nullptr }, { 0.5f } },
+        { 10, { "Octaver Status", "Octaver Shift", "Octaver Semitone Mode", "Octaver Dry Level", "Octaver Wet Level" }, { 0.0f, 1.0f, 1.0f, 0.0f, 1.0f } },
+        { 15, { "Volume Pedal Status", "Volume Pedal Level" }, { 0.0f, 1.0f } },
+        { 17, { "Wah1 Status", "Wah1 Level", "Wah1 AutoBypass" }, { 0.0f, 0.5f, 0.0f } },
+        { 20, { "Compressor Status", "Compressor Threshold", "Compressor Ratio", "Compressor Attack", "Compressor Release", "Compressor Makeup Gain" }, { 0.0f, 0.5f, 1.0f, 0.5f, 0.5f, 0.5f } },
+        { 26, { "NeuralMimeonStomp1Status", "NeuralMimeonStomp1Gain", "NeuralMimeonStomp1Volume", "NeuralMimeonStomp1Tone1", "NeuralMimeonStomp1Tone2", "NeuralMimeonStomp1Tone3" }, { 0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f } },
+        { 32, { "NeuralMimeonStomp2Status", "NeuralMimeonStomp2Gain", "NeuralMimeonStomp2Volume", "NeuralMimeonStomp2Tone1", "NeuralMimeonStomp2Tone2", "NeuralMimeonStomp2Tone3" }, { 0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f } },
+        { 38, { "NeuralMimeonStomp3Status", "NeuralMimeonStomp3Gain", "NeuralMimeonStomp3Volume", "NeuralMimeonStomp3Tone1", "NeuralMimeonStomp3Tone2", "NeuralMimeonStomp3Tone3" }, { 0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f } },
+        { 44, { "Od1 Status", "Od1 Gain", "Od1 Tone", "Od1 Level", "Od2 Status", "Od2 Gain", "Od2 Tone", "Od2 Level", "Od3 Status", "Od3 Gain", "Od3 Bass", "Od3 Treble", "Od3 Level", "Boost1 Status", "Boost1 Level", "Od4 Status", "Od4 Gain", "Od4 Bright", "Od4 Attack", "Od4 Level", "Dist1 Status", "Dist1 Gain", "Dist1 Low", "Dist1 High", "Dist1 Level", "Boost2 Status", "Boost2 Band1 Level", "Boost2 Band2 Level", "Boost2 Band3 Level", "Boost2 Band4 Level", "Boost2 Band5 Level", "Boost2 Band6 Level" }, { 0.0f, 0.5f, 0.5f, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f } },
+        { 76, { "Pre Eq Hp Freq", "Pre Eq Ls Freq", "Pre Eq Ls Gain", "Pre Eq P1 Freq", "Pre Eq P1 Gain", "Pre Eq P1 Q", "Pre Eq P2 Freq", "Pre Eq P2 Gain", "Pre Eq P2 Q", "Pre Eq Hs Freq", "Pre Eq Hs Gain", "Pre Eq Lp Freq", "Pre Eq Level" }, { 0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 1.0f, 0.5f } },
+        { 89, { "Preamp Gain", "Preamp Bass", "Preamp Mids", "Preamp Treble", "Preamp Volume" }, { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f } },
+        { 94, { nullptr }, { 0.5f } },
+        { 95, { "Poweramp Resonance", "Poweramp Presence", "Poweramp Bias", "Poweramp Sag", "Poweramp Level" }, { 0.5f, 0.5f, 0.5f, 0.0f, 0.5f } },
+        { 100, { "Direct Dry Level" }, { 0.0f } },
+        { 101, { "AmpStatus" }, { 1.0f } },
+        { 102, { "Cab Mic X Position", "Cab Mic Y Position", "Cab Mic Z Position", "Cab Mic Angle", "Cab Resonance", "Cab HPF", "Cab LPF", "CabLevel", "CabPhase", "CabStatus" }, { 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.5f, 0.0f, 1.0f } },
+        { 112, { "Cab2MicXPosition", "Cab2MicYPosition", "Cab2MicZPosition", "Cab2MicAngle", "Cab2Resonance", "Cab2HPFFrequency", "Cab2LPFFrequency", "Cab2Level", "Cab2Phase", "Cab2Status" }, { 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.5f, 0.0f, 1.0f } },
+        { 122, { "CabsBalance" }, { 0.5f } },
+        { 123, { "Post Eq Hp Freq", "Post Eq Ls Freq", "Post Eq Ls Gain", "Post Eq P1 Freq", "Post Eq P1 Gain", "Post Eq P1 Q", "Post Eq P2 Freq", "Post Eq P2 Gain", "Post Eq P2 Q", "Post Eq Hs Freq", "Post Eq Hs Gain", "Post Eq Lp Freq", "Post Eq Level" }, { 0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 1.0f, 0.5f } },
+        { 136, { "Matching Region Start", "Matching Region End" }, { 0.0f, 1.0f } },
+        { 138, { "Reference Level" }, { 0.5f } },
+        { 139, { "Direct Input Level" }, { 0.5f } },
+        { 140, { "Direct Output Level" }, { 0.5f } },
+        { 141, { "NoiseGateThreshold" }, { 0.0f } },
+    };
+    // clang-format on
+    int next = 0;
+    for (const Group& g : groups)
+    {
+        ASSERT_EQ(g.first, next) << "the groups cover every slot in order";
+        ASSERT_EQ(g.names.size(), g.defaults.size()) << g.first;
+        for (std::size_t k = 0; k < g.names.size(); ++k, ++next)
         {
-            ++unnamed;
-            EXPECT_TRUE(i == 9 || i == 94) << i;
-            EXPECT_EQ(d.defaultValue, 0.5f);
-            continue;
+            const P::Declaration& d = P::declaration(next);
+            EXPECT_EQ(d.index, next);
+            if (g.names[k] == nullptr)
+                EXPECT_EQ(d.name, nullptr) << next;
+            else
+            {
+                ASSERT_NE(d.name, nullptr) << next;
+                EXPECT_STREQ(d.name, g.names[k]) << next;
+            }
+            EXPECT_EQ(d.defaultValue, g.defaults[k]) << next;
+            // "Reference Level" and "Direct Output Level" run -18 .. 18 dB, every other slot 0 .. 1.
+            EXPECT_EQ(d.decibels, next == P::referenceLevel || next == P::directOutputLevel) << next;
         }
-        EXPECT_TRUE(names.insert(d.name).second) << d.name;
-        EXPECT_GE(d.defaultValue, 0.0f);
-        EXPECT_LE(d.defaultValue, 1.0f);
-        EXPECT_EQ(d.decibels, i == 138 || i == 140) << d.name;
     }
-    EXPECT_EQ(unnamed, 2);
-    EXPECT_EQ(names.size(), 140u);
-}
-
-TEST(ChainParameters, NamesAndDefaultsAtTheEdgesOfEachGroup)
-{
-    struct Case
-    {
-        int index;
-        const char* name;
-        float defaultValue;
-    };
-    const Case cases[] = {
-        { 0, "Status", 1 },
-        { 1, "Stomps Status", 1 },
-        { 8, "PostEq Status", 1 },
-        { 10, "Octaver Status", 0 },
-        { 11, "Octaver Shift", 1 },
-        { 13, "Octaver Dry Level", 0 },
-        { 14, "Octaver Wet Level", 1 },
-        { 16, "Volume Pedal Level", 1 },
-        { 19, "Wah1 AutoBypass", 0 },
-        { 22, "Compressor Ratio", 1 },
-        { 25, "Compressor Makeup Gain", 0.5f },
-        { 26, "NeuralMimeonStomp1Status", 0 },
-        { 43, "NeuralMimeonStomp3Tone3", 0.5f },
-        { 44, "Od1 Status", 0 },
-        { 57, "Boost1 Status", 0 },
-        { 69, "Boost2 Status", 0 },
-        { 75, "Boost2 Band6 Level", 0.5f },
-        { 76, "Pre Eq Hp Freq", 0 },
-        { 87, "Pre Eq Lp Freq", 1 },
-        { 88, "Pre Eq Level", 0.5f },
-        { 93, "Preamp Volume", 0.5f },
-        { 95, "Poweramp Resonance", 0.5f },
-        { 98, "Poweramp Sag", 0 },
-        { 99, "Poweramp Level", 0.5f },
-        { 100, "Direct Dry Level", 0 },
-        { 101, "AmpStatus", 1 },
-        { 102, "Cab Mic X Position", 0.5f },
-        { 104, "Cab Mic Z Position", 0 },
-        { 108, "Cab LPF", 1 },
-        { 109, "CabLevel", 0.5f },
-        { 111, "CabStatus", 1 },
-        { 112, "Cab2MicXPosition", 0.5f },
-        { 118, "Cab2LPFFrequency", 1 },
-        { 121, "Cab2Status", 1 },
-        { 122, "CabsBalance", 0.5f },
-        { 123, "Post Eq Hp Freq", 0 },
-        { 134, "Post Eq Lp Freq", 1 },
-        { 135, "Post Eq Level", 0.5f },
-        { 136, "Matching Region Start", 0 },
-        { 137, "Matching Region End", 1 },
-        { 138, "Reference Level", 0.5f },
-        { 139, "Direct Input Level", 0.5f },
-        { 140, "Direct Output Level", 0.5f },
-        { 141, "NoiseGateThreshold", 0 },
-    };
-    for (const Case& c : cases)
-    {
-        const P::Declaration& d = P::declaration(c.index);
-        ASSERT_NE(d.name, nullptr) << c.index;
-        EXPECT_STREQ(d.name, c.name) << c.index;
-        EXPECT_EQ(d.defaultValue, c.defaultValue) << c.name;
-    }
+    EXPECT_EQ(next, P::count);
 }
 
 TEST(ChainParameters, EveryIndexHasTheRouteOfItsRow)
@@ -162,13 +141,13 @@ TEST(ChainParameters, EveryIndexHasTheRouteOfItsRow)
         for (int i = row.first; i <= row.last; ++i, ++covered)
         {
             ASSERT_EQ(i, covered) << "rows must cover every index in order";
-            const P::Routing r = P::routingOf(i);
-            EXPECT_EQ(r.route, row.route) << i;
-            EXPECT_EQ(r.slot, row.slot) << i;
+            const P::Declaration& d = P::declaration(i);
+            EXPECT_EQ(d.route, row.route) << i;
+            EXPECT_EQ(d.slot, row.slot) << i;
         }
     EXPECT_EQ(covered, P::count);
     for (int outside : { -1, 142, 1000 })
-        EXPECT_EQ(P::routingOf(outside).route, Route::none) << outside;
+        EXPECT_EQ(P::declaration(outside).route, Route::none) << outside;
 }
 
 TEST(ChainParameters, BindersHoldExactlyTheirRoutes)
@@ -180,7 +159,8 @@ TEST(ChainParameters, BindersHoldExactlyTheirRoutes)
     struct Case
     {
         const char* name;
-        std::span<const P::Span> spans;
+        P::Inner inner;
+        int slot;
         std::vector<Pair> routes;
     };
     auto range = [](int first, int last, int innerFirst) {
@@ -194,29 +174,29 @@ TEST(ChainParameters, BindersHoldExactlyTheirRoutes)
         return a;
     };
     const Case cases[] = {
-        { "octaver", P::octaverSpans(), range(10, 14, 0) },
-        { "volume pedal", P::volumePedalSpans(), range(15, 16, 0) },
-        { "wah", P::wahSpans(), range(17, 19, 0) },
-        { "compressor", P::compressorSpans(), range(20, 25, 0) },
-        { "stomp 1", P::stompPlayerSpans(0), { { 26, 0 }, { 27, 1 }, { 28, 2 }, { 29, 5 }, { 30, 3 }, { 31, 4 } } },
-        { "stomp 2", P::stompPlayerSpans(1), { { 32, 0 }, { 33, 1 }, { 34, 2 }, { 35, 5 }, { 36, 3 }, { 37, 4 } } },
-        { "stomp 3", P::stompPlayerSpans(2), { { 38, 0 }, { 39, 1 }, { 40, 2 }, { 41, 5 }, { 42, 3 }, { 43, 4 } } },
-        { "core", P::coreSpans(), join(range(1, 6, 1), range(44, 100, 7)) },
-        { "amplifier player", P::ampPlayerSpans(),
+        { "octaver", P::Inner::octavers, 0, range(10, 14, 0) },
+        { "volume pedal", P::Inner::volumePedals, 0, range(15, 16, 0) },
+        { "wah", P::Inner::wahs, 0, range(17, 19, 0) },
+        { "compressor", P::Inner::compressors, 0, range(20, 25, 0) },
+        { "stomp 1", P::Inner::stompPlayer, 0, { { 26, 0 }, { 27, 1 }, { 28, 2 }, { 29, 5 }, { 30, 3 }, { 31, 4 } } },
+        { "stomp 2", P::Inner::stompPlayer, 1, { { 32, 0 }, { 33, 1 }, { 34, 2 }, { 35, 5 }, { 36, 3 }, { 37, 4 } } },
+        { "stomp 3", P::Inner::stompPlayer, 2, { { 38, 0 }, { 39, 1 }, { 40, 2 }, { 41, 5 }, { 42, 3 }, { 43, 4 } } },
+        { "core", P::Inner::cores, 0, join(range(1, 6, 1), range(44, 100, 7)) },
+        { "amplifier player", P::Inner::ampPlayer, 0,
           join({ { 89, 1 }, { 93, 2 }, { 90, 3 }, { 91, 4 }, { 92, 5 }, { 95, 6 }, { 96, 7 }, { 99, 8 } }, range(102, 108, 9)) },
-        { "post equaliser", P::postEqSpans(), join({ { 8, 0 } }, range(123, 135, 1)) },
+        { "post equaliser", P::Inner::postEqs, 0, join({ { 8, 0 } }, range(123, 135, 1)) },
     };
     for (const Case& c : cases)
     {
         ParameterBinder binder;
-        P::bindSpans(binder, c.spans);
+        P::bindInner(binder, c.inner, c.slot);
         EXPECT_EQ(binder.bindingCount(), static_cast<int>(c.routes.size())) << c.name;
         for (const Pair& p : c.routes)
             EXPECT_EQ(binder.targetOf(p.chain, -1), p.inner) << c.name << " " << p.chain;
     }
     // The core binder holds the placeholder route at 94 (inner 57), which only construction uses.
     ParameterBinder core;
-    P::bindSpans(core, P::coreSpans());
+    P::bindInner(core, P::Inner::cores);
     EXPECT_EQ(core.targetOf(94, -1), 57);
     EXPECT_EQ(core.targetOf(7, -1), -1);
 }

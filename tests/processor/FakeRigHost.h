@@ -50,8 +50,8 @@ public:
         values[static_cast<size_t>(index)] = value;
         ++parameterWrites[index];
     }
-    void beginHostParameterGesture(int index) override { log.push_back("begin " + std::to_string(index)); }
-    void endHostParameterGesture(int index) override { log.push_back("end " + std::to_string(index)); }
+    void beginHostParameterGesture(int index) override { log.push_back(std::string("begin ") + RigvaleHostParameters::entry(index).id); }
+    void endHostParameterGesture(int index) override { log.push_back(std::string("end ") + RigvaleHostParameters::entry(index).id); }
 
     const Variant& getProgramMetadata(const String& key) override
     {

@@ -3,6 +3,7 @@
 // the fix-ups of older presets, a load that only re-sends the chain's values, the reference
 // texts, and the three lookups with their failures.
 #include "Source/processor/PackPresets.h"
+#include "Source/processor/chain/ChainParameters.h"
 
 #include "Source/processor/TraceSlotRecord.h"
 #include "tests/content/PackFixtures.h"
@@ -17,6 +18,7 @@
 
 using namespace rig_test;
 namespace hp = RigvaleHostParameters;
+namespace P = Ostrum::ChainParameters;
 
 namespace
 {
@@ -104,8 +106,8 @@ TEST_F(PackPresetsTest, SectionLocksSkipExactlyTheirSections)
 
         // The chain's own values are never locked.
         EXPECT_EQ(fresh.chainParameters.size(), 14u);
-        EXPECT_FLOAT_EQ(fresh.chainParameters[76], 0.9f);
-        EXPECT_FLOAT_EQ(fresh.chainParameters[100], 0.9f);
+        EXPECT_FLOAT_EQ(fresh.chainParameters[P::preEqHpFreq], 0.9f);
+        EXPECT_FLOAT_EQ(fresh.chainParameters[P::directDryLevel], 0.9f);
         EXPECT_EQ(fresh.chain["PreampModel"], "VoxAC30");
         EXPECT_EQ(textOf(fresh.program["ReverbAlgorithm"]), locked == 3 ? "<not text>" : "Hall");
         EXPECT_FALSE(fresh.loadingPackPreset);
@@ -174,11 +176,14 @@ TEST_F(PackPresetsTest, OlderPresetsGetTheirFixUps)
         fresh.session[s(keys().sectionLockEffects)] = Variant::fromBool(c.effectsLocked);
         const auto before = fresh.values;
         ASSERT_TRUE(loader.findPresetInPack(str(c.pack), str(c.preset), true, true).ok);
-        EXPECT_FLOAT_EQ(fresh.values[41], c.micX);
+        EXPECT_FLOAT_EQ(fresh.values[hp::cabMicXPosition], c.micX);
         const ProgramBank& bank = manager->getPackBank(manager->findPackIndex(str(c.pack)));
-        const float ownDryLevel = bank.getProgram(bank.indexOfProgram(str(c.preset)))->getParameter(bindings.pack.source(88)).value;
-        EXPECT_FLOAT_EQ(fresh.values[88], c.dryLevel == untouched ? before[88] : c.dryLevel == presetsOwn ? ownDryLevel : c.dryLevel);
-        EXPECT_FLOAT_EQ(fresh.values[97], c.chorusRate == untouched ? before[97] : c.chorusRate);
+        const float ownDryLevel =
+            bank.getProgram(bank.indexOfProgram(str(c.preset)))->getParameter(bindings.pack.source(hp::reverbDryLevel)).value;
+        EXPECT_FLOAT_EQ(fresh.values[hp::reverbDryLevel], c.dryLevel == untouched    ? before[hp::reverbDryLevel]
+                                                          : c.dryLevel == presetsOwn ? ownDryLevel
+                                                                                     : c.dryLevel);
+        EXPECT_FLOAT_EQ(fresh.values[hp::chorusRate], c.chorusRate == untouched ? before[hp::chorusRate] : c.chorusRate);
         EXPECT_EQ(textOf(fresh.program["ReverbAlgorithm"]), c.algorithm);
     }
 }

@@ -1,10 +1,17 @@
+// The binders and sections derived from the host parameter table, against the tables they were
+// written from: the runs of host parameters onto the rig's slots (joining the rig's own names),
+// the effect binders onto their units' own parameters, the pack, trace and preview binders and the
+// sections.
 #include "Source/processor/HostParameterTable.h"
 #include "Source/processor/ParameterBindings.h"
+#include "Source/processor/chain/ChainParameters.h"
 
 #include "Source/effects/Chorus.h"
 #include "Source/effects/Doubler.h"
 #include "Source/effects/Flanger.h"
+#include "Source/effects/MultiReverb.h"
 #include "Source/effects/Phaser.h"
+#include "Source/effects/SpaceReverb.h"
 #include "Source/effects/Tremolo.h"
 #include "framework/dsp/DelayEffect.h"
 
@@ -18,6 +25,7 @@
 
 using namespace Ostrum;
 namespace hp = RigvaleHostParameters;
+namespace P = Ostrum::ChainParameters;
 
 namespace
 {
@@ -34,40 +42,13 @@ std::map<int, int> pairsOf(const ParameterBinder& binder, int limit = 256)
     return pairs;
 }
 
-// The rig's parameters in its own order, slot 9 and 94 its placeholders.
-// clang-format off
-const char* const rigNames[142] = {
-    "Status", "Stomps Status", "PreEq Status", "Preamp Status", "Tonestack Status", "Poweramp Status", "Amplifier Status",
-    "Cabinet Status", "PostEq Status", "Parameter 9", "Octaver Status", "Octaver Shift", "Octaver Semitone Mode", "Octaver Dry Level",
-    "Octaver Wet Level", "Volume Pedal Status", "Volume Pedal Level", "Wah1 Status", "Wah1 Level", "Wah1 AutoBypass",
-    "Compressor Status", "Compressor Threshold", "Compressor Ratio", "Compressor Attack", "Compressor Release",
-    "Compressor Makeup Gain", "NeuralMimeonStomp1Status", "NeuralMimeonStomp1Gain", "NeuralMimeonStomp1Volume",
-    "NeuralMimeonStomp1Tone1", "NeuralMimeonStomp1Tone2", "NeuralMimeonStomp1Tone3", "NeuralMimeonStomp2Status",
-    "NeuralMimeonStomp2Gain", "NeuralMimeonStomp2Volume", "NeuralMimeonStomp2Tone1", "NeuralMimeonStomp2Tone2",
-    "NeuralMimeonStomp2Tone3", "NeuralMimeonStomp3Status", "NeuralMimeonStomp3Gain", "NeuralMimeonStomp3Volume",
-    "NeuralMimeonStomp3Tone1", "NeuralMimeonStomp3Tone2", "NeuralMimeonStomp3Tone3", "Od1 Status", "Od1 Gain", "Od1 Tone", "Od1 Level",
-    "Od2 Status", "Od2 Gain", "Od2 Tone", "Od2 Level", "Od3 Status", "Od3 Gain", "Od3 Bass", "Od3 Treble", "Od3 Level",
-    "Boost1 Status", "Boost1 Level", "Od4 Status", "Od4 Gain", "Od4 Bright", "Od4 Attack", "Od4 Level", "Dist1 Status", "Dist1 Gain",
-    "Dist1 Low", "Dist1 High", "Dist1 Level", "Boost2 Status", "Boost2 Band1 Level", "Boost2 Band2 Level", "Boost2 Band3 Level",
-    "Boost2 Band4 Level", "Boost2 Band5 Level", "Boost2 Band6 Level", "Pre Eq Hp Freq", "Pre Eq Ls Freq", "Pre Eq Ls Gain",
-    "Pre Eq P1 Freq", "Pre Eq P1 Gain", "Pre Eq P1 Q", "Pre Eq P2 Freq", "Pre Eq P2 Gain", "Pre Eq P2 Q", "Pre Eq Hs Freq",
-    "Pre Eq Hs Gain", "Pre Eq Lp Freq", "Pre Eq Level", "Preamp Gain", "Preamp Bass", "Preamp Mids", "Preamp Treble", "Preamp Volume",
-    "Parameter 94", "Poweramp Resonance", "Poweramp Presence", "Poweramp Bias", "Poweramp Sag", "Poweramp Level", "Direct Dry Level",
-    "AmpStatus", "Cab Mic X Position", "Cab Mic Y Position", "Cab Mic Z Position", "Cab Mic Angle", "Cab Resonance", "Cab HPF",
-    "Cab LPF", "CabLevel", "CabPhase", "CabStatus", "Cab2MicXPosition", "Cab2MicYPosition", "Cab2MicZPosition", "Cab2MicAngle",
-    "Cab2Resonance", "Cab2HPFFrequency", "Cab2LPFFrequency", "Cab2Level", "Cab2Phase", "Cab2Status", "CabsBalance", "Post Eq Hp Freq",
-    "Post Eq Ls Freq", "Post Eq Ls Gain", "Post Eq P1 Freq", "Post Eq P1 Gain", "Post Eq P1 Q", "Post Eq P2 Freq", "Post Eq P2 Gain",
-    "Post Eq P2 Q", "Post Eq Hs Freq", "Post Eq Hs Gain", "Post Eq Lp Freq", "Post Eq Level", "Matching Region Start",
-    "Matching Region End", "Reference Level", "Direct Input Level", "Direct Output Level", "NoiseGateThreshold",
-};
-// clang-format on
-
-/** The rig's name for a host id: the same text but for the rig's own spellings. */
+/** The rig's name for a host id: the same text but for the rig's own spellings ("" for the slot
+    the rig leaves to its base's placeholder). */
 std::string rigNameOf(std::string id)
 {
     static const std::map<std::string, std::string> renamed = {
         { "Cab Status", "Cabinet Status" },
-        { "Effects Status", "Parameter 9" },
+        { "Effects Status", "" },
         { "Cab HPF Freq", "Cab HPF" },
         { "Cab LPF Freq", "Cab LPF" },
         { "Comp Status", "Compressor Status" },
@@ -87,31 +68,87 @@ std::string rigNameOf(std::string id)
 }
 } // namespace
 
-TEST(ParameterBindings, RigPairsJoinTheRigsNames)
+TEST(ParameterBindings, RigPairsAreTheRunsOntoTheRigsSlotsAndJoinTheRigsNames)
 {
+    // Runs of consecutive host parameters onto consecutive rig slots.
+    struct Run
+    {
+        int firstHost, lastHost, firstRig;
+    };
+    const Run runs[] = {
+        { hp::stompsStatus, hp::powerampStatus, P::stompsStatus },
+        { hp::cabStatus, hp::effectsStatus, P::cabinetStatus },
+        { hp::octaverStatus, hp::octaverWetLevel, P::octaverStatus },
+        { hp::volumePedalStatus, hp::wahAutoBypass, P::volumePedalStatus },
+        { hp::compStatus, hp::compMakeupGain, P::compressorStatus },
+        { hp::stomp1Status, hp::stomp3Tone3, P::stomp1Status },
+        { hp::od1Status, hp::od3Level, P::od1Status },
+        { hp::boost1Status, hp::boost1Level, P::boost1Status },
+        { hp::od4Status, hp::dist1Level, P::od4Status },
+        { hp::boost2Status, hp::boost2Band6Level, P::boost2Status },
+        { hp::preampGain, hp::preampVolume, P::preampGain },
+        { hp::powerampResonance, hp::powerampLevel, P::powerampResonance },
+        { hp::ampStatus, hp::postEqLevel, P::ampStatus },
+    };
+    std::map<int, int> expected;
+    for (const Run& r : runs)
+        for (int host = r.firstHost; host <= r.lastHost; ++host)
+            expected[host] = r.firstRig + (host - r.firstHost);
     const RigvaleParameterBindings bindings;
     const auto pairs = pairsOf(bindings.rig);
+    EXPECT_EQ(pairs, expected);
     EXPECT_EQ(pairs.size(), 119u);
-    std::set<int> targets;
     for (const auto& [host, rig] : pairs)
     {
-        ASSERT_GE(rig, 0);
-        ASSERT_LT(rig, 142);
-        EXPECT_EQ(rigNames[rig], rigNameOf(hp::entry(host).id)) << "host " << host;
-        EXPECT_TRUE(targets.insert(rig).second) << "rig " << rig << " bound twice";
+        const char* rigName = P::declaration(rig).name;
+        EXPECT_EQ(rigName != nullptr ? rigName : "", rigNameOf(hp::entry(host).id)) << "host " << host;
     }
-    // Never from the host: the rig's own switch and amplifier switch, the pre-equaliser, the
-    // direct dry level and the preview controls (packs and metadata reach some of them).
-    for (int rig : { 0, 6, 76, 88, 94, 100, 136, 141 })
-        EXPECT_EQ(targets.count(rig), 0u) << rig;
-    for (int host : { 0, 1, 2, 75, 113, 133, 150, 156, 161 })
-        EXPECT_FALSE(bindings.rig.isSourceBound(host)) << host;
 }
 
 TEST(ParameterBindings, PackPairsJoinEqualNames)
 {
+    // Runs of consecutive pack positions onto consecutive host parameters: the order of the pack
+    // vocabulary against the host table.
+    struct Run
+    {
+        int firstPack, firstHost, count;
+    };
+    const Run runs[] = { { 2, hp::stompsStatus, 8 },
+                         { 147, hp::octaverStatus, 5 },
+                         { 10, hp::compStatus, 6 },
+                         { 140, hp::volumePedalStatus, 5 },
+                         { 16, hp::od1Status, 13 },
+                         { 109, hp::boost1Status, 2 },
+                         { 118, hp::od4Status, 10 },
+                         { 111, hp::boost2Status, 7 },
+                         { 42, hp::preampGain, 7 },
+                         { 158, hp::powerampBias, 2 },
+                         { 49, hp::powerampLevel, 1 },
+                         { 50, hp::cabMicXPosition, 7 },
+                         { 57, hp::postEqHpFreq, 25 },
+                         { 83, hp::reverbDryLevel, 1 },
+                         { 82, hp::reverbWetLevel, 1 },
+                         { 84, hp::reverbPreDelay, 7 },
+                         { 128, hp::spaceReverbStatus, 1 },
+                         { 130, hp::spaceReverbDryLevel, 1 },
+                         { 129, hp::spaceReverbWetLevel, 1 },
+                         { 131, hp::spaceReverbPreDelay, 7 },
+                         { 139, hp::spaceReverbShimmerMode, 1 },
+                         { 138, hp::spaceReverbShimmerDelay, 1 },
+                         { 91, hp::chorusStatus, 17 },
+                         { 145, hp::effectsTailSpillover, 1 },
+                         { 152, hp::doublerStatus, 1 },
+                         { 155, hp::doublerBalance, 2 },
+                         { 154, hp::doublerSpread, 1 },
+                         { 153, hp::doublerTightness, 1 },
+                         { 157, hp::doublerStability, 1 } };
+    std::map<int, int> expected;
+    for (const Run& r : runs)
+        for (int k = 0; k < r.count; ++k)
+            expected[r.firstPack + k] = r.firstHost + k;
     const RigvaleParameterBindings bindings;
     const auto pairs = pairsOf(bindings.pack);
+    EXPECT_EQ(pairs, expected);
     EXPECT_EQ(pairs.size(), 143u);
     std::set<int> hosts;
     for (const auto& [pack, host] : pairs)
@@ -133,7 +170,7 @@ TEST(ParameterBindings, PackPairsJoinEqualNames)
     for (const auto& [pack, rig] : rigPairs)
     {
         EXPECT_FALSE(bindings.pack.isSourceBound(pack));
-        EXPECT_EQ(s(RigvaleParameterBindings::packParameterName(pack)), rigNames[rig]) << "pack " << pack;
+        EXPECT_STREQ(RigvaleParameterBindings::packParameterName(pack).toUTF8(), P::declaration(rig).name) << "pack " << pack;
     }
 
     EXPECT_EQ(bindings.pack.nameBindingCount(), 1);
@@ -152,6 +189,8 @@ TEST(ParameterBindings, EffectPairsJoinTheUnitsOwnParameters)
     Phaser phaser(str("Phaser"));
     Tremolo tremolo(str("Tremolo"));
     GuitarDoubler doubler(str("Guitar Doubler"));
+    MultiReverb reverb(str("Multi Reverb"), 44100.0f);
+    SpaceReverbV1 spaceReverb(str("Space Reverb V1"), 44100.0f);
 
     struct Case
     {
@@ -164,27 +203,73 @@ TEST(ParameterBindings, EffectPairsJoinTheUnitsOwnParameters)
         { "delay",
           bindings.delay,
           delay,
-          { { 75, "Status" },
-            { 76, "Delay Time" },
-            { 77, "Delay Tempo" },
-            { 78, "BPM Sync" },
-            { 79, "Feedback" },
-            { 80, "Wet Level" },
-            { 81, "HPF Frequency" },
-            { 82, "LPF Frequency" },
-            { 83, "Modulation Rate" },
-            { 84, "Modulation Depth" } } },
-        { "chorus", bindings.chorus, chorus, { { 96, "Status" }, { 98, "Depth" }, { 97, "Rate" }, { 99, "Mix" } } },
+          { { hp::delayStatus, "Status" },
+            { hp::delayTime, "Delay Time" },
+            { hp::delayTempo, "Delay Tempo" },
+            { hp::delayBpmSync, "BPM Sync" },
+            { hp::delayFeedback, "Feedback" },
+            { hp::delayMix, "Wet Level" },
+            { hp::delayHpf, "HPF Frequency" },
+            { hp::delayLpf, "LPF Frequency" },
+            { hp::delayModRate, "Modulation Rate" },
+            { hp::delayModDepth, "Modulation Depth" } } },
+        { "chorus",
+          bindings.chorus,
+          chorus,
+          { { hp::chorusStatus, "Status" }, { hp::chorusDepth, "Depth" }, { hp::chorusRate, "Rate" }, { hp::chorusLevel, "Mix" } } },
         { "flanger",
           bindings.flanger,
           flanger,
-          { { 100, "Status" }, { 102, "Depth" }, { 101, "Rate" }, { 105, "Mix" }, { 103, "Feedback" }, { 104, "Delay" } } },
-        { "phaser", bindings.phaser, phaser, { { 106, "Status" }, { 108, "Depth" }, { 107, "Rate" }, { 109, "Mix" } } },
-        { "tremolo", bindings.tremolo, tremolo, { { 110, "Status" }, { 112, "Depth" }, { 111, "Rate" } } },
+          { { hp::flangerStatus, "Status" },
+            { hp::flangerDepth, "Depth" },
+            { hp::flangerRate, "Rate" },
+            { hp::flangerLevel, "Mix" },
+            { hp::flangerFeedback, "Feedback" },
+            { hp::flangerDelay, "Delay" } } },
+        { "phaser",
+          bindings.phaser,
+          phaser,
+          { { hp::phaserStatus, "Status" }, { hp::phaserDepth, "Depth" }, { hp::phaserRate, "Rate" }, { hp::phaserLevel, "Mix" } } },
+        { "tremolo",
+          bindings.tremolo,
+          tremolo,
+          { { hp::tremoloStatus, "Status" }, { hp::tremoloDepth, "Depth" }, { hp::tremoloRate, "Rate" } } },
+        { "reverb",
+          bindings.reverb,
+          reverb,
+          { { hp::reverbStatus, "Status" },
+            { hp::reverbDryLevel, "Dry Level" },
+            { hp::reverbWetLevel, "Wet Level" },
+            { hp::reverbPreDelay, "Pre Delay" },
+            { hp::reverbTime, "Time" },
+            { hp::reverbHpf, "HPF Frequency" },
+            { hp::reverbLpf, "LPF Frequency" },
+            { hp::reverbModRate, "Modulation Rate" },
+            { hp::reverbModDepth, "Modulation Depth" } } },
+        { "space reverb",
+          bindings.spaceReverb,
+          spaceReverb,
+          { { hp::spaceReverbStatus, "Status" },
+            { hp::spaceReverbDryLevel, "Dry Level" },
+            { hp::spaceReverbWetLevel, "Wet Level" },
+            { hp::spaceReverbPreDelay, "Pre Delay" },
+            { hp::spaceReverbTime, "Regeneration" },
+            { hp::spaceReverbHpf, "HPF Frequency" },
+            { hp::spaceReverbLpf, "LPF Frequency" },
+            { hp::spaceReverbModRate, "Pre Modulation Rate" },
+            { hp::spaceReverbModDepth, "Pre Modulation Depth" },
+            { hp::spaceReverbShimmerLevel, "Shim. Factor" },
+            { hp::spaceReverbShimmerDelay, "Shim. Pre Delay" },
+            { hp::spaceReverbShimmerMode, "Shim. Mode" } } },
         { "doubler",
           bindings.doubler,
           doubler,
-          { { 156, "Status" }, { 159, "Balance" }, { 160, "Focus" }, { 158, "Spread" }, { 157, "Tightness" }, { 161, "Stability" } } },
+          { { hp::doublerStatus, "Status" },
+            { hp::doublerBalance, "Balance" },
+            { hp::doublerFocus, "Focus" },
+            { hp::doublerSpread, "Spread" },
+            { hp::doublerTightness, "Tightness" },
+            { hp::doublerStability, "Stability" } } },
     };
     for (const Case& c : cases)
     {
@@ -197,63 +282,54 @@ TEST(ParameterBindings, EffectPairsJoinTheUnitsOwnParameters)
         }
     }
 
-    // The reverbs (built elsewhere) by their indices.
-    EXPECT_EQ(pairsOf(bindings.reverb),
-              (std::map<int, int>{ { 86, 0 }, { 88, 2 }, { 87, 3 }, { 89, 4 }, { 90, 5 }, { 91, 8 }, { 92, 9 }, { 93, 7 }, { 94, 6 } }));
-    EXPECT_EQ(pairsOf(bindings.spaceReverb), (std::map<int, int>{ { 133, 0 },
-                                                                  { 135, 1 },
-                                                                  { 134, 2 },
-                                                                  { 136, 3 },
-                                                                  { 137, 6 },
-                                                                  { 138, 23 },
-                                                                  { 139, 24 },
-                                                                  { 140, 25 },
-                                                                  { 141, 26 },
-                                                                  { 142, 19 },
-                                                                  { 143, 20 },
-                                                                  { 144, 21 } }));
-
     // No host index is bound in two unit binders, and the router's own indices in none.
     std::map<int, int> owners;
     for (const ParameterBinder* b : { &bindings.rig, &bindings.delay, &bindings.reverb, &bindings.chorus, &bindings.flanger,
                                       &bindings.phaser, &bindings.tremolo, &bindings.spaceReverb, &bindings.doubler })
         for (const auto& [host, target] : pairsOf(*b))
             EXPECT_EQ(++owners[host], 1) << "host " << host;
-    for (int host : { 85, 95, 113, 150 })
+    for (int host : { hp::delayPosition, hp::reverbPosition, hp::outputLevel, hp::effectsTailSpillover })
         EXPECT_EQ(owners.count(host), 0u) << host;
 }
 
 TEST(ParameterBindings, TraceAndPreviewPairs)
 {
+    namespace tr = hp::trace;
     const RigvaleParameterBindings bindings;
-    EXPECT_EQ(pairsOf(bindings.ampTrace), (std::map<int, int>{ { 0, 30 },
-                                                               { 1, 34 },
-                                                               { 2, 31 },
-                                                               { 3, 32 },
-                                                               { 4, 33 },
-                                                               { 5, 35 },
-                                                               { 6, 36 },
-                                                               { 7, 39 },
-                                                               { 8, 41 },
-                                                               { 9, 42 },
-                                                               { 10, 43 },
-                                                               { 11, 44 },
-                                                               { 12, 45 },
-                                                               { 13, 46 },
-                                                               { 14, 47 } }));
-    // Tone1 takes the trace's treble (4), Tone2 its bass (2), Tone3 its middle (3).
-    const ParameterBinder* stomps[] = { &bindings.stomp1Trace, &bindings.stomp2Trace, &bindings.stomp3Trace };
-    for (int n = 0; n < 3; ++n)
+    // The amplifier slot: the preamplifier, the power stage but its bias and sag, the first cabinet.
+    EXPECT_EQ(pairsOf(bindings.ampTrace), (std::map<int, int>{ { tr::gain, hp::preampGain },
+                                                               { tr::volume, hp::preampVolume },
+                                                               { tr::tonestackBass, hp::preampBass },
+                                                               { tr::tonestackMiddle, hp::preampMids },
+                                                               { tr::tonestackTreble, hp::preampTreble },
+                                                               { tr::powerampResonance, hp::powerampResonance },
+                                                               { tr::powerampPresence, hp::powerampPresence },
+                                                               { tr::powerampLevel, hp::powerampLevel },
+                                                               { tr::cabMicXPosition, hp::cabMicXPosition },
+                                                               { tr::cabMicYPosition, hp::cabMicYPosition },
+                                                               { tr::cabMicZPosition, hp::cabMicZPosition },
+                                                               { tr::cabMicAngle, hp::cabMicAngle },
+                                                               { tr::cabResonance, hp::cabResonance },
+                                                               { tr::cabHpfFrequency, hp::cabHpfFreq },
+                                                               { tr::cabLpfFrequency, hp::cabLpfFreq } }));
+    // A capture stomp: gain, volume, and Tone1 the trace's treble, Tone2 its bass, Tone3 its middle.
+    struct Stomp
     {
-        const std::string prefix = "NeuralMimeonStomp" + std::to_string(n + 1);
-        const auto pairs = pairsOf(*stomps[n]);
-        ASSERT_EQ(pairs.size(), 5u);
-        EXPECT_EQ(hp::entry(pairs.at(0)).id, "Mimeon Stomp " + std::to_string(n + 1) + " Gain");
-        EXPECT_EQ(hp::entry(pairs.at(1)).id, "Mimeon Stomp " + std::to_string(n + 1) + " Volume");
-        EXPECT_EQ(hp::entry(pairs.at(4)).id, prefix + "Tone1");
-        EXPECT_EQ(hp::entry(pairs.at(2)).id, prefix + "Tone2");
-        EXPECT_EQ(hp::entry(pairs.at(3)).id, prefix + "Tone3");
-    }
+        const ParameterBinder& binder;
+        int gain, volume, tone1, tone2, tone3;
+    };
+    const Stomp stomps[] = {
+        { bindings.stomp1Trace, hp::stomp1Gain, hp::stomp1Volume, hp::stomp1Tone1, hp::stomp1Tone2, hp::stomp1Tone3 },
+        { bindings.stomp2Trace, hp::stomp2Gain, hp::stomp2Volume, hp::stomp2Tone1, hp::stomp2Tone2, hp::stomp2Tone3 },
+        { bindings.stomp3Trace, hp::stomp3Gain, hp::stomp3Volume, hp::stomp3Tone1, hp::stomp3Tone2, hp::stomp3Tone3 },
+    };
+    for (const Stomp& st : stomps)
+        EXPECT_EQ(pairsOf(st.binder), (std::map<int, int>{ { tr::gain, st.gain },
+                                                           { tr::volume, st.volume },
+                                                           { tr::tonestackTreble, st.tone1 },
+                                                           { tr::tonestackBass, st.tone2 },
+                                                           { tr::tonestackMiddle, st.tone3 } }));
+    // The preview player's parameters are the trace's, after its status.
     const auto preview = pairsOf(bindings.preview);
     ASSERT_EQ(preview.size(), 15u);
     for (const auto& [trace, player] : preview)
@@ -262,28 +338,33 @@ TEST(ParameterBindings, TraceAndPreviewPairs)
 
 TEST(ParameterBindings, Sections)
 {
-    const RigvaleParameterBindings bindings;
-    auto sectionOfRange = [&](int first, int last, RigvaleSection section) {
-        for (int i = first; i <= last; ++i)
-            EXPECT_EQ(bindings.sectionOf(i), section) << i;
+    struct Range
+    {
+        int first, last;
+        RigvaleSection section;
     };
-    sectionOfRange(0, 2, RigvaleSection::none);
-    sectionOfRange(3, 3, RigvaleSection::stomps);
-    sectionOfRange(4, 8, RigvaleSection::none);
-    sectionOfRange(9, 9, RigvaleSection::eq);
-    sectionOfRange(10, 10, RigvaleSection::effects);
-    sectionOfRange(11, 29, RigvaleSection::stomps);
-    sectionOfRange(30, 61, RigvaleSection::none);
-    sectionOfRange(62, 74, RigvaleSection::eq);
-    sectionOfRange(75, 112, RigvaleSection::effects);
-    sectionOfRange(113, 113, RigvaleSection::none);
-    sectionOfRange(114, 132, RigvaleSection::stomps);
-    sectionOfRange(133, 144, RigvaleSection::effects);
-    sectionOfRange(145, 149, RigvaleSection::stomps);
-    sectionOfRange(150, 150, RigvaleSection::effects);
-    sectionOfRange(151, 155, RigvaleSection::stomps);
-    sectionOfRange(156, 161, RigvaleSection::effects);
-    sectionOfRange(162, 179, RigvaleSection::stomps);
-    EXPECT_EQ(bindings.sectionOf(-1), RigvaleSection::none);
-    EXPECT_EQ(bindings.sectionOf(180), RigvaleSection::none);
+    constexpr RigvaleSection stomps = RigvaleSection::stomps, eq = RigvaleSection::eq, effects = RigvaleSection::effects;
+    const Range ranges[] = {
+        { hp::stompsStatus, hp::stompsStatus, stomps },
+        { hp::compStatus, hp::od3Level, stomps },
+        { hp::boost1Status, hp::dist1Level, stomps },
+        { hp::volumePedalStatus, hp::wahAutoBypass, stomps },
+        { hp::octaverStatus, hp::octaverWetLevel, stomps },
+        { hp::stomp1Status, hp::stomp3Tone3, stomps },
+        { hp::postEqStatus, hp::postEqStatus, eq },
+        { hp::postEqHpFreq, hp::postEqLevel, eq },
+        { hp::effectsStatus, hp::effectsStatus, effects },
+        { hp::delayStatus, hp::tremoloDepth, effects },
+        { hp::spaceReverbStatus, hp::spaceReverbShimmerMode, effects },
+        { hp::effectsTailSpillover, hp::effectsTailSpillover, effects },
+        { hp::doublerStatus, hp::doublerStability, effects },
+    };
+    std::map<int, RigvaleSection> expected;
+    for (const Range& r : ranges)
+        for (int i = r.first; i <= r.last; ++i)
+            expected[i] = r.section;
+    const RigvaleParameterBindings bindings;
+    // Every other index (the input side, the amplifier, cabinets and output level) has none.
+    for (int i = -1; i <= hp::count; ++i)
+        EXPECT_EQ(bindings.sectionOf(i), expected.count(i) != 0 ? expected[i] : RigvaleSection::none) << i;
 }

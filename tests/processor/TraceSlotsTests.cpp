@@ -57,7 +57,7 @@ protected:
     {
         std::array<float, 7> v{};
         for (int i = 0; i < 7; ++i)
-            v[static_cast<size_t>(i)] = fake.values[static_cast<size_t>(41 + i)];
+            v[static_cast<size_t>(i)] = fake.values[static_cast<size_t>(hp::cabMicXPosition + i)];
         return v;
     }
 
@@ -85,21 +85,21 @@ TEST_F(TraceSlotsTest, AnAmpTraceOverTheCircuitAmplifierResetsThePackPresetAndSe
         }
     }
     EXPECT_EQ(fake.values[hp::outputLevel], 0.9f);
-    for (int t = 0; t < 15; ++t)
+    for (int t = 0; t < hp::trace::parameterCount; ++t)
         EXPECT_FLOAT_EQ(fake.values[static_cast<size_t>(bindings.ampTrace.target(t))], 0.05f * static_cast<float>(t + 1)) << t;
-    for (int i = hp::stomp1Status; i < hp::stomp1Status + 18; ++i)
+    for (int i = hp::stomp1Status; i <= hp::stomp3Tone3; ++i)
         EXPECT_EQ(fake.values[static_cast<size_t>(i)], fake.defaults[static_cast<size_t>(i)]) << i;
 
     // The amplifier kind is changed before the reference is emptied (the check needs it).
     const std::vector<std::string> expected = {
-        "set MimeonStomp1Trace", "set MimeonStomp2Trace", "set MimeonStomp3Trace", "set AmpType", "set ProfilePack", "set ProfileName",
-        "set ProfileReference",  "session Profile",       "set MimeonAmpTrace",    "begin 40",    "end 40",
+        "set MimeonStomp1Trace", "set MimeonStomp2Trace", "set MimeonStomp3Trace", "set AmpType",     "set ProfilePack", "set ProfileName",
+        "set ProfileReference",  "session Profile",       "set MimeonAmpTrace",    "begin AmpStatus", "end AmpStatus",
     };
     EXPECT_EQ(fake.log, expected);
     EXPECT_EQ(textOf(fake.program[s(k.profileReference)]), "");
     EXPECT_EQ(textOf(fake.session[s(k.profile)]), "");
     EXPECT_EQ(textOf(fake.program[s(k.stompTraces[1])]), "");
-    EXPECT_EQ(fake.values[40], 1.0f);
+    EXPECT_EQ(fake.values[hp::ampStatus], 1.0f);
     EXPECT_TRUE(slots.isMimeonAmpSelected());
     EXPECT_FALSE(slots.isCabinetlessAmpTrace());
     EXPECT_EQ(s(slots.getTraceProgramForKey(k.ampTrace).name), "Twin");
@@ -113,20 +113,20 @@ TEST_F(TraceSlotsTest, CabinetlessTracesKeepTheCabinetOfTheLastCabinetlessTrace)
     EXPECT_EQ(cabinet(), (std::array<float, 7>{}));
 
     // The user shapes the cabinet; another cabinetless trace keeps it, although it set its own.
-    for (int i = 41; i <= 47; ++i)
-        fake.values[static_cast<size_t>(i)] = 0.1f * static_cast<float>(i - 40);
+    for (int i = hp::cabMicXPosition; i <= hp::cabLpfFreq; ++i)
+        fake.values[static_cast<size_t>(i)] = 0.1f * static_cast<float>(i - hp::cabMicXPosition + 1);
     const auto shaped = cabinet();
     fake.parameterWrites.clear();
     load("Head B", RigvaleTraceSlots::ampSlot);
     EXPECT_EQ(cabinet(), shaped);
-    EXPECT_EQ(fake.parameterWrites[41], 2) << "the trace's value, then the saved one";
+    EXPECT_EQ(fake.parameterWrites[hp::cabMicXPosition], 2) << "the trace's value, then the saved one";
 
     // A trace with a cabinet plays its own; the next cabinetless one gets the saved values back.
     load("Twin", RigvaleTraceSlots::ampSlot);
-    EXPECT_FLOAT_EQ(fake.values[41], 0.45f);
+    EXPECT_FLOAT_EQ(fake.values[hp::cabMicXPosition], 0.45f);
     load("Head A", RigvaleTraceSlots::ampSlot);
     EXPECT_EQ(cabinet(), shaped);
-    EXPECT_EQ(slots.savedCabinetValue(45), shaped[4]);
+    EXPECT_EQ(slots.savedCabinetValue(hp::cabResonance), shaped[4]);
 }
 
 TEST_F(TraceSlotsTest, AStompTraceSwitchesItsStompOnAndTouchesNothingElse)
@@ -138,14 +138,15 @@ TEST_F(TraceSlotsTest, AStompTraceSwitchesItsStompOnAndTouchesNothingElse)
     load("Fuzz", RigvaleTraceSlots::stomp2Slot);
 
     // Gain, volume, then treble, bass and middle; the trace's other positions have no stomp place.
-    const std::map<int, float> expected = { { 169, 0.05f }, { 170, 0.10f }, { 171, 0.25f }, { 172, 0.15f }, { 173, 0.20f }, { 168, 1.0f } };
+    const std::map<int, float> expected = { { hp::stomp2Gain, 0.05f },  { hp::stomp2Volume, 0.10f }, { hp::stomp2Tone1, 0.25f },
+                                            { hp::stomp2Tone2, 0.15f }, { hp::stomp2Tone3, 0.20f },  { hp::stomp2Status, 1.0f } };
     for (int i = 0; i < hp::count; ++i)
     {
         const auto found = expected.find(i);
         EXPECT_FLOAT_EQ(fake.values[static_cast<size_t>(i)], found != expected.end() ? found->second : before[static_cast<size_t>(i)]) << i;
     }
     // Switched on again inside a gesture although it was on: the router then opens the section.
-    EXPECT_EQ(fake.log, (std::vector<std::string>{ "set MimeonStomp2Trace", "begin 168", "end 168" }));
+    EXPECT_EQ(fake.log, (std::vector<std::string>{ "set MimeonStomp2Trace", "begin Mimeon Stomp 2 Status", "end Mimeon Stomp 2 Status" }));
     EXPECT_EQ(textOf(fake.program[s(k.ampType)]), "RigvaleAmp");
     EXPECT_EQ(textOf(fake.program[s(k.profileName)]), "Rhythm Crunch");
     EXPECT_EQ(s(slots.getTraceProgramForKey(k.stompTraces[1]).name), "Fuzz");

@@ -127,27 +127,27 @@ RigvaleMimeon::RigvaleMimeon(const String& name, float rate)
     for (int slot = 0; slot < 2; ++slot)
         addMetadata(keys.ampExternalCabIR[slot], none);
 
-    P::bindSpans(octaverBinder, P::octaverSpans());
-    P::bindSpans(volumeBinder, P::volumePedalSpans());
-    P::bindSpans(wahBinder, P::wahSpans());
-    P::bindSpans(compressorBinder, P::compressorSpans());
+    P::bindInner(octaverBinder, P::Inner::octavers);
+    P::bindInner(volumeBinder, P::Inner::volumePedals);
+    P::bindInner(wahBinder, P::Inner::wahs);
+    P::bindInner(compressorBinder, P::Inner::compressors);
     const String& modelData = metadataKey(namModelDataKey);
     const String& compensation = metadataKey(compensationSpectrumKey);
     for (int i = 0; i < stompPlayerCount; ++i)
     {
         ParameterBinder& binder = stompBinders[static_cast<std::size_t>(i)];
-        P::bindSpans(binder, P::stompPlayerSpans(i));
+        P::bindInner(binder, P::Inner::stompPlayer, i);
         binder.bindNames(keys.stompNamModelData[i], modelData);
         binder.bindNames(keys.stompTonestackModel[i], metadataKey(tonestackModelKey));
         binder.bindNames(keys.stompCompensationSpectrum[i], compensation);
     }
-    P::bindSpans(coreBinder, P::coreSpans());
-    P::bindSpans(ampPlayerBinder, P::ampPlayerSpans());
+    P::bindInner(coreBinder, P::Inner::cores);
+    P::bindInner(ampPlayerBinder, P::Inner::ampPlayer);
     ampPlayerBinder.bindNames(keys.ampNamModelData, modelData);
     ampPlayerBinder.bindNames(keys.ampTraceType, metadataKey(traceTypeKey));
     ampPlayerBinder.bindNames(keys.ampTonestackModel, metadataKey(tonestackModelKey));
     ampPlayerBinder.bindNames(keys.ampCompensationSpectrum, compensation);
-    P::bindSpans(postEqBinder, P::postEqSpans());
+    P::bindInner(postEqBinder, P::Inner::postEqs);
 
     applyAllParameters();
 }

@@ -131,9 +131,9 @@ private:
     float valueOf(int index) const noexcept { return values[static_cast<std::size_t>(index)].load(std::memory_order_relaxed); }
     template <typename F>
     void forEachStomp(F&& f);
-    void setStompsStatus(float value);
+    void setStompsStatus(int coreSwitch, float value);
     void setOnCores(int innerIndex, float value);
-    void routeCabinetSlot(ChainParameters::Routing routing, int index, float value);
+    void routeCabinetSlot(const ChainParameters::Declaration& d, float value);
     void updateAmpRouting();
     void updateCabinetRouting();
 

@@ -17,9 +17,8 @@ using P::Route;
 UnitStatus switchStatus(float value) noexcept { return value >= 0.5f ? UnitStatus::On : UnitStatus::Bypassed; }
 
 template <typename Unit>
-void setOnPair(Unit& left, Unit& right, const ParameterBinder& binder, int index, float value)
+void setOnPair(Unit& left, Unit& right, int inner, float value)
 {
-    const int inner = binder.target(index);
     left.setParameter(inner, value);
     right.setParameter(inner, value);
 }
@@ -50,11 +49,11 @@ void RigvaleMimeon::setOnCores(int innerIndex, float value)
         getCore(channel).setParameter(innerIndex, value);
 }
 
-void RigvaleMimeon::setStompsStatus(float value)
+void RigvaleMimeon::setStompsStatus(int coreSwitch, float value)
 {
     const UnitStatus s = switchStatus(value);
     forEachStomp([s](AudioProcessor& unit) { unit.setStatus(s); });
-    setOnCores(P::coreStompsStatus, value);
+    setOnCores(coreSwitch, value);
 }
 
 void RigvaleMimeon::parameterChanged(int index, float value)
@@ -63,32 +62,27 @@ void RigvaleMimeon::parameterChanged(int index, float value)
         return;
     values[static_cast<std::size_t>(index)].store(value, std::memory_order_relaxed);
 
-    const P::Routing routing = P::routingOf(index);
-    switch (routing.route)
+    const P::Declaration& d = P::declaration(index);
+    switch (d.route)
     {
         case Route::none: return;
-        case Route::stompsStatus: return setStompsStatus(value);
+        case Route::stompsStatus: return setStompsStatus(d.inner, value);
         case Route::preEqStatus:
             if (!neuralAmpType.load(std::memory_order_relaxed))
-                setOnCores(P::corePreEqStatus, value);
+                setOnCores(d.inner, value);
             return;
-        case Route::core: return setOnCores(coreBinder.target(index), value);
+        case Route::core: return setOnCores(d.inner, value);
         case Route::coreAndAmpPlayer:
-            setOnCores(coreBinder.target(index), value);
-            ampPlayer.setParameter(ampPlayerBinder.target(index), value);
+            setOnCores(d.inner, value);
+            ampPlayer.setParameter(d.player, value);
             return;
         case Route::cabinetRouting: return updateCabinetRouting();
-        case Route::postEq: return setOnPair(postEqLeft, postEqRight, postEqBinder, index, value);
-        case Route::octaver: return setOnPair(octaverLeft, octaverRight, octaverBinder, index, value);
-        case Route::volumePedal: return setOnPair(volumePedalLeft, volumePedalRight, volumeBinder, index, value);
-        case Route::wah: return setOnPair(wahLeft, wahRight, wahBinder, index, value);
-        case Route::compressor: return setOnPair(compressorLeft, compressorRight, compressorBinder, index, value);
-        case Route::stompPlayer:
-        {
-            const auto slot = static_cast<std::size_t>(routing.slot);
-            stompPlayers[slot]->setParameter(stompBinders[slot].target(index), value);
-            return;
-        }
+        case Route::postEq: return setOnPair(postEqLeft, postEqRight, d.inner, value);
+        case Route::octaver: return setOnPair(octaverLeft, octaverRight, d.inner, value);
+        case Route::volumePedal: return setOnPair(volumePedalLeft, volumePedalRight, d.inner, value);
+        case Route::wah: return setOnPair(wahLeft, wahRight, d.inner, value);
+        case Route::compressor: return setOnPair(compressorLeft, compressorRight, d.inner, value);
+        case Route::stompPlayer: stompPlayers[static_cast<std::size_t>(d.slot)]->setParameter(d.inner, value); return;
         case Route::ampRouting: return updateAmpRouting();
         case Route::regionStart: return regionStart.publish(value);
         case Route::regionEnd: return regionEnd.publish(value);
@@ -96,35 +90,35 @@ void RigvaleMimeon::parameterChanged(int index, float value)
         case Route::directInputLevel: return directInputGain.store(2.0 * static_cast<double>(value), std::memory_order_relaxed);
         case Route::directOutputLevel: return directOutputGain.store(levelGain(getParameterInfo(index), value), std::memory_order_relaxed);
         case Route::gateThreshold:
-            ampPlayer.setParameter(P::playerGateThreshold, value);
+            ampPlayer.setParameter(d.inner, value);
             for (auto& player : stompPlayers)
-                player->setParameter(P::playerGateThreshold, value);
+                player->setParameter(d.inner, value);
             return;
         case Route::neuralBalance:
             neuralCabinetLeft.setBalance(value);
             neuralCabinetRight.setBalance(value);
             return;
         case Route::neuralSlotEnabled:
-            neuralCabinetLeft.setSlotEnabled(routing.slot, value >= 0.5f);
-            neuralCabinetRight.setSlotEnabled(routing.slot, value >= 0.5f);
+            neuralCabinetLeft.setSlotEnabled(d.slot, value >= 0.5f);
+            neuralCabinetRight.setSlotEnabled(d.slot, value >= 0.5f);
             return updateCabinetRouting();
-        default: return routeCabinetSlot(routing, index, value);
+        default: return routeCabinetSlot(d, value);
     }
 }
 
-void RigvaleMimeon::routeCabinetSlot(ChainParameters::Routing routing, int index, float value)
+void RigvaleMimeon::routeCabinetSlot(const ChainParameters::Declaration& d, float value)
 {
-    const int slot = routing.slot;
+    const int slot = d.slot;
     // Slot 0's microphone and filters are also those of the circuit amplifier's cabinets and of
     // the amplifier player's own cabinet.
     const bool sharedSlot = slot == 0;
     const int firstSlotIndex = slot == 0 ? P::cabMicX : P::cab2MicX;
-    if (sharedSlot && ampPlayerBinder.isSourceBound(index))
-        ampPlayer.setParameter(ampPlayerBinder.target(index), value);
+    if (d.player >= 0)
+        ampPlayer.setParameter(d.player, value);
 
     for (ChainNeuralCabinet* neural : { &neuralCabinetLeft, &neuralCabinetRight })
     {
-        switch (routing.route)
+        switch (d.route)
         {
             case Route::micX: neural->setMicPosition(slot, value, valueOf(firstSlotIndex + 1)); break;
             case Route::micY: neural->setMicPosition(slot, valueOf(firstSlotIndex), value); break;
@@ -142,7 +136,7 @@ void RigvaleMimeon::routeCabinetSlot(ChainParameters::Routing routing, int index
         return;
     for (ChainCabinet* cabinet : { &cabinetLeft, &cabinetRight })
     {
-        switch (routing.route)
+        switch (d.route)
         {
             case Route::micX: cabinet->setMicPosition(value, valueOf(P::cabMicY)); break;
             case Route::micY: cabinet->setMicPosition(valueOf(P::cabMicX), value); break;
@@ -162,9 +156,9 @@ void RigvaleMimeon::updateAmpRouting()
     const bool ampOn = valueOf(P::ampStatus) >= 0.5f;
     // The neural type keeps the cores' own pedals and switches off their amplifier and
     // pre-equaliser; the amplifier player plays instead, while "AmpStatus" is on.
-    setOnCores(P::coreAmplifierStatus, neural ? 0.0f : 1.0f);
-    setOnCores(P::corePreEqStatus, neural ? 0.0f : valueOf(P::preEqStatus));
-    ampPlayer.setParameter(P::playerStatus, neural && ampOn ? 1.0f : 0.0f);
+    setOnCores(RigvaleCoreParameters::amplifierStatus, neural ? 0.0f : 1.0f);
+    setOnCores(RigvaleCoreParameters::preEqStatus, neural ? 0.0f : valueOf(P::preEqStatus));
+    ampPlayer.setParameter(NeuralTracePlayer::statusParameter, neural && ampOn ? 1.0f : 0.0f);
 }
 
 void RigvaleMimeon::updateCabinetRouting()

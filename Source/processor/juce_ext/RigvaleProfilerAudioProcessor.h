@@ -80,7 +80,7 @@ public:
     RigvaleSignalPath& getSignalPath() noexcept { return *signalPath; }
     const RigvaleParameterBindings& getBindings() const noexcept { return bindings; }
 
-    /** The linear output gain of host parameter 113. */
+    /** The linear output gain of "Output Level". */
     float getOutputGain() const noexcept { return router->getOutputGain(); }
 
     /** Silences the rig (or the preview player) for a short settle (a new amplifier or trace). */
@@ -94,6 +94,7 @@ public:
     bool isRateSupported() const noexcept { return rateSupported.load(std::memory_order_acquire); }
 
     // The units the host parameters reach.
+    RigvaleUnits getUnits() noexcept { return wiredUnits(); }
     Ostrum::GuitarTuner& getTuner() noexcept { return *tuner; }
     Ostrum::NoiseGate& getNoiseGateLeft() noexcept { return *noiseGateLeft; }
     Ostrum::RigvaleMimeon& getRig() noexcept { return *rig; }

@@ -34,26 +34,26 @@ TEST(HostParameterTexts, EdgeCases)
         const char* text;
     };
     const Case cases[] = {
-        { 2, 0.0f, "OFF" },      // -92 dB: the gate is off
-        { 2, 0.5f, "-46.0 dB" }, // any value above -92
-        { 2, 1.0f, "0.0 dB" },
-        { 77, 0.5f, "1/4" }, // division 10
-        { 77, 0.0f, "1/32 T" },
-        { 77, 1.0f, "2 D" },
-        { 77, normalised(program, 77, 0.5f), "1/32 T" }, // halves round to the even division
-        { 77, normalised(program, 77, 1.5f), "1/32 D" },
-        { 77, normalised(program, 77, 2.5f), "1/32 D" },
-        { 13, 0.5f, "2.5 : 1" },
-        { 113, 0.5f, "0.0 dB" },
-        { 113, 0.0f, "-24.0 dB" },
-        { 113, 1.0f, "24.0 dB" },
-        { 3, 0.5f, "On" }, // switches are continuous: 0.5 and up is on
-        { 3, 0.49f, "Off" },
-        { 85, 0.2f, "Pre" },
-        { 85, 0.5f, "Post" },
-        { 14, normalised(program, 14, 10.9f), "10 ms" }, // no decimals: truncated
-        { 47, 1.0f, "22.0 KHz" },                        // the single-precision 22.05 lies just below the half
-        { 0, 0.5f, "0.50 " },                            // a placeholder: two decimals, no unit
+        { hp::noiseGateThreshold, 0.0f, "OFF" },      // -92 dB: the gate is off
+        { hp::noiseGateThreshold, 0.5f, "-46.0 dB" }, // any value above -92
+        { hp::noiseGateThreshold, 1.0f, "0.0 dB" },
+        { hp::delayTempo, 0.5f, "1/4" }, // division 10
+        { hp::delayTempo, 0.0f, "1/32 T" },
+        { hp::delayTempo, 1.0f, "2 D" },
+        { hp::delayTempo, normalised(program, hp::delayTempo, 0.5f), "1/32 T" }, // halves round to the even division
+        { hp::delayTempo, normalised(program, hp::delayTempo, 1.5f), "1/32 D" },
+        { hp::delayTempo, normalised(program, hp::delayTempo, 2.5f), "1/32 D" },
+        { hp::compRatio, 0.5f, "2.5 : 1" },
+        { hp::outputLevel, 0.5f, "0.0 dB" },
+        { hp::outputLevel, 0.0f, "-24.0 dB" },
+        { hp::outputLevel, 1.0f, "24.0 dB" },
+        { hp::stompsStatus, 0.5f, "On" }, // switches are continuous: 0.5 and up is on
+        { hp::stompsStatus, 0.49f, "Off" },
+        { hp::delayPosition, 0.2f, "Pre" },
+        { hp::delayPosition, 0.5f, "Post" },
+        { hp::compAttack, normalised(program, hp::compAttack, 10.9f), "10 ms" }, // no decimals: truncated
+        { hp::cabLpfFreq, 1.0f, "22.0 KHz" },                                    // the single-precision 22.05 lies just below the half
+        { hp::unused, 0.5f, "0.50 " },                                           // a placeholder: two decimals, no unit
     };
     for (const Case& c : cases)
         EXPECT_EQ(shown(program, c.index, c.x), c.text) << "entry " << c.index << " at " << c.x;

@@ -238,10 +238,10 @@ TEST_F(ProcessorHooksTest, ProgramsOfOlderVersionsAreMigrated)
         Program program = processor.getDefaultProgram();
         program.version = c.version;
         program.setValue(hp::outputLevel, c.outputLevel);
-        program.setValue(97, c.chorusRate);
+        program.setValue(hp::chorusRate, c.chorusRate);
         ASSERT_TRUE(processor.migrateProgram(program).ok);
         EXPECT_NEAR(program.getParameter(hp::outputLevel).value, c.expectedOutput, 1e-4f) << c.version;
-        EXPECT_NEAR(program.getParameter(97).value, c.expectedChorus, 1e-4f) << c.version;
+        EXPECT_NEAR(program.getParameter(hp::chorusRate).value, c.expectedChorus, 1e-4f) << c.version;
         EXPECT_EQ(program.version, 20001);
         EXPECT_EQ(program.getParameter(hp::outputLevel).defaultValue, program.getParameter(hp::outputLevel).value);
     }
@@ -361,10 +361,10 @@ TEST_F(ProcessorHooksTest, AProgramWhosePackIsMissingStillPlaysItsOwnValues)
     Program* program = processor.getActiveProgram();
     ASSERT_NE(program, nullptr);
     program->setMetadataValue(k.profileReference, Variant::fromString(RigvalePackPresets::makeReference(str("Gone Pack"), str("Lead"))));
-    program->setValue(30, 0.123f); // "Preamp Gain"
+    program->setValue(hp::preampGain, 0.123f);
     program->setMetadataValue(k.routing, Variant::fromUTF8("Stereo"));
     processor.applyCurrentProgram();
-    EXPECT_FLOAT_EQ(processor.getHostParameterValue(30), 0.123f);
+    EXPECT_FLOAT_EQ(processor.getHostParameterValue(hp::preampGain), 0.123f);
     EXPECT_EQ(processor.getSignalPath().routingMode.load(), 2);
 }
 

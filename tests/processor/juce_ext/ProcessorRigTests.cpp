@@ -3,6 +3,7 @@
 // latency the host is told.
 #include "Source/processor/HostParameterTable.h"
 #include "Source/processor/ProcessorKeys.h"
+#include "Source/processor/chain/ChainParameters.h"
 #include "Source/processor/juce_ext/RigvaleProfilerAudioProcessor.h"
 
 #include "tests/application/TemporaryRoots.h"
@@ -164,7 +165,7 @@ TEST_F(ProcessorRigTest, EveryRigSlotTheHostReachesTakesTheHostValue)
     int reached = 0;
     for (int index = 0; index < hp::count; ++index)
     {
-        const int slot = index == hp::noiseGateThreshold ? 141 : binder.targetOf(index, -1);
+        const int slot = index == hp::noiseGateThreshold ? Ostrum::ChainParameters::noiseGateThreshold : binder.targetOf(index, -1);
         if (slot < 0)
             continue;
         SCOPED_TRACE(index);

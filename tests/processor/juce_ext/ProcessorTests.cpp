@@ -1,5 +1,6 @@
 // The rig processor as a host meets it: construction in a temporary Documents tree, its host
 // parameters and their defaults, and the block function.
+#include "Source/processor/HostParameterTable.h"
 #include "Source/processor/ProcessorKeys.h"
 #include "Source/processor/juce_ext/RigvaleProfilerAudioProcessor.h"
 
@@ -16,6 +17,7 @@
 #include <string>
 
 using namespace Ostrum;
+namespace hp = RigvaleHostParameters;
 namespace fs = std::filesystem;
 
 namespace
@@ -75,15 +77,21 @@ TEST_F(ProcessorTest, ConstructedWithTheTableAndTheEmbeddedDefaults)
     EXPECT_EQ(s(program.name), "Default");
     EXPECT_NEAR(hostDefault(processor, program.indexOfParameter(str("Preamp Treble"))), 0.6f, 1e-6f);
     EXPECT_NEAR(hostDefault(processor, program.indexOfParameter(str("Cab HPF Freq"))), (60.0f - 10.0f) / 390.0f, 1e-4f);
-    for (const auto& [index, value] :
-         { std::pair{ 0, 0.5f }, { 1, 0.5f }, { 40, 1.0f }, { 48, 0.5f }, { 59, 0.0f }, { 162, 0.0f }, { 163, 0.5f }, { 179, 0.5f } })
+    for (const auto& [index, value] : { std::pair{ hp::unused, 0.5f },
+                                        { hp::tunerStatus, 0.5f },
+                                        { hp::ampStatus, 1.0f },
+                                        { hp::cabLevel, 0.5f },
+                                        { hp::cab2Phase, 0.0f },
+                                        { hp::stomp1Status, 0.0f },
+                                        { hp::stomp1Gain, 0.5f },
+                                        { hp::stomp3Tone3, 0.5f } })
         EXPECT_EQ(hostDefault(processor, index), value) << index;
 
     // Every parameter was applied once: the output level already follows the program (-12 dB).
     EXPECT_NEAR(processor.getOutputGain(), 0.2512f, 1e-4f);
     // ... and the gates are off at the bottom of the threshold's range, on above it.
     EXPECT_EQ(processor.getNoiseGateLeft().getStatus(), UnitStatus::Bypassed);
-    processor.getParameters()[2]->setValueNotifyingHost(0.5f);
+    processor.getParameters()[hp::noiseGateThreshold]->setValueNotifyingHost(0.5f);
     EXPECT_EQ(processor.getNoiseGateLeft().getStatus(), UnitStatus::On);
     EXPECT_EQ(processor.getNoiseGateLeft().getParameterValue(1), 0.5f);
 
@@ -238,7 +246,7 @@ TEST_F(ProcessorTest, DelaysFollowTheHostTempoOnlyWithSyncOn)
         buffer.clear();
         processor.processBlock(buffer, midi);
     };
-    auto* sync = processor.getParameters()[78];
+    auto* sync = processor.getParameters()[hp::delayBpmSync];
 
     head.bpm = 90.0;
     sync->setValueNotifyingHost(0.0f);

@@ -56,9 +56,11 @@ private:
     int portNumber = 0;
 };
 
-/** Time limits the tests use, so a stalled answer fails within a few seconds. */
-inline constexpr int32_t testTimeoutMs = 1000;
-inline constexpr int32_t testTimeLimitMs = 4000;
+/** Time limits the tests use, so a stalled answer fails within a few seconds. The stall limit
+    leaves room for a machine loaded by a parallel test run (at one second a good answer
+    occasionally missed it there). */
+inline constexpr int32_t testTimeoutMs = 2500;
+inline constexpr int32_t testTimeLimitMs = 6000;
 
 /** A configuration for the test service's base address with the product's texts and the tests'
     short time limits. */
