@@ -9,6 +9,8 @@ packages=(
   clang libclang-rt-14-dev clang-format
   juce-modules-source
   libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-inter fonts-dseg   # the editor's typefaces, embedded at build time
+  libxtst-dev   # the desktop GUI tests move the virtual display's real mouse
   nlohmann-json3-dev libblis-serial-dev libsoxr-dev libsndfile1-dev libfftw3-dev zlib1g-dev
   libcurl4-openssl-dev
   xvfb xauth

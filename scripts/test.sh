@@ -69,6 +69,10 @@ if CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Rel
     name="$(basename "$f")"; name="${name#fuzz_}"
     corpus="$(mktemp -d)"
     [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$corpus/"
+    # The resource archive's fuzzer also starts from the archive the normal build drew (its
+    # committed seed is a small archive of a few of the same entries, made by tools/artwork).
+    archive="build/data/Korvane/Rigvale Sola/Resources/Rigvale.rsc"
+    [ "$name" = resource_archive ] && [ -f "$archive" ] && cp "$archive" "$corpus/"
     # Seeds generated at build time (from the build's own test tones).
     [ -d "build-asan/fuzz/corpus/$name" ] && cp -r "build-asan/fuzz/corpus/$name/." "$corpus/"
     # A target's dictionary (fuzz/<name>.dict) gives the mutations tokens that matter to it.

@@ -93,9 +93,30 @@ void ZipFile::openFromMemory(const void* data, uint64_t size)
     if (opened)
         return;
     opened = true;
-    if (data == nullptr || size < endOfDirectorySize)
+    if (data != nullptr && readDirectory(static_cast<const unsigned char*>(data), size))
+    {
+        copy.assign(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size);
+        archive = copy.data();
+        archiveSize = size;
+    }
+}
+
+void ZipFile::openView(const void* data, uint64_t size)
+{
+    if (opened)
         return;
-    const auto* bytes = static_cast<const unsigned char*>(data);
+    opened = true;
+    if (data != nullptr && readDirectory(static_cast<const unsigned char*>(data), size))
+    {
+        archive = static_cast<const unsigned char*>(data);
+        archiveSize = size;
+    }
+}
+
+bool ZipFile::readDirectory(const unsigned char* bytes, uint64_t size)
+{
+    if (size < endOfDirectorySize)
+        return false;
 
     // The end record is the last 22 bytes plus a comment of at most 65535 bytes.
     const uint64_t lowest = size > endOfDirectorySize + 0xffff ? size - endOfDirectorySize - 0xffff : 0;
@@ -112,19 +133,19 @@ void ZipFile::openFromMemory(const void* data, uint64_t size)
             break;
     }
     if (!found)
-        return;
+        return false;
 
     const unsigned char* record = bytes + end;
     const uint16_t disk = read16(record + 4), directoryDisk = read16(record + 6);
     const uint16_t entriesOnDisk = read16(record + 8), entryCount = read16(record + 10);
     const uint32_t directorySize = read32(record + 12), directoryOffset = read32(record + 16);
     if (disk != 0 || directoryDisk != 0 || entriesOnDisk != entryCount)
-        return; // archives spread over several disks are not read
+        return false; // archives spread over several disks are not read
     if (entryCount == 0xffff || directorySize == 0xffffffffu || directoryOffset == 0xffffffffu
         || (end >= 20 && read32(bytes + end - 20) == zip64LocatorSignature))
-        return; // the 64-bit extension is not read
+        return false; // the 64-bit extension is not read
     if (static_cast<uint64_t>(directoryOffset) + directorySize > end)
-        return;
+        return false;
 
     std::vector<std::unique_ptr<Entry>> read;
     std::vector<Record> readRecords;
@@ -133,11 +154,11 @@ void ZipFile::openFromMemory(const void* data, uint64_t size)
     for (uint32_t i = 0; i < entryCount; ++i)
     {
         if (static_cast<size_t>(directoryEnd - p) < directoryEntrySize || read32(p) != directoryEntrySignature)
-            return; // a damaged directory: nothing is listed
+            return false; // a damaged directory: nothing is listed
         const uint16_t nameLength = read16(p + 28), extraLength = read16(p + 30), commentLength = read16(p + 32);
         const size_t recordSize = directoryEntrySize + nameLength + extraLength + commentLength;
         if (static_cast<size_t>(directoryEnd - p) < recordSize)
-            return;
+            return false;
 
         auto entry = std::make_unique<Entry>();
         entry->owner = this;
@@ -158,55 +179,53 @@ void ZipFile::openFromMemory(const void* data, uint64_t size)
         p += recordSize;
     }
 
-    archive.assign(bytes, bytes + size);
     records = std::move(readRecords);
     for (auto& entry : read)
         entries.add(entry.release());
+    return true;
 }
 
-Result ZipFile::extractEntry(uint32_t index, OutputStream& stream)
+const unsigned char* ZipFile::locateEntry(uint32_t index) const
 {
-    if (archive.empty() || index >= records.size() || static_cast<int64_t>(index) >= entries.getCount())
-        return ko();
+    if (archive == nullptr || index >= records.size() || static_cast<int64_t>(index) >= entries.getCount())
+        return nullptr;
     const Entry& entry = *entries[static_cast<int>(index)];
     const Record& record = records[index];
 
     if ((record.flags & 0x0001) != 0 || (entry.method != 0 && entry.method != 8))
-        return ko(); // encrypted, or a method other than stored and deflated
+        return nullptr; // encrypted, or a method other than stored and deflated
     if (entry.uncompressedSize > maximumEntrySize)
-        return ko();
+        return nullptr;
     if (entry.method == 0 && entry.compressedSize != entry.uncompressedSize)
-        return ko();
+        return nullptr;
     if (entry.method == 8 && entry.uncompressedSize > entry.compressedSize * maximumDeflateRatio + 64)
-        return ko(); // more than deflate can ever produce from that much data
+        return nullptr; // more than deflate can ever produce from that much data
 
     // The entry's data follows its local header; both must lie inside the archive.
-    const uint64_t size = archive.size();
+    const uint64_t size = archiveSize;
     const uint64_t offset = record.localHeaderOffset;
-    if (offset > size || size - offset < localHeaderSize || read32(archive.data() + offset) != localHeaderSignature)
-        return ko();
-    const uint64_t dataStart = offset + localHeaderSize + read16(archive.data() + offset + 26) + read16(archive.data() + offset + 28);
+    if (offset > size || size - offset < localHeaderSize || read32(archive + offset) != localHeaderSignature)
+        return nullptr;
+    const uint64_t dataStart = offset + localHeaderSize + read16(archive + offset + 26) + read16(archive + offset + 28);
     if (dataStart > size || size - dataStart < entry.compressedSize)
-        return ko();
-    if ((read16(archive.data() + offset + 6) & 0x0001) != 0)
-        return ko();
+        return nullptr;
+    if ((read16(archive + offset + 6) & 0x0001) != 0)
+        return nullptr;
+    return archive + dataStart;
+}
 
-    const unsigned char* source = archive.data() + dataStart;
-    std::unique_ptr<unsigned char[]> buffer;
+bool ZipFile::decodeEntry(const Entry& entry, const unsigned char* source, unsigned char* target)
+{
     if (entry.uncompressedSize > 0)
     {
-        buffer.reset(new (std::nothrow) unsigned char[entry.uncompressedSize]);
-        if (buffer == nullptr)
-            return ko();
         if (entry.method == 0)
-            std::memcpy(buffer.get(), source, entry.uncompressedSize);
-        else if (!inflateRaw(source, entry.compressedSize, buffer.get(), entry.uncompressedSize))
-            return ko();
+            std::memcpy(target, source, entry.uncompressedSize);
+        else if (!inflateRaw(source, entry.compressedSize, target, entry.uncompressedSize))
+            return false;
     }
-
     uLong crc = crc32(0L, Z_NULL, 0);
     uint64_t left = entry.uncompressedSize;
-    const unsigned char* q = buffer.get();
+    const unsigned char* q = target;
     while (left > 0)
     {
         const uInt chunk = static_cast<uInt>(left > 0x40000000u ? 0x40000000u : left);
@@ -214,12 +233,43 @@ Result ZipFile::extractEntry(uint32_t index, OutputStream& stream)
         q += chunk;
         left -= chunk;
     }
-    if (static_cast<uint32_t>(crc) != entry.crc32)
-        return ko();
+    return static_cast<uint32_t>(crc) == entry.crc32;
+}
 
+Result ZipFile::extractEntry(uint32_t index, OutputStream& stream)
+{
+    const unsigned char* source = locateEntry(index);
+    if (source == nullptr)
+        return ko();
+    const Entry& entry = *entries[static_cast<int>(index)];
+    std::unique_ptr<unsigned char[]> buffer;
+    if (entry.uncompressedSize > 0)
+    {
+        buffer.reset(new (std::nothrow) unsigned char[entry.uncompressedSize]);
+        if (buffer == nullptr)
+            return ko();
+    }
+    if (!decodeEntry(entry, source, buffer.get()))
+        return ko();
     if (entry.uncompressedSize > 0 && !stream.write(buffer.get(), static_cast<int64_t>(entry.uncompressedSize)))
         return stream.getStatus().ok ? ko() : stream.getStatus();
     return stream.getStatus();
+}
+
+Result ZipFile::extractEntry(uint32_t index, HeapBlock<unsigned char>& target)
+{
+    target.free();
+    const unsigned char* source = locateEntry(index);
+    if (source == nullptr)
+        return ko();
+    const Entry& entry = *entries[static_cast<int>(index)];
+    HeapBlock<unsigned char> block(static_cast<int64_t>(entry.uncompressedSize));
+    if (entry.uncompressedSize > 0 && block.getData() == nullptr)
+        return ko();
+    if (!decodeEntry(entry, source, block.getData()))
+        return ko();
+    target.swapWith(block);
+    return Result(true, String::fromUTF8("OK"));
 }
 
 } // namespace Ostrum

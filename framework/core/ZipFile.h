@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/HeapBlock.h"
 #include "framework/core/OutputStream.h"
 #include "framework/core/OwnedPointersArray.h"
 #include "framework/core/Result.h"
@@ -48,12 +49,20 @@ public:
         when the bytes are no readable archive. A ZipFile is opened once; later calls do nothing. */
     void openFromMemory(const void* data, uint64_t size);
 
+    /** The same without a copy: the bytes (a mapped file, say) must stay as they are while the
+        ZipFile extracts from them. */
+    void openView(const void* data, uint64_t size);
+
     /** Inflates the entry with the given central-directory index and hands all its bytes to
         stream's write in one call. Success gives a copy of the stream's status; every failure
         (nothing open, no such index, a damaged, encrypted, oversized or unsupported entry, a CRC
         mismatch) gives failure "KO" and writes nothing. An empty entry writes nothing and
         succeeds. */
     Result extractEntry(uint32_t index, OutputStream& stream);
+
+    /** The same into a block made exactly the entry's size (with no copy in between); a failure
+        leaves the block without storage. */
+    Result extractEntry(uint32_t index, HeapBlock<unsigned char>& target);
 
     const String& getName() const noexcept { return name; }
 
@@ -67,9 +76,22 @@ private:
         uint16_t flags = 0;
     };
 
+    /** Lists the directory of the bytes into the entries; false (nothing listed) when they are no
+        readable archive. */
+    bool readDirectory(const unsigned char* bytes, uint64_t size);
+
+    /** The start of an entry's data once every check of it passed, else null. */
+    const unsigned char* locateEntry(uint32_t index) const;
+
+    /** Copies or inflates the entry's data into target (its uncompressed size) and checks the
+        CRC-32. */
+    static bool decodeEntry(const Entry& entry, const unsigned char* source, unsigned char* target);
+
     String name;
     OwnedPointersArray<Entry> entries;
-    std::vector<unsigned char> archive;
+    std::vector<unsigned char> copy;        // the archive's bytes when they were copied
+    const unsigned char* archive = nullptr; // the archive's bytes (the copy's, or the caller's)
+    uint64_t archiveSize = 0;
     std::vector<Record> records; // per central-directory index, beside the entries
     bool opened = false;
 };

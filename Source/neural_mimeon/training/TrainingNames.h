@@ -1,28 +1,24 @@
 #pragma once
 
-// The names a training run is started with: the eleven predefined network configurations, by
-// index, and the stopping scenarios. The training settings and the cloud service know them by
-// these exact texts.
+// The names a training run is started with: its network configuration, by index into the
+// predefined training architectures, and its stopping scenario. The training settings and the
+// cloud service know them by these exact texts.
 
-#include <array>
+#include "Source/content/StartupNameLists.h"
+
 #include <cstdint>
 
 namespace Ostrum
 {
 
-inline constexpr std::array<const char*, 11> predefinedConfigNames = {
-    "EWA_FEATHER", "EWA_LIGHT",        "EWA_STANDARD", "EWA_STANDARD_WITH_IR",     "EWA_STANDARD_WITH_LONG_IR",         "EWA_LONG",
-    "EWA_HEAVY",   "EWA_LONGANDHEAVY", "EWA_DEEP",     "EWA_STANDARD_WITH_PRE_IR", "EWA_STANDARD_WITH_PRE_AND_POST_IR",
-};
-
 /** The configuration a capture starts with. */
 inline constexpr int32_t standardConfigIndex = 2;
 
-/** The name of a configuration index; an index outside the table names the standard one. */
+/** The identifier of a configuration index; an index outside the table names the standard one. */
 constexpr const char* predefinedConfigName(int32_t index) noexcept
 {
-    return index >= 0 && index < static_cast<int32_t>(predefinedConfigNames.size()) ? predefinedConfigNames[static_cast<size_t>(index)]
-                                                                                    : predefinedConfigNames[standardConfigIndex];
+    const auto& ids = RigvaleNameLists::trainingArchitectureIds;
+    return index >= 0 && index < static_cast<int32_t>(ids.size()) ? ids[static_cast<size_t>(index)] : ids[standardConfigIndex];
 }
 
 /** Fifty epochs (the "Default" training mode), 170 epochs ("Advanced"), and the one scenario a

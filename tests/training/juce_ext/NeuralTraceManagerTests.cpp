@@ -7,50 +7,20 @@
 #include "Source/processor/TraceVocabulary.h"
 #include "tests/core/TemporaryFolder.h"
 #include "tests/training/TraceFixtures.h"
-
-#include <juce_events/juce_events.h>
+#include "tests/ui/harness/MessagePump.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
-namespace juce
-{
-// The toolkit's own step of its message loop (juce_events, Linux): dispatches one pending
-// message, or returns false at once when none waits.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
 using namespace trace_test;
 namespace tv = Ostrum::TraceVocabulary;
 using Ostrum::Variant;
-
-/** Delivers the messages posted so far (and those they post). */
-void dispatchPending()
-{
-    for (int n = 0; n < 10000 && juce::dispatchNextMessageOnSystemQueue(true); ++n)
-    {
-    }
-}
-
-/** Delivers posted messages until the condition holds, two seconds at most. */
-bool pumpUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    for (dispatchPending(); !condition(); dispatchPending())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 std::string valueText(const Variant& value)
 {
@@ -400,7 +370,7 @@ TEST_F(TraceManager, ABackgroundScanReplacesTheBanksWhole)
 
     // Until the message thread takes the new set, readers see the old one as it was.
     EXPECT_EQ(contentsOf(manager->getTraceBanks()), (BankContents{ { "Default", { "Default" } } }));
-    ASSERT_TRUE(pumpUntil([&finished] { return finished == 2; }));
+    ASSERT_TRUE(UiHarness::pumpUntil([&finished] { return finished == 2; }));
     EXPECT_TRUE(manager->areUserTracesRegistered());
     EXPECT_NE(&manager->getTraceBanks(), before);
     EXPECT_EQ(contentsOf(manager->getTraceBanks()), (BankContents{ { "Clean", { "Default", "Twin" } }, { "Default", { "Default" } } }));
@@ -414,7 +384,7 @@ TEST_F(TraceManager, AManagerGoneBeforeItsScanEndsIsNotCalledBack)
         const auto manager = make();
         manager->registerUserTracesInBackground([&finished] { finished = true; });
     } // waits for the scan, whose result is posted by then
-    dispatchPending();
+    UiHarness::dispatchPendingMessages();
     EXPECT_FALSE(finished);
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+
+// Runs the message loop of a test's own thread (the message thread) for bounded times: every
+// asynchronous step of a view (timers, posted calls, modal callbacks, repaints) happens inside
+// these calls, and a wait never lasts longer than its time-out.
+
+#include <chrono>
+#include <functional>
+
+namespace UiHarness
+{
+
+/** Delivers every message waiting now (and those they post, up to a bound); returns how many. */
+int dispatchPendingMessages();
+
+/** Pumps messages until the condition holds or the time-out passes; true when it held. Between
+    pumps the thread waits a millisecond at a time for new messages (timer ticks). */
+bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
+
+/** Pumps messages for the given time (for example a few timer periods of a view). */
+void pumpFor(std::chrono::milliseconds duration);
+
+} // namespace UiHarness

@@ -1,0 +1,19 @@
+#pragma once
+
+// Mouse gestures delivered straight to a component (no display needed): the events a press, a
+// drag and a release would bring, in the component's own coordinates.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace UiHarness
+{
+
+/** Presses at from, moves to to in steps, releases there. */
+void drag(juce::Component& target, juce::Point<float> from, juce::Point<float> to, int steps = 8,
+          juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
+
+/** A press and a release at one point (clicks counts a double click as 2). */
+void click(juce::Component& target, juce::Point<float> at, int clicks = 1,
+           juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
+
+} // namespace UiHarness

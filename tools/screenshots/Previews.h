@@ -1,0 +1,35 @@
+#pragma once
+
+// The views the screenshot tool renders, by name. Until the editor's views exist they are
+// previews composed from the resource archive at the places and scales the views use.
+
+#include "tools/screenshots/Composition.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Screenshots
+{
+
+struct View
+{
+    const char* name;
+    std::function<std::unique_ptr<juce::Component>(bool dark)> make;
+};
+
+/** Every view the tool knows, in the order it renders them. */
+const std::vector<View>& views();
+
+// The compositions the views are made of.
+std::unique_ptr<Composition> stompRack();
+std::unique_ptr<Composition> effectsRack();
+std::unique_ptr<Composition> amplifierPage(bool dark, int face); // 0 built-in, 1 capture, 2 without cabinet
+std::unique_ptr<Composition> postEqualiserPage();
+std::unique_ptr<Composition> tunerPage();
+std::unique_ptr<Composition> footer(bool dark);
+std::unique_ptr<Composition> editorWindow(bool dark);
+std::unique_ptr<Composition> iconSheet(bool dark);
+std::unique_ptr<Composition> capturePictures();
+
+} // namespace Screenshots
