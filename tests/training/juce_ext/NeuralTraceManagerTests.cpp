@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-
 namespace
 {
 using namespace trace_test;
