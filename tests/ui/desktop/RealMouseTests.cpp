@@ -1,8 +1,8 @@
 // Views on a real desktop (the virtual display the test command starts): a knob dragged with the
 // display's own mouse, through the X server's test extension, records one gesture on the
 // processor like a user's drag.
-#include "tests/ui/harness/FakeRigProcessor.h"
 #include "tests/ui/desktop/XTestMouse.h"
+#include "tests/ui/harness/FakeRigProcessor.h"
 #include "tests/ui/harness/MessagePump.h"
 
 #include "framework/application/juce_ext/AudioApplicationEditor.h"
