@@ -1,9 +1,8 @@
 #pragma once
 
 // A stand-in for the rig processor that views are built on in tests: the framework's plug-in
-// processor with the rig's 180 named host parameters and program metadata, the framework's MIDI
-// learn handler (no global bindings file), no audio units, and a log of everything a view does
-// to it.
+// processor with the rig's 180 named host parameters and program metadata, no audio units, and a
+// log of everything a view does to it.
 
 #include "framework/application/juce_ext/AudioApplication.h"
 
