@@ -55,6 +55,7 @@ BossDS1Lite::BossDS1Lite(const String& name, float rate)
 {
     dcBlocker.setCutoff(dcBlockerCutoff, 44100.0f);
     lowPass.setCutoff(initialLowPassCutoff, 44100.0f);
+    outputCoupling.setCutoff(pedalOutputCouplingHz, rate);
 
     const auto declare = [this](int index, const char* parameterName, float defaultValue, float start, float end) {
         declareParameter(index, String::fromUTF8(parameterName), defaultValue, ParameterRange(start, end));
@@ -121,6 +122,8 @@ void BossDS1Lite::monoKernel(const double* in, double* out, int n) noexcept
     for (int i = 0; i < n; ++i)
         out[i] = lowPass.processSample(diodeClipper.process(out[i]));
     toneLevel.process(out, out, n);
+    for (int i = 0; i < n; ++i)
+        out[i] = outputCoupling.processSample(out[i]);
 }
 
 void BossDS1Lite::clearState() noexcept
@@ -130,6 +133,7 @@ void BossDS1Lite::clearState() noexcept
     toneLevel.reset();
     dcBlocker.reset();
     lowPass.reset();
+    outputCoupling.reset();
 }
 
 void BossDS1Lite::rateChanged(float, float newRate)
@@ -139,6 +143,7 @@ void BossDS1Lite::rateChanged(float, float newRate)
     toneLevel.setSampleRate(newRate);
     dcBlocker.setSampleRate(newRate);
     lowPass.setSampleRate(newRate);
+    outputCoupling.setSampleRate(newRate);
 }
 
 } // namespace Ostrum

@@ -2,8 +2,9 @@
 
 // The DS-1 distortion: an input boost, a transistor stage as a biased rational clipper, a DC
 // blocker, the op-amp gain stage with the "Drive" pot, the clipping diodes as a second clipper, a
-// one-pole low-pass that the upper half of "Drive" opens towards 22 kHz, and the tone and level
-// network. Knob changes redesign the filters at once (no glide).
+// one-pole low-pass that the upper half of "Drive" opens towards 22 kHz, the tone and level
+// network, and the output coupling (pedalOutputCouplingHz). Knob changes redesign the filters at
+// once (no glide).
 //
 // The DC blocker and the low-pass start at 44.1 kHz whatever rate the pedal is built at, like
 // every unit of the rig, which is built at 44.1 kHz and then moved to its rate; from then on they
@@ -92,6 +93,7 @@ public:
     const RationalClipper& getDiodeClipper() const noexcept { return diodeClipper; }
     const OnePoleLowPassFilter& getLowPass() const noexcept { return lowPass; }
     const OnePoleHighPassFilter& getDcBlocker() const noexcept { return dcBlocker; }
+    const OnePoleHighPassFilter& getOutputCoupling() const noexcept { return outputCoupling; }
     double getBias() const noexcept { return bias; }
 
 private:
@@ -111,6 +113,7 @@ private:
     RationalClipper diodeClipper;
     OnePoleLowPassFilter lowPass;
     BossDS1ToneLevelFilter toneLevel;
+    OnePoleHighPassFilter outputCoupling;
 };
 
 } // namespace Ostrum

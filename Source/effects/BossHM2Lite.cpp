@@ -21,7 +21,7 @@ float upperHalf(float x) noexcept { return std::min(std::max(2.0f * (x - 0.5f), 
 float distFraction(float x) noexcept { return clampPotFraction(halfwayTaper(x, 0.1f)); }
 } // namespace
 
-BossHM2PreClippingFilter::BossHM2PreClippingFilter(float rate) : ParametricIIRFilter(rate) { applyStoredParameters(); }
+BossHM2PreClippingFilter::BossHM2PreClippingFilter(float rate) : SectionedParametricIIRFilter(rate) { applyStoredParameters(); }
 
 void BossHM2PreClippingFilter::updateCoefficients()
 {
@@ -30,7 +30,7 @@ void BossHM2PreClippingFilter::updateCoefficients()
     designCircuit(*this, generated::hm2PreClippingPolynomials, &network);
 }
 
-BossHM2EqFilter::BossHM2EqFilter(float rate) : ParametricIIRFilter(rate) { applyStoredParameters(); }
+BossHM2EqFilter::BossHM2EqFilter(float rate) : SectionedParametricIIRFilter(rate) { applyStoredParameters(); }
 
 void BossHM2EqFilter::updateCoefficients()
 {
@@ -54,6 +54,7 @@ BossHM2Lite::BossHM2Lite(const String& name, float rate)
 {
     lowPass2.setCutoff(22000.0, rate);
     lowPass3.setCutoff(192000.0, rate);
+    outputCoupling.setCutoff(pedalOutputCouplingHz, rate);
 
     const auto declare = [this](int index, const char* parameterName, float start, float end) {
         declareParameter(index, String::fromUTF8(parameterName), 0.5f, ParameterRange(start, end));
@@ -140,7 +141,7 @@ void BossHM2Lite::monoKernel(const double* in, double* out, int n) noexcept
     for (Section& section : cascadeB)
         section.process(out, out, n);
     for (int i = 0; i < n; ++i)
-        out[i] = lowPass3.processSample(out[i]) * outputLevel;
+        out[i] = outputCoupling.processSample(lowPass3.processSample(out[i]) * outputLevel);
 }
 
 void BossHM2Lite::clearState() noexcept
@@ -150,6 +151,7 @@ void BossHM2Lite::clearState() noexcept
     distortion.reset();
     lowPass2.reset();
     lowPass3.reset();
+    outputCoupling.reset();
     for (Section& section : cascadeA)
         section.reset();
     for (Section& section : cascadeB)
@@ -163,6 +165,7 @@ void BossHM2Lite::rateChanged(float, float newRate)
     distortion.setSampleRate(newRate);
     lowPass2.setSampleRate(newRate);
     lowPass3.setSampleRate(newRate);
+    outputCoupling.setSampleRate(newRate);
     setVicanekFiltersSampleRate(cascadeA.data(), cascadeASections, newRate);
     setVicanekFiltersSampleRate(cascadeB.data(), cascadeBSections, newRate);
 }

@@ -3,7 +3,9 @@
 // The HM-2 distortion: a voicing cascade of two peaks, the pre-clipping circuit filter ("Dist",
 // glided), a clipper between a high-pass and a low-pass with the unclipped signal added back, a
 // second clipper, the two-knob EQ circuit ("Low", "High", glided), two output clippers, a second
-// voicing cascade of seven sections, a tone low-pass and the output level.
+// voicing cascade of seven sections, a tone low-pass, the output level and the output coupling
+// (pedalOutputCouplingHz), without which the pre-clipping network's slow pole (0.06 Hz at full
+// "Dist") leaves a DC tail that takes seconds to die.
 //
 // The lower half of "Low" and "High" acts through the EQ circuit alone; the upper half also fades
 // in the extra low peak and high shelf of the second cascade. "ASYP" to "Offset" are stored with
@@ -25,7 +27,7 @@ namespace Ostrum
 {
 
 /** The pre-clipping network; parameter 0 is "Dist". */
-class BossHM2PreClippingFilter final : public ParametricIIRFilter<double, 5, 1, TDFII, 0>
+class BossHM2PreClippingFilter final : public SectionedParametricIIRFilter<5, 1>
 {
 public:
     explicit BossHM2PreClippingFilter(float rate);
@@ -33,7 +35,7 @@ public:
 };
 
 /** The seventh-order EQ circuit: parameter 0 low, 1 high (both clamped). */
-class BossHM2EqFilter : public ParametricIIRFilter<double, 7, 2, TDFII, 0>
+class BossHM2EqFilter : public SectionedParametricIIRFilter<7, 2>
 {
 public:
     enum Parameter
@@ -123,6 +125,7 @@ private:
     std::array<VicanekFilter<double>, cascadeBSections> cascadeB;
     OnePoleLowPassFilter lowPass3;
     double outputLevel = 1.0;
+    OnePoleHighPassFilter outputCoupling;
 };
 
 } // namespace Ostrum

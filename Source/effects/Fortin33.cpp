@@ -5,7 +5,7 @@
 namespace Ostrum
 {
 
-Fortin33CompleteCircuitFilter::Fortin33CompleteCircuitFilter(float rate) : ParametricIIRFilter(rate) { applyStoredParameters(); }
+Fortin33CompleteCircuitFilter::Fortin33CompleteCircuitFilter(float rate) : SectionedParametricIIRFilter(rate) { applyStoredParameters(); }
 
 void Fortin33CompleteCircuitFilter::updateCoefficients()
 {

@@ -11,7 +11,7 @@ namespace Ostrum
 {
 
 /** The complete circuit; parameter 0 is the volume position. */
-class Fortin33CompleteCircuitFilter final : public ParametricIIRFilter<double, 5, 1, TDFII, 0>
+class Fortin33CompleteCircuitFilter final : public SectionedParametricIIRFilter<5, 1>
 {
 public:
     explicit Fortin33CompleteCircuitFilter(float rate);

@@ -52,7 +52,7 @@ HorizonDevicesPrecisionDriveToneLevelCircuit::HorizonDevicesPrecisionDriveToneLe
 
 HorizonDevicesPrecisionDriveToneLevelCircuit::HorizonDevicesPrecisionDriveToneLevelCircuit(const CircuitPolynomialSet& circuit,
                                                                                            double extraOhms, float rate)
-    : ParametricIIRFilter(rate), extraResistance(extraOhms), polynomials(circuit)
+    : SectionedParametricIIRFilter(rate), extraResistance(extraOhms), polynomials(circuit)
 {
     applyStoredParameters();
 }

@@ -55,7 +55,7 @@ struct HorizonDevicesPrecisionDriveClippingStage
 /** The tone and level network: parameter 0 tone, 1 level (both clamped). A resistance in series
     with the output (extraResistance, 0 in the pedal) lets the neural player match a captured
     pedal. */
-class HorizonDevicesPrecisionDriveToneLevelCircuit : public ParametricIIRFilter<double, 4, 2, TDFII, 0>
+class HorizonDevicesPrecisionDriveToneLevelCircuit : public SectionedParametricIIRFilter<4, 2>
 {
 public:
     enum Parameter

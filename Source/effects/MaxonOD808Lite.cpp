@@ -41,6 +41,7 @@ MaxonOD808ToneLevelOutputBufferNeuralMimeon::MaxonOD808ToneLevelOutputBufferNeur
 MaxonOD808Lite::MaxonOD808Lite(const String& name, float rate)
     : EffectUnit(name, parameterCount, rate), inputBuffer(rate), stage(rate, feedbackSeriesOhms), tone(rate)
 {
+    outputCoupling.setCutoff(pedalOutputCouplingHz, rate);
     declareParameter(overdriveParameter, String::fromUTF8("Overdrive"), 0.0f, ParameterRange());
     declareParameter(toneParameter, String::fromUTF8("Tone"), 0.5f, ParameterRange());
     declareParameter(balanceParameter, String::fromUTF8("Balance"), 0.5f, ParameterRange());
@@ -75,6 +76,8 @@ void MaxonOD808Lite::monoKernel(const double* in, double* out, int n) noexcept
     for (int i = 0; i < n; ++i)
         out[i] = stage.process(out[i]);
     tone.process(out, out, n);
+    for (int i = 0; i < n; ++i)
+        out[i] = outputCoupling.processSample(out[i]);
 }
 
 void MaxonOD808Lite::clearState() noexcept
@@ -82,6 +85,7 @@ void MaxonOD808Lite::clearState() noexcept
     inputBuffer.reset();
     stage.band.reset();
     tone.reset();
+    outputCoupling.reset();
 }
 
 void MaxonOD808Lite::rateChanged(float, float newRate)
@@ -89,6 +93,7 @@ void MaxonOD808Lite::rateChanged(float, float newRate)
     inputBuffer.setSampleRate(newRate);
     stage.band.setSampleRate(newRate);
     tone.setSampleRate(newRate);
+    outputCoupling.setSampleRate(newRate);
 }
 
 } // namespace Ostrum

@@ -2,8 +2,8 @@
 
 // The OD808 overdrive: a fixed input buffer, the op-amp gain stage with its feedback clipping
 // (OpAmpClippingStage, "Overdrive" as its gain), then the tone, balance and output-buffer network
-// as one circuit filter glided by a smoother. "Overdrive" acts at once; "Tone" and "Balance"
-// glide.
+// as one circuit filter glided by a smoother, and the output coupling (pedalOutputCouplingHz).
+// "Overdrive" acts at once; "Tone" and "Balance" glide.
 
 #include "Source/effects/EffectUnit.h"
 #include "Source/effects/OpAmpClippingStage.h"
@@ -90,6 +90,7 @@ private:
     MaxonOD808InputBuffer inputBuffer;
     OpAmpClippingStage stage;
     SmoothedCircuit<MaxonOD808ToneLevelOutputBuffer> tone;
+    OnePoleHighPassFilter outputCoupling;
 };
 
 } // namespace Ostrum

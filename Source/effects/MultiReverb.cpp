@@ -20,10 +20,12 @@ MultiReverb::MultiReverb(const String& name, float rate)
     declareFrameParameters(hpfFrequencyParameter, lpfFrequencyParameter, modulationRateParameter, modulationDepthParameter,
                            tailSpilloverParameter, "Modulation Rate", "Modulation Depth");
 
-    // Pre-delay and size fade between the long plates; the engines only make reverberation, the
-    // unit mixes the dry signal itself.
+    // Pre-delay and size fade between the long plates, on the curve t / (9 - 8t) that keeps the
+    // new plate low until the old one has had most of the fade; the engines only make
+    // reverberation, the unit mixes the dry signal itself.
     plates.findParameterChange(DattorroReverb<double>::preDelayParameter);
     plates.findParameterChange(DattorroReverb<double>::sizeParameter);
+    plates.setCurveType(1);
     for (DattorroReverb<double>* p : { &plates.getA(), &plates.getB() })
     {
         p->setParameter(DattorroReverb<double>::dryParameter, 0.0);

@@ -2,8 +2,10 @@
 
 // What the circuit-modelled pedals share. Their filters are analog transfer functions whose
 // coefficients are polynomials in the pot segments (generated term tables, CircuitPolynomial.h),
-// turned digital by the bilinear transform. A knob either redesigns its filter at once (the DS-1,
-// the M109) or glides it through a smoother with the pedals' common glide (SmoothedCircuit).
+// turned digital by the bilinear transform; those of fourth order and above run as second-order
+// sections (SectionedIIRFilter.h), which keep their precision at the amplifier core's oversampled
+// rates. A knob either redesigns its filter at once (the DS-1, the M109) or glides it through a
+// smoother with the pedals' common glide (SmoothedCircuit).
 //
 // Everything here runs on the audio thread, where a pedal derives its settings: nothing
 // allocates, and a knob that did not move costs no redesign.
@@ -11,11 +13,17 @@
 #include "framework/dsp/CircuitPolynomial.h"
 #include "framework/dsp/ParametricIIRFilter.h"
 #include "framework/dsp/PotLaws.h"
+#include "framework/dsp/SectionedIIRFilter.h"
 
 #include <memory>
 
 namespace Ostrum
 {
+
+/** The cut-off of a pedal's output coupling, a one-pole high-pass that takes away the DC its
+    clippers make of a lopsided signal, as the output capacitor of the circuit does, with the pole
+    well below the audio band (0.07 dB down at 40 Hz). */
+inline constexpr double pedalOutputCouplingHz = 5.0;
 
 /** Both analog arrays of a circuit filter from its term tables at the given variables, then the
     digital design at the filter's rate. */

@@ -36,7 +36,10 @@ void OstrumSpaceReverbV1<T>::setParameter(int id, double x) noexcept
 {
     switch (id)
     {
-        case shimmerFactorParameter: shimFactor = static_cast<T>(x); break;
+        case shimmerFactorParameter:
+            shimFactor = static_cast<T>(x);
+            holdRegeneration();
+            break;
         case shimmerWindowParameter:
         {
             const double rate = static_cast<double>(this->sampleRate);
@@ -106,7 +109,11 @@ void OstrumSpaceReverbV1<T>::holdDefinition() noexcept
 template <typename T>
 void OstrumSpaceReverbV1<T>::holdRegeneration() noexcept
 {
-    const double bound = this->halfGainBound();
+    // What enters a half is its damped mix high-passed plus the shimmer factor times the
+    // shifter's output, a blend of two delayed reads whose weights add up to 1: together at most
+    // 1 + |factor| times the mix, which a short window reaches at low frequencies, where both
+    // reads give the signal unshifted.
+    const double bound = this->halfGainBound() * (1.0 + std::abs(static_cast<double>(shimFactor)));
     const double most = bound > 0.0 ? 2.0 * mostLoopGain / bound : askedRegeneration;
     Hall::setParameter(hallRegeneration, std::clamp(askedRegeneration, -most, most));
 }

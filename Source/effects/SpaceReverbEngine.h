@@ -32,10 +32,11 @@ public:
         parameterCount = 22
     };
 
-    /** The regeneration is held where 0.5 r times the bound of a half's gain stays at this: the
-        halves' all-passes lose nothing with every decay at 1, and a regeneration from 2 would
-        make the tank ring louder without end. The shimmer's share is left out of the bound, since
-        the damping takes what the shifters move up.
+    /** The regeneration is held where 0.5 r times the bound of a half's gain, shimmer path
+        included, stays at this: the halves' all-passes lose nothing with every decay at 1, and a
+        regeneration from 2 would make the tank ring louder without end. The shimmer path counts
+        at its full factor: with a short window the shifters pass low frequencies unshifted, and
+        the damping takes nothing from them.
 
         Every all-pass loop inside the halves is held at this gain too (mostAllPassLoopGain): a
         diffusion or decay diffusion of 1 just below it, and a definition only where the lossy

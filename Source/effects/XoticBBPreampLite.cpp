@@ -21,7 +21,7 @@ XoticBBPreampLinearizedOutputBuffer::XoticBBPreampLinearizedOutputBuffer(float r
 {
 }
 
-XoticBBPreampPostClippingStage::XoticBBPreampPostClippingStage(float rate) : ParametricIIRFilter(rate) { applyStoredParameters(); }
+XoticBBPreampPostClippingStage::XoticBBPreampPostClippingStage(float rate) : SectionedParametricIIRFilter(rate) { applyStoredParameters(); }
 
 void XoticBBPreampPostClippingStage::updateCoefficients()
 {
@@ -31,7 +31,7 @@ void XoticBBPreampPostClippingStage::updateCoefficients()
     designCircuit(*this, generated::bbPostClippingPolynomials, &loading);
 }
 
-XoticBBPreampEqualizationStage::XoticBBPreampEqualizationStage(float rate) : ParametricIIRFilter(rate) { applyStoredParameters(); }
+XoticBBPreampEqualizationStage::XoticBBPreampEqualizationStage(float rate) : SectionedParametricIIRFilter(rate) { applyStoredParameters(); }
 
 void XoticBBPreampEqualizationStage::updateCoefficients()
 {

@@ -29,7 +29,7 @@ public:
 
 /** The network between the clipping stage and the equaliser; parameter 0 is the volume pot,
     which loads it. */
-class XoticBBPreampPostClippingStage final : public ParametricIIRFilter<double, 4, 1, TDFII, 0>
+class XoticBBPreampPostClippingStage final : public SectionedParametricIIRFilter<4, 1>
 {
 public:
     explicit XoticBBPreampPostClippingStage(float rate);
@@ -38,7 +38,7 @@ public:
 
 /** The fifth-order equalisation network, its output taken from the volume pot's wiper:
     parameter 0 bass, 1 treble, 2 volume (linear, clamped). */
-class XoticBBPreampEqualizationStage : public ParametricIIRFilter<double, 5, 3, TDFII, 0>
+class XoticBBPreampEqualizationStage : public SectionedParametricIIRFilter<5, 3>
 {
 public:
     enum Parameter

@@ -45,6 +45,13 @@ RigvaleSignalPath::RigvaleSignalPath(const Units& u) : units(u)
 {
     for (auto* meter : { &inputMeterLeft, &inputMeterRight, &outputMeterLeft, &outputMeterRight })
         meter->setTime(meterTimeMs);
+    setOutputRampRate(44100.0f);
+}
+
+void RigvaleSignalPath::setOutputRampRate(float rate)
+{
+    outputRampSamples = static_cast<int>(std::floor(rate * outputRampMs / 1000.0f));
+    outputRamp.setRampLength(outputRampSamples);
 }
 
 template <typename F>
@@ -61,6 +68,7 @@ void RigvaleSignalPath::setSampleRate(float rate)
     forEachUnit([rate](AudioProcessor& unit) { unit.setSampleRate(rate); });
     for (auto* meter : { &inputMeterLeft, &inputMeterRight, &outputMeterLeft, &outputMeterRight })
         meter->setSampleRate(rate);
+    setOutputRampRate(rate);
     if (units.previewPlayer.processing != nullptr)
         units.previewPlayer.processing->setSampleRate(rate);
 }
@@ -80,6 +88,7 @@ void RigvaleSignalPath::reset()
         meter->reset();
     if (units.previewPlayer.processing != nullptr)
         units.previewPlayer.processing->reset();
+    outputRampPrimed = false;
     publishMeters();
 }
 
@@ -148,7 +157,10 @@ void RigvaleSignalPath::runChain(int mode, float* left, float* right, int n) noe
             mono(units.preDelayLeft, left, n);
             mono(units.preReverbLeft, left, n);
             mono(units.rig, left, n);
-            // The first post effect that is on opens the stereo image.
+            // The first post effect that is on opens the stereo image. A bypassed delay is
+            // skipped, so it takes its queued changes here, or it would never be switched on.
+            if (units.postDelay.processing != nullptr)
+                units.postDelay.processing->applyQueuedChanges();
             if (units.postDelay.processing == nullptr || units.postDelay.processing->getStatus() == UnitStatus::Bypassed)
                 monoToStereo(units.postReverb, left, right, n);
             else
@@ -180,12 +192,11 @@ bool RigvaleSignalPath::outputStage(bool stereoOutput, float* const* channels, i
 {
     float* left = channels[0];
     bool tripped = false;
-    multiplyInPlace(outputGain, left, n);
+    applyOutputGain(outputGain, left, stereoOutput ? channels[1] : nullptr, n);
     outputMeterLeft.analyse(left, n);
     if (stereoOutput)
     {
         float* right = channels[1];
-        multiplyInPlace(outputGain, right, n);
         outputMeterRight.analyse(right, n);
         // Both channels are guarded before the owner resets once.
         const bool leftTripped = sanitiseBuffer(left, n);
@@ -201,6 +212,32 @@ bool RigvaleSignalPath::outputStage(bool stereoOutput, float* const* channels, i
     }
     publishMeters();
     return tripped;
+}
+
+void RigvaleSignalPath::applyOutputGain(float gain, float* left, float* right, int n) noexcept
+{
+    outputRamp.setTargetValue(gain);
+    if (!outputRampPrimed)
+    {
+        outputRamp.setRampLength(outputRampSamples);
+        outputRampPrimed = true;
+    }
+    if (!outputRamp.isSmoothing())
+    {
+        const float steady = outputRamp.getTargetValue();
+        multiplyInPlace(steady, left, n);
+        if (right != nullptr)
+            multiplyInPlace(steady, right, n);
+        return;
+    }
+    // Both channels take the same gain at each sample.
+    for (int i = 0; i < n; ++i)
+    {
+        const float g = outputRamp.getNextValue();
+        left[i] *= g;
+        if (right != nullptr)
+            right[i] *= g;
+    }
 }
 
 void RigvaleSignalPath::publishMeters() noexcept

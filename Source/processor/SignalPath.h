@@ -19,6 +19,7 @@
 
 #include "Source/processor/RigUnits.h"
 
+#include "Source/neural/MultiplicativeSmoother.h"
 #include "framework/application/units/AudioProcessor.h"
 #include "framework/dsp/Dynamics.h"
 
@@ -49,13 +50,16 @@ public:
     /** The largest block to every unit, the preview player last. */
     void setBlockSize(int n);
 
-    /** Clears the input peak, every unit's memory and the meters. */
+    /** Clears the input peak, every unit's memory and the meters; the next block takes its
+        output gain at once. */
     void reset();
 
     // ---- the audio thread --------------------------------------------------------------------
 
     /** One block, in place: channels[0] holds the input (channels[1] too in stereo), and
-        outputChannels channels of n samples leave with the output. Returns true when the guard
+        outputChannels channels of n samples leave with the output, times outputGain: a new
+        gain glides there over outputRampMs (the first block after construction or a reset
+        takes it at once). Returns true when the guard
         zeroed non-finite samples (or their sum overflowed): the owner then resets everything. */
     bool process(float* const* channels, int outputChannels, int n, float outputGain) noexcept;
 
@@ -88,6 +92,10 @@ public:
     /** How long a unit stays silent after a fade-out start, in ms. */
     static constexpr float fadeOutMs = 150.0f;
 
+    /** How long a change of the output gain glides, in ms: by a constant factor per sample, as
+        the neural model's gains do, so that a step of the level is never a click. */
+    static constexpr float outputRampMs = 50.0f;
+
 private:
     template <typename F>
     void forEachUnit(F&& f);
@@ -95,6 +103,8 @@ private:
     void runChain(int mode, float* left, float* right, int n) noexcept;
     bool outputStage(bool stereo, float* const* channels, int outputChannels, int n, float outputGain) noexcept;
     void publishMeters() noexcept;
+    void setOutputRampRate(float rate);
+    void applyOutputGain(float gain, float* left, float* right, int n) noexcept;
 
     Units units;
     Ostrum::PeakDetector<float> inputMeterLeft{ 1.0f, 44100.0f };
@@ -103,4 +113,7 @@ private:
     Ostrum::PeakDetector<float> outputMeterRight{ 1.0f, 44100.0f };
     std::atomic<float> inputLevels[2] = { 0.0f, 0.0f };
     std::atomic<float> outputLevels[2] = { 0.0f, 0.0f };
+    Ostrum::MultiplicativeSmoother outputRamp{ 1.0f };
+    int outputRampSamples = 0;
+    bool outputRampPrimed = false;
 };

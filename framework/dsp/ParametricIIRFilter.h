@@ -210,19 +210,25 @@ private:
     }
 
     // Moves every position 1 - c of the way it is plus c of its target (single precision), then
-    // redesigns once; stops when every value just stored is within the threshold.
+    // redesigns once; stops when every value just stored is within the threshold. That last step
+    // lands on the targets: a glide that stopped short would leave a pot at 0 just open (a volume
+    // at 0 never silent).
     void glideStep()
     {
         bool converged = true;
+        std::array<float, (size_t)numParameters> goal;
         for (int i = 0; i < numParameters; ++i)
         {
-            const float target = targets[(size_t)i].load(std::memory_order_relaxed);
+            goal[(size_t)i] = targets[(size_t)i].load(std::memory_order_relaxed);
             const float current = filter->parameters[(size_t)i];
-            const float value = (1.0f - coefficient) * current + coefficient * target;
+            const float value = (1.0f - coefficient) * current + coefficient * goal[(size_t)i];
             filter->setParameter(i, value, false);
-            if (converged && std::fabs(value - target) > threshold)
+            if (converged && std::fabs(value - goal[(size_t)i]) > threshold)
                 converged = false;
         }
+        if (converged)
+            for (int i = 0; i < numParameters; ++i)
+                filter->setParameter(i, goal[(size_t)i], false);
         filter->updateCoefficients();
         if (converged)
             active = false;

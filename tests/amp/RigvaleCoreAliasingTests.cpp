@@ -60,19 +60,21 @@ Measurement measure(Channel& channel, int preamp, float hostRate, double frequen
     constexpr int n = 8192, settle = 8192, block = 256;
     const double f0 = AliasingKit::binFrequency(frequency, hostRate, n);
     channel.select(preamp);
-    const auto out = channel.process(AliasingKit::sine(std::pow(10.0, -3.0 / 20.0), f0, hostRate, settle + n), block);
+    const auto out = channel.process(AliasingKit::sine(1.0, f0, hostRate, settle + n), block);
     return { AliasingKit::inharmonicDecibels(out, settle, n, f0, hostRate), f0 };
 }
 
 } // namespace
 
-// At full gain the preamplifier models swing between cut-off and saturation within a fraction of a
-// sample at 176.4 kHz (a stage output moves by some 150 V). Every valve curve is taken as its mean
-// over the last step or two of its input, which band-limits the edges; sampled plainly the curves
-// left -24 dB at worst. Worst figures per model (1 to 5 kHz, 44.1 and 48 kHz): 0 -72, 1 -57.5,
-// 2 -85, 3 -59, 4 -55, 5 -62, 6 -57.5, 7 -54, 8 -55.5, 9 -54.5, 10 -53.5 dB, printed per model
-// with the figure at 10 kHz.
-TEST(RigvaleCoreAliasing, EveryPreampAtFullGainKeepsAliasesBelowFiftyDecibels)
+// At full gain and a full-scale input the preamplifier models swing between cut-off and
+// saturation within a fraction of a sample at 176.4 kHz (a stage output moves by some 150 V).
+// Every valve curve is taken as its mean over the last step or two of its input, which
+// band-limits the edges; sampled plainly the curves left -24 dB at worst. The top-boost model's
+// gain valve takes the mean over two steps: with one its aliases reached -50.4 dB at 5 kHz (and
+// more with other measures). Worst figures per model (1 to 5 kHz at 0 dBFS, 44.1 and 48 kHz):
+// 0 -68.5, 1 -57.3, 2 -85.7, 3 -55.4, 4 -68.9, 5 -57.9, 6 -58.9, 7 -55.4, 8 -55.6, 9 -51.8,
+// 10 -53.6 dB, printed per model with the figure at 10 kHz.
+TEST(RigvaleCoreAliasing, EveryPreampAtFullGainAndFullScaleKeepsAliasesBelowFiftyDecibels)
 {
     Measurement worst{ -1000.0, 0.0 };
     int worstPreamp = -1;

@@ -97,20 +97,19 @@ TEST(FilterParameterChangeSmoother, UpdateIntervalFollowsTheRate)
 }
 
 // Step counts and end points of the glides: 1 % of the remaining gap per step, stopping on the
-// first value within 0.001 of the target, which is left where it is.
+// first value within 0.001 of the target, where the last step lands on the target itself.
 TEST(FilterParameterChangeSmoother, GlideLengthsAndEndPoints)
 {
     struct Case
     {
         float from, to;
         int steps;
-        double end;
     };
     const Case cases[] = {
-        { 0.0f, 1.0f, 688, 0.99901 },
-        { 0.5f, 0.0f, 619, 0.000999 },
-        { 0.5f, 0.6f, 459, 0.59901 },
-        { 0.5f, 0.5005f, 1, 0.500005 },
+        { 0.0f, 1.0f, 688 },
+        { 0.5f, 0.0f, 619 },
+        { 0.5f, 0.6f, 459 },
+        { 0.5f, 0.5005f, 1 },
     };
     for (const auto& c : cases)
     {
@@ -122,9 +121,7 @@ TEST(FilterParameterChangeSmoother, GlideLengthsAndEndPoints)
         const float reached = smoother->getFilter().getParameter(0);
         EXPECT_EQ(samples, c.steps) << c.from << " -> " << c.to;
         EXPECT_EQ(smoother->getFilter().redesigns - designsBefore, c.steps);
-        EXPECT_NEAR(reached, c.end, 2e-5) << c.from << " -> " << c.to;
-        EXPECT_LE(std::fabs(reached - c.to), 0.001f);
-        EXPECT_NE(reached, c.to);
+        EXPECT_EQ(reached, c.to) << c.from << " -> " << c.to;
         EXPECT_EQ(smoother->getFilter().getParameter(1), 0.5f);
     }
 }
@@ -187,7 +184,7 @@ TEST(FilterParameterChangeSmoother, RateChangeAndResetKeepTheGlideGoing)
     // 100 steps done; the remaining 588 now come every second sample, the next at once
     // (the counter stands at 100, a multiple of 2).
     EXPECT_EQ(runUntilIdle(*smoother), 2 * 587 + 1);
-    EXPECT_NEAR(smoother->getFilter().getParameter(0), 0.99901, 2e-5);
+    EXPECT_EQ(smoother->getFilter().getParameter(0), 1.0f);
 }
 
 TEST(FilterParameterChangeSmoother, TargetsSetTogetherMoveInOneStep)

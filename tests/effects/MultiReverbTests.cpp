@@ -118,6 +118,37 @@ TEST(MultiReverb, PreDelayAndTimeFadeBetweenThePlatesAndASecondChangeWaits)
     EXPECT_EQ(plates.getB().getParameter(Dattorro::preDelayParameter), 50.0);
 }
 
+// The fade between the long plates starts slowly: B's share is g = t / (9 - 8t) of the way
+// through the fade (0.104 at 255 ms of 500), not t. Seen from outside: a unit whose pre-delay
+// moves to 50 ms as noise starts plays g times a unit that always had 50 ms plus 1 - g times one
+// that kept 0 ms, since both plates start from silence; g is fitted over 10 ms windows.
+TEST(MultiReverb, ThePlateFadeFollowsItsSlowStartingCurve)
+{
+    const std::vector<double> noise = SignalKit::randomSignal<double>(22050, 5);
+    RigReverb fading, kept, moved;
+    for (RigReverb* r : { &fading, &kept, &moved })
+    {
+        r->unit.setParameter(MultiReverb::dryLevelParameter, 0.0f);
+        r->unit.setParameter(MultiReverb::wetLevelParameter, 1.0f);
+    }
+    moved.unit.getPlateCrossfader().setCrossfadeEnabled(false);
+    moved.unit.setParameter(MultiReverb::preDelayParameter, 0.25f);
+    fading.unit.setParameter(MultiReverb::preDelayParameter, 0.25f);
+    const std::vector<double> u = runMono(fading.unit, noise), a = runMono(kept.unit, noise), b = runMono(moved.unit, noise);
+    for (const double ms : { 100.0, 255.0, 400.0 })
+    {
+        const auto from = static_cast<std::size_t>(ms * 44.1) - 220, to = from + 441;
+        double along = 0.0, across = 0.0;
+        for (std::size_t n = from; n < to; ++n)
+        {
+            along += (u[n] - a[n]) * (b[n] - a[n]);
+            across += (b[n] - a[n]) * (b[n] - a[n]);
+        }
+        const double t = ms / 500.0;
+        EXPECT_NEAR(along / across, t / (9.0 - 8.0 * t), 0.005) << ms << " ms";
+    }
+}
+
 TEST(MultiReverb, FullDryAndNoWetPassesTheInputUnchanged)
 {
     const std::vector<double> left = SignalKit::randomSignal<double>(3000, 1);

@@ -16,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,52 @@ double digitalDecibels(const F& filter, double frequency)
         std::abs(FilterTestKit::digitalResponse(filter.digitalDenominator, filter.digitalNumerator, F::order, w)));
 }
 
+/** The response of what the filter runs at w (radians per sample): its sections, or its
+    digital polynomial. */
+template <typename F>
+std::complex<double> runningResponse(const F& filter, double w)
+{
+    if constexpr (requires { filter.getSections(); })
+        return filter.getSections().response(w);
+    else
+        return FilterTestKit::digitalResponse(filter.digitalDenominator, filter.digitalNumerator, F::order, w);
+}
+
+/** The largest distance in dB, over 20 Hz .. 20 kHz, between what a filter built by make (rate)
+    runs and its analog circuit at the frequency the bilinear transform maps there, at every
+    corner of {0, 0.5, 1} of its knobs. */
+template <typename Make>
+double worstDistanceFromTheCircuit(int knobs, float rate, Make make)
+{
+    int corners = 1;
+    for (int k = 0; k < knobs; ++k)
+        corners *= 3;
+    double worst = 0.0;
+    for (int corner = 0; corner < corners; ++corner)
+    {
+        auto filter = make(rate);
+        using F = std::decay_t<decltype(*filter)>;
+        if constexpr (requires { filter->setParameter(0, 0.0f, true); })
+            for (int k = 0, code = corner; k < knobs; ++k, code /= 3)
+                filter->setParameter(k, 0.5f * (float)(code % 3), true);
+        for (int step = 0; step <= 120; ++step)
+        {
+            const double w = 2.0 * pi * 20.0 * std::pow(1000.0, step / 120.0) / rate;
+            const double analog = std::abs(FilterTestKit::analogResponse(filter->analogDenominator, filter->analogNumerator, F::order,
+                                                                         2.0 * rate * std::tan(0.5 * w)));
+            if (analog > 1e-9)
+                worst = std::max(worst, std::abs(FilterTestKit::decibels(std::abs(runningResponse(*filter, w)) / analog)));
+        }
+    }
+    return worst;
+}
+
+template <typename F>
+auto circuitMaker()
+{
+    return [](float rate) { return std::make_unique<F>(rate); };
+}
+
 template <typename F>
 void setKnobs(F& filter, std::initializer_list<float> knobs)
 {
@@ -54,6 +103,41 @@ void setKnobs(F& filter, std::initializer_list<float> knobs)
 }
 
 } // namespace
+
+// In the amplifier core the stomps run at 176.4 or 192 kHz, where one polynomial of high order
+// keeps few digits (the HM-2's seventh-order EQ was 0.007 dB off): every drive pedal's circuit
+// filter, as it runs, within 0.001 dB of its analog circuit in double precision.
+TEST(PedalCircuitTest, DrivePedalFiltersAtTheOversampledRatesMatchTheirCircuits)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<double(float)> worst;
+    };
+    const auto of = [](int knobs, auto make) {
+        return [knobs, make](float rate) { return worstDistanceFromTheCircuit(knobs, rate, make); };
+    };
+    const Case cases[] = {
+        { "DS-1 input boost", of(1, circuitMaker<BossDS1InputBoostFilter>()) },
+        { "DS-1 op-amp", of(1, circuitMaker<BossDS1OpampStageFilter>()) },
+        { "DS-1 tone", of(2, circuitMaker<BossDS1ToneLevelFilter>()) },
+        { "OD808 input buffer", of(0, circuitMaker<MaxonOD808InputBuffer>()) },
+        { "OD808 tone", of(2, circuitMaker<MaxonOD808ToneLevelOutputBuffer>()) },
+        { "BB input buffer", of(0, circuitMaker<XoticBBPreampLinearizedInputBuffer>()) },
+        { "BB post-clipping", of(1, circuitMaker<XoticBBPreampPostClippingStage>()) },
+        { "BB equalisation", of(3, circuitMaker<XoticBBPreampEqualizationStage>()) },
+        { "BB output buffer", of(0, circuitMaker<XoticBBPreampLinearizedOutputBuffer>()) },
+        { "33", of(1, circuitMaker<Fortin33CompleteCircuitFilter>()) },
+        { "Precision Drive tone", of(2, circuitMaker<HorizonDevicesPrecisionDriveToneLevelCircuit>()) },
+        { "HM-2 pre-clipping", of(1, circuitMaker<BossHM2PreClippingFilter>()) },
+        { "HM-2 EQ", of(2, circuitMaker<BossHM2EqFilter>()) },
+        { "M109 input", of(0, circuitMaker<MXRM109InputFilter>()) },
+        { "M109 output", of(0, circuitMaker<MXRM109OutputFilter>()) },
+    };
+    for (const Case& c : cases)
+        for (const float rate : { 176400.0f, 192000.0f })
+            EXPECT_LT(c.worst(rate), 0.001) << c.name << " at " << rate << " Hz";
+}
 
 TEST(PedalCircuitTest, WahResonanceSweepsWithTheRockerAndPassesNoDC)
 {
@@ -239,6 +323,25 @@ TEST(PedalCircuitTest, The33VolumeScalesOneFixedShape)
     part.setParameter(0, 0.0f, true);
     for (double b : part.digitalNumerator)
         EXPECT_EQ(b, 0.0) << "volume 0 is silence";
+}
+
+// The pedal turned down while it plays: its glide must end on 0, where the pot's wiper sits on
+// ground, so that nothing but the circuit's own decay is heard once it has ended (after about
+// 16 ms); a glide that stops short leaves the pedal some 70 dB down.
+TEST(PedalCircuitTest, The33TurnedDownToZeroFallsSilent)
+{
+    for (const float rate : { 44100.0f, 192000.0f })
+    {
+        Fortin33 pedal(String::fromUTF8("33"), rate);
+        const std::vector<double> guitar = SignalKit::randomSignal<double>(static_cast<std::size_t>(rate / 2), 3);
+        UnitTestKit::processMono(pedal, guitar);
+        pedal.setParameter(Fortin33::volumeParameter, 0.0f);
+        const std::vector<double> out = UnitTestKit::processMono(pedal, guitar);
+        double tail = 0.0;
+        for (std::size_t n = out.size() / 2; n < out.size(); ++n)
+            tail = std::max(tail, std::abs(out[n]));
+        EXPECT_LT(tail, 1e-9) << rate << " Hz";
+    }
 }
 
 TEST(PedalCircuitTest, NeuralMimeonVariantsAreDesignedAtConstruction)

@@ -1,6 +1,7 @@
 // What every pedal must do whatever its knobs: stay stable at the rates where high-order direct
-// forms tend to break (44.1, 176.4 and 192 kHz, at both ends of every knob), process without
-// allocating, and behave after construction exactly as with its defaults set.
+// forms tend to break (44.1, 176.4 and 192 kHz, at both ends of every knob), leave no DC on its
+// output however lopsided the clipping, process without allocating, and behave after
+// construction exactly as with its defaults set.
 //
 // Stability is shown twice: every circuit filter's digital denominator, as the direct form runs
 // it, passes the Schur-Cohn test (all poles strictly inside the unit circle) at every corner of
@@ -204,6 +205,77 @@ TEST(PedalStabilityTest, EveryPedalsBurstResponseDiesAwayAtTheEndsOfItsKnobs)
                 setEveryKnob(*p, value, c.keep);
                 EXPECT_TRUE(burstDiesAway(*p, rate, c.slowTail)) << c.name << " with every knob at " << value << ", " << rate << " Hz";
             }
+}
+
+// A lopsided, guitar-like tone (a fundamental and a second harmonic whose peaks meet below zero,
+// 0.5 at its peak, no DC of its own, faded in over 50 ms): clippers make DC of it, which the output
+// coupling of a real pedal takes away. Its mean over the last half second, against its RMS.
+TEST(PedalStabilityTest, NoPedalLeavesDCOnItsOutput)
+{
+    constexpr float rate = 44100.0f;
+    std::vector<double> tone(static_cast<std::size_t>(1.5 * rate));
+    double peak = 0.0;
+    for (std::size_t n = 0; n < tone.size(); ++n)
+    {
+        const double w = 2.0 * UnitTestKit::pi * 110.0 * (double)n / rate;
+        tone[n] = std::min(1.0, (double)n / (0.05 * rate)) * (std::sin(w) + 0.6 * std::cos(2.0 * w));
+        peak = std::max(peak, std::abs(tone[n]));
+    }
+    for (double& x : tone)
+        x *= 0.5 / peak;
+    for (const PedalCase& c : pedals())
+        for (const float value : { 0.0f, 0.5f, 1.0f })
+        {
+            // The knobs' glides end in silence first, so that only the tone is measured.
+            std::unique_ptr<Pedal> p = c.make();
+            setEveryKnob(*p, value, c.keep);
+            p->setSampleRate(rate);
+            UnitTestKit::processMono(*p, std::vector<double>(static_cast<std::size_t>(rate / 10), 0.0));
+            p->reset();
+            const std::vector<double> out = UnitTestKit::processMono(*p, tone);
+            const std::size_t from = out.size() - static_cast<std::size_t>(rate / 2);
+            double sum = 0.0, squares = 0.0;
+            for (std::size_t n = from; n < out.size(); ++n)
+            {
+                sum += out[n];
+                squares += out[n] * out[n];
+            }
+            const double count = (double)(out.size() - from), mean = sum / count, rms = std::sqrt(squares / count);
+            EXPECT_LE(std::abs(mean), 1e-3 * rms + 1e-12)
+                << c.name << " with every knob at " << value << ": DC " << mean << ", RMS " << rms;
+        }
+}
+
+// The HM-2 with every knob up, played hard for half a second and then left alone: at the
+// amplifier core's rates its tail dies as at 44.1 kHz, under -80 dB a second after the note, and
+// keeps falling (the pre-clipping network's pole at 0.06 Hz once left a DC tail at -49 dB there).
+TEST(PedalStabilityTest, TheHM2sTailDiesAtEveryRate)
+{
+    double at44k = 0.0;
+    for (const float rate : UnitTestKit::stabilityRates)
+    {
+        BossHM2Lite pedal(String::fromUTF8("HM2"));
+        for (const int knob :
+             { BossHM2Lite::levelParameter, BossHM2Lite::lowParameter, BossHM2Lite::highParameter, BossHM2Lite::distParameter })
+            pedal.setParameter(knob, 1.0f);
+        pedal.setSampleRate(rate);
+        std::vector<double> in(static_cast<std::size_t>(2.0 * rate), 0.0);
+        for (std::size_t n = 0; n < static_cast<std::size_t>(rate / 2); ++n)
+            in[n] = 0.5 * std::sin(2.0 * UnitTestKit::pi * 110.0 * (double)n / rate) * std::exp(-3.0 * (double)n / rate);
+        const std::vector<double> out = UnitTestKit::processMono(pedal, in);
+        const auto decibelsAt = [&](double seconds) {
+            double peak = 1e-300;
+            for (std::size_t n = static_cast<std::size_t>(seconds * rate); n < static_cast<std::size_t>((seconds + 0.1) * rate); ++n)
+                peak = std::max(peak, std::abs(out[n]));
+            return 20.0 * std::log10(peak);
+        };
+        const double early = decibelsAt(1.5), late = decibelsAt(1.9);
+        EXPECT_LT(early, -80.0) << rate << " Hz";
+        EXPECT_LT(late, early) << rate << " Hz";
+        if (rate == 44100.0f)
+            at44k = early;
+        EXPECT_NEAR(early, at44k, 2.0) << rate << " Hz";
+    }
 }
 
 TEST(PedalStabilityTest, ProcessingAllocatesNothingWhileKnobsMove)

@@ -1,6 +1,7 @@
 // The shimmer reverb: its pitch shifter's taps and weights, the unit's defaults and mappings, the
 // tank without shimmer against the hall with a 40 Hz high-pass in each half, the dry path after
-// the pre-stage, and tails and parameter sweeps at the extremes.
+// the pre-stage, the loop's gain with the shimmer at its worst, and tails and parameter sweeps
+// at the extremes.
 
 #include "Source/effects/SpaceReverb.h"
 #include "dsp/AllocationCounter.h"
@@ -243,13 +244,19 @@ TEST(SpaceReverb, TailsStayFiniteAndDieAwayAtTheExtremes)
 TEST(SpaceReverb, TheRegenerationIsHeldWhereTheTankStillLosesAndComesBackWithTheLosses)
 {
     Engine engine(NestedReverbSettings::space(), 44100.0f);
+    engine.setParameter(Engine::shimmerFactorParameter, 0.0);
     engine.setParameter(hallRegeneration, 1.1696);
     EXPECT_EQ(engine.values().regeneration, 1.1696); // the defaults leave room
     engine.setParameter(hallRegeneration, 3.4);
     const double atDefaults = engine.values().regeneration;
     for (const int id : { hallDecay1, hallDecay2, hallDecay3 })
         engine.setParameter(id, 1.0);
-    // Lossless all-passes: the halves pass everything, so only 0.98 / 0.5 is left.
+    // Lossless all-passes: the halves pass everything, so only 0.98 / 0.5 is left; the shimmer
+    // path adds its factor to what enters each half, and takes its share of that.
+    EXPECT_NEAR(engine.values().regeneration, 1.96, 1e-9);
+    engine.setParameter(Engine::shimmerFactorParameter, 1.0);
+    EXPECT_NEAR(engine.values().regeneration, 0.98, 1e-9);
+    engine.setParameter(Engine::shimmerFactorParameter, 0.0);
     EXPECT_NEAR(engine.values().regeneration, 1.96, 1e-9);
     engine.setParameter(hallDecay1, 0.938);
     engine.setParameter(hallDecay2, 0.844);
@@ -262,6 +269,53 @@ TEST(SpaceReverb, TheRegenerationIsHeldWhereTheTankStillLosesAndComesBackWithThe
     engine.setParameter(hallDiffusion1, 1.0);
     EXPECT_GT(engine.values().regeneration, 0.0);
     EXPECT_LT(engine.values().regeneration, 1.0);
+}
+
+// The worst corner of the shimmer: the window at its floor of 128 samples (a "Shim. Pre Delay"
+// of 0), the regeneration at the end of its travel and the shimmer factor at 0.5 and 1, under a
+// minute of noise. With a window that short the shifters pass low frequencies unshifted, so the
+// shimmer path adds to the loop's gain; the output must settle, not grow (it grew by 2 to 15 dB
+// per second at 44.1 and 48 kHz, by up to 31 dB at 192 kHz). The level of the last five seconds
+// against the five after the first.
+TEST(SpaceReverb, TheShimmerAtItsShortestWindowAndFullRegenerationStaysBounded)
+{
+    struct Case
+    {
+        float rate, factor;
+        int seconds;
+    };
+    for (const Case c : { Case{ 44100.0f, 1.0f, 60 }, Case{ 48000.0f, 0.5f, 20 }, Case{ 96000.0f, 0.5f, 20 }, Case{ 192000.0f, 1.0f, 60 },
+                          Case{ 192000.0f, 0.25f, 20 } })
+    {
+        SpaceReverbV1 unit(String::fromUTF8("Space Reverb V1"));
+        unit.setSampleRate(c.rate);
+        unit.setBlockSize(512);
+        unit.setParameter(SpaceReverbV1::engineParameter(hallRegeneration), 1.0f);
+        unit.setParameter(SpaceReverbV1::engineParameter(Engine::shimmerFactorParameter), c.factor);
+        unit.setParameter(SpaceReverbV1::engineParameter(Engine::shimmerWindowParameter), 0.0f);
+        const std::vector<double> noise = SignalKit::randomSignal<double>(static_cast<std::size_t>(c.rate), 3);
+        std::vector<double> left(512), right(512), energy;
+        for (int second = 0; second < c.seconds; ++second)
+        {
+            double sum = 0.0;
+            for (std::size_t k = 0; k + 512 <= noise.size(); k += 512)
+            {
+                unit.processMonoToStereo(noise.data() + k, left.data(), right.data(), 512);
+                for (int i = 0; i < 512; ++i)
+                    sum += left[i] * left[i] + right[i] * right[i];
+            }
+            energy.push_back(sum);
+        }
+        const auto level = [&energy](int from) {
+            double sum = 0.0;
+            for (int s = from; s < from + 5; ++s)
+                sum += energy[(std::size_t)s];
+            return 10.0 * std::log10(sum);
+        };
+        const double early = level(5), late = level(c.seconds - 5);
+        EXPECT_TRUE(std::isfinite(late)) << c.rate << " Hz, factor " << c.factor;
+        EXPECT_LT(late - early, 0.5) << c.rate << " Hz, factor " << c.factor;
+    }
 }
 
 TEST(SpaceReverb, AllPassLoopsDieAwayAtTheEndsOfTheirCoefficientRanges)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -177,6 +178,32 @@ TEST(SignalPath, MonoToStereoOpensTheImageAtTheFirstPostEffectThatIsOn)
     EXPECT_EQ(p.log, expected);
 }
 
+// A bypassed post delay is skipped in mono to stereo, so a switch that reaches it while it plays
+// (the unit takes changes at its next block) must still be taken: on, off and on again, or on
+// after the routing came from mono or stereo, where it was switched off.
+TEST(SignalPath, APostDelaySwitchedOnAgainIsHeardInMonoToStereo)
+{
+    const auto delayRan = [](const Path& p) { return std::find(p.log.begin(), p.log.end(), "postDelay mono-to-stereo") != p.log.end(); };
+    for (int before : { 1, 0, 2 })
+    {
+        SCOPED_TRACE("routing before: " + std::to_string(before));
+        Path p;
+        RecordingUnit& delay = *p.units.at("postDelay");
+        p.path->routingMode = before;
+        p.run(2);
+        delay.setStatus(UnitStatus::Bypassed);
+        p.run(2);
+        p.run(2);
+        p.path->routingMode = 1;
+        p.run(2);
+        EXPECT_FALSE(delayRan(p)) << "the delay is off";
+        delay.setStatus(UnitStatus::On);
+        p.run(2);
+        EXPECT_TRUE(delayRan(p)) << "the delay is on again";
+        EXPECT_EQ(delay.getStatus(), UnitStatus::On);
+    }
+}
+
 TEST(SignalPath, PreviewReplacesTheChain)
 {
     for (int routing : { 0, 1, 2 })
@@ -231,6 +258,51 @@ TEST(SignalPath, MetersAndGains)
         p.path->reset();
         EXPECT_EQ(p.path->inputPeakHolder.getValue(), 0.0f);
         EXPECT_EQ(p.path->getOutputLevel(0), 0.0f);
+    }
+}
+
+// A change of the output level glides: 6 dB up is a rise by a constant factor per sample over
+// 50 ms, the same on both channels, that ends on the new gain; after a reset the gain is taken at
+// once. Input 0.25 on the left and -0.25 on the right, in stereo.
+TEST(SignalPath, OutputGainGlidesToANewLevel)
+{
+    for (const float rate : { 44100.0f, 96000.0f })
+    {
+        SCOPED_TRACE(rate);
+        Path p;
+        p.path->setSampleRate(rate);
+        p.path->routingMode = 2;
+        const auto block = [&p](float gain) {
+            for (int i = 0; i < Path::blockLength; ++i)
+            {
+                p.left[i] = 0.25f;
+                p.right[i] = -0.25f;
+            }
+            float* channels[] = { p.left, p.right };
+            p.path->process(channels, 2, Path::blockLength, gain);
+        };
+        block(1.0f);
+        EXPECT_EQ(p.left[0], 0.25f) << "the first block takes its gain at once";
+        const int ramp = static_cast<int>(std::floor(rate * 0.05f));
+        float previous = p.left[Path::blockLength - 1];
+        int rising = 0;
+        for (int k = 0; k < ramp / Path::blockLength + 2; ++k)
+        {
+            block(2.0f);
+            for (int i = 0; i < Path::blockLength; ++i)
+            {
+                ASSERT_EQ(p.right[i], -p.left[i]);
+                ASSERT_LE(p.left[i] / previous, 1.0005f) << "block " << k << ", sample " << i;
+                ASSERT_GE(p.left[i], previous);
+                rising += p.left[i] > previous ? 1 : 0;
+                previous = p.left[i];
+            }
+        }
+        EXPECT_EQ(previous, 0.5f) << "the glide ends on the new gain";
+        EXPECT_GE(rising, ramp - 1);
+        p.path->reset();
+        block(0.5f);
+        EXPECT_EQ(p.left[0], 0.125f) << "after a reset the gain is taken at once";
     }
 }
 

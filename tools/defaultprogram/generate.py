@@ -36,7 +36,7 @@ def default_program():
     chosen = [p for p in presets.PRESETS if p["name"] == PRESET_NAME]
     if len(chosen) != 1:
         raise ValueError(f"the core pack has no single preset named {PRESET_NAME}")
-    program = corepack.program(chosen[0])
+    program = corepack.program(chosen[0], corepack.levels.OFFSETS)
     # The two keys the processor declares must carry their declared defaults.
     if program["Metadata"]["Routing"] != "Mono" or program["Metadata"]["ReverbAlgorithm"] != "LongPlate":
         raise ValueError("the default program must route mono with the long plate")

@@ -212,6 +212,11 @@ public:
         return group != UnitStatus::On ? group : getStatus();
     }
 
+    /** What a block of 0 samples does: the queued changes are applied, nothing is processed.
+        For an owner on the processing thread that routes a block by the status a change asks
+        for: a unit it skips while bypassed would otherwise never take the change. */
+    void applyQueuedChanges() { beginBlock(); }
+
     ChannelMode getChannelMode() const noexcept { return channelMode.load(std::memory_order_relaxed); }
     float getTempo() const noexcept { return tempo.load(std::memory_order_relaxed); }
     int getInputCount() const noexcept { return inputCount; }

@@ -146,7 +146,9 @@ TEST_F(ProcessorRigTest, TheDefaultProgramAmplifiesAndShapesAGuitarNote)
         highest += harmonic(k);
 
     EXPECT_LT(peak, 1.0) << "clipped";
-    EXPECT_GT(outputEnergy, 2.0 * inputEnergy) << "not amplified";
+    // The factory presets are levelled to one loudness (a guitar peaking at -6 dBFS comes out at
+    // -18 LUFS), which leaves this note a little louder than it went in.
+    EXPECT_GT(outputEnergy, inputEnergy) << "not amplified";
     EXPECT_GT(overtones, 0.03 * harmonic(1)) << "the amplifier does not drive the note"; // a clean stage: below 0.0001
     EXPECT_LT(highest, 0.01 * overtones) << "the cabinet does not roll the top off";
 }
