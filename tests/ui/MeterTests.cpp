@@ -78,9 +78,13 @@ TEST(VectorVerticalMeter, TheBarGrowsFromTheBottomAndAChangeRepaintsItsBandOnly)
         EXPECT_LE(band.getHeight(), changed.getLength() + 1);
         const int top = juce::roundToInt(96.0 * (1.0 - meter.getDisplayedLevel()));
         if (top > 0)
+        {
             EXPECT_EQ(UiHarness::pixelAt(after, { 3, top - 1 }), back);
+        }
         if (top < 96)
+        {
             EXPECT_EQ(UiHarness::pixelAt(after, { 3, top }), fill);
+        }
         before = after;
     }
 

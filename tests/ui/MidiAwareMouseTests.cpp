@@ -108,9 +108,13 @@ TEST(MidiAwareMouse, KnobModifierTable)
             const bool moves = c.moves || (c.flags == 0x20 && !learnable);
             EXPECT_EQ(knob.menusShown, menu ? 1 : 0);
             if (moves)
+            {
                 EXPECT_GT(knob.getValue(), 0.25);
+            }
             else
+            {
                 EXPECT_EQ(knob.getValue(), 0.25);
+            }
             EXPECT_EQ(drags.started, moves ? 1 : 0);
             EXPECT_EQ(label.isBeingEdited(), c.editor);
             EXPECT_EQ(label.isVisible(), c.editor);
