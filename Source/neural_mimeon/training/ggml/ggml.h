@@ -2,7 +2,8 @@
 
 /*
     The tensor library: contexts and tensors with padded rows, half precision, quantised rows and
-    vector primitives, the operation table and the graph builders.
+    vector primitives, the operation table and the graph builders, graphs with their planning and
+    CPU execution, and the CPU kernels behind the forward dispatcher.
 
     ggml-assert.h     the assertion hook every file checks through
     ggml-types.h      constants and element types
@@ -15,12 +16,16 @@
     ggml-ops.h        the operation and unary codes
     ggml-hash.h       the graphs' pointer hash set
     ggml-builders.h   the graph builders and the gradient accumulation
+    ggml-compute.h    the kernels' compute parameters and phases, the forward dispatcher
+    ggml-graph.h      graphs, plans and the multi-threaded CPU executor
 */
 
 #include "Source/neural_mimeon/training/ggml/ggml-assert.h"
 #include "Source/neural_mimeon/training/ggml/ggml-builders.h"
+#include "Source/neural_mimeon/training/ggml/ggml-compute.h"
 #include "Source/neural_mimeon/training/ggml/ggml-context.h"
 #include "Source/neural_mimeon/training/ggml/ggml-fp16.h"
+#include "Source/neural_mimeon/training/ggml/ggml-graph.h"
 #include "Source/neural_mimeon/training/ggml/ggml-hash.h"
 #include "Source/neural_mimeon/training/ggml/ggml-ops.h"
 #include "Source/neural_mimeon/training/ggml/ggml-quants.h"
