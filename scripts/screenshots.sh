@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's pictures of the product with the screenshot tool: builds it (after the
-# set-up), then renders the editor in both themes and the stomp rack at 100 % into docs/pictures
-# (the pictures there are never edited by hand). Any other views,
-# scales or themes: run build/tests/ui/screenshots/rigvale-screenshots FOLDER [options] (its
+# set-up), then renders the editor and the board of controls in both themes and the stomp rack at
+# 100 % into docs/pictures (the pictures there are never edited by hand). Any other views, scales
+# or themes: run build/tests/ui/screenshots/rigvale-screenshots FOLDER [options] (its
 # --views list prints the views).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -13,3 +13,4 @@ cmake --build build -j "${RIGVALE_JOBS:-$(nproc)}" --target rigvale-screenshots
 tool=build/tests/ui/screenshots/rigvale-screenshots
 "$tool" docs/pictures --views editor --scales 1
 "$tool" docs/pictures --views stomps --scales 1 --themes dark
+"$tool" docs/pictures --views widgets --scales 1

@@ -32,4 +32,7 @@ std::unique_ptr<Composition> editorWindow(bool dark);
 std::unique_ptr<Composition> iconSheet(bool dark);
 std::unique_ptr<Composition> capturePictures();
 
+/** The editor's controls themselves (not a composition), in the theme. */
+std::unique_ptr<juce::Component> widgetBoard(bool dark);
+
 } // namespace Screenshots

@@ -172,6 +172,7 @@ const std::vector<View>& views()
         { "tuner", [](bool) { return tunerPage(); } },
         { "icons", [](bool dark) { return iconSheet(dark); } },
         { "capture", [](bool) { return capturePictures(); } },
+        { "widgets", [](bool dark) { return widgetBoard(dark); } },
     };
     return list;
 }

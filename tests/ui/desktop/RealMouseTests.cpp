@@ -1,6 +1,7 @@
 // Views on a real desktop (the virtual display the test command starts): a knob dragged with the
 // display's own mouse, through the X server's test extension, records one gesture on the
 // processor like a user's drag.
+#include "tests/ui/desktop/XTestMouse.h"
 #include "tests/ui/harness/FakeRigProcessor.h"
 #include "tests/ui/harness/MessagePump.h"
 
@@ -8,40 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-
 using UiHarness::FakeRigProcessor;
+using UiHarness::XTestMouse;
 
 namespace
 {
-/** The display's pointer, moved and pressed as a user would. */
-class XTestMouse
-{
-public:
-    XTestMouse() : display(XOpenDisplay(nullptr)) {}
-    ~XTestMouse()
-    {
-        if (display != nullptr)
-            XCloseDisplay(display);
-    }
-    bool isOpen() const { return display != nullptr; }
-
-    void moveTo(juce::Point<int> screen)
-    {
-        XTestFakeMotionEvent(display, -1, screen.x, screen.y, CurrentTime);
-        XFlush(display);
-    }
-    void button(bool down)
-    {
-        XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-        XFlush(display);
-    }
-
-private:
-    Display* display;
-};
-
 class KnobWindow : public Ostrum::juce_ext::AudioApplicationEditor
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "tests/ui/harness/RigVocabulary.h"
 
+#include "framework/application/MidiLearnHandler.h"
 #include "framework/application/PluginProperties.h"
 #include "framework/core/juce_ext/JuceString.h"
 
@@ -33,6 +34,8 @@ FakeRigProcessor::FakeRigProcessor() : AudioApplication(&PluginProperties::getIn
     const Ostrum::Program declarations = makeRigDefaultProgram();
     main = std::make_unique<MainComponent>(declarations);
     createHostParameters(declarations);
+    // MIDI learn as the rig has it, without a global bindings file (nothing is written).
+    setMidiLearnHandler(std::make_unique<Ostrum::MidiLearnHandler>(declarations, Ostrum::String(), rigMidiBindingsKey()));
     // No folder: the bank set holds the default program alone, nothing is read from disk.
     loadProgramFiles(Ostrum::String(), Ostrum::String::fromUTF8(".rvup"), declarations.name, declarations);
     logging = false;

@@ -67,4 +67,6 @@ Ostrum::Program makeRigDefaultProgram()
     return program;
 }
 
+Ostrum::String rigMidiBindingsKey() { return RigvaleProcessorKeys::get().midiBindings; }
+
 } // namespace UiHarness

@@ -38,4 +38,7 @@ int rigParameterIndex(const juce::String& id);
     the framework's default value texts) and its program metadata keys with their defaults. */
 Ostrum::Program makeRigDefaultProgram();
 
+/** The program metadata key under which programs carry their own MIDI bindings. */
+Ostrum::String rigMidiBindingsKey();
+
 } // namespace UiHarness

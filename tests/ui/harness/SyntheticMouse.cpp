@@ -21,7 +21,7 @@ void drag(juce::Component& target, juce::Point<float> from, juce::Point<float> t
         const juce::Point<float> at = from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps));
         target.mouseDrag(eventAt(target, at, buttons, from, 1, true));
     }
-    target.mouseUp(eventAt(target, to, juce::ModifierKeys(), from, 1, true));
+    target.mouseUp(eventAt(target, to, buttons, from, 1, true));
 }
 
 void click(juce::Component& target, juce::Point<float> at, int clicks, juce::ModifierKeys buttons)
@@ -29,9 +29,9 @@ void click(juce::Component& target, juce::Point<float> at, int clicks, juce::Mod
     for (int i = 1; i <= clicks; ++i)
     {
         target.mouseDown(eventAt(target, at, buttons, at, i, false));
-        target.mouseUp(eventAt(target, at, juce::ModifierKeys(), at, i, false));
+        target.mouseUp(eventAt(target, at, buttons, at, i, false));
         if (i == 2)
-            target.mouseDoubleClick(eventAt(target, at, juce::ModifierKeys(), at, i, false));
+            target.mouseDoubleClick(eventAt(target, at, buttons, at, i, false));
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 // Mouse gestures delivered straight to a component (no display needed): the events a press, a
-// drag and a release would bring, in the component's own coordinates.
+// drag and a release would bring, in the component's own coordinates. As the toolkit does, the
+// release (and a double click after it) carries the buttons that were held, so a right click is
+// still a right click when it ends.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
