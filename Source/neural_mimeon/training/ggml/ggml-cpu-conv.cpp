@@ -19,7 +19,6 @@ namespace
 {
 
 float* floats(char* p) { return reinterpret_cast<float*>(p); }
-const float* floats(const char* p) { return reinterpret_cast<const float*>(p); }
 
 void rowDot(int n, float* s, const ggml_fp16_t* x, const ggml_fp16_t* y) { ggml_row_dot_f16(n, s, x, y); }
 void rowDot(int n, float* s, const float* x, const float* y) { ggml_row_dot_f32(n, s, x, y); }

@@ -18,6 +18,8 @@
 //   ggml-cpu-rope.cpp    ROPE, ROPE_BACK
 //   ggml-cpu-pool.cpp    ALIBI, CLAMP, POOL_1D, POOL_2D (after the dispatcher's checks), UPSCALE
 //   ggml-cpu-conv.cpp    CONV_1D, CONV_2D, their two stages, CONV_TRANSPOSE_1D, CONV_TRANSPOSE_2D
+//   ggml-cpu-attn.cpp    FLASH_ATTN and FLASH_ATTN_BACK (after the dispatcher's flag check), FLASH_FF
+//   ggml-cpu-window.cpp  WIN_PART, WIN_UNPART, GET_REL_POS, ADD_REL_POS
 //   ggml-forward-inline.cpp  what the dispatcher computes itself: GET_ROWS of quantised rows, the
 //                        parameter checks of POOL_2D and the attention operations, ADD_AND_TANH
 //                        and the mapping operations
@@ -98,6 +100,13 @@ void ggml_compute_forward_conv_transpose_1d(const ggml_compute_params* params, g
 /** CONV_1D_STAGE_0/1, CONV_2D and CONV_2D_STAGE_0/1: f16 filters only. */
 void ggml_compute_forward_conv_f16(const ggml_compute_params* params, ggml_tensor* tensor);
 void ggml_compute_forward_conv_transpose_2d(const ggml_compute_params* params, ggml_tensor* tensor);
+void ggml_compute_forward_flash_attn_kernel(const ggml_compute_params* params, ggml_tensor* tensor);
+void ggml_compute_forward_flash_attn_back_kernel(const ggml_compute_params* params, ggml_tensor* tensor);
+void ggml_compute_forward_flash_ff(const ggml_compute_params* params, ggml_tensor* tensor);
+void ggml_compute_forward_win_part(const ggml_compute_params* params, ggml_tensor* tensor);
+void ggml_compute_forward_win_unpart(const ggml_compute_params* params, ggml_tensor* tensor);
+void ggml_compute_forward_get_rel_pos(const ggml_compute_params* params, ggml_tensor* tensor);
+void ggml_compute_forward_add_rel_pos(const ggml_compute_params* params, ggml_tensor* tensor);
 
 void ggml_compute_forward_get_rows(const ggml_compute_params* params, ggml_tensor* tensor);
 void ggml_compute_forward_pool_2d(const ggml_compute_params* params, ggml_tensor* tensor);

@@ -12,7 +12,6 @@
 namespace
 {
 
-const float* floats(const char* p) { return reinterpret_cast<const float*>(p); }
 float* floats(char* p) { return reinterpret_cast<float*>(p); }
 
 /** Calls f(x, y) for this task's rows: i01 = ith, ith + nth, .. in every plane. */

@@ -75,7 +75,10 @@ void ggml_compute_forward_flash_attn(const ggml_compute_params* params, ggml_ten
     // The masking flag, before any type is looked at.
     const int32_t t = ggml_get_op_params_i32(tensor, 0);
     GGML_ASSERT(t == 0 || t == 1);
-    ggml_compute_forward_missing(params, tensor);
+    if (tensor->op == GGML_OP_FLASH_ATTN)
+        ggml_compute_forward_flash_attn_kernel(params, tensor);
+    else
+        ggml_compute_forward_flash_attn_back_kernel(params, tensor);
 }
 
 void ggml_compute_forward_add_and_tanh(const ggml_compute_params* params, ggml_tensor* tensor)

@@ -77,6 +77,12 @@ constexpr std::array<ggml_forward_t, GGML_OP_COUNT> makeTable()
     t[GGML_OP_CONV_2D_STAGE_0] = ggml_compute_forward_conv_f16;
     t[GGML_OP_CONV_2D_STAGE_1] = ggml_compute_forward_conv_f16;
     t[GGML_OP_CONV_TRANSPOSE_2D] = ggml_compute_forward_conv_transpose_2d;
+    // Attention and window kernels.
+    t[GGML_OP_FLASH_FF] = ggml_compute_forward_flash_ff;
+    t[GGML_OP_WIN_PART] = ggml_compute_forward_win_part;
+    t[GGML_OP_WIN_UNPART] = ggml_compute_forward_win_unpart;
+    t[GGML_OP_GET_REL_POS] = ggml_compute_forward_get_rel_pos;
+    t[GGML_OP_ADD_REL_POS] = ggml_compute_forward_add_rel_pos;
     t[GGML_OP_POOL_2D] = ggml_compute_forward_pool_2d;
     t[GGML_OP_ADD_AND_TANH] = ggml_compute_forward_add_and_tanh;
     t[GGML_OP_FLASH_ATTN] = ggml_compute_forward_flash_attn;
