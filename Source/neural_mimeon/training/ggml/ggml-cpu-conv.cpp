@@ -197,16 +197,20 @@ void conv_1d(const ggml_compute_params* params, const ggml_tensor* src0, const g
 
 void clearNode(ggml_tensor* dst) { std::memset(dst->data, 0, ggml_nbytes(dst)); }
 
-void conv_1d_stage_0(const ggml_compute_params* params, const ggml_tensor* src0, const ggml_tensor* src1, ggml_tensor* dst)
+/** The checks and phases of the unrolling stages: the node is cleared in the initialisation
+    phase; true when this call computes. */
+bool unrollPhase(const ggml_compute_params* params, const ggml_tensor* src0, const ggml_tensor* src1, ggml_tensor* dst)
 {
     typeChecks(src0, src1, dst, GGML_TYPE_F16, GGML_TYPE_F32, GGML_TYPE_F16);
     strideChecks<ggml_fp16_t>(src0, src1);
     if (params->type == GGML_TASK_INIT)
-    {
         clearNode(dst);
-        return;
-    }
-    if (params->type != GGML_TASK_COMPUTE)
+    return params->type == GGML_TASK_COMPUTE;
+}
+
+void conv_1d_stage_0(const ggml_compute_params* params, const ggml_tensor* src0, const ggml_tensor* src1, ggml_tensor* dst)
+{
+    if (!unrollPhase(params, src0, src1, dst))
         return;
     // Each task writes its own channels' positions of every unrolled row.
     for (int64_t n = 0; n < src1->ne[2]; ++n)
@@ -215,14 +219,23 @@ void conv_1d_stage_0(const ggml_compute_params* params, const ggml_tensor* src0,
                      params->nth);
 }
 
-void conv_1d_stage_1(const ggml_compute_params* params, const ggml_tensor* src0, const ggml_tensor* src1, ggml_tensor* dst)
+/** The checks of the product stages (the strides in the compute phase only); true when this
+    call computes. */
+bool productPhase(const ggml_compute_params* params, const ggml_tensor* src0, const ggml_tensor* src1, const ggml_tensor* dst)
 {
     typeChecks(src0, src1, dst, GGML_TYPE_F16, GGML_TYPE_F16, GGML_TYPE_F32);
     if (params->type != GGML_TASK_COMPUTE)
-        return;
+        return false;
     GGML_ASSERT(src0->nb[0] == sizeof(ggml_fp16_t));
     GGML_ASSERT(src1->nb[0] == sizeof(ggml_fp16_t));
     GGML_ASSERT(dst->nb[0] == sizeof(float));
+    return true;
+}
+
+void conv_1d_stage_1(const ggml_compute_params* params, const ggml_tensor* src0, const ggml_tensor* src1, ggml_tensor* dst)
+{
+    if (!productPhase(params, src0, src1, dst))
+        return;
     const int64_t OC = src0->ne[2], OL = src1->ne[1];
     for (int64_t b = 0; b < src1->ne[2]; ++b)
         tiled_gemm_f16(OC, OL, filter1d(src0), ggml_row_ptr(src1, 0, b, 0), { OL, src1->nb[1], 0 }, ggml_row_ptr(dst, 0, b, 0), dst->nb[1],
@@ -335,14 +348,7 @@ void conv_2d(const ggml_compute_params* params, const ggml_tensor* src0, const g
 
 void conv_2d_stage_0(const ggml_compute_params* params, const ggml_tensor* src0, const ggml_tensor* src1, ggml_tensor* dst)
 {
-    typeChecks(src0, src1, dst, GGML_TYPE_F16, GGML_TYPE_F32, GGML_TYPE_F16);
-    strideChecks<ggml_fp16_t>(src0, src1);
-    if (params->type == GGML_TASK_INIT)
-    {
-        clearNode(dst);
-        return;
-    }
-    if (params->type != GGML_TASK_COMPUTE)
+    if (!unrollPhase(params, src0, src1, dst))
         return;
     for (int64_t n = 0; n < src1->ne[3]; ++n)
         for (int64_t oh = 0; oh < dst->ne[2]; ++oh)
@@ -353,12 +359,8 @@ void conv_2d_stage_0(const ggml_compute_params* params, const ggml_tensor* src0,
 
 void conv_2d_stage_1(const ggml_compute_params* params, const ggml_tensor* src0, const ggml_tensor* src1, ggml_tensor* dst)
 {
-    typeChecks(src0, src1, dst, GGML_TYPE_F16, GGML_TYPE_F16, GGML_TYPE_F32);
-    if (params->type != GGML_TASK_COMPUTE)
+    if (!productPhase(params, src0, src1, dst))
         return;
-    GGML_ASSERT(src0->nb[0] == sizeof(ggml_fp16_t));
-    GGML_ASSERT(src1->nb[0] == sizeof(ggml_fp16_t));
-    GGML_ASSERT(dst->nb[0] == sizeof(float));
     const int64_t OW = src1->ne[1], OH = src1->ne[2];
     for (int64_t b = 0; b < src1->ne[3]; ++b)
         tiled_gemm_f16(src0->ne[3], OH * OW, filter2d(src0), ggml_row_ptr(src1, 0, 0, b), { OW, src1->nb[1], src1->nb[2] },

@@ -30,14 +30,21 @@ void norm_checks(const ggml_tensor* src0, const ggml_tensor* dst)
     GGML_ASSERT(src0->nb[0] == sizeof(float));
 }
 
-void norm_f32(const ggml_compute_params* params, const ggml_tensor* src0, ggml_tensor* dst)
+/** NORM and RMS_NORM: f(n, eps, x, y) for this task's rows, after the checks. */
+template <class F>
+void normaliseRows(const ggml_compute_params* params, const ggml_tensor* src0, ggml_tensor* dst, F f)
 {
     norm_checks(src0, dst);
     if (!ggml_is_compute_phase(params))
         return;
     const float eps = ggml_get_op_params_f32(dst, 0);
     const int n = static_cast<int>(src0->ne[0]);
-    interleavedRows(params, src0, dst, [n, eps](const float* x, float* y, int64_t, int64_t, int64_t) {
+    interleavedRows(params, src0, dst, [n, eps, f](const float* x, float* y, int64_t, int64_t, int64_t) { f(n, eps, x, y); });
+}
+
+void norm_f32(const ggml_compute_params* params, const ggml_tensor* src0, ggml_tensor* dst)
+{
+    normaliseRows(params, src0, dst, [](int n, float eps, const float* x, float* y) {
         double sum = 0.0;
         for (int i = 0; i < n; ++i)
             sum += static_cast<double>(x[i]);
@@ -64,12 +71,7 @@ double sumOfSquares(int n, const float* x)
 
 void rms_norm_f32(const ggml_compute_params* params, const ggml_tensor* src0, ggml_tensor* dst)
 {
-    norm_checks(src0, dst);
-    if (!ggml_is_compute_phase(params))
-        return;
-    const float eps = ggml_get_op_params_f32(dst, 0);
-    const int n = static_cast<int>(src0->ne[0]);
-    interleavedRows(params, src0, dst, [n, eps](const float* x, float* y, int64_t, int64_t, int64_t) {
+    normaliseRows(params, src0, dst, [](int n, float eps, const float* x, float* y) {
         const float mean = static_cast<float>(sumOfSquares(n, x) / n);
         ggml_row_copy(n, y, x);
         ggml_row_scale(n, y, 1.0f / sqrtf(mean + eps));
