@@ -134,6 +134,16 @@ TEST(RowGatherKernels, EdgeValuesAndFailures)
             EXPECT_EQ(ggml_get_f32_nd(back, c, r, 0, 0), expectedBack[r][c]);
         }
 
+    // Row numbers outside the matrix are refused, not read or written.
+    for (int32_t outside : { -1, 3 })
+    {
+        ggml_tensor* bad = rowNumbers(ctx.get(), { 0, outside });
+        EXPECT_EQ(failedCheck(makeNode(ctx.get(), GGML_OP_GET_ROWS, GGML_TYPE_F32, { 2, 2, 1, 1 }, { src, bad })),
+                  "rows[i] >= 0 && rows[i] < src0->ne[1]");
+        EXPECT_EQ(failedCheck(makeNode(ctx.get(), GGML_OP_GET_ROWS_BACK, GGML_TYPE_F32, { 2, 3, 1, 1 }, { got, bad })),
+                  "rows[i] >= 0 && rows[i] < dst->ne[1]");
+    }
+
     // DIAG of {a, b, c}.
     ggml_tensor* abc = newTensor(ctx.get(), GGML_TYPE_F32, { 3 });
     for (int k = 0; k < 3; ++k)

@@ -35,7 +35,11 @@ void get_rows(const ggml_compute_params* params, const ggml_tensor* src0, const 
     const int64_t n = ggml_nelements(src1);
     const int32_t* rows = static_cast<const int32_t*>(src1->data);
     for (int64_t i = 0; i < n; ++i)
+    {
+        // A row number from outside the source would read outside its storage.
+        GGML_ASSERT(rows[i] >= 0 && rows[i] < src0->ne[1]);
         widen(src0->type, rowAt(src0, rows[i]), floats(rowAt(dst, i)), nc);
+    }
 }
 
 void get_rows_back(const ggml_compute_params* params, const ggml_tensor* src0, const ggml_tensor* src1, ggml_tensor* dst)
@@ -59,6 +63,7 @@ void get_rows_back(const ggml_compute_params* params, const ggml_tensor* src0, c
     const int32_t* rows = static_cast<const int32_t*>(src1->data);
     for (int64_t i = 0; i < n; ++i)
     {
+        GGML_ASSERT(rows[i] >= 0 && rows[i] < dst->ne[1]);
         float* d = floats(rowAt(dst, rows[i]));
         const char* x = rowAt(src0, i);
         // Rows named several times accumulate in index order.
