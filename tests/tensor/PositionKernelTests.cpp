@@ -150,13 +150,15 @@ TEST(PositionKernelsConcurrency, MatchTheReference)
                                   [op](const ggml_tensor* node, const Index& i) { return ropeAt(node, i, op == GGML_OP_ROPE_BACK); },
                                   type == GGML_TYPE_F32 ? 2e-6 : 2e-3 });
             }
-    cases.push_back({ "ROPE f32 glm",
-                      [](ggml_context* ctx, const Shape& s) -> ggml_tensor* {
-                          if (!packed(s) || s.ne[0] != 8)
-                              return nullptr;
-                          return ropeNode(ctx, GGML_OP_ROPE, operand(ctx, GGML_TYPE_F32, s.ne, s.layout, 32), 4, { glm, 0, false });
-                      },
-                      [](const ggml_tensor* node, const Index& i) { return ropeAt(node, i, false); }, 2e-6 });
+    for (ggml_type type : { GGML_TYPE_F32, GGML_TYPE_F16 })
+        cases.push_back({ std::string("ROPE glm ") + ggml_type_name(type),
+                          [type](ggml_context* ctx, const Shape& s) -> ggml_tensor* {
+                              if (!packed(s) || s.ne[0] != 8)
+                                  return nullptr;
+                              return ropeNode(ctx, GGML_OP_ROPE, operand(ctx, type, s.ne, s.layout, 32), 4, { glm, 0, false });
+                          },
+                          [](const ggml_tensor* node, const Index& i) { return ropeAt(node, i, false); },
+                          type == GGML_TYPE_F32 ? 2e-6 : 2e-3 });
     for (ggml_type type : { GGML_TYPE_F32, GGML_TYPE_F16 })
         cases.push_back({ std::string("ALIBI ") + ggml_type_name(type),
                           [type](ggml_context* ctx, const Shape& s) -> ggml_tensor* {
