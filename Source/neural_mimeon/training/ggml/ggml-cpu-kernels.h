@@ -11,6 +11,9 @@
 //   ggml-cpu-tile.cpp    REPEAT, REPEAT_BACK, CONCAT
 //   ggml-cpu-unary.cpp   UNARY and its ten functions
 //   ggml-cpu-loss.cpp    CROSS_ENTROPY_LOSS, CROSS_ENTROPY_LOSS_BACK
+//   ggml-cpu-wavenet.cpp CONV_1D_SMALL_KERN and its three gradients, ADD_AND_TRIM,
+//                        ADD_AND_TANH_BACK
+//   ggml-cpu-adam.cpp    SPECIAL_ADAM_STEP
 //   ggml-forward-inline.cpp  what the dispatcher computes itself: GET_ROWS of quantised rows, the
 //                        parameter checks of POOL_2D and the attention operations, ADD_AND_TANH
 //                        and the mapping operations
@@ -64,6 +67,13 @@ void ggml_compute_forward_concat(const ggml_compute_params* params, ggml_tensor*
 void ggml_compute_forward_unary(const ggml_compute_params* params, ggml_tensor* tensor);
 void ggml_compute_forward_cross_entropy_loss(const ggml_compute_params* params, ggml_tensor* tensor);
 void ggml_compute_forward_cross_entropy_loss_back(const ggml_compute_params* params, ggml_tensor* tensor);
+void ggml_compute_forward_conv_1d_small_kern(const ggml_compute_params* params, ggml_tensor* tensor);
+void ggml_compute_forward_conv_1d_small_kern_back_input(const ggml_compute_params* params, ggml_tensor* tensor);
+void ggml_compute_forward_conv_1d_small_kern_back_filter(const ggml_compute_params* params, ggml_tensor* tensor);
+void ggml_compute_forward_conv_1d_small_kern_back_bias(const ggml_compute_params* params, ggml_tensor* tensor);
+void ggml_compute_forward_add_and_trim(const ggml_compute_params* params, ggml_tensor* tensor);
+void ggml_compute_forward_add_and_tanh_back(const ggml_compute_params* params, ggml_tensor* tensor);
+void ggml_compute_forward_special_adam_step(const ggml_compute_params* params, ggml_tensor* tensor);
 
 void ggml_compute_forward_get_rows(const ggml_compute_params* params, ggml_tensor* tensor);
 void ggml_compute_forward_pool_2d(const ggml_compute_params* params, ggml_tensor* tensor);
