@@ -125,13 +125,13 @@ void Sgemm_SameShapes(benchmark::State& state)
     state.counters["GFLOP/s"] = benchmark::Counter(layerFlops / 1e9, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-__attribute__((target("avx2,fma"))) float fmaLoop(int64_t iterations)
+__attribute__((target("avx2,fma"))) float fmaLoop(int64_t iterations, float x, float y)
 {
     __m256 acc[10];
     for (int k = 0; k < 10; ++k)
-        acc[k] = _mm256_set1_ps(static_cast<float>(k) * 1e-3f);
-    const __m256 a = _mm256_set1_ps(0.999999f);
-    const __m256 b = _mm256_set1_ps(1e-7f);
+        acc[k] = _mm256_set1_ps(static_cast<float>(k) * x);
+    const __m256 a = _mm256_set1_ps(x);
+    const __m256 b = _mm256_set1_ps(y);
     for (int64_t i = 0; i < iterations; ++i)
         for (int k = 0; k < 10; ++k)
             acc[k] = _mm256_fmadd_ps(acc[k], a, b);
@@ -148,9 +148,17 @@ void FmaPeak(benchmark::State& state)
         state.SkipWithError("no AVX2 with FMA on this processor");
         return;
     }
-    constexpr int64_t iterations = 1 << 22;
+    // Opaque inputs, so the compiler cannot evaluate the loop itself.
+    int64_t iterations = 1 << 22;
+    float x = 0.999999f, y = 1e-7f;
+    benchmark::DoNotOptimize(iterations);
+    benchmark::DoNotOptimize(x);
+    benchmark::DoNotOptimize(y);
     for (auto _ : state)
-        benchmark::DoNotOptimize(fmaLoop(iterations));
+    {
+        benchmark::DoNotOptimize(x); // and not hoist the call out of this loop
+        benchmark::DoNotOptimize(fmaLoop(iterations, x, y));
+    }
     state.counters["GFLOP/s"] = benchmark::Counter(iterations * 10.0 * 8 * 2 / 1e9, benchmark::Counter::kIsIterationInvariantRate);
 }
 
