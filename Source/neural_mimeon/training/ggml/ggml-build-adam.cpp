@@ -16,8 +16,7 @@ void ggml_build_special_adam_step(ggml_context* ctx, ggml_cgraph* gf)
         if (!node->is_param)
             continue;
         ggml_tensor* const g = node->grad;
-        ggml_tensor* const result = ggml_view_tensor(ctx, node);
-        GGML_ASSERT(result != NULL);
+        ggml_tensor* const result = ggml_build_checked(ggml_view_tensor(ctx, node));
         ggml_format_name(result, "%s (view)", node->name);
         ggml_tensor* const m = ggml_build_checked(ggml_new_tensor_impl(ctx, GGML_TYPE_F32, node->n_dims, node->ne, NULL, 0));
         ggml_tensor* const v = ggml_build_checked(ggml_new_tensor_impl(ctx, GGML_TYPE_F32, node->n_dims, node->ne, NULL, 0));
@@ -32,8 +31,9 @@ void ggml_build_special_adam_step(ggml_context* ctx, ggml_cgraph* gf)
         ggml_set_op_params(result, params, sizeof(params));
         ggml_build_finish(ctx, result, GGML_OP_SPECIAL_ADAM_STEP, false, { node, g, m, v, master });
 
-        // A graph near its capacity would otherwise be written past its end.
-        GGML_ASSERT(gf->n_nodes < GGML_MAX_NODES);
+        // A graph near its capacity would otherwise be written past its end; the check's text
+        // is that of the graph builders.
+        GGML_ASSERT_TEXT(GGML_PATH_CORE, gf->n_nodes < GGML_MAX_NODES, "cgraph->n_nodes < GGML_MAX_NODES");
         gf->nodes[gf->n_nodes] = result;
         gf->grads[gf->n_nodes] = nullptr;
         ++gf->n_nodes;

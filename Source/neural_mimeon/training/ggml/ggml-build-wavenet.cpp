@@ -12,8 +12,8 @@ ggml_tensor* ggml_add_and_trim(ggml_context* ctx, ggml_tensor* a, ggml_tensor* b
     GGML_ASSERT(a->ne[2] == b->ne[2]);
     GGML_ASSERT(a->ne[3] == b->ne[3]);
     // Unsigned comparisons: a count that does not fit is refused, not wrapped.
-    GGML_ASSERT(output_len <= static_cast<uint64_t>(a->ne[0]));
-    GGML_ASSERT(output_len <= static_cast<uint64_t>(b->ne[0]));
+    GGML_ASSERT_TEXT(GGML_PATH_CORE, output_len <= static_cast<uint64_t>(a->ne[0]), "output_len <= a->ne[0]");
+    GGML_ASSERT_TEXT(GGML_PATH_CORE, output_len <= static_cast<uint64_t>(b->ne[0]), "output_len <= b->ne[0]");
 
     const bool is_node = ggml_build_any_grad({ a, b });
     const int64_t ne[4] = { static_cast<int64_t>(output_len), a->ne[1], a->ne[2], a->ne[3] };
