@@ -243,6 +243,14 @@ ggml_tensor* getRowsBack(ggml_context* ctx, ggml_tensor* a, ggml_tensor* b, ggml
     return ggml_build_finish(ctx, rows, GGML_OP_GET_ROWS_BACK, false, { a, b });
 }
 
+/** The gradient of the loss of logits a against labels b for the scalar gradient c. */
+ggml_tensor* crossEntropyLossBack(ggml_context* ctx, ggml_tensor* a, ggml_tensor* b, ggml_tensor* c)
+{
+    GGML_ASSERT(ggml_are_same_shape(a, b));
+    GGML_ASSERT(ggml_is_scalar(c));
+    return ruleNode(ctx, GGML_OP_CROSS_ENTROPY_LOSS_BACK, a, a->n_dims, a->ne, false, { a, b, c });
+}
+
 void mulMat(const Rule& r)
 {
     ggml_tensor* const a = r.tensor->src[0];
@@ -439,11 +447,7 @@ void network(const Rule& r)
         case GGML_OP_UNARY: unary(r); break;
         case GGML_OP_CROSS_ENTROPY_LOSS:
             if (da)
-            {
-                GGML_ASSERT(ggml_are_same_shape(a, b));
-                GGML_ASSERT(ggml_is_scalar(g));
-                r.add(a, ruleNode(ctx, GGML_OP_CROSS_ENTROPY_LOSS_BACK, a, a->n_dims, a->ne, false, { a, b, g }));
-            }
+                r.add(a, crossEntropyLossBack(ctx, a, b, g));
             break;
         default: GGML_ASSERT(false);
     }
