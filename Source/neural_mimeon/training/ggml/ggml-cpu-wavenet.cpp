@@ -32,13 +32,29 @@ bool useOwnProducts()
     return available;
 }
 
-/** The checks every convolution kernel makes on its fixed stride and padding. */
-void checkStrideAndPadding(const ggml_tensor* dst)
+/** The first checks of the three product kernels: their operands' types. */
+void checkTypes(const ggml_tensor* dst)
+{
+    const ggml_tensor* src0 = dst->src[0];
+    const ggml_tensor* src1 = dst->src[1];
+    GGML_ASSERT(src0->type == GGML_TYPE_F32);
+    GGML_ASSERT(src1->type == GGML_TYPE_F32);
+    GGML_ASSERT(dst->type == GGML_TYPE_F32);
+}
+
+/** Their later checks: the fixed stride and padding, and elements 4 bytes apart. */
+void checkLayout(const ggml_tensor* dst)
 {
     const int32_t s0 = dst->op_params[0];
     const int32_t p0 = dst->op_params[1];
     GGML_ASSERT(s0 == 1);
     GGML_ASSERT(p0 == 0);
+    const size_t nb00 = dst->src[0]->nb[0];
+    const size_t nb10 = dst->src[1]->nb[0];
+    const size_t nb0 = dst->nb[0];
+    GGML_ASSERT(nb00 == sizeof(float));
+    GGML_ASSERT(nb10 == sizeof(float));
+    GGML_ASSERT(nb0 == sizeof(float));
 }
 
 } // namespace
@@ -49,18 +65,13 @@ void ggml_compute_forward_conv_1d_small_kern(const ggml_compute_params* params, 
     const ggml_tensor* src1 = dst->src[1]; // signal
     const ggml_tensor* src2 = dst->src[2]; // bias
     const ggml_tensor* src3 = dst->src[3]; // injected signal
-    GGML_ASSERT(src0->type == GGML_TYPE_F32);
-    GGML_ASSERT(src1->type == GGML_TYPE_F32);
-    GGML_ASSERT(dst->type == GGML_TYPE_F32);
+    checkTypes(dst);
     if (src2 != NULL)
         GGML_ASSERT(src2->type == GGML_TYPE_F32);
     if (src3 != NULL)
         GGML_ASSERT(src3->type == GGML_TYPE_F32);
-    checkStrideAndPadding(dst);
+    checkLayout(dst);
     GGML_BINARY_OP_LOCALS
-    GGML_ASSERT(nb00 == sizeof(float));
-    GGML_ASSERT(nb10 == sizeof(float));
-    GGML_ASSERT(nb0 == sizeof(float));
     if (!ggml_is_compute_phase(params))
         return;
 
@@ -117,15 +128,10 @@ void ggml_compute_forward_conv_1d_small_kern_back_input(const ggml_compute_param
     const ggml_tensor* src1 = dst->src[1]; // gradient of the output before its activation
     const ggml_tensor* src2 = dst->src[2]; // accumulation source
     const bool accumulate = dst->op_params[3] != 0;
-    GGML_ASSERT(src0->type == GGML_TYPE_F32);
-    GGML_ASSERT(src1->type == GGML_TYPE_F32);
-    GGML_ASSERT(dst->type == GGML_TYPE_F32);
+    checkTypes(dst);
     GGML_ASSERT((accumulate == (src2 != NULL)));
-    checkStrideAndPadding(dst);
+    checkLayout(dst);
     GGML_BINARY_OP_LOCALS
-    GGML_ASSERT(nb00 == sizeof(float));
-    GGML_ASSERT(nb10 == sizeof(float));
-    GGML_ASSERT(nb0 == sizeof(float));
     if (!ggml_is_compute_phase(params))
         return;
 
@@ -163,14 +169,9 @@ void ggml_compute_forward_conv_1d_small_kern_back_filter(const ggml_compute_para
 {
     const ggml_tensor* src0 = dst->src[0]; // signal
     const ggml_tensor* src1 = dst->src[1]; // gradient of the output before its activation
-    GGML_ASSERT(src0->type == GGML_TYPE_F32);
-    GGML_ASSERT(src1->type == GGML_TYPE_F32);
-    GGML_ASSERT(dst->type == GGML_TYPE_F32);
-    checkStrideAndPadding(dst);
+    checkTypes(dst);
+    checkLayout(dst);
     GGML_BINARY_OP_LOCALS
-    GGML_ASSERT(nb00 == sizeof(float));
-    GGML_ASSERT(nb10 == sizeof(float));
-    GGML_ASSERT(nb0 == sizeof(float));
     if (!ggml_is_compute_phase(params))
         return;
 
