@@ -7,15 +7,11 @@
 //   Sgemm_SameShapes               cblas_sgemm alone on one thread, the same products on
 //                                  contiguous matrices: per item and tap 8192x16x16 twice
 //                                  (forward, input gradient) and 16x16x8192 (filter gradient);
-//   OwnProducts_SameShapes         the same products on one thread with the library's own AVX2
-//                                  products for the forward and input-gradient shapes (the
-//                                  forward's three taps in one pass), BLIS for the filter gradient;
 //   FmaPeak                        one thread's peak: independent AVX2 fused multiply-adds
 //                                  (when the processor has them), 2 FLOP per lane.
 // The FLOP count is that of the products, 3 x 2 x 8192 x 16 x 16 x 3 per item.
 
 #include "Source/neural_mimeon/training/ggml/ggml-blas.h"
-#include "Source/neural_mimeon/training/ggml/ggml-conv-avx2.h"
 #include "Source/neural_mimeon/training/ggml/ggml.h"
 
 #include <benchmark/benchmark.h>
@@ -129,36 +125,6 @@ void Sgemm_SameShapes(benchmark::State& state)
     state.counters["GFLOP/s"] = benchmark::Counter(layerFlops / 1e9, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void OwnProducts_SameShapes(benchmark::State& state)
-{
-    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
-    {
-        state.SkipWithError("no AVX2 with FMA on this processor");
-        return;
-    }
-    ggml_blas_prepare();
-    std::vector<float> signal(static_cast<size_t>(outputLen + taps) * channels, 0.5f);
-    std::vector<float> filter(channels * channels * taps, 0.25f);
-    std::vector<float> out(static_cast<size_t>(outputLen + taps) * channels);
-    std::vector<float> filterGradient(channels * channels);
-    const int ld = outputLen + taps;
-    for (auto _ : state)
-        for (int n = 0; n < batch; ++n)
-        {
-            ggml_conv_avx2_products(outputLen, channels, channels, taps, signal.data(), 1, ld, filter.data(), channels * channels, channels,
-                                    true, true, out.data(), ld);
-            for (int i = 0; i < taps; ++i)
-            {
-                ggml_conv_avx2_products(outputLen, channels, channels, 1, out.data(), 0, ld, filter.data() + i * channels * channels, 0,
-                                        channels, false, true, signal.data() + i, ld);
-                cblas_sgemm(CblasColMajor, CblasTrans, CblasNoTrans, channels, channels, outputLen, 1.0f, out.data(), ld, signal.data() + i,
-                            ld, 1.0f, filterGradient.data(), channels);
-            }
-            benchmark::ClobberMemory();
-        }
-    state.counters["GFLOP/s"] = benchmark::Counter(layerFlops / 1e9, benchmark::Counter::kIsIterationInvariantRate);
-}
-
 __attribute__((target("avx2,fma"))) float fmaLoop(int64_t iterations, float x, float y)
 {
     __m256 acc[10];
@@ -204,5 +170,4 @@ BENCHMARK(ConvLayer_ForwardBackward)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(Sgemm_SameShapes)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(OwnProducts_SameShapes)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(FmaPeak)->UseRealTime()->Unit(benchmark::kMillisecond);

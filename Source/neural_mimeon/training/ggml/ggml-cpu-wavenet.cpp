@@ -7,15 +7,9 @@
 // starts on 16 bytes and the leading dimensions are the padded row sizes nb[1] / 4, never ne[0].
 // Each thread owns whole batch items (whole taps for the filter gradient), so no result is ever
 // summed across threads and any thread count gives the same bits.
-//
-// On processors with AVX2 and FMA the convolution and its input gradient use the library's own
-// products (ggml-conv-avx2.h), which stream the long operand once for all taps instead of
-// packing it per tap; they add the same products in the same tap order, each multiply-add
-// rounded once, within 1e-5 relative of the BLIS order.
 
 #include "Source/neural_mimeon/training/ggml/ggml-assert.h"
 #include "Source/neural_mimeon/training/ggml/ggml-blas.h"
-#include "Source/neural_mimeon/training/ggml/ggml-conv-avx2.h"
 #include "Source/neural_mimeon/training/ggml/ggml-cpu-kernels.h"
 #include "Source/neural_mimeon/training/ggml/ggml-vec.h"
 
@@ -25,12 +19,6 @@ namespace
 float* floats(const ggml_tensor* t, size_t offset) { return reinterpret_cast<float*>(static_cast<char*>(t->data) + offset); }
 
 int ld(const ggml_tensor* t) { return static_cast<int>(t->nb[1] / sizeof(float)); }
-
-bool useOwnProducts()
-{
-    static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return available;
-}
 
 /** The first checks of the three product kernels: their operands' types. */
 void checkTypes(const ggml_tensor* dst)
@@ -104,19 +92,13 @@ void ggml_compute_forward_conv_1d_small_kern(const ggml_compute_params* params, 
                     ggml_row_set(OL, row, c);
             }
         // Taps in ascending order: prefill, tap 0, tap 1, ... in every output element.
-        const int64_t shift0 = L - int64_t(K - 1) * d0 - OL;
-        if (useOwnProducts())
-            ggml_conv_avx2_products(OL, static_cast<int>(output_channels), static_cast<int>(input_channels), K,
-                                    floats(src1, n * nb12 + shift0 * sizeof(float)), d0, ld(src1), floats(src0, 0), nb02 / sizeof(float),
-                                    ld(src0), true, fill, out, ld(dst));
-        else
-            for (int i = 0; i < K; ++i)
-            {
-                const int64_t shift = shift0 + int64_t(i) * d0;
-                ggml_blas_sgemm(false, true, OL, static_cast<int>(output_channels), static_cast<int>(input_channels),
-                                floats(src1, n * nb12 + shift * sizeof(float)), ld(src1), floats(src0, i * nb02), ld(src0),
-                                i == 0 && !fill ? 0.0f : 1.0f, out, ld(dst));
-            }
+        for (int i = 0; i < K; ++i)
+        {
+            const int64_t shift = L + int64_t(i) * d0 - int64_t(K - 1) * d0 - OL;
+            ggml_blas_sgemm(false, true, OL, static_cast<int>(output_channels), static_cast<int>(input_channels),
+                            floats(src1, n * nb12 + shift * sizeof(float)), ld(src1), floats(src0, i * nb02), ld(src0),
+                            i == 0 && !fill ? 0.0f : 1.0f, out, ld(dst));
+        }
         if (apply_tanh)
             ggml_row_tanh(static_cast<int>(nb2 / sizeof(float)), out, out);
     }
@@ -155,13 +137,8 @@ void ggml_compute_forward_conv_1d_small_kern_back_input(const ggml_compute_param
         else
             ggml_row_set(item, out, 0.0f);
         for (int i = 0; i < K; ++i)
-            if (useOwnProducts())
-                ggml_conv_avx2_products(static_cast<int>(ne10), static_cast<int>(input_channels), static_cast<int>(output_channels), 1,
-                                        floats(src1, n * nb12), 0, ld(src1), floats(src0, i * nb02), 0, ld(src0), false, true,
-                                        out + int64_t(i) * d0, ld(dst));
-            else
-                ggml_blas_sgemm(false, false, static_cast<int>(ne10), static_cast<int>(input_channels), static_cast<int>(output_channels),
-                                floats(src1, n * nb12), ld(src1), floats(src0, i * nb02), ld(src0), 1.0f, out + int64_t(i) * d0, ld(dst));
+            ggml_blas_sgemm(false, false, static_cast<int>(ne10), static_cast<int>(input_channels), static_cast<int>(output_channels),
+                            floats(src1, n * nb12), ld(src1), floats(src0, i * nb02), ld(src0), 1.0f, out + int64_t(i) * d0, ld(dst));
     }
 }
 
