@@ -5,6 +5,8 @@
 
 #include "tests/tensor/TrainingKit.h"
 
+#include "tests/tensor/KernelCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,27 +51,23 @@ std::unique_ptr<TrainingGraphs> waveNetTraining(const WaveNetShape& shape, int n
 /** The tensor whose bytes t uses. */
 const ggml_tensor* storageOf(const ggml_tensor* t) { return t->view_src != nullptr ? t->view_src : t; }
 
-TEST(TrainingGraphPlacement, MeasuredAndRealHighWaterMarksAgreeAndLiveTensorsNeverOverlap)
+/** The pairs of tensors placed in buffer that share bytes while both are live. A tensor is live
+    over the graph's execution order from the first node that writes or reads it to the last;
+    the Adam state for ever. */
+std::vector<std::string> liveOverlaps(const ggml_cgraph* graph, const ggml_backend_buffer* buffer, size_t* placed = nullptr)
 {
-    const auto training = waveNetTraining(smallNet(), 4);
-    EXPECT_GT(training->measuredSize(), 0u);
-    EXPECT_EQ(training->placedSize(), training->measuredSize());
-
-    // Each graph-buffer tensor's live range over the backward graph's execution order: from the
-    // first node that writes or reads it to the last; the Adam state for ever.
-    const ggml_cgraph* gb = training->backward();
     std::map<const ggml_tensor*, std::pair<int, int>> live;
     const auto touch = [&](const ggml_tensor* t, int i) {
         const ggml_tensor* s = storageOf(t);
-        if (s->buffer != training->graphBuffer())
+        if (s->buffer != buffer)
             return;
         auto [it, inserted] = live.try_emplace(s, i, i);
         it->second.first = std::min(it->second.first, i);
         it->second.second = std::max(it->second.second, i);
     };
-    for (int i = 0; i < gb->n_nodes; ++i)
+    for (int i = 0; i < graph->n_nodes; ++i)
     {
-        const ggml_tensor* node = gb->nodes[i];
+        const ggml_tensor* node = graph->nodes[i];
         touch(node, i);
         for (const ggml_tensor* src : node->src)
             if (src != nullptr)
@@ -79,12 +77,13 @@ TEST(TrainingGraphPlacement, MeasuredAndRealHighWaterMarksAgreeAndLiveTensorsNev
                 if (node->src[k] != nullptr)
                 {
                     touch(node->src[k], 0);
-                    touch(node->src[k], gb->n_nodes);
+                    touch(node->src[k], graph->n_nodes);
                 }
     }
-    ASSERT_GT(live.size(), 20u);
+    if (placed != nullptr)
+        *placed = live.size();
 
-    int overlaps = 0;
+    std::vector<std::string> overlaps;
     for (auto a = live.begin(); a != live.end(); ++a)
         for (auto b = std::next(a); b != live.end(); ++b)
         {
@@ -92,10 +91,44 @@ TEST(TrainingGraphPlacement, MeasuredAndRealHighWaterMarksAgreeAndLiveTensorsNev
             const char* a0 = static_cast<const char*>(a->first->data);
             const char* b0 = static_cast<const char*>(b->first->data);
             const bool shared = a0 < b0 + ggml_nbytes(b->first) && b0 < a0 + ggml_nbytes(a->first);
-            if (together && shared && ++overlaps <= 5)
-                ADD_FAILURE() << a->first->name << " and " << b->first->name << " share bytes while both are live";
+            if (together && shared)
+                overlaps.push_back(std::string(a->first->name) + " and " + b->first->name);
         }
-    EXPECT_EQ(overlaps, 0);
+    return overlaps;
+}
+
+TEST(TrainingGraphPlacement, MeasuredAndRealHighWaterMarksAgreeAndLiveTensorsNeverOverlap)
+{
+    // Residual convolutions without a bias read their injected signal from source slot 3 after
+    // an empty slot 2.
+    WaveNetShape shape = smallNet();
+    shape.residualBias = false;
+    const auto training = waveNetTraining(shape, 4);
+    EXPECT_GT(training->measuredSize(), 0u);
+    EXPECT_EQ(training->placedSize(), training->measuredSize());
+    size_t placed = 0;
+    EXPECT_EQ(liveOverlaps(training->backward(), training->graphBuffer(), &placed), std::vector<std::string>{});
+    EXPECT_GT(placed, 20u);
+}
+
+TEST(TrainingGraphPlacement, AnInjectedSignalAfterAnEmptySlotStaysPlacedUntilItsReader)
+{
+    // x is read by a sum and then, as the injected signal of a convolution without a bias, by
+    // that convolution alone: counting only the sources before the empty bias slot would free x
+    // after the sum and place the convolution's output over it.
+    const ContextPtr ctx = makeContext(size_t(1) << 20, true);
+    const auto t = [&](std::initializer_list<int64_t> ne) { return newTensor(ctx.get(), GGML_TYPE_F32, ne); };
+    ggml_tensor* x = ggml_conv_1d_small_kern(ctx.get(), t({ 2, 1, 1 }), t({ 10, 1, 1 }), nullptr, nullptr, false, 0, 0, 1, 0);
+    ggml_tensor* a = ggml_add_and_trim(ctx.get(), x, x, 10);
+    ggml_tensor* y = ggml_conv_1d_small_kern(ctx.get(), t({ 2, 2, 1 }), a, nullptr, x, false, 0, 0, 1, 0);
+    const auto gf = newGraph();
+    const auto empty = newGraph();
+    ggml_build_forward(gf.get(), ggml_add_and_trim(ctx.get(), y, a, 10));
+    ggml_cgraph* graphs[2] = { gf.get(), empty.get() };
+    ggml_allocr* measure = ggml_allocr_new_measure(256);
+    ggml_allocr_alloc_training_graphs(measure, graphs, 0, nullptr, nullptr);
+    EXPECT_EQ(liveOverlaps(gf.get(), measure->buffer), std::vector<std::string>{});
+    ggml_allocr_free(measure);
 }
 
 TEST(AdamStep, MatchesAHandCalculationAndKeepsItsState)

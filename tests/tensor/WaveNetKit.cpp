@@ -120,7 +120,11 @@ std::vector<std::array<int64_t, 3>> WaveNetShape::parameterShapes() const
     const int64_t C = channels;
     std::vector<std::array<int64_t, 3>> shapes = { { C, 1, 1 } };
     for (size_t l = 0; l < dilations.size(); ++l)
-        shapes.insert(shapes.end(), { { C, 1, 1 }, { C, C, kernel }, { 1, C, 1 }, { C, C, 1 }, { 1, C, 1 } });
+    {
+        shapes.insert(shapes.end(), { { C, 1, 1 }, { C, C, kernel }, { 1, C, 1 }, { C, C, 1 } });
+        if (residualBias)
+            shapes.push_back({ 1, C, 1 });
+    }
     shapes.insert(shapes.end(), { { 1, C, 1 }, { 1, 1, 1 } });
     return shapes;
 }

@@ -69,7 +69,8 @@ struct GraphOps
 
 /** A small WaveNet: a 1x1 rechannel convolution, per dilation a layer (a 1x1 mixer of the raw
     input injected into the dilated convolution with bias and tanh, a 1x1 residual convolution
-    with bias whose injected signal is the layer input), the layers' outputs summed by
+    with bias, or without when residualBias is off, whose injected signal is the layer input),
+    the layers' outputs summed by
     ADD_AND_TRIM at the final length, and a 1x1 head with bias. */
 struct WaveNetShape
 {
@@ -78,6 +79,7 @@ struct WaveNetShape
     std::vector<int> dilations = { 1, 2, 4 };
     int64_t batch = 2;
     int64_t outputLen = 8;
+    bool residualBias = true;
 
     /** The receptive field: input samples per output sample, minus one. */
     int64_t history() const;
@@ -99,9 +101,10 @@ typename Ops::T waveNet(Ops& ops, const WaveNetShape& shape, const std::vector<t
         len -= static_cast<int64_t>(shape.kernel - 1) * d;
         const T mixer = ops.conv(p[k], input, T{}, T{}, { false, 1, static_cast<int>(len) });
         const T z = ops.conv(p[k + 1], layerInput, p[k + 2], mixer, { true, d, 0 });
-        layerInput = ops.conv(p[k + 3], z, p[k + 4], layerInput, {});
+        layerInput = ops.conv(p[k + 3], z, shape.residualBias ? p[k + 4] : T{}, layerInput, {});
+        // The first sum adds the first layer to itself: one consumer reading a node twice.
         head = head ? ops.addAndTrim(head, z, shape.outputLen) : ops.addAndTrim(z, z, shape.outputLen);
-        k += 5;
+        k += shape.residualBias ? 5 : 4;
     }
     return ops.conv(p[k], head, p[k + 1], T{}, {});
 }
