@@ -9,6 +9,7 @@
 namespace
 {
 constexpr double lobes = 3.0;
+constexpr int columnGroup = 16; // source columns gathered together: 64 bytes of a 4-channel row
 
 /** The c sums of a kernel (each weight stored c times) against interleaved samples. Fixed c so
     the lanes of a pixel are filtered together and the compiler can widen the loop. */
@@ -196,34 +197,50 @@ void LanczosResampler::verticalPass(const std::uint8_t* src, int srcWidth, int s
 {
     const std::size_t c = static_cast<std::size_t>(channels);
     const std::size_t line = static_cast<std::size_t>(columns.leftPadding() + srcWidth + columns.rightPadding()) * c;
-    intermediate.assign(line * static_cast<std::size_t>(newHeight), 0.0f);
+    const std::size_t needed = line * static_cast<std::size_t>(newHeight);
+    if (needed > intermediateSize)
+    {
+        intermediate.reset(new float[needed]);
+        intermediateSize = needed;
+    }
 
     // Batches of output lines sized so one batch's data stays around 5.5 MB, at least 16 lines.
     const double s = static_cast<double>(srcWidth) * channels;
     const double batchLines = newHeight * 5'500'000.0 / (4.0 * static_cast<double>(line) * newHeight + s * srcHeight + 1.0);
     const int batch = std::max(16, static_cast<int>(batchLines));
 
+    // Columns are gathered a group at a time: one read of a source row then fills whole cache
+    // lines, and each output line's results are written side by side. Every sum is still the
+    // dot product of one column with one kernel, so the result is that of column-by-column work.
     const int top = rows.leftPadding(), bottom = rows.rightPadding();
-    work.resize(static_cast<std::size_t>(top + srcHeight + bottom) * c);
+    const std::size_t padded = static_cast<std::size_t>(top + srcHeight + bottom) * c;
+    work.resize(padded * static_cast<std::size_t>(columnGroup));
     const int taps = verticalBank().taps();
     const std::size_t place = static_cast<std::size_t>(columns.leftPadding()) * c;
     for (int first = 0; first < newHeight; first += batch)
     {
         const int last = std::min(newHeight, first + batch);
-        for (int x = 0; x < srcWidth; ++x)
+        for (int x0 = 0; x0 < srcWidth; x0 += columnGroup)
         {
-            float* column = work.data();
-            const std::uint8_t* pixel = src + static_cast<std::size_t>(x) * c;
+            const int group = std::min(columnGroup, srcWidth - x0);
             for (int y = -top; y < srcHeight + bottom; ++y)
             {
-                const std::uint8_t* from =
-                    pixel + static_cast<std::size_t>(std::clamp(y, 0, srcHeight - 1)) * static_cast<std::size_t>(srcStride);
-                for (std::size_t ch = 0; ch < c; ++ch)
-                    *column++ = from[ch];
+                const std::uint8_t* from = src
+                                           + static_cast<std::size_t>(std::clamp(y, 0, srcHeight - 1)) * static_cast<std::size_t>(srcStride)
+                                           + static_cast<std::size_t>(x0) * c;
+                float* to = work.data() + static_cast<std::size_t>(y + top) * c;
+                for (int g = 0; g < group; ++g, to += padded)
+                    for (std::size_t ch = 0; ch < c; ++ch)
+                        to[ch] = *from++;
             }
             for (int y = first; y < last; ++y)
-                filterPixel(channels, rows.kernel(y), work.data() + static_cast<std::size_t>(rows.firstTap(y)) * c, taps,
-                            intermediate.data() + static_cast<std::size_t>(y) * line + place + static_cast<std::size_t>(x) * c);
+            {
+                float* out = intermediate.get() + static_cast<std::size_t>(y) * line + place + static_cast<std::size_t>(x0) * c;
+                const float* kernel = rows.kernel(y);
+                const float* column = work.data() + static_cast<std::size_t>(rows.firstTap(y)) * c;
+                for (int g = 0; g < group; ++g, column += padded, out += c)
+                    filterPixel(channels, kernel, column, taps, out);
+            }
         }
     }
 }
@@ -237,7 +254,7 @@ void LanczosResampler::horizontalPass(std::uint8_t* dst, int srcWidth, int newWi
     float sums[4];
     for (int y = 0; y < newHeight; ++y)
     {
-        float* samples = intermediate.data() + static_cast<std::size_t>(y) * line;
+        float* samples = intermediate.get() + static_cast<std::size_t>(y) * line;
         const float* firstPixel = samples + static_cast<std::size_t>(leftPad) * c;
         const float* lastPixel = samples + static_cast<std::size_t>(leftPad + srcWidth - 1) * c;
         for (int i = 0; i < leftPad; ++i)

@@ -89,6 +89,10 @@ private:
     FilterBank vertical, horizontal;
     bool separateHorizontal = false;
     PositionTable rows, columns;
-    std::vector<float> work;         // one padded source column or one padded intermediate line
-    std::vector<float> intermediate; // new height lines of (left + width + right) x c floats
+    std::vector<float> work; // a group of padded source columns
+    // New height lines of (left + width + right) x c floats; every float is written before it is
+    // read, so the buffer is left uninitialised (clearing megabytes per call cost more than the
+    // filtering).
+    std::unique_ptr<float[]> intermediate;
+    std::size_t intermediateSize = 0;
 };

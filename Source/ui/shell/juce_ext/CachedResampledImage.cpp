@@ -2,9 +2,7 @@
 
 #include "Source/ui/shell/LanczosResampler.h"
 
-#include <cstring>
 #include <map>
-#include <vector>
 
 namespace
 {
@@ -30,19 +28,11 @@ juce::Image resampleImage(const juce::Image& source, int width, int height)
     if (in.pixelStride != c)
         return {};
 
-    // Packed rows on both sides: the resampler reads and writes width x c bytes a row.
-    std::vector<std::uint8_t> packed(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * static_cast<std::size_t>(c));
-    const auto row = static_cast<std::size_t>(w * c);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(packed.data() + static_cast<std::size_t>(y) * row, in.getLinePointer(y), row);
-    std::vector<std::uint8_t> resized(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * static_cast<std::size_t>(c));
-    LanczosResampler().resize(packed.data(), w, h, 0, resized.data(), width, height, 0, c);
-
-    juce::Image result(source.getFormat(), width, height, true);
+    // The resampler reads and writes rows through their strides, so the bitmaps are used in
+    // place rather than copied into packed buffers first.
+    juce::Image result(source.getFormat(), width, height, false);
     const juce::Image::BitmapData out(result, juce::Image::BitmapData::writeOnly);
-    const auto outRow = static_cast<std::size_t>(width * c);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(out.getLinePointer(y), resized.data() + static_cast<std::size_t>(y) * outRow, outRow);
+    LanczosResampler().resize(in.data, w, h, in.lineStride, out.data, width, height, out.lineStride, c);
     return result;
 }
 
