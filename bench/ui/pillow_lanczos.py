@@ -3,9 +3,9 @@
 values from the position) to 64 x 64 and 256 x 256, runs the bench's own rows in the same run,
 and prints every rate in source megapixels a second with the ratio to Pillow.
 
-    python3 bench/ui/pillow_lanczos.py build/bench/bench_ui
+    /usr/bin/python3 bench/ui/pillow_lanczos.py build/bench/bench_ui
 
-Needs python3-pil (not part of the set-up: nothing in CI runs this script)."""
+Needs the system Python with python3-pil (not part of the set-up: nothing in CI runs it)."""
 import json
 import subprocess
 import sys
