@@ -174,6 +174,7 @@ const std::vector<View>& views()
         { "icons", [](bool dark) { return iconSheet(dark); } },
         { "capture", [](bool) { return capturePictures(); } },
         { "widgets", [](bool dark) { return widgetBoard(dark); } },
+        { "shell-helpers", [](bool dark) { return shellHelpersBoard(dark); } },
     };
     return list;
 }
