@@ -109,4 +109,3 @@ TEST(RigvaleCoreAliasing, EveryPreampAtFullGainAndFullScaleKeepsAliasesBelowFift
         std::printf("preamp %d: worst %.1f dB, 10 kHz at 48 kHz %.1f dB\n", preamp, worstOfModel[(size_t)preamp], m.nonHarmonicDecibels);
     }
 }
-
