@@ -1,4 +1,5 @@
 #include "Source/amp/RigvaleCore.h"
+#include "Source/amp/RigvaleCoreParameters.h"
 #include "framework/dsp/PolyphaseIIROversamplerWrapper.h"
 #include "tests/amp/AliasingKit.h"
 
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 using namespace Ostrum;
@@ -27,10 +29,15 @@ struct Channel
         wrapper.setSampleRate(hostRate);
         wrapper.setOversamplingFactor(std::min(8, (int)std::ceil(176400.0f / hostRate)));
         wrapper.setBlockSize(blockSize);
-        const float defaults[][2] = { { 1, 0 },     { 52, 1.0f }, { 53, 0.5f }, { 54, 0.5f }, { 55, 0.5f }, { 56, 0.5f }, { 57, 0.5f },
-                                      { 58, 0.5f }, { 59, 0.5f }, { 60, 0.5f }, { 61, 0.0f }, { 62, 0.5f }, { 63, 0.0f } };
-        for (const auto& d : defaults)
-            core->setParameter((int)d[0], d[1]);
+        namespace C = RigvaleCoreParameters;
+        const std::pair<int, float> defaults[] = {
+            { C::stompsStatus, 0.0f },     { C::preampGain, 1.0f },      { C::tonestackBass, 0.5f },  { C::tonestackMiddle, 0.5f },
+            { C::tonestackTreble, 0.5f },  { C::tonestackVolume, 0.5f }, { C::tonestackLevel, 0.5f }, { C::powerAmpResonance, 0.5f },
+            { C::powerAmpPresence, 0.5f }, { C::powerAmpBias, 0.5f },    { C::powerAmpSag, 0.0f },    { C::powerAmpLevel, 0.5f },
+            { C::directDryLevel, 0.0f }
+        };
+        for (const auto& [index, value] : defaults)
+            core->setParameter(index, value);
     }
 
     // Another preamplifier, every state cleared.
