@@ -4,6 +4,7 @@
 #include "tools/screenshots/Previews.h"
 
 #include "Source/content/RigvaleResourceLoader.h"
+#include "tests/ui/harness/LookAndFeelBoard.h"
 
 namespace Screenshots
 {
@@ -173,6 +174,7 @@ const std::vector<View>& views()
         { "icons", [](bool dark) { return iconSheet(dark); } },
         { "capture", [](bool) { return capturePictures(); } },
         { "widgets", [](bool dark) { return widgetBoard(dark); } },
+        { "looks", [](bool dark) { return std::make_unique<UiHarness::LookAndFeelBoard>(dark, UiHarness::BoardLooks::ofProduct(dark)); } },
     };
     return list;
 }
