@@ -272,32 +272,25 @@ void LookAndFeelBoard::buildEditorsAndSliders()
     caption("PRODUCT / DIALOG", { 608, 334, 170, 14 });
     const int heights[] = { 10, 20, 40 };
     const double values[] = { 0.3, 0.55, 0.8 };
-    for (int i = 0; i < 3; ++i)
-    {
-        auto& s = add<juce::Slider>(looks.product, { 800, 250 + 30 * i - heights[i] / 2 + 8, 230, heights[i] }, "level");
-        s.setSliderStyle(juce::Slider::LinearHorizontal);
+    // The product's tracks are white; on the light canvas a view gives them greys.
+    const auto slider = [this](juce::LookAndFeel* look, juce::Rectangle<int> bounds, juce::Slider::SliderStyle style,
+                               double value) -> juce::Slider& {
+        auto& s = add<juce::Slider>(look, bounds, "level");
+        s.setSliderStyle(style);
         s.setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
         s.setRange(0.0, 1.0);
-        s.setValue(values[i], juce::dontSendNotification);
-        if (!dark)
+        s.setValue(value, juce::dontSendNotification);
+        if (!dark && look == looks.product)
         {
             s.setColour(juce::Slider::backgroundColourId, juce::Colour(0xffb6b6b6));
             s.setColour(juce::Slider::trackColourId, juce::Colour(0xff2f2f2f));
         }
-    }
-    auto& vertical = add<juce::Slider>(looks.product, { 1050, 244, 24, 100 }, "vertical");
-    vertical.setSliderStyle(juce::Slider::LinearVertical);
-    vertical.setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
-    vertical.setValue(6.5, juce::dontSendNotification);
-    if (!dark)
-    {
-        vertical.setColour(juce::Slider::backgroundColourId, juce::Colour(0xffb6b6b6));
-        vertical.setColour(juce::Slider::trackColourId, juce::Colour(0xff2f2f2f));
-    }
-    auto& dialogSlider = add<juce::Slider>(looks.dialog, { 1094, 244, 24, 100 }, "dialog");
-    dialogSlider.setSliderStyle(juce::Slider::LinearVertical);
-    dialogSlider.setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
-    dialogSlider.setValue(3.0, juce::dontSendNotification);
+        return s;
+    };
+    for (int i = 0; i < 3; ++i)
+        slider(looks.product, { 800, 250 + 30 * i - heights[i] / 2 + 8, 230, heights[i] }, juce::Slider::LinearHorizontal, values[i]);
+    slider(looks.product, { 1050, 244, 24, 100 }, juce::Slider::LinearVertical, 0.65);
+    auto& dialogSlider = slider(looks.dialog, { 1094, 244, 24, 100 }, juce::Slider::LinearVertical, 0.3);
     dialogSurfaces.push_back(dialogSlider.getBounds().expanded(8, 4));
     caption("SLIDERS 10 / 20 / 40 PX, VERTICAL, DIALOG", { 800, 346, 330, 14 });
 }
@@ -305,7 +298,7 @@ void LookAndFeelBoard::buildEditorsAndSliders()
 void LookAndFeelBoard::buildTableAndAlerts()
 {
     sections.push_back({ "ALERTS, TABLE HEADERS AND TOOLTIPS", { 16, 384, 1168, 240 } });
-    // Sort arrows up for forwards, down for backwards; the highlight of a hovered cell.
+    // Sort arrows up for forwards, down for backwards.
     const int right = 836;
     auto& header = add<juce::TableHeaderComponent>(looks.product, { right, 414, 332, 26 });
     header.addColumn("Name", 1, 160);

@@ -1,7 +1,7 @@
 #include "Source/ui/shell/juce_ext/ActivationComponentsLookAndFeel.h"
 
-#include "Source/ui/fonts/EmbeddedFonts.h"
 #include "Source/ui/shell/juce_ext/DocumentWindowButtons.h"
+#include "Source/ui/shell/juce_ext/InterTypefaces.h"
 #include "Source/ui/shell/juce_ext/LookAndFeelRules.h"
 #include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
 
@@ -11,7 +11,12 @@ namespace Rules = LookAndFeelRules;
 
 namespace
 {
-juce::Typeface::Ptr makeTypeface(RigvaleFonts::EmbeddedFont font) { return juce::Typeface::createSystemTypefaceFor(font.data, font.size); }
+/** This look's own faces, made on first use. */
+const InterTypefaces& faces()
+{
+    static const InterTypefaces made;
+    return made;
+}
 juce::Colour halfAlpha(juce::uint32 argb) { return juce::Colour(argb).withAlpha(static_cast<juce::uint8>(0x80)); }
 } // namespace
 
@@ -79,23 +84,9 @@ ActivationComponentsLookAndFeelImpl::ActivationComponentsLookAndFeelImpl()
         setColour(id, colour);
 }
 
-juce::Typeface::Ptr ActivationComponentsLookAndFeelImpl::getRegularTypeface()
-{
-    static const juce::Typeface::Ptr face = makeTypeface(RigvaleFonts::interRegular());
-    return face;
-}
-
-juce::Typeface::Ptr ActivationComponentsLookAndFeelImpl::getBoldTypeface()
-{
-    static const juce::Typeface::Ptr face = makeTypeface(RigvaleFonts::interBold());
-    return face;
-}
-
-juce::Typeface::Ptr ActivationComponentsLookAndFeelImpl::getItalicTypeface()
-{
-    static const juce::Typeface::Ptr face = makeTypeface(RigvaleFonts::interItalic());
-    return face;
-}
+juce::Typeface::Ptr ActivationComponentsLookAndFeelImpl::getRegularTypeface() { return faces().regular; }
+juce::Typeface::Ptr ActivationComponentsLookAndFeelImpl::getBoldTypeface() { return faces().bold; }
+juce::Typeface::Ptr ActivationComponentsLookAndFeelImpl::getItalicTypeface() { return faces().italic; }
 
 juce::Typeface::Ptr ActivationComponentsLookAndFeelImpl::getTypefaceForFont(const juce::Font& font)
 {

@@ -1,13 +1,18 @@
 #include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
 
 #include "Source/content/RigvaleResourceLoader.h"
-#include "Source/ui/fonts/EmbeddedFonts.h"
+#include "Source/ui/shell/juce_ext/InterTypefaces.h"
 
 #include <atomic>
 
 namespace
 {
-juce::Typeface::Ptr makeTypeface(RigvaleFonts::EmbeddedFont font) { return juce::Typeface::createSystemTypefaceFor(font.data, font.size); }
+/** This look's own faces, made on first use. */
+const InterTypefaces& faces()
+{
+    static const InterTypefaces made;
+    return made;
+}
 
 /** The family name of the embedded faces. */
 const juce::String interFamily("Inter");
@@ -93,23 +98,9 @@ const juce::Colour& RigvaleLookAndFeel::getAccentColour(bool forceDark) const
     return clearWhite;
 }
 
-juce::Typeface::Ptr RigvaleLookAndFeel::getRegularTypeface()
-{
-    static const juce::Typeface::Ptr face = makeTypeface(RigvaleFonts::interRegular());
-    return face;
-}
-
-juce::Typeface::Ptr RigvaleLookAndFeel::getBoldTypeface()
-{
-    static const juce::Typeface::Ptr face = makeTypeface(RigvaleFonts::interBold());
-    return face;
-}
-
-juce::Typeface::Ptr RigvaleLookAndFeel::getItalicTypeface()
-{
-    static const juce::Typeface::Ptr face = makeTypeface(RigvaleFonts::interItalic());
-    return face;
-}
+juce::Typeface::Ptr RigvaleLookAndFeel::getRegularTypeface() { return faces().regular; }
+juce::Typeface::Ptr RigvaleLookAndFeel::getBoldTypeface() { return faces().bold; }
+juce::Typeface::Ptr RigvaleLookAndFeel::getItalicTypeface() { return faces().italic; }
 
 juce::Typeface::Ptr RigvaleLookAndFeel::getTypefaceForFont(const juce::Font& font)
 {
@@ -123,18 +114,39 @@ juce::String RigvaleLookAndFeel::themedEntryName(const juce::String& baseName, c
     return baseName + (isDarkMode() ? "DarkMode" : "LightMode") + extension;
 }
 
-juce::Image RigvaleLookAndFeel::themeImage(const char* baseName) const
+juce::Image RigvaleLookAndFeel::themeImage(const char* darkEntry, const char* lightEntry) const
 {
-    return RigvaleResourceLoader::getImage(themedEntryName(baseName, ".png"));
+    return RigvaleResourceLoader::getImage(isDarkMode() ? darkEntry : lightEntry);
 }
 
-juce::Image RigvaleLookAndFeel::getKnobFooterImage() const { return themeImage("KnobFooter"); }
-juce::Image RigvaleLookAndFeel::getAmpCabViewSelectorImage() const { return themeImage("ButtonAmpCabViewSelector"); }
-juce::Image RigvaleLookAndFeel::getEqViewSelectorImage() const { return themeImage("ButtonEqViewSelector"); }
-juce::Image RigvaleLookAndFeel::getFxViewSelectorImage() const { return themeImage("ButtonFxViewSelector"); }
-juce::Image RigvaleLookAndFeel::getStompsViewSelectorImage() const { return themeImage("ButtonStompsViewSelector"); }
-juce::Image RigvaleLookAndFeel::getMidiButtonImage() const { return themeImage("ButtonMidi"); }
-juce::Image RigvaleLookAndFeel::getThreeWayToggleImage() const { return themeImage("ButtonThreeWayToggle"); }
+juce::Image RigvaleLookAndFeel::getKnobFooterImage() const { return themeImage("KnobFooterDarkMode.png", "KnobFooterLightMode.png"); }
+
+juce::Image RigvaleLookAndFeel::getAmpCabViewSelectorImage() const
+{
+    return themeImage("ButtonAmpCabViewSelectorDarkMode.png", "ButtonAmpCabViewSelectorLightMode.png");
+}
+
+juce::Image RigvaleLookAndFeel::getEqViewSelectorImage() const
+{
+    return themeImage("ButtonEqViewSelectorDarkMode.png", "ButtonEqViewSelectorLightMode.png");
+}
+
+juce::Image RigvaleLookAndFeel::getFxViewSelectorImage() const
+{
+    return themeImage("ButtonFxViewSelectorDarkMode.png", "ButtonFxViewSelectorLightMode.png");
+}
+
+juce::Image RigvaleLookAndFeel::getStompsViewSelectorImage() const
+{
+    return themeImage("ButtonStompsViewSelectorDarkMode.png", "ButtonStompsViewSelectorLightMode.png");
+}
+
+juce::Image RigvaleLookAndFeel::getMidiButtonImage() const { return themeImage("ButtonMidiDarkMode.png", "ButtonMidiLightMode.png"); }
+
+juce::Image RigvaleLookAndFeel::getThreeWayToggleImage() const
+{
+    return themeImage("ButtonThreeWayToggleDarkMode.png", "ButtonThreeWayToggleLightMode.png");
+}
 
 namespace
 {

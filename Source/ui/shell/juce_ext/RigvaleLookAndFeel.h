@@ -92,7 +92,7 @@ protected:
     friend class Ostrum::Singleton<RigvaleLookAndFeel>;
 
 private:
-    juce::Image themeImage(const char* baseName) const;
+    juce::Image themeImage(const char* darkEntry, const char* lightEntry) const;
 
     juce::String theme;
 };
