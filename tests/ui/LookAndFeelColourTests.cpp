@@ -23,7 +23,7 @@ struct Row
 #define ROW(id, ...)                                                                                                                       \
     Row { #id, juce::id, __VA_ARGS__ }
 
-// The product's table, as the Parts give it.
+// The product's table, row by row, in both themes.
 const Row productRows[] = {
     ROW(ResizableWindow::backgroundColourId, 0xff000000, std::nullopt),
     ROW(AlertWindow::textColourId, 0xffffffff, std::nullopt),

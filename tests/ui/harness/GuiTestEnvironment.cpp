@@ -36,7 +36,7 @@ GuiToolkit::GuiToolkit()
 #endif
     // Without a display of its own the toolkit would open ":0", whichever server that is (another
     // test's virtual display, which can go away under it): name one that does not exist.
-    setenv("DISPLAY", ":9999", 0);
+    setenv("DISPLAY", ":65535", 0);
     makeWindowManagerAtoms();
     toolkit = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
 }
