@@ -18,22 +18,24 @@ ggml_tensor* first(ggml_context* ctx, const Shape& shape, Values values = Values
     return operand(ctx, GGML_TYPE_F32, shape.ne, shape.layout, 1, values);
 }
 
-ggml_tensor* second(ggml_context* ctx, const Shape& shape, Values values = Values::any)
+ggml_tensor* second(ggml_context* ctx, const Shape& shape, Values values = Values::any, Layout layout = Layout::contiguous)
 {
-    return operand(ctx, GGML_TYPE_F32, shape.ne, Layout::contiguous, 2, values);
+    return operand(ctx, GGML_TYPE_F32, shape.ne, layout, 2, values);
 }
 
 double x(const ggml_tensor* node, const Index& i) { return valueAt(node->src[0], i); }
 double y(const ggml_tensor* node, const Index& i) { return broadcastAt(node->src[1], i); }
 
-/** A two-operand case: op on the shape and a second operand of the same extent. */
-KernelCase binary(const char* name, ggml_op op, unsigned layouts, double (*f)(double, double), Values values1 = Values::any)
+/** A two-operand case: op on the shape and a second operand of the same extent (lying in
+    layout1: transposed, its elements are read a row apart). */
+KernelCase binary(const char* name, ggml_op op, unsigned layouts, double (*f)(double, double), Values values1 = Values::any,
+                  Layout layout1 = Layout::contiguous)
 {
     return { name,
              [=](ggml_context* ctx, const Shape& shape) -> ggml_tensor* {
                  if (!takes(shape, layouts))
                      return nullptr;
-                 return makeNode(ctx, op, GGML_TYPE_F32, shape.ne, { first(ctx, shape), second(ctx, shape, values1) });
+                 return makeNode(ctx, op, GGML_TYPE_F32, shape.ne, { first(ctx, shape), second(ctx, shape, values1, layout1) });
              },
              [=](const ggml_tensor* node, const Index& i) { return f(x(node, i), y(node, i)); } };
 }
@@ -98,6 +100,15 @@ TEST(ElementWiseKernelsConcurrency, ArithmeticMatchesTheReference)
         binary("MUL", GGML_OP_MUL, packedRows, [](double a, double b) { return a * b; }),
         binary(
             "DIV", GGML_OP_DIV, packedRows, [](double a, double b) { return a / b; }, Values::nonzero),
+        binary(
+            "SUB of a transposed second operand", GGML_OP_SUB, packedRows, [](double a, double b) { return a - b; }, Values::any,
+            Layout::transposed),
+        binary(
+            "MUL of a transposed second operand", GGML_OP_MUL, packedRows, [](double a, double b) { return a * b; }, Values::any,
+            Layout::transposed),
+        binary(
+            "DIV of a transposed second operand", GGML_OP_DIV, packedRows, [](double a, double b) { return a / b; }, Values::nonzero,
+            Layout::transposed),
         withScalar("ADD1", GGML_OP_ADD1, packedRows, [](double a, double v) { return a + v; }),
         withScalar("SCALE", GGML_OP_SCALE, static_cast<unsigned>(Layout::contiguous), [](double a, double v) { return a * v; }),
         { "SCALE in place",

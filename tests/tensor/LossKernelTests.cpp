@@ -146,6 +146,7 @@ TEST(LossKernelsConcurrency, PhasesRunInitComputeOnEveryTaskThenFinalize)
 
         std::vector<std::string> phases;
         std::set<int> computedTasks;
+        int serialCalls[3] = {}; // the starts of INIT and FINALIZE calls
         int position = 0, lossStart = -1, lossEnd = -1;
         for (const PhaseCall& call : calls)
         {
@@ -155,6 +156,7 @@ TEST(LossKernelsConcurrency, PhasesRunInitComputeOnEveryTaskThenFinalize)
                 if (call.phase != GGML_TASK_COMPUTE)
                 {
                     EXPECT_EQ(call.ith, 0);
+                    serialCalls[call.phase] += call.end ? 0 : 1;
                 }
                 else if (!call.end)
                 {
@@ -170,6 +172,8 @@ TEST(LossKernelsConcurrency, PhasesRunInitComputeOnEveryTaskThenFinalize)
         // The starts and ends of the calls in blocks: INIT (0), the COMPUTE calls (1), FINALIZE
         // (2); a phase overlapping another would split a block.
         EXPECT_EQ(phases, (std::vector<std::string>{ "0", "1", "2" }));
+        EXPECT_EQ(serialCalls[GGML_TASK_INIT], 1);
+        EXPECT_EQ(serialCalls[GGML_TASK_FINALIZE], 1);
         EXPECT_EQ(computedTasks.size(), static_cast<size_t>(threads));
         for (int k = 0; k < position; ++k)
         {

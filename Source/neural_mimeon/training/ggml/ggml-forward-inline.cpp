@@ -54,7 +54,7 @@ void ggml_compute_forward_get_rows(const ggml_compute_params* params, ggml_tenso
         case GGML_TYPE_Q5_1:
         case GGML_TYPE_Q8_0: get_rows_q(params, tensor->src[0], tensor->src[1], tensor); break;
         case GGML_TYPE_F32:
-        case GGML_TYPE_F16: ggml_compute_forward_missing(params, tensor);
+        case GGML_TYPE_F16: ggml_compute_forward_get_rows_float(params, tensor); break;
         default: GGML_ASSERT(false);
     }
 }
@@ -67,7 +67,7 @@ void ggml_compute_forward_pool_2d(const ggml_compute_params* params, ggml_tensor
     GGML_ASSERT(p1 == 0);
     GGML_ASSERT(k0 == s0);
     GGML_ASSERT(k1 == s1);
-    ggml_compute_forward_missing(params, tensor);
+    ggml_compute_forward_pool_2d_kernel(params, tensor);
 }
 
 void ggml_compute_forward_flash_attn(const ggml_compute_params* params, ggml_tensor* tensor)
@@ -75,7 +75,10 @@ void ggml_compute_forward_flash_attn(const ggml_compute_params* params, ggml_ten
     // The masking flag, before any type is looked at.
     const int32_t t = ggml_get_op_params_i32(tensor, 0);
     GGML_ASSERT(t == 0 || t == 1);
-    ggml_compute_forward_missing(params, tensor);
+    if (tensor->op == GGML_OP_FLASH_ATTN)
+        ggml_compute_forward_flash_attn_kernel(params, tensor);
+    else
+        ggml_compute_forward_flash_attn_back_kernel(params, tensor);
 }
 
 void ggml_compute_forward_add_and_tanh(const ggml_compute_params* params, ggml_tensor* tensor)

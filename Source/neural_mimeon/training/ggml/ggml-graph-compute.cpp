@@ -150,9 +150,11 @@ int ggml_graph_compute_with(ggml_cgraph* cgraph, ggml_cplan* cplan, ggml_graph_n
     catch (const std::system_error&)
     {
         // The started workers wait for the first hand-over, which cannot come without the
-        // missing one: hand them the end instead.
+        // missing one: hand them the end instead, waking those already asleep on node_n (a
+        // store alone would leave them sleeping and the join below waiting for ever).
         started = false;
         state.node_n.store(cgraph->n_nodes);
+        state.node_n.notify_all();
     }
     if (started)
         state.work(0);
