@@ -4,6 +4,7 @@
 #include "tools/screenshots/Previews.h"
 
 #include "Source/content/RigvaleResourceLoader.h"
+#include "tests/ui/harness/LookAndFeelBoard.h"
 
 namespace Screenshots
 {
@@ -175,6 +176,7 @@ const std::vector<View>& views()
         { "capture", [](bool) { return capturePictures(); } },
         { "widgets", [](bool dark) { return widgetBoard(dark); } },
         { "shell-helpers", [](bool dark) { return shellHelpersBoard(dark); } },
+        { "looks", [](bool dark) { return std::make_unique<UiHarness::LookAndFeelBoard>(dark, UiHarness::BoardLooks::ofProduct(dark)); } },
     };
     return list;
 }
