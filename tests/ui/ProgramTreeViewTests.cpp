@@ -168,7 +168,8 @@ TEST(ProgramTreeView, ReturnTogglesFoldersAndAsksToLoadPrograms)
     EXPECT_TRUE(folder->isOpen());
     EXPECT_TRUE(t.tree.keyPressed(plainReturn));
     EXPECT_FALSE(folder->isOpen());
-    for (const juce::ModifierKeys mods : { juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier, juce::ModifierKeys::altModifier })
+    for (const juce::ModifierKeys mods :
+         { juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier, juce::ModifierKeys::altModifier })
     {
         EXPECT_FALSE(t.tree.keyPressed(juce::KeyPress(juce::KeyPress::returnKey, mods, 0))) << "standard handling, not consumed";
         EXPECT_FALSE(folder->isOpen());

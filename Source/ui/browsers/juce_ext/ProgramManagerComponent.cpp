@@ -22,8 +22,12 @@ bool validBank(const Ostrum::ProgramBankAggregator& aggregator, int index) { ret
 ProgramManagerComponent::ProgramManagerComponent(Ostrum::juce_ext::AudioApplication& processor, Ostrum::ProgramBankAggregator* programs,
                                                  const juce::String& root, const juce::String& extension, const juce::String& kindWord,
                                                  const juce::String& searchText)
-    : AudioApplicationEditor(processor, "ProgramManager"), aggregator(programs), rootFolder(root), fileExtension(extension),
-      tree(programs, this, searchText), kindName(kindWord)
+    : AudioApplicationEditor(processor, "ProgramManager")
+    , aggregator(programs)
+    , rootFolder(root)
+    , fileExtension(extension)
+    , tree(programs, this, searchText)
+    , kindName(kindWord)
 {
     tree.addActionListener(this);
     tree.setVisible(true);
@@ -96,7 +100,9 @@ juce::File ProgramManagerComponent::getProgramFile(int bankIndex, int programInd
     const Ostrum::Program* program = bank.getProgram(programIndex);
     Ostrum::File file;
     if (program == nullptr
-        || !Ostrum::joinConfined(folder, program->name + Ostrum::String::fromUTF8(".") + Ostrum::String::fromJuceString(fileExtension), file).ok)
+        || !Ostrum::joinConfined(folder, program->name + Ostrum::String::fromUTF8(".") + Ostrum::String::fromJuceString(fileExtension),
+                                 file)
+                .ok)
         return {};
     return juce::File(file.getFullPath().toJuceString());
 }
@@ -203,7 +209,8 @@ void ProgramManagerComponent::refreshView()
 
     const int b = aggregator->defaultBankIndex;
     const int p = aggregator->banks[b].currentIndex;
-    if (const ProgramManagerTreeViewItem* item = tree.getCurrentProgramItem(); item != nullptr && item->bankIndex == b && item->programIndex == p)
+    if (const ProgramManagerTreeViewItem* item = tree.getCurrentProgramItem();
+        item != nullptr && item->bankIndex == b && item->programIndex == p)
         return;
     if (tree.findItem(b, p) == nullptr)
         return;
@@ -228,7 +235,9 @@ void ProgramManagerComponent::layoutComponents()
         for (int k = 1; k <= n; ++k)
         {
             resizeHelper->setDesignSize(shown[static_cast<size_t>(k - 1)], buttonSize, buttonSize);
-            resizeHelper->setDesignBounds(shown[static_cast<size_t>(k - 1)], k * (designWidth / (n + 1)), 15);
+            // The helper places top-left corners; the toolbar is laid out by button centres.
+            resizeHelper->setDesignBounds(shown[static_cast<size_t>(k - 1)], k * (designWidth / (n + 1)) - buttonSize / 2,
+                                          15 - buttonSize / 2);
         }
         top = toolbarHeight;
     }
@@ -236,7 +245,7 @@ void ProgramManagerComponent::layoutComponents()
     if (rowHeight != tree.getRowHeight())
         tree.setRowHeight(rowHeight);
     resizeHelper->setDesignSize(&tree, designWidth, designHeight - top);
-    resizeHelper->setDesignTopLeft(&tree, 0, top);
+    resizeHelper->setDesignBounds(&tree, 0, top);
 }
 
 void ProgramManagerComponent::paint(juce::Graphics& g)

@@ -13,10 +13,7 @@ juce::String nameOf(const Ostrum::String& text) { return text.toJuceString(); }
 /** The identifier path part of a unique name, escaped as the tree view escapes it. */
 juce::String pathPart(const juce::String& uniqueName) { return "/" + uniqueName.replaceCharacter('/', '\\'); }
 
-bool validBank(const Ostrum::ProgramBankAggregator& aggregator, int index)
-{
-    return index >= 0 && index < aggregator.banks.getCount();
-}
+bool validBank(const Ostrum::ProgramBankAggregator& aggregator, int index) { return index >= 0 && index < aggregator.banks.getCount(); }
 } // namespace
 
 /** Watches presses anywhere inside the tree's viewport: the rows and the empty area below them
@@ -34,8 +31,10 @@ private:
 
 ProgramManagerTreeView::ProgramManagerTreeView(Ostrum::ProgramBankAggregator* programs, ProgramManagerTreeViewItem::Listener* itemListener,
                                                const juce::String& initialSearchText)
-    : aggregator(programs), listener(itemListener), searchText(initialSearchText),
-      backgroundPressWatcher(std::make_unique<BackgroundPressWatcher>(*this))
+    : aggregator(programs)
+    , listener(itemListener)
+    , searchText(initialSearchText)
+    , backgroundPressWatcher(std::make_unique<BackgroundPressWatcher>(*this))
 {
     setRootItemVisible(false);
     setIndentSize(0);
@@ -281,8 +280,7 @@ bool ProgramManagerTreeView::keyPressed(const juce::KeyPress& key)
 {
     if (root == nullptr)
         return false;
-    const bool plainReturn = key.getKeyCode() == juce::KeyPress::returnKey
-                             && !key.getModifiers().isAnyModifierKeyDown();
+    const bool plainReturn = key.getKeyCode() == juce::KeyPress::returnKey && !key.getModifiers().isAnyModifierKeyDown();
     if (!plainReturn)
         return juce::TreeView::keyPressed(key);
 

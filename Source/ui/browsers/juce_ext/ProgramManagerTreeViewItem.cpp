@@ -25,9 +25,9 @@ juce::String ProgramManagerTreeViewItem::getUniqueName() const
 {
     switch (kind)
     {
-    case ItemKind::root: return "ProgramBankAggregator";
-    case ItemKind::folder: return "ProgramBank " + name;
-    case ItemKind::program: break;
+        case ItemKind::root: return "ProgramBankAggregator";
+        case ItemKind::folder: return "ProgramBank " + name;
+        case ItemKind::program: break;
     }
     return "Program " + name;
 }

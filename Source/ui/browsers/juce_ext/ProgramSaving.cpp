@@ -157,7 +157,8 @@ bool ProgramManagerComponent::saveProgramAs(const Ostrum::Program& program, cons
 
 void ProgramManagerComponent::addProgram(const Ostrum::Program& program, int bankIndex, const juce::String& defaultName, bool makeCurrent)
 {
-    if (bankIndex < 0 || bankIndex >= aggregator->banks.getCount() || aggregator->banks[bankIndex].name.toJuceString() == reservedDefaultName())
+    if (bankIndex < 0 || bankIndex >= aggregator->banks.getCount()
+        || aggregator->banks[bankIndex].name.toJuceString() == reservedDefaultName())
     {
         showError("No folder selected");
         return;
