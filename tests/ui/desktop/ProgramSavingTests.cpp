@@ -42,7 +42,10 @@ struct SavingTest : testing::Test
         root.deleteRecursively();
     }
 
-    Ostrum::Program& program(const char* bank, const char* name) { return *programs.bankNamed(bank).getProgram(programs.program(bank, name)); }
+    Ostrum::Program& program(const char* bank, const char* name)
+    {
+        return *programs.bankNamed(bank).getProgram(programs.program(bank, name));
+    }
 
     juce::StringArray messages() const
     {
@@ -284,4 +287,3 @@ TEST_F(SavingTest, DeselectingLeavesNoTargetFolder)
     ASSERT_EQ(desktop.fake.dialogs().size(), 1u);
     EXPECT_EQ(desktop.fake.dialogs().front().message(), "No folder selected");
 }
-
