@@ -35,4 +35,7 @@ std::unique_ptr<Composition> capturePictures();
 /** The editor's controls themselves (not a composition), in the theme. */
 std::unique_ptr<juce::Component> widgetBoard(bool dark);
 
+/** The sidebar's program tree with its toolbar, built on the stand-in processor. */
+std::unique_ptr<juce::Component> programTree(bool dark);
+
 } // namespace Screenshots

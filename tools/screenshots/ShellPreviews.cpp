@@ -174,6 +174,7 @@ const std::vector<View>& views()
         { "icons", [](bool dark) { return iconSheet(dark); } },
         { "capture", [](bool) { return capturePictures(); } },
         { "widgets", [](bool dark) { return widgetBoard(dark); } },
+        { "programs", [](bool dark) { return programTree(dark); } },
     };
     return list;
 }

@@ -41,6 +41,7 @@ ProgramManagerTreeView::ProgramManagerTreeView(Ostrum::ProgramBankAggregator* pr
     setOpenCloseButtonsVisible(false);
     getViewport()->setScrollBarsShown(true, false);
     getViewport()->addMouseListener(backgroundPressWatcher.get(), true);
+    setDarkTheme(true);
 }
 
 ProgramManagerTreeView::~ProgramManagerTreeView()
@@ -258,6 +259,9 @@ void ProgramManagerTreeView::stopTrackingCurrentProgram()
 void ProgramManagerTreeView::setDarkTheme(bool dark)
 {
     darkTheme = dark;
+    // The sidebar's panel shows through; a selected row takes the browsers' selected-row colour.
+    setColour(juce::TreeView::backgroundColourId, juce::Colours::transparentBlack);
+    setColour(juce::TreeView::selectedItemBackgroundColourId, juce::Colour(dark ? 0xff6f657b : 0xffaf9dc4));
     repaint();
     getViewport()->getViewedComponent()->repaint();
 }
