@@ -4,9 +4,9 @@
 // beside a refresh that follows a program changed elsewhere.
 #include "Source/ui/browsers/juce_ext/ProgramManagerComponent.h"
 #include "tests/ui/harness/FakeRigProcessor.h"
+#include "tests/ui/harness/ProgramLibrary.h"
 
 #include "Source/ui/browsers/juce_ext/NameOrder.h"
-#include "framework/application/ApplicationDescriptor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,35 +17,26 @@ namespace
 constexpr int folderCount = 200;
 constexpr int presetCount = 50;
 
-Ostrum::String text(const juce::String& s) { return Ostrum::String::fromJuceString(s); }
-
 juce::String presetName(int f, int p)
 {
     static const char* const words[] = { "Lead", "Rhythm", "Clean", "Crunch", "Ambient" };
     return juce::String(words[(f + p) % 5]) + " " + juce::String((p * 37 + f) % 97);
 }
 
-struct LargeLibrary
+/** 200 folders of 50 presets, folder names in scrambled order. */
+struct LargeLibrary : UiHarness::ProgramLibrary
 {
     LargeLibrary()
     {
         for (int f = 0; f < folderCount; ++f)
         {
-            Ostrum::ProgramBank bank(text("Folder " + juce::String((f * 73) % folderCount)), templateProgram, &descriptor);
-            bank.removeProgram(0);
+            juce::StringArray names;
             for (int p = 0; p < presetCount; ++p)
-            {
-                Ostrum::Program program = templateProgram;
-                program.setName(text(presetName(f, p) + " #" + juce::String(p)));
-                bank.addProgram(program, false);
-            }
-            bank.currentIndex = 0;
-            aggregator.setBank(bank, f == 0);
+                names.add(presetName(f, p) + " #" + juce::String(p));
+            addFolder("Folder " + juce::String((f * 73) % folderCount), names);
         }
+        aggregator.defaultBankIndex = 0;
     }
-    Ostrum::AudioApplicationDescriptor descriptor{ true };
-    Ostrum::Program templateProgram{ text("Default"), 4, text("Rigvale") }; // the tree reads only names
-    Ostrum::ProgramBankAggregator aggregator{ &descriptor };
 };
 
 class BenchManager : public RigvaleBrowsers::ProgramManagerComponent

@@ -7,10 +7,8 @@
 #include "Source/ui/browsers/juce_ext/ProgramManagerComponent.h"
 #include "tests/ui/harness/FakeDesktopServices.h"
 #include "tests/ui/harness/FakeRigProcessor.h"
+#include "tests/ui/harness/ProgramLibrary.h"
 
-#include "framework/application/ApplicationDescriptor.h"
-
-#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -19,44 +17,7 @@ namespace ProgramTreeFixture
 
 inline Ostrum::String text(const juce::String& s) { return Ostrum::String::fromJuceString(s); }
 
-/** An aggregator of banks, each holding exactly the named programs (three parameters each). */
-struct Programs
-{
-    using Folder = std::pair<const char*, std::vector<const char*>>;
-
-    explicit Programs(std::initializer_list<Folder> folders)
-    {
-        for (const auto& [bankName, programNames] : folders)
-        {
-            Ostrum::ProgramBank bank(text(bankName), templateProgram, &descriptor);
-            bank.removeProgram(0);
-            for (const char* programName : programNames)
-            {
-                Ostrum::Program program = templateProgram;
-                program.setName(text(programName));
-                bank.addProgram(program, false);
-            }
-            bank.currentIndex = bank.getProgramCount() > 0 ? 0 : -1;
-            aggregator.setBank(bank, false);
-        }
-        aggregator.defaultBankIndex = -1;
-    }
-
-    int bank(const char* name) const { return aggregator.indexOfBank(text(name)); }
-    Ostrum::ProgramBank& bankNamed(const char* name) { return aggregator.banks[bank(name)]; }
-    int program(const char* bankName, const char* programName) { return bankNamed(bankName).indexOfProgram(text(programName)); }
-
-    /** Makes the program current (its bank the current bank). */
-    void makeCurrent(const char* bankName, const char* programName)
-    {
-        aggregator.defaultBankIndex = bank(bankName);
-        bankNamed(bankName).currentIndex = program(bankName, programName);
-    }
-
-    Ostrum::AudioApplicationDescriptor descriptor{ true };
-    Ostrum::Program templateProgram{ text("Default"), 3, text("Rigvale") };
-    Ostrum::ProgramBankAggregator aggregator{ &descriptor };
-};
+using Programs = UiHarness::ProgramLibrary;
 
 /** The rows of a tree as "folder" and "  program" lines, in the order shown. */
 inline juce::StringArray rowsOf(RigvaleBrowsers::ProgramManagerTreeView& tree)

@@ -7,8 +7,7 @@
 #include "Source/ui/browsers/juce_ext/ProgramManagerComponent.h"
 #include "tests/ui/harness/FakeRigProcessor.h"
 #include "tests/ui/harness/MessagePump.h"
-
-#include "framework/application/ApplicationDescriptor.h"
+#include "tests/ui/harness/ProgramLibrary.h"
 
 namespace Screenshots
 {
@@ -30,37 +29,24 @@ public:
 class ProgramTreePreview : public juce::Component
 {
 public:
-    explicit ProgramTreePreview(bool dark) : darkTheme(dark)
+    explicit ProgramTreePreview(bool dark)
+        : darkTheme(dark)
+        , library({ { "Clean Dodar", { "Glass 10", "glass 2", "Chime", "Sparkle" } },
+                    { "Rock", { "Lead 10", "lead 2", "Crunch Rhythm", "A very long preset name that does not fit the sidebar" } },
+                    { "Ambient", { "Swell" } },
+                    { "Empty", {} },
+                    { "b10", { "Default", "Fuzz" } },
+                    { "B2", { "Drive" } },
+                    { "Default", { "Default" } } })
     {
-        const std::vector<std::pair<const char*, std::vector<const char*>>> folders = {
-            { "Clean Dodar", { "Glass 10", "glass 2", "Chime", "Sparkle" } },
-            { "Rock", { "Lead 10", "lead 2", "Crunch Rhythm", "A very long preset name that does not fit the sidebar" } },
-            { "Ambient", { "Swell" } },
-            { "Empty", {} },
-            { "b10", { "Default", "Fuzz" } },
-            { "B2", { "Drive" } },
-            { "Default", { "Default" } },
-        };
-        for (const auto& [name, programNames] : folders)
-        {
-            Ostrum::ProgramBank bank(text(name), templateProgram, &descriptor);
-            bank.removeProgram(0);
-            for (const char* programName : programNames)
-            {
-                Ostrum::Program program = templateProgram;
-                program.setName(text(programName));
-                bank.addProgram(program, false);
-            }
-            bank.currentIndex = bank.getProgramCount() > 0 ? 0 : -1;
-            aggregator.setBank(bank, false);
-        }
+        Ostrum::ProgramBankAggregator& aggregator = library.aggregator;
         Ostrum::ProgramBank& rock = aggregator.banks[aggregator.indexOfBank(text("Rock"))];
         aggregator.defaultBankIndex = aggregator.indexOfBank(text("Rock"));
         rock.currentIndex = rock.indexOfProgram(text("lead 2"));
         rock.getProgram(rock.currentIndex)->setValue(0, 0.9f); // modified
         rock.getProgram(rock.indexOfProgram(text("Crunch Rhythm")))->unsaved = true;
 
-        manager = std::make_unique<PreviewManager>(processor, aggregator);
+        manager = std::make_unique<PreviewManager>(processor, library.aggregator);
         manager->updateTheme(dark);
         manager->setVisible(true);
         addAndMakeVisible(*manager);
@@ -77,9 +63,7 @@ public:
 
 private:
     bool darkTheme;
-    Ostrum::AudioApplicationDescriptor descriptor{ true };
-    Ostrum::Program templateProgram{ text("Default"), 4, text("Rigvale") };
-    Ostrum::ProgramBankAggregator aggregator{ &descriptor };
+    UiHarness::ProgramLibrary library;
     UiHarness::FakeRigProcessor processor;
     std::unique_ptr<PreviewManager> manager;
 };
