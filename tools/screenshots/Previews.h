@@ -38,4 +38,7 @@ std::unique_ptr<juce::Component> widgetBoard(bool dark);
 /** The shell's helpers: search fields, sidebar pages, close buttons and an embedded box. */
 std::unique_ptr<juce::Component> shellHelpersBoard(bool dark);
 
+/** The sidebar's program tree with its toolbar, built on the stand-in processor. */
+std::unique_ptr<juce::Component> programTree(bool dark);
+
 } // namespace Screenshots

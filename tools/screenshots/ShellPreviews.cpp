@@ -177,6 +177,7 @@ const std::vector<View>& views()
         { "widgets", [](bool dark) { return widgetBoard(dark); } },
         { "shell-helpers", [](bool dark) { return shellHelpersBoard(dark); } },
         { "looks", [](bool dark) { return std::make_unique<UiHarness::LookAndFeelBoard>(dark, UiHarness::BoardLooks::ofProduct(dark)); } },
+        { "programs", [](bool dark) { return programTree(dark); } },
     };
     return list;
 }
