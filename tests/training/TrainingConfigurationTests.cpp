@@ -157,7 +157,9 @@ TEST(TrainingSettings, SettingsThatWouldBreakTheNetworkAreRefusedBeforeAnythingI
     const Case refusals[] = {
         { "short weights", { { "config", tiny }, { "weights", std::vector<float>(static_cast<size_t>(needed - 1), 0.1f) } } },
         { "short optimiser data",
-          { { "config", tiny }, { "optimizer_data", std::vector<float>(static_cast<size_t>(2 * (needed - 1) - 1), 0.0f) } } },
+          { { "config", tiny },
+            { "optimizer_data",
+              std::vector<float>(static_cast<size_t>(2 * Ostrum::readNetworkShape(tiny).optimisedCount() - 1), 0.0f) } } },
         { "second array's input is not the first's channels", withArray(1, "input_size", 3) },
         { "second array's channels are not the first's head", withArray(1, "channels", 3) },
         { "last head is not one channel", withArray(1, "head_size", 2) },

@@ -1,7 +1,7 @@
 #pragma once
 
 // The kit of the training network tests: a tiny two-array configuration with both impulse
-// responses, deterministic batches, and the parameter tensors of an engine.
+// responses and deterministic batches.
 
 #include "Source/neural_mimeon/training/TrainingWrapper.h"
 
@@ -40,15 +40,6 @@ inline void fillSeries(ggml_tensor* t, uint32_t seed, float scale)
         for (int i1 = 0; i1 < t->ne[1]; ++i1)
             for (int i0 = 0; i0 < t->ne[0]; ++i0)
                 ggml_set_f32_nd(t, i0, i1, i2, 0, dist(rng));
-}
-
-/** The trainable tensors of an engine's training graph, in graph order. */
-inline std::vector<ggml_tensor*> parameterTensors(const Ostrum::TrainingWrapper& engine)
-{
-    std::vector<ggml_tensor*> params;
-    for (ggml_tensor* node : engine.adamNodes())
-        params.push_back(node->src[0]);
-    return params;
 }
 
 } // namespace training_test

@@ -107,6 +107,12 @@ int64_t NetworkShape::parameterCount() const noexcept
     return n;
 }
 
+int64_t NetworkShape::optimisedCount() const noexcept
+{
+    const int64_t c = arrays.empty() ? 0 : arrays.back().channels;
+    return trainableCount() - (c * c + c);
+}
+
 NetworkShape readNetworkShape(const nlohmann::json& config)
 {
     NetworkShape shape;

@@ -48,6 +48,9 @@ struct NetworkShape
     int64_t parameterCount() const noexcept;
     /** Trainable values: every weight but the head scale. */
     int64_t trainableCount() const noexcept { return parameterCount() - 1; }
+    /** Trainable values the loss reaches, which the optimiser steps: all but the last layer's
+        1x1 filter and bias, whose residual output no later layer reads. */
+    int64_t optimisedCount() const noexcept;
 };
 
 /** Reads and checks a configuration object. Wrong JSON types raise the JSON library's type

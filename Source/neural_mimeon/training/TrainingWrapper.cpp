@@ -50,7 +50,7 @@ TrainingWrapper::TrainingWrapper(const nlohmann::json& settings, int64_t segment
         throw std::invalid_argument("Training needs a segment length and a batch size of at least 1");
     const NetworkShape shape = readNetworkShape(settings.at("config"));
     const std::vector<float> weights = readValues(settings, "weights", shape.parameterCount());
-    const std::vector<float> moments = readValues(settings, "optimizer_data", 2 * shape.trainableCount());
+    const std::vector<float> moments = readValues(settings, "optimizer_data", 2 * shape.optimisedCount());
     const int64_t r = shape.receptiveField();
 
     ctx.reset(ggml_init({ contextBytes, nullptr, true }));
