@@ -36,6 +36,9 @@ std::unique_ptr<TrainingWrapper> standardEngine(int threads)
                 ggml_set_f32_nd(engine->target(), static_cast<int>(t - history), 0, b, 0,
                                 static_cast<float>(processed.samples[at % processed.samples.size()]));
         }
+    // One step first: the buffers' pages are touched, so the loop times the steady state.
+    engine->setAdamParameters(0.0f, 1.0f, 1.0f);
+    engine->computeTrainingStep();
     return engine;
 }
 
@@ -71,7 +74,7 @@ void TrainingStep(benchmark::State& state)
     reportMemory(state, *engine);
 }
 
-BENCHMARK(ForwardLoss)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(2.0);
-BENCHMARK(TrainingStep)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(2.0);
+BENCHMARK(ForwardLoss)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(5.0);
+BENCHMARK(TrainingStep)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(5.0);
 
 } // namespace
