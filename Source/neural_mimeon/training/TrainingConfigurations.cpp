@@ -23,10 +23,11 @@ constexpr size_t mostArrays = 16;
 
 int32_t boundedSize(const nlohmann::json& object, const char* key, int32_t largest, const std::string& where)
 {
-    const int32_t value = object.at(key).get<int32_t>();
+    // Read wide, so a huge value cannot wrap into the range.
+    const int64_t value = object.at(key).get<int64_t>();
     if (value < 1 || value > largest)
         refuse(where + " \"" + key + "\" must be between 1 and " + std::to_string(largest) + " (is " + std::to_string(value) + ")");
-    return value;
+    return static_cast<int32_t>(value);
 }
 
 LayerArrayShape readLayerArray(const nlohmann::json& array, const std::string& where)
@@ -40,10 +41,10 @@ LayerArrayShape readLayerArray(const nlohmann::json& array, const std::string& w
         refuse(where + " must have between 1 and " + std::to_string(mostLayers) + " dilations");
     for (const nlohmann::json& d : dilations)
     {
-        const int32_t value = d.get<int32_t>();
+        const int64_t value = d.get<int64_t>();
         if (value < 1 || value > largestDilation)
             refuse(where + " has a dilation outside 1 .. " + std::to_string(largestDilation));
-        s.dilations.push_back(value);
+        s.dilations.push_back(static_cast<int32_t>(value));
     }
     s.kernelSize = boundedSize(array, "kernel_size", largestKernel, where);
     s.channels = boundedSize(array, "channels", largestChannels, where);

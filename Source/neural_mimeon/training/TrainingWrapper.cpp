@@ -23,6 +23,12 @@ std::vector<float> readValues(const nlohmann::json& settings, const char* key, i
     return values;
 }
 
+struct AllocatorDeleter
+{
+    void operator()(ggml_allocr* alloc) const noexcept { ggml_allocr_free(alloc); }
+};
+using AllocatorPtr = std::unique_ptr<ggml_allocr, AllocatorDeleter>;
+
 ggml_tensor* newSeries(ggml_context* ctx, int64_t ne0, int64_t ne1, int64_t ne2)
 {
     const int64_t ne[3] = { ne0, ne1, ne2 };
@@ -56,52 +62,49 @@ TrainingWrapper::TrainingWrapper(const nlohmann::json& settings, int64_t segment
     ctx.reset(ggml_init({ contextBytes, nullptr, true }));
     if (ctx == nullptr)
         throw std::runtime_error("No tensor context is free");
-    cpu = ggml_backend_cpu_init(threads);
-    const size_t alignment = std::max<size_t>(256, cpu->iface.get_alignment(cpu));
+    placement.cpu = ggml_backend_cpu_init(threads);
+    const size_t alignment = std::max<size_t>(256, placement.cpu->iface.get_alignment(placement.cpu));
 
     // Measuring pass: the same network, loss and graphs over fake addresses give the sizes.
-    ggml_allocr* measureNetwork = ggml_allocr_new_measure(alignment);
-    ggml_allocr* measureGraph = ggml_allocr_new_measure(alignment);
-    auto measuring = std::make_unique<WaveNetGGML>(GGML_TYPE_F32, ctx.get(), measureNetwork, shape, nullptr);
+    const AllocatorPtr measureNetwork(ggml_allocr_new_measure(alignment));
+    const AllocatorPtr measureGraph(ggml_allocr_new_measure(alignment));
+    const AllocatorPtr measureFixed(ggml_allocr_new_measure(alignment));
+    auto measuring = std::make_unique<WaveNetGGML>(GGML_TYPE_F32, ctx.get(), measureNetwork.get(), shape, nullptr);
     fixedSize = static_cast<size_t>(batch * (2 * length + r - 1) * 4 + 3588);
-    fixedBuffer = cpu->iface.alloc_buffer(cpu, fixedSize);
-    fixedAlloc = ggml_allocr_new_from_buffer(fixedBuffer);
+    placement.fixedBuffer = placement.cpu->iface.alloc_buffer(placement.cpu, fixedSize);
+    placement.fixedAlloc = ggml_allocr_new_from_buffer(placement.fixedBuffer);
     inputTensor = newSeries(ctx.get(), length + r - 1, 1, batch);
     targetTensor = newSeries(ctx.get(), length, 1, batch);
-    ggml_allocr_alloc(fixedAlloc, inputTensor);
-    ggml_allocr_alloc(fixedAlloc, targetTensor);
+    ggml_allocr_alloc(placement.fixedAlloc, inputTensor);
+    ggml_allocr_alloc(placement.fixedAlloc, targetTensor);
     ggml_set_f32(inputTensor, 0.0f);
     ggml_set_f32(targetTensor, 0.0f);
     const int64_t one[1] = { 1 };
     lossScaleTensor = ggml_new_tensor_impl(ctx.get(), GGML_TYPE_F32, 1, one, nullptr, 0);
-    ggml_allocr_alloc(fixedAlloc, lossScaleTensor);
+    ggml_allocr_alloc(placement.fixedAlloc, lossScaleTensor);
     ggml_set_f32(lossScaleTensor, scale / static_cast<float>(batch * length));
 
     // The measuring pass places its loss in a measuring allocator of its own, so the fixed
     // buffer holds only the real loss.
-    ggml_allocr* measureFixed = ggml_allocr_new_measure(alignment);
-    lossTensor = buildLoss(*measuring, measureFixed);
+    lossTensor = buildLoss(*measuring, measureFixed.get());
     buildGraphs();
     ggml_cgraph* graphs[2] = { gf.get(), gb.get() };
-    graphSize = ggml_allocr_alloc_training_graphs(measureGraph, graphs, 0, nullptr, nullptr);
+    graphSize = ggml_allocr_alloc_training_graphs(measureGraph.get(), graphs, 0, nullptr, nullptr);
     networkSize = measureNetwork->max_size;
-    ggml_allocr_free(measureFixed);
-    ggml_allocr_free(measureGraph);
-    ggml_allocr_free(measureNetwork);
     measuring.reset();
 
-    graphBuffer = cpu->iface.alloc_buffer(cpu, graphSize);
-    graphAlloc = ggml_allocr_new_from_buffer(graphBuffer);
-    networkBuffer = cpu->iface.alloc_buffer(cpu, networkSize);
-    networkAlloc = ggml_allocr_new_from_buffer(networkBuffer);
+    placement.graphBuffer = placement.cpu->iface.alloc_buffer(placement.cpu, graphSize);
+    placement.graphAlloc = ggml_allocr_new_from_buffer(placement.graphBuffer);
+    placement.networkBuffer = placement.cpu->iface.alloc_buffer(placement.cpu, networkSize);
+    placement.networkAlloc = ggml_allocr_new_from_buffer(placement.networkBuffer);
 
     // Real pass.
-    net = std::make_unique<WaveNetGGML>(GGML_TYPE_F32, ctx.get(), networkAlloc, shape, weights.empty() ? nullptr : &weights);
-    lossTensor = buildLoss(*net, fixedAlloc);
+    net = std::make_unique<WaveNetGGML>(GGML_TYPE_F32, ctx.get(), placement.networkAlloc, shape, weights.empty() ? nullptr : &weights);
+    lossTensor = buildLoss(*net, placement.fixedAlloc);
     buildGraphs();
     graphs[0] = gf.get();
     graphs[1] = gb.get();
-    ggml_allocr_alloc_training_graphs(graphAlloc, graphs, 0, nullptr, nullptr);
+    ggml_allocr_alloc_training_graphs(placement.graphAlloc, graphs, 0, nullptr, nullptr);
     ggml_set_f32(lossTensor->grad, 1.0f);
 
     if (!moments.empty())
@@ -116,7 +119,7 @@ TrainingWrapper::TrainingWrapper(const nlohmann::json& settings, int64_t segment
     std::cout << "Total RAM used: " << static_cast<double>(totalMemory()) / 1048576.0 << "MB" << std::endl;
 }
 
-TrainingWrapper::~TrainingWrapper()
+TrainingWrapper::Placement::~Placement()
 {
     ggml_allocr_free(fixedAlloc);
     ggml_allocr_free(networkAlloc);
@@ -126,9 +129,9 @@ TrainingWrapper::~TrainingWrapper()
     ggml_backend_buffer_free(graphBuffer);
     if (cpu != nullptr)
         cpu->iface.free(cpu);
-    net.reset();
-    ctx.reset();
 }
+
+TrainingWrapper::~TrainingWrapper() = default;
 
 ggml_tensor* TrainingWrapper::buildLoss(const WaveNetGGML& network, ggml_allocr* fixed)
 {
@@ -172,14 +175,14 @@ void TrainingWrapper::setAdamParameters(float alpha, float secondMomentCorrectio
 
 float TrainingWrapper::computeLoss()
 {
-    cpu->iface.graph_compute(cpu, gf.get());
+    placement.cpu->iface.graph_compute(placement.cpu, gf.get());
     return ggml_get_f32_1d(lossTensor, 0);
 }
 
 float TrainingWrapper::computeTrainingStep()
 {
     ggml_set_f32(lossTensor->grad, 1.0f);
-    cpu->iface.graph_compute(cpu, gb.get());
+    placement.cpu->iface.graph_compute(placement.cpu, gb.get());
     return ggml_get_f32_1d(lossTensor, 0);
 }
 

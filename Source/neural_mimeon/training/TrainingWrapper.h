@@ -73,6 +73,20 @@ private:
         void operator()(ggml_context* ctx) const noexcept;
     };
 
+    /** The back end, the buffers and their allocators: released (allocators, then buffers, then
+        the back end, before the context) also when construction fails half way. */
+    struct Placement
+    {
+        ~Placement();
+        ggml_backend* cpu = nullptr;
+        ggml_backend_buffer* fixedBuffer = nullptr;
+        ggml_backend_buffer* networkBuffer = nullptr;
+        ggml_backend_buffer* graphBuffer = nullptr;
+        ggml_allocr* fixedAlloc = nullptr;
+        ggml_allocr* networkAlloc = nullptr;
+        ggml_allocr* graphAlloc = nullptr;
+    };
+
     ggml_tensor* buildLoss(const WaveNetGGML& network, ggml_allocr* fixed);
     void buildGraphs();
 
@@ -80,13 +94,7 @@ private:
     int64_t length;
     int64_t batch;
     std::unique_ptr<ggml_context, ContextDeleter> ctx;
-    ggml_backend* cpu = nullptr;
-    ggml_backend_buffer* fixedBuffer = nullptr;
-    ggml_backend_buffer* networkBuffer = nullptr;
-    ggml_backend_buffer* graphBuffer = nullptr;
-    ggml_allocr* fixedAlloc = nullptr;
-    ggml_allocr* networkAlloc = nullptr;
-    ggml_allocr* graphAlloc = nullptr;
+    Placement placement;
     size_t fixedSize = 0;
     size_t networkSize = 0;
     size_t graphSize = 0;
