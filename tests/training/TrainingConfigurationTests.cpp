@@ -169,8 +169,11 @@ TEST(TrainingSettings, SettingsThatWouldBreakTheNetworkAreRefusedBeforeAnythingI
         { "zero dilation", withArray(0, "dilations", { 1, 0 }) },
         { "zero kernel", withArray(0, "kernel_size", 0) },
         { "negative channels", withArray(0, "channels", -2) },
+        { "channels that would wrap to 1", withArray(0, "channels", 4294967297LL) },
         { "no layer arrays", { { "config", { { "layers", json::array() }, { "head_scale", 0.02 } } } } },
     };
+    // The tensor library aborts on a failed check in these tests, so a refusal that came too late
+    // would end the test program instead of throwing.
     for (const Case& c : refusals)
         EXPECT_THROW(TrainingWrapper(c.settings, 8, 2, false, 1), std::invalid_argument) << c.name;
 
