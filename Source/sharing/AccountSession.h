@@ -25,9 +25,14 @@ public:
     /** The account access token, empty when there is none. */
     virtual std::string getAccessToken() const = 0;
 
-    /** The process's account session. Until the account sign-in screen signs somebody in it
-        reports nobody signed in, so every sharing action asks the user to sign in first. */
+    /** The process's account session: it answers for the session the account layer installed,
+        and reports nobody signed in while none is, so every sharing action then asks the user to
+        sign in first. */
     static AccountSession& processWide();
+
+    /** Makes the process's session answer for this one (null: nobody signed in). The installed
+        session must stay until it is replaced. */
+    static void install(AccountSession* session);
 };
 
 } // namespace Rigvale::Sharing
