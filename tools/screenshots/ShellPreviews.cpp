@@ -173,6 +173,7 @@ const std::vector<View>& views()
         { "icons", [](bool dark) { return iconSheet(dark); } },
         { "capture", [](bool) { return capturePictures(); } },
         { "widgets", [](bool dark) { return widgetBoard(dark); } },
+        { "register", [](bool dark) { return registerForm(dark); } },
     };
     return list;
 }

@@ -133,6 +133,8 @@ void PatchmartManager::runWithSession(juce::Component* requester, std::function<
 void PatchmartManager::showRegisterWindow(juce::Component& requester, std::function<void()> action)
 {
     closeRegisterWindow();
+    if (!hasDisplay())
+        return;
     registerAlertWindow = std::make_unique<juce::AlertWindow>("", "", juce::MessageBoxIconType::NoIcon, requester.getTopLevelComponent());
     registerWindow = std::make_unique<RegisterWindow>();
     registerWindow->setSize(350, 340);

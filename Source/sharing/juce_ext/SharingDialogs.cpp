@@ -56,6 +56,8 @@ class EmbeddedDialogs final : public SharingDialogs
 public:
     void showMessage(juce::Component& over, const juce::String& title, const juce::String& text, std::function<void()> dismissed) override
     {
+        if (!hasDisplay())
+            return;
         auto* window = new EmbeddedWindow(over, title, text);
         window->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey), juce::KeyPress(juce::KeyPress::escapeKey));
         window->show([done = std::move(dismissed)](int) {
@@ -67,6 +69,8 @@ public:
     void askYesNo(juce::Component& over, const juce::String& title, const juce::String& text, const juce::String& yes,
                   const juce::String& no, std::function<void(bool)> answered) override
     {
+        if (!hasDisplay())
+            return;
         auto* window = new EmbeddedWindow(over, title, text);
         window->addButton(yes, 1, juce::KeyPress(juce::KeyPress::returnKey));
         window->addButton(no, 0, juce::KeyPress(juce::KeyPress::escapeKey));
@@ -78,6 +82,8 @@ public:
 
     std::function<void()> showProgress(juce::Component& over, const juce::String& title) override
     {
+        if (!hasDisplay())
+            return [] {};
         auto* window = new EmbeddedWindow(over, title, {});
         window->addEndlessProgressBar();
         window->show({});
@@ -89,6 +95,8 @@ public:
 };
 
 } // namespace
+
+bool hasDisplay() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
 
 std::unique_ptr<SharingDialogs> SharingDialogs::makeEmbedded() { return std::make_unique<EmbeddedDialogs>(); }
 

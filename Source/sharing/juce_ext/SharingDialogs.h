@@ -34,4 +34,9 @@ public:
     static std::unique_ptr<SharingDialogs> makeEmbedded();
 };
 
+/** Whether the system has a display to show windows on. Without one (a host rendering offline)
+    nobody sees a window, and the toolkit's alert windows cannot even be laid out: the sharing
+    windows are then not shown. */
+bool hasDisplay();
+
 } // namespace Rigvale::Sharing
