@@ -6,41 +6,20 @@
 #include "framework/core/JSON.h"
 #include "framework/core/juce_ext/JuceString.h"
 
-#include <X11/Xlib.h>
+#include "tests/ui/harness/GuiTestEnvironment.h"
+#include "tests/ui/harness/MessagePump.h"
 
-#include <cstdlib>
 #include <thread>
-
-namespace juce
-{
-// The toolkit's own step of its message loop (juce_events, Linux): dispatches one pending message,
-// or returns false at once when none waits.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace Rigvale::Sharing::test
 {
 
 bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;)
-    {
-        for (int count = 0; count < 10000 && juce::dispatchNextMessageOnSystemQueue(true); ++count)
-        {
-        }
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    return UiHarness::pumpUntil(condition, timeout);
 }
 
-void pumpFor(std::chrono::milliseconds duration)
-{
-    pumpUntil([] { return false; }, duration);
-}
+void pumpFor(std::chrono::milliseconds duration) { UiHarness::pumpFor(duration); }
 
 // ---- the fake account ---------------------------------------------------------------------------
 
@@ -169,33 +148,11 @@ std::string tokenExpiringIn(const std::string& userId, int64_t seconds)
 
 FakeAccount SharingManagerTest::account;
 
-/** A bare virtual display runs no window manager, so the window-manager atoms the toolkit looks
-    up without creating them would not exist, and the server would refuse the toolkit's window
-    properties. Atoms outlive the connection that made them. */
-void makeWindowManagerAtoms()
-{
-    if (std::getenv("DISPLAY") == nullptr)
-        return;
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return;
-    for (const char* name :
-         { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_PING", "_NET_WM_WINDOW_TYPE",
-           "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_SKIP_TASKBAR",
-           "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_FULLSCREEN", "_MOTIF_WM_HINTS", "_NET_FRAME_EXTENTS", "_NET_WORKAREA" })
-        XInternAtom(display, name, False);
-    XSync(display, False);
-    XCloseDisplay(display);
-}
-
 void startToolkit()
 {
-    static juce::ScopedJuceInitialiser_GUI* toolkit = nullptr; // kept until the process ends
+    static UiHarness::GuiToolkit* toolkit = nullptr; // kept until the process ends
     if (toolkit == nullptr)
-    {
-        makeWindowManagerAtoms();
-        toolkit = new juce::ScopedJuceInitialiser_GUI();
-    }
+        toolkit = new UiHarness::GuiToolkit();
 }
 
 void SharingManagerTest::SetUpTestSuite() { startToolkit(); }
