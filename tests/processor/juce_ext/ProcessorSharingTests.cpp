@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace juce
@@ -41,6 +42,9 @@ public:
 
 TEST(ProcessorSharing, AnInstanceDeletedWhileASharingJobRunsDropsTheJobsResult)
 {
+    // No display: the toolkit would otherwise try ":0", which may be a bare virtual display of
+    // another test run. The sharing windows are then not shown, which this test does not need.
+    setenv("DISPLAY", ":65000", 1);
     juce::ScopedJuceInitialiser_GUI toolkit;
     HeldAccount account;
     Rigvale::Sharing::AccountSession::install(&account);
