@@ -32,6 +32,9 @@ std::unique_ptr<Composition> editorWindow(bool dark);
 std::unique_ptr<Composition> iconSheet(bool dark);
 std::unique_ptr<Composition> capturePictures();
 
+/** The sharing manager's user-name form in its alert box, in the theme. */
+std::unique_ptr<juce::Component> registerForm(bool dark);
+
 /** The editor's controls themselves (not a composition), in the theme. */
 std::unique_ptr<juce::Component> widgetBoard(bool dark);
 

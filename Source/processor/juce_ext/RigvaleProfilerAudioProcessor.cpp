@@ -12,6 +12,8 @@
 #include "Source/content/RigvaleProfilesManager.h"
 #include "Source/neural_mimeon/training/NeuralTraceCabinetManager.h"
 #include "Source/neural_mimeon/training/juce_ext/NeuralTraceManager.h"
+#include "Source/sharing/juce_ext/PatchmartManager.h"
+#include "Source/sharing/juce_ext/RigvalePatchmartImpl.h"
 #include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
 
 #include "framework/application/PluginProperties.h"
@@ -131,7 +133,13 @@ RigvaleProfilerAudioProcessor::RigvaleProfilerAudioProcessor()
             if (traceSlots != nullptr)
                 traceSlots->handleTraceProperty(key, value);
         },
-        std::make_unique<UnavailableCaptureTraining>(), NeuralTraceManager::SignedInRunner());
+        std::make_unique<UnavailableCaptureTraining>(),
+        [this](juce::Component* parent, std::function<void()> job) {
+            if (patchmartManager != nullptr)
+                patchmartManager->runWithSession(parent, std::move(job), true);
+        });
+    patchmartManager = std::make_unique<Rigvale::Sharing::PatchmartManager>(std::make_unique<Rigvale::Sharing::RigvalePatchmartImpl>(
+        *traceManager, PluginProperties::getUserTracesFolder(), PluginProperties::getTraceExtension()));
     cabinetManager =
         std::make_unique<NeuralTraceCabinetManager>(PluginProperties::getCabinetsFolderPath(), text(PluginProperties::cabinetExtension));
     traceSlots = std::make_unique<RigvaleTraceSlots>(bindings, *rigServices, traceManager->getDefaultTraceProgram());

@@ -39,6 +39,10 @@
 class NeuralTraceCabinetManager;
 class NeuralTraceManager;
 class RigvaleDefaultLookAndFeel;
+namespace Rigvale::Sharing
+{
+class PatchmartManager;
+}
 
 class RigvaleProfilerAudioProcessor : public Ostrum::juce_ext::AudioApplication, private juce::AsyncUpdater
 {
@@ -118,6 +122,9 @@ public:
     NeuralTraceManager& getTraceManager() noexcept { return *traceManager; }
     NeuralTraceCabinetManager& getCabinetManager() noexcept { return *cabinetManager; }
 
+    /** The sharing service's manager: it lives as long as the processor, around the editors. */
+    Rigvale::Sharing::PatchmartManager& getPatchmartManager() noexcept { return *patchmartManager; }
+
     /** For the editor's footer: false without an editor (one with views); otherwise the view
         the user works in is remembered unless it is the tuner, and the answer is true. */
     bool syncEditorPageIndex();
@@ -148,6 +155,9 @@ private:
     std::unique_ptr<RigvaleDefaultLookAndFeel> defaultLookAndFeel;
     // The trace managers outlive the units: the rig plays the cabinets' responses, which the
     // cabinet manager owns. They are made after the units, the cabinet manager destroyed first.
+    // The sharing manager (which holds the sharing adapter over the trace manager) goes last: the
+    // trace manager's cloud runs reach it through the processor.
+    std::unique_ptr<Rigvale::Sharing::PatchmartManager> patchmartManager;
     std::unique_ptr<NeuralTraceManager> traceManager;
     std::unique_ptr<NeuralTraceCabinetManager> cabinetManager;
     // The sets the neural amplifier's two cabinet slots were last given (null: none, the
