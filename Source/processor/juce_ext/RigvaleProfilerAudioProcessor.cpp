@@ -361,11 +361,15 @@ void RigvaleProfilerAudioProcessor::applyCurrentProgram()
     // holds. A program whose pack is not installed still plays its own values.
     const Variant& reference = getProgramMetadata(k.profileReference);
     String pack, preset;
+    programProblem = String::fromUTF8("");
     if (reference.isString() && !reference.getString().isEmpty() && RigvalePackPresets::readReference(reference.getString(), pack, preset))
     {
         const Result found = packPresets->findPresetInPack(pack, preset, true, false);
         if (!found.ok)
-            std::fprintf(stderr, "Pack preset '%s' of '%s' not applied: %s\n", preset.toUTF8(), pack.toUTF8(), found.message.toUTF8());
+        {
+            programProblem = text("pack preset '") + preset + text("' of '") + pack + text("' not applied: ") + found.message;
+            std::fprintf(stderr, "%s\n", programProblem.toUTF8());
+        }
     }
     // A program sets the section switches itself: the router must not switch a section on while
     // its parameters pass through.
