@@ -607,6 +607,7 @@ void RigvaleProfilerAudioProcessor::sampleRateChanged(float sampleRate)
         return;
     }
     signalPath->setSampleRate(sampleRate);
+    suspension.setSampleRate(sampleRate);
     // The rig's oversampling delays the signal by a rate-dependent amount; no other unit does. The
     // host hears of it here, before the first block at the new rate.
     setLatencySamples(static_cast<int>(std::lround(rig->getLatency())));
@@ -651,10 +652,8 @@ void RigvaleProfilerAudioProcessor::processAudio(juce::AudioBuffer<float>& buffe
     float* channels[2] = { buffer.getWritePointer(0), outputs >= 2 ? buffer.getWritePointer(1) : nullptr };
     if (signalPath->process(channels, outputs, n, router->getOutputGain()))
         resetProcessing();
-    if (stage == RigvaleProcessingSuspension::Block::fadeOut)
-        RigvaleProcessingSuspension::applyRamp(channels, std::min(outputs, 2), n, 1.0f, 0.0f);
-    else if (stage == RigvaleProcessingSuspension::Block::fadeIn)
-        RigvaleProcessingSuspension::applyRamp(channels, std::min(outputs, 2), n, 0.0f, 1.0f);
+    if (stage == RigvaleProcessingSuspension::Block::fadeOut || stage == RigvaleProcessingSuspension::Block::fadeIn)
+        suspension.fade(channels, std::min(outputs, 2), n);
 }
 
 Result RigvaleProfilerAudioProcessor::migrateProgram(Program& program)
