@@ -49,6 +49,14 @@ list(FILTER rigvale_juce_dsp_sources INCLUDE REGEX "/juce_dsp\\.cpp$")
 set_source_files_properties(${rigvale_juce_dsp_sources} TARGET_DIRECTORY rigvale_juce
   PROPERTIES COMPILE_DEFINITIONS JUCE_DSP_USE_SHARED_FFTW=1)
 
+# The audio devices offer JACK (and PipeWire's JACK) beside ALSA. The toolkit loads the JACK
+# library at run time, so the flag needs only its headers (Debian's JACK development package), and
+# only the module's implementation reads it.
+get_target_property(rigvale_juce_device_sources juce::juce_audio_devices INTERFACE_SOURCES)
+list(FILTER rigvale_juce_device_sources INCLUDE REGEX "/juce_audio_devices\\.cpp$")
+set_source_files_properties(${rigvale_juce_device_sources} TARGET_DIRECTORY rigvale_juce
+  PROPERTIES COMPILE_DEFINITIONS JUCE_JACK=1)
+
 target_include_directories(rigvale_juce
   INTERFACE $<TARGET_PROPERTY:rigvale_juce,INCLUDE_DIRECTORIES>)
 

@@ -493,6 +493,12 @@ int run(const Options& options)
         processor->getStateInformation(state);
         processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     }
+    // A render of a program whose pack preset is missing is not the sound the program names: it
+    // stops the host instead of passing for the named program.
+    if (loaded.kind == ProcessorKind::InProcess)
+        if (const std::string problem = rigvaleProgramProblem(*processor); !problem.empty())
+            throw Failure{ "the program cannot be played as it is named (" + problem
+                           + "); packs are read from the traces folder below the data root (RIGVALE_DATA_DIR)" };
 
     // The output goes to a temporary file next to the target, renamed over it when complete.
     juce::TemporaryFile temporary(outputFile);

@@ -18,3 +18,7 @@ std::string loadRigvalePackPreset(juce::AudioProcessor& processor, const std::st
     of a processor that createRigvaleProcessor made. Returns the reason when it cannot (an empty
     text on success). */
 std::string loadRigvaleUserTrace(juce::AudioProcessor& processor, const std::string& folder, const std::string& trace);
+
+/** Why the program a processor that createRigvaleProcessor made would play is not the sound it
+    names (its pack preset could not be applied), or an empty text when it is. */
+std::string rigvaleProgramProblem(juce::AudioProcessor& processor);

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Renders a guitar recording through the plug-in with the offline host:
 #   bash scripts/render.sh [INPUT.wav [OUTPUT.wav [rigvale-host options...]]]
-# Sets up the machine, builds rigvale-host and the plug-in bundles, and renders INPUT to OUTPUT (a
-# 32-bit float WAV at the input's rate). Paths are taken relative to the folder the script is
+# Sets up the machine, builds rigvale-host, the plug-in bundles (VST3, LV2, Standalone) and the
+# data the render reads (the factory pack, the cabinets and the capture tones in build/data), and
+# renders INPUT to OUTPUT (a 32-bit float WAV at the input's rate) with the default program; a
+# program that cannot be played as it is named stops the render with status 1. Paths are taken relative to the folder the script is
 # called from, and OUTPUT defaults to rendered.wav there. Without an INPUT it first writes a short
 # plucked-string phrase (build/demo-guitar.wav in the checkout) to render.
 set -euo pipefail
@@ -14,7 +16,8 @@ jobs="${RIGVALE_JOBS:-$(nproc)}"
 cd "$root"
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$jobs" --target rigvale-host RigvaleSola_VST3 RigvaleSola_LV2
+cmake --build build -j "$jobs" --target rigvale-host RigvaleSola_VST3 RigvaleSola_LV2 RigvaleSola_Standalone \
+  rigvale_core_pack rigvale_cabinet_packages rigvale_test_tones
 
 input="${1:-}"
 output="${2:-rendered.wav}"
@@ -31,7 +34,7 @@ if [ -z "$input" ]; then
 fi
 
 bundles="$root/build/Source/processor/RigvaleSola_artefacts/Release"
-echo "render: plug-in bundles: $bundles/VST3/RigvaleSola.vst3 and $bundles/LV2/RigvaleSola.lv2"
+echo "render: plug-in bundles: $bundles/VST3/RigvaleSola.vst3, $bundles/LV2/RigvaleSola.lv2 and $bundles/Standalone/RigvaleSola"
 
 # Packs, cabinets and test tones come from the build tree's data root unless another one is given.
 export RIGVALE_DATA_DIR="${RIGVALE_DATA_DIR:-$root/build/data}"

@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter fonts-dseg   # the editor's typefaces, embedded at build time
   libxtst-dev   # the desktop GUI tests move the virtual display's real mouse
+  libjack-jackd2-dev   # the Standalone's JACK audio devices
   nlohmann-json3-dev libblis-serial-dev libsoxr-dev libsndfile1-dev libfftw3-dev zlib1g-dev
   libcurl4-openssl-dev
   xvfb xauth

@@ -5,17 +5,20 @@
 // letting blocks run on would play a half-applied rig, so the hand-over is:
 //
 //   control thread              audio thread
-//   suspend(): asks for a fade  next block: runs the rig as it was, fading out over the block,
-//              and waits for       then reports it has left the rig
-//              the report       blocks while suspended: silence, the rig is not touched
+//   suspend(): asks for a fade  next blocks: run the rig as it was, fading out over a fixed time
+//              and waits for       (fadeTime, whatever the block size), then report they have
+//              the report          left the rig
+//                               blocks while suspended: silence, the rig is not touched
 //   ... changes the rig ...
-//   resume()                    next block: runs the new rig, fading in over the block
+//   resume()                    next blocks: run the new rig, fading in over the same time
 //
 // Neither side takes a lock. suspend waits only while blocks are arriving: when none came for a
 // while (no audio running, an offline host between renders) and none is under way, it takes the
 // rig at once; a block that starts in the meantime sees the rig suspended and plays silence. The
 // audio thread marks a block as under way before it reads the state, and suspend asks for the
-// fade before it reads that mark, so one of the two always sees the other.
+// fade before it reads that mark, so one of the two always sees the other. A rig taken while no
+// block was muted (nothing played through the rebuild) plays again at once, without a fade: a
+// fresh or restored plug-in sounds as its program from its first sample.
 
 #include <atomic>
 #include <chrono>
@@ -28,10 +31,16 @@ public:
     enum class Block
     {
         run,     // the rig as usual
-        fadeOut, // the rig, faded from 1 to 0 over the block; endBlock reports the rig left
+        fadeOut, // the rig, fading out (fade); endBlock reports the rig left once it is silent
         silence, // nothing of the rig: output zeros
-        fadeIn   // the rig, faded from 0 to 1 over the block
+        fadeIn   // the rig, fading in (fade)
     };
+
+    /** How long a fade lasts, whatever the block size. */
+    static constexpr double fadeTime = 0.01; // seconds
+
+    /** The rate the fades are counted at (before the blocks at that rate). */
+    void setSampleRate(double sampleRate) noexcept;
 
     // ---- the control thread (one at a time) ----------------------------------------------------
 
@@ -56,9 +65,10 @@ public:
     /** At the end of every block (after a fade-out it reports the rig left). */
     void endBlock() noexcept;
 
-    /** Scales n samples of each channel by a ramp from `from` towards `to` (the last sample
-        reaches `to`). */
-    static void applyRamp(float* const* channels, int channelCount, int n, float from, float to) noexcept;
+    /** In a fadeOut or fadeIn block: scales n samples of each channel by the fade's gain, which
+        moves by one step a sample (a fadeTime's worth of samples from 1 to 0 or back) and stays
+        at its end once there. */
+    void fade(float* const* channels, int channelCount, int n) noexcept;
 
 private:
     enum State : int
@@ -75,5 +85,12 @@ private:
     std::atomic<int> state{ running };
     std::atomic<bool> inBlock{ false };
     std::atomic<int64_t> lastBlockMs{ -1000000 };
-    int depth = 0; // control thread only
+    std::atomic<int> fadeLength{ static_cast<int>(fadeTime * 48000.0) }; // samples
+    int depth = 0;                                                       // control thread only
+    // The audio thread's own: how far the gain is up (fadeLength is full gain, counted in samples
+    // so that a fade ends exactly), the direction of the fade under way, and whether a block was
+    // muted since the last resume (then the rig fades back in).
+    int gainPosition = 0;
+    int direction = 0;
+    bool muted = false;
 };

@@ -2,7 +2,9 @@
 // for the default program, with every unit a host parameter can switch on, and with a neural
 // amplifier trace (the standard reference model). The counter "core_percent" is the share of one
 // core the block takes (its time over the block's duration of 2.67 ms); the toolkit's own reverb
-// on the same block is the reference of the run.
+// on the same block is the reference of the run. "construction to first processed block" is the
+// processor time (all threads) an instance takes from its construction through preparing to its
+// first block: what a host waits for each insert.
 #include "Source/neural_mimeon/training/TraceProgram.h"
 #include "Source/processor/HostParameterTable.h"
 #include "Source/processor/ProcessorKeys.h"
@@ -164,6 +166,27 @@ void BM_ProcessorDefaultProgram(benchmark::State& state) { runProcessor(state, R
 void BM_ProcessorEveryUnitOn(benchmark::State& state) { runProcessor(state, Rig::everyUnitOn); }
 void BM_ProcessorNeuralTrace(benchmark::State& state) { runProcessor(state, Rig::neuralTrace); }
 
+// Construction, preparation and the first block of one instance, as a host makes an insert.
+void BM_ProcessorConstructionToFirstProcessedBlock(benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI toolkit;
+    juce::AudioBuffer<float> buffer(2, blockLength);
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        auto processor = std::make_unique<RigvaleProfilerAudioProcessor>();
+        processor->setPlayConfigDetails(2, 2, rate, blockLength);
+        processor->prepareToPlay(rate, blockLength);
+        fillGuitar(buffer, 0);
+        processor->processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        // The instance's destruction is not what a host waits for.
+        state.PauseTiming();
+        processor.reset();
+        state.ResumeTiming();
+    }
+}
+
 // The reference: the toolkit's reverb on the same stereo block.
 void BM_ReferenceToolkitReverb(benchmark::State& state)
 {
@@ -188,3 +211,8 @@ BENCHMARK(BM_ReferenceToolkitReverb);
 BENCHMARK(BM_ProcessorDefaultProgram);
 BENCHMARK(BM_ProcessorEveryUnitOn);
 BENCHMARK(BM_ProcessorNeuralTrace);
+BENCHMARK(BM_ProcessorConstructionToFirstProcessedBlock)
+    ->Name("construction to first processed block")
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);

@@ -25,3 +25,18 @@ if(NOT manifest MATCHES "rdfs:label \"Program\"")
     "\trdfs:comment \"The index of the host program a preset selects\" ;\n"
     "\trdfs:range xsd:int .\n")
 endif()
+
+# The writer lists the UI's "no user resize" feature as extension data and the options interface
+# (extension data, where it is listed as well) as an optional feature: each stays only where its
+# class belongs.
+if(EXISTS "${BUNDLE}/ui.ttl")
+  file(READ "${BUNDLE}/ui.ttl" ui)
+  set(no_resize "")
+  if(ui MATCHES "opts:interface ,\n\t\tui:noUserResize ,\n")
+    set(no_resize "\t\tui:noUserResize ,\n")
+    string(REPLACE "opts:interface ,\n\t\tui:noUserResize ,\n" "opts:interface ,\n" ui "${ui}")
+  endif()
+  string(REGEX REPLACE "(lv2:optionalFeature\n[^;]*)\t\topts:interface ,\n" "\\1" ui "${ui}")
+  string(REPLACE "lv2:optionalFeature\n" "lv2:optionalFeature\n${no_resize}" ui "${ui}")
+  file(WRITE "${BUNDLE}/ui.ttl" "${ui}")
+endif()

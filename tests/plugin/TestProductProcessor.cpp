@@ -292,4 +292,6 @@ std::unique_ptr<juce::AudioProcessor> createRigvaleProcessor() { return std::mak
 
 std::string loadRigvalePackPreset(juce::AudioProcessor&, const std::string&, const std::string&) { return "the test product has no packs"; }
 
+std::string rigvaleProgramProblem(juce::AudioProcessor&) { return {}; }
+
 std::string loadRigvaleUserTrace(juce::AudioProcessor&, const std::string&, const std::string&) { return "the test product has no traces"; }

@@ -18,6 +18,12 @@ std::string loadRigvalePackPreset(juce::AudioProcessor& processor, const std::st
     return loaded.ok ? std::string() : loaded.message.toStdString();
 }
 
+std::string rigvaleProgramProblem(juce::AudioProcessor& processor)
+{
+    auto* rig = dynamic_cast<RigvaleProfilerAudioProcessor*>(&processor);
+    return rig == nullptr ? std::string() : rig->getProgramProblem().toStdString();
+}
+
 std::string loadRigvaleUserTrace(juce::AudioProcessor& processor, const std::string& folder, const std::string& trace)
 {
     auto* rig = dynamic_cast<RigvaleProfilerAudioProcessor*>(&processor);

@@ -371,11 +371,15 @@ void RigvaleProfilerAudioProcessor::applyCurrentProgram()
     // holds. A program whose pack is not installed still plays its own values.
     const Variant& reference = getProgramMetadata(k.profileReference);
     String pack, preset;
+    programProblem = String::fromUTF8("");
     if (reference.isString() && !reference.getString().isEmpty() && RigvalePackPresets::readReference(reference.getString(), pack, preset))
     {
         const Result found = packPresets->findPresetInPack(pack, preset, true, false);
         if (!found.ok)
-            std::fprintf(stderr, "Pack preset '%s' of '%s' not applied: %s\n", preset.toUTF8(), pack.toUTF8(), found.message.toUTF8());
+        {
+            programProblem = text("pack preset '") + preset + text("' of '") + pack + text("' not applied: ") + found.message;
+            std::fprintf(stderr, "%s\n", programProblem.toUTF8());
+        }
     }
     // A program sets the section switches itself: the router must not switch a section on while
     // its parameters pass through.
@@ -620,6 +624,7 @@ void RigvaleProfilerAudioProcessor::sampleRateChanged(float sampleRate)
         return;
     }
     signalPath->setSampleRate(sampleRate);
+    suspension.setSampleRate(sampleRate);
     // The rig's oversampling delays the signal by a rate-dependent amount; no other unit does. The
     // host hears of it here, before the first block at the new rate.
     setLatencySamples(static_cast<int>(std::lround(rig->getLatency())));
@@ -664,10 +669,8 @@ void RigvaleProfilerAudioProcessor::processAudio(juce::AudioBuffer<float>& buffe
     float* channels[2] = { buffer.getWritePointer(0), outputs >= 2 ? buffer.getWritePointer(1) : nullptr };
     if (signalPath->process(channels, outputs, n, router->getOutputGain()))
         resetProcessing();
-    if (stage == RigvaleProcessingSuspension::Block::fadeOut)
-        RigvaleProcessingSuspension::applyRamp(channels, std::min(outputs, 2), n, 1.0f, 0.0f);
-    else if (stage == RigvaleProcessingSuspension::Block::fadeIn)
-        RigvaleProcessingSuspension::applyRamp(channels, std::min(outputs, 2), n, 0.0f, 1.0f);
+    if (stage == RigvaleProcessingSuspension::Block::fadeOut || stage == RigvaleProcessingSuspension::Block::fadeIn)
+        suspension.fade(channels, std::min(outputs, 2), n);
 }
 
 Result RigvaleProfilerAudioProcessor::migrateProgram(Program& program)

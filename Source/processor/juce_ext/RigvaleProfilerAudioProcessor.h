@@ -117,6 +117,11 @@ public:
     RigvaleTraceSlots& getTraceSlots() noexcept { return *traceSlots; }
     RigvalePackPresets& getPackPresets() noexcept { return *packPresets; }
 
+    /** Why the pack preset of the program last applied could not be applied (empty when it was,
+        or when the program names none): the program then plays only its own values, which is
+        not the sound it names (message thread). */
+    const Ostrum::String& getProgramProblem() const noexcept { return programProblem; }
+
     /** The user's saved traces and the trace being captured, and the neural amplifier's internal
         cabinets. */
     NeuralTraceManager& getTraceManager() noexcept { return *traceManager; }
@@ -196,5 +201,6 @@ private:
     std::atomic<bool> ready{ false };
     std::atomic<bool> rateSupported{ true };
     bool programAppliedBefore = false;
-    int editorPageIndex = 1; // message thread
+    Ostrum::String programProblem; // message thread
+    int editorPageIndex = 1;       // message thread
 };
