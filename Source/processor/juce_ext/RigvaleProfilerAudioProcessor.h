@@ -57,6 +57,7 @@ public:
 
     Ostrum::ProgrammableComponent* getMainComponent() override;
     void applyHostParameter(int index, float value) override;
+    void hostParameterOnJob(int32_t index) override;
     void applyCurrentProgram() override;
     Ostrum::Result checkProgramMetadata(const Ostrum::String& key, const Ostrum::Variant& value) override;
     void programMetadataChanged(const Ostrum::String& key, const Ostrum::Variant& value) override;
