@@ -91,6 +91,34 @@ private:
     juce::Thread::ThreadID messageThread = nullptr;
 };
 
+/** The tuner's detector on a thread of its own: a detection is a transform far longer than a
+    small block may take, so the audio thread only hands the tuner's signal over. */
+class RigvaleProfilerAudioProcessor::TunerAnalysis : public juce::Thread
+{
+public:
+    explicit TunerAnalysis(GuitarTuner& t) : juce::Thread("Tuner analysis"), tuner(t)
+    {
+        tuner.setAnalysisDeferred(true);
+        startThread();
+    }
+
+    ~TunerAnalysis() override { stopThread(1000); }
+
+    void run() override
+    {
+        while (!threadShouldExit())
+        {
+            tuner.analysePending();
+            wait(intervalMs);
+        }
+    }
+
+private:
+    // Well inside the shortest hop (about 21 ms) and the pool of hops the tuner keeps.
+    static constexpr int intervalMs = 5;
+    GuitarTuner& tuner;
+};
+
 void RigvaleProfilerAudioProcessor::hostParameterOnJob(int32_t index)
 {
     juce::AudioProcessorParameter* parameter = getHostParameter(index);
@@ -115,6 +143,7 @@ public:
 RigvaleProfilerAudioProcessor::RigvaleProfilerAudioProcessor()
     : AudioApplication(&PluginProperties::getInstance())
     , tuner(std::make_unique<GuitarTuner>(text("Guitar Tuner"), nominalRate))
+    , tunerAnalysis(std::make_unique<TunerAnalysis>(*tuner))
     , noiseGateLeft(std::make_unique<NoiseGate>(text("Noise Gate"), nominalRate))
     , noiseGateRight(std::make_unique<NoiseGate>(text("Noise Gate"), nominalRate))
     , rig(std::make_unique<RigvaleMimeon>(text("Rigvale Mimeon"), nominalRate))

@@ -130,6 +130,7 @@ public:
 
 private:
     class RouterHost;
+    class TunerAnalysis;
     class HostParameterComponent;
     class RigServices;
 
@@ -154,6 +155,7 @@ private:
 
     // Units, in the order they are built (and, reversed, destroyed).
     std::unique_ptr<Ostrum::GuitarTuner> tuner;
+    std::unique_ptr<TunerAnalysis> tunerAnalysis; // the tuner's detector, off the audio thread
     std::unique_ptr<Ostrum::NoiseGate> noiseGateLeft, noiseGateRight;
     std::unique_ptr<Ostrum::RigvaleMimeon> rig;
     std::unique_ptr<Ostrum::FilteredPingPongDelayEffect<double>> preDelayLeft, preDelayRight, postDelay;

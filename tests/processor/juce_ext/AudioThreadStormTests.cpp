@@ -44,8 +44,8 @@ struct AudioThreadCalls
         frees += blockFrees;
         waits += blockWaits;
         if (where.size() < 40)
-            where.push_back(what() + ": " + std::to_string(blockAllocations) + " allocations, " + std::to_string(blockFrees) + " frees, " +
-                            std::to_string(blockWaits) + " waits");
+            where.push_back(what() + ": " + std::to_string(blockAllocations) + " allocations, " + std::to_string(blockFrees) + " frees, "
+                            + std::to_string(blockWaits) + " waits");
     }
 
     std::string report() const
@@ -87,7 +87,9 @@ public:
                 juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), 2, n);
                 for (int c = 0; c < 2; ++c)
                     for (int i = 0; i < n; ++i)
-                        view.setSample(c, i, 0.3f * std::sin(static_cast<float>(2.0 * 3.14159265358979 * 196.0 * static_cast<double>(played + i) / rate)));
+                        view.setSample(
+                            c, i,
+                            0.3f * std::sin(static_cast<float>(2.0 * 3.14159265358979 * 196.0 * static_cast<double>(played + i) / rate)));
                 const std::pair<int, float>* change = &changes[b * 3];
                 long blockCalls[3];
                 {
@@ -100,8 +102,8 @@ public:
                     blockCalls[2] = scope.waits();
                 }
                 calls.add(blockCalls[0], blockCalls[1], blockCalls[2], [&] {
-                    return after + ", block of " + std::to_string(n) + " after parameters " + std::to_string(change[0].first) + " " +
-                           std::to_string(change[1].first) + " " + std::to_string(change[2].first);
+                    return after + ", block of " + std::to_string(n) + " after parameters " + std::to_string(change[0].first) + " "
+                           + std::to_string(change[1].first) + " " + std::to_string(change[2].first);
                 });
                 for (int c = 0; c < 2; ++c)
                     for (int i = 0; i < n; ++i)
@@ -173,7 +175,8 @@ TEST(AudioThreadStorm, NothingAllocatesOrWaitsOnTheAudioThread)
             if (step % 2 == 0)
             {
                 const String& name = pack.getProgram((step / 2 + static_cast<int>(c.rate) / 1000) % pack.getProgramCount())->name;
-                ASSERT_TRUE(storm.processor.getPackPresets().findPresetInPack(RigvaleProcessorKeys::get().coreBankName, name, false, true).ok);
+                ASSERT_TRUE(
+                    storm.processor.getPackPresets().findPresetInPack(RigvaleProcessorKeys::get().coreBankName, name, false, true).ok);
                 what = "pack preset " + s(name);
             }
             else
