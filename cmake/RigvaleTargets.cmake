@@ -67,6 +67,11 @@ function(rigvale_library target folder)
   endif()
 endfunction()
 
+# The display the toolkit-side tests name: one that does not exist. With no DISPLAY at all the
+# toolkit opens ":0", whichever server that is: a desktop test's virtual display, which goes away
+# under a test that touched the desktop (the processor makes its look-and-feel the default).
+set(RIGVALE_HEADLESS_TEST_ENVIRONMENT "DISPLAY=:65535")
+
 # rigvale_test_suite(<target> <folder> [SINGLE_PROCESS] [DEPS ...] [JUCE_DEPS ...] [TEST_PROPERTIES ...]
 #                    [JUCE_TEST_PROPERTIES ...])
 # Every .cpp under tests/<folder> goes into one GoogleTest executable discovered by CTest; those
@@ -101,7 +106,8 @@ function(rigvale_test_suite target folder)
       target_link_libraries(${target}_juce PRIVATE ${ARG_DEPS} ${juce_deps} rigvale_juce
                             GTest::gtest GTest::gtest_main GTest::gmock rigvale_warnings)
       target_include_directories(${target}_juce PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
-      gtest_discover_tests(${target}_juce DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 ${ARG_JUCE_TEST_PROPERTIES})
+      gtest_discover_tests(${target}_juce DISCOVERY_TIMEOUT 60
+                           PROPERTIES TIMEOUT 600 ENVIRONMENT ${RIGVALE_HEADLESS_TEST_ENVIRONMENT} ${ARG_JUCE_TEST_PROPERTIES})
     endif()
   endif()
 endfunction()

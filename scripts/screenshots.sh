@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's pictures of the product with the screenshot tool: builds it (after the
-# set-up), then renders the editor and the board of controls in both themes and the stomp rack at
-# 100 % into docs/pictures (the pictures there are never edited by hand). Any other views, scales
+# set-up), then renders the editor, the board of controls and the board of the look-and-feels'
+# drawing rules (under a virtual display, for its alert windows) in both themes and the stomp
+# rack at 100 % into docs/pictures (the pictures there are never edited by hand). Any other views, scales
 # or themes: run build/tests/ui/screenshots/rigvale-screenshots FOLDER [options] (its
 # --views list prints the views).
 set -euo pipefail
@@ -14,3 +15,4 @@ tool=build/tests/ui/screenshots/rigvale-screenshots
 "$tool" docs/pictures --views editor --scales 1
 "$tool" docs/pictures --views stomps --scales 1 --themes dark
 "$tool" docs/pictures --views widgets --scales 1
+bash tests/ui/run-with-xvfb.sh "$tool" docs/pictures --views looks --scales 1

@@ -11,6 +11,7 @@
 // per 192 kHz sample, so the figures also read as "so many fourth-order filters".
 
 #include "Source/amp/RigvaleCore.h"
+#include "Source/amp/RigvaleCoreParameters.h"
 #include "framework/dsp/PolyphaseIIROversamplerWrapper.h"
 
 #include "bench/amp/CoreBenchSignal.h"
@@ -49,7 +50,7 @@ struct Channel
         {
             for (int stompStatus : { 7, 11, 15, 20, 22, 27, 32 })
                 core->setParameter(stompStatus, 0.0f);
-            core->setParameter(6, amplifierOn ? 1.0f : 0.0f);
+            core->setParameter(RigvaleCoreParameters::amplifierStatus, amplifierOn ? 1.0f : 0.0f);
             core->setPreampIndex(preamp);
         }
     }

@@ -7,6 +7,7 @@
 // is ReferenceFilterAtRest.
 
 #include "Source/amp/RigvaleCore.h"
+#include "Source/amp/RigvaleCoreParameters.h"
 #include "framework/dsp/PolyphaseIIROversamplerWrapper.h"
 
 #include "bench/amp/CoreBenchSignal.h"
@@ -31,7 +32,7 @@ void ChannelPair(benchmark::State& state)
         wrapper.addProcessor(core);
         for (int stompStatus : { 7, 11, 15, 20, 22, 27, 32 })
             core->setParameter(stompStatus, 0.0f);
-        core->setParameter(6, 1.0f);
+        core->setParameter(RigvaleCoreParameters::amplifierStatus, 1.0f);
         core->setPreampIndex((int)state.range(0));
     }
     wrapper.setSampleRate(CoreBenchSignal::hostRate);

@@ -1,5 +1,5 @@
 // The neural model at 48 kHz on one core: ns per sample, real-time factor and the effective
-// floating-point rate of the standard reference model for blocks of 32 to 2048 frames, on every
+// floating-point rate of a model of the standard shape for blocks of 32 to 2048 frames, on every
 // kernel build this processor runs, beside the core's fused multiply-add peak for 512-bit and
 // 256-bit registers (the yardsticks of the same run; the baseline build is another), and with the
 // render mode's exact tanh.

@@ -1,9 +1,11 @@
 #pragma once
 
 // What the neural benchmarks share: reading a model document (as the product reads a model
-// file's text, with its size and nesting limits) and the standard reference model.
+// file's text, with its size and nesting limits) and a model of the format's standard shape
+// with seeded weights (the speed depends on the shape alone).
 
 #include "Source/neural/NeuralModelFile.h"
+#include "tests/neural/NeuralTestKit.h"
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +27,6 @@ inline nlohmann::json readDocument(const std::string& path)
     return Ostrum::parseNeuralModelText(text.str());
 }
 
-inline nlohmann::json standardModelDocument() { return readDocument(std::string(RIGVALE_NEURAL_FIXTURES) + "/wavenet_standard.nam"); }
+inline nlohmann::json standardModelDocument() { return NeuralTestKit::makeModelDocument(NeuralTestKit::standardShape(), 1); }
 
 } // namespace NeuralBenchKit

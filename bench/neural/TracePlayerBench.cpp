@@ -1,4 +1,4 @@
-// The neural trace player per channel at 48 kHz with the standard reference model, against the
+// The neural trace player per channel at 48 kHz with a model of the standard shape, against the
 // bare model holder playing the same model in the same run: the share of the player's own stages
 // (tonestack, power stage, built-in cabinet, compensation) is the difference of the two.
 //   BM_BareModel        the model holder alone
@@ -10,12 +10,11 @@
 #include "Source/neural/NeuralTracePlayer.h"
 #include "Source/neural/NeuralTracePlayerVocabulary.h"
 #include "bench/dsp/BenchKit.h"
+#include "bench/neural/NeuralBenchKit.h"
 #include "framework/core/Base64.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,13 +27,7 @@ using namespace Ostrum::TracePlayerVocabulary;
 constexpr float rate = 48000.0f;
 constexpr int block = 256;
 
-std::string standardModelText()
-{
-    std::ifstream file(std::string(RIGVALE_NEURAL_FIXTURES) + "/wavenet_standard.nam", std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+std::string standardModelText() { return NeuralBenchKit::standardModelDocument().dump(); }
 
 // A 2048-sample compensation response at 44.1 kHz that decays (what matching delivers).
 String compensationText()

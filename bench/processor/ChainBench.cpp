@@ -65,7 +65,7 @@ std::unique_ptr<RigvaleMimeon> makeChain(Setup setup)
         // its processing state whatever the amplifier-type routing would choose.
         for (int index : { 10, 15, 17, 20, 26, 32, 38, 44, 48, 52, 57, 59, 64, 69 })
             chain->setParameter(index, 1.0f);
-        chain->setParameter(18, 0.3f); // the wah's rocker away from its auto-bypass end
+        chain->setParameter(ChainParameters::wahLevel, 0.3f); // the wah's rocker away from its auto-bypass end
         for (int i = 0; i < 3; ++i)
             chain->getStompPlayer(i).setStatus(UnitStatus::On);
         chain->getAmpPlayer().setStatus(UnitStatus::On);

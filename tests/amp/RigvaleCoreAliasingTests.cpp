@@ -1,4 +1,5 @@
 #include "Source/amp/RigvaleCore.h"
+#include "Source/amp/RigvaleCoreParameters.h"
 #include "framework/dsp/PolyphaseIIROversamplerWrapper.h"
 #include "tests/amp/AliasingKit.h"
 
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 using namespace Ostrum;
@@ -27,10 +29,15 @@ struct Channel
         wrapper.setSampleRate(hostRate);
         wrapper.setOversamplingFactor(std::min(8, (int)std::ceil(176400.0f / hostRate)));
         wrapper.setBlockSize(blockSize);
-        const float defaults[][2] = { { 1, 0 },     { 52, 1.0f }, { 53, 0.5f }, { 54, 0.5f }, { 55, 0.5f }, { 56, 0.5f }, { 57, 0.5f },
-                                      { 58, 0.5f }, { 59, 0.5f }, { 60, 0.5f }, { 61, 0.0f }, { 62, 0.5f }, { 63, 0.0f } };
-        for (const auto& d : defaults)
-            core->setParameter((int)d[0], d[1]);
+        namespace C = RigvaleCoreParameters;
+        const std::pair<int, float> defaults[] = {
+            { C::stompsStatus, 0.0f },     { C::preampGain, 1.0f },      { C::tonestackBass, 0.5f },  { C::tonestackMiddle, 0.5f },
+            { C::tonestackTreble, 0.5f },  { C::tonestackVolume, 0.5f }, { C::tonestackLevel, 0.5f }, { C::powerAmpResonance, 0.5f },
+            { C::powerAmpPresence, 0.5f }, { C::powerAmpBias, 0.5f },    { C::powerAmpSag, 0.0f },    { C::powerAmpLevel, 0.5f },
+            { C::directDryLevel, 0.0f }
+        };
+        for (const auto& [index, value] : defaults)
+            core->setParameter(index, value);
     }
 
     // Another preamplifier, every state cleared.
@@ -69,11 +76,13 @@ Measurement measure(Channel& channel, int preamp, float hostRate, double frequen
 // At full gain and a full-scale input the preamplifier models swing between cut-off and
 // saturation within a fraction of a sample at 176.4 kHz (a stage output moves by some 150 V).
 // Every valve curve is taken as its mean over the last step or two of its input, which
-// band-limits the edges; sampled plainly the curves left -24 dB at worst. The top-boost model's
-// gain valve takes the mean over two steps: with one its aliases reached -50.4 dB at 5 kHz (and
-// more with other measures). Worst figures per model (1 to 5 kHz at 0 dBFS, 44.1 and 48 kHz):
-// 0 -68.5, 1 -57.3, 2 -85.7, 3 -55.4, 4 -68.9, 5 -57.9, 6 -58.9, 7 -55.4, 8 -55.6, 9 -51.8,
-// 10 -53.6 dB, printed per model with the figure at 10 kHz.
+// band-limits the edges; sampled plainly the curves left -24 dB at worst. The tones run every
+// 100 Hz from 1 to 5 kHz: an alias can land near a harmonic for one tone and clear of it for the
+// next, and the top-boost model, whose gain valve now takes the mean over two steps, passed the
+// whole kilohertz tones with the one-step mean (-50.4 dB) but not 4.9 kHz (-49.2 dB at 44.1 kHz).
+// Worst figures per model (0 dBFS, 44.1 and 48 kHz): 0 -67.6, 1 -56.8, 2 -81.3, 3 -55.4,
+// 4 -67.3, 5 -55.4, 6 -57.4, 7 -52.8, 8 -55.6, 9 -51.4, 10 -53.6 dB, printed per model with the
+// figure at 10 kHz.
 TEST(RigvaleCoreAliasing, EveryPreampAtFullGainAndFullScaleKeepsAliasesBelowFiftyDecibels)
 {
     Measurement worst{ -1000.0, 0.0 };
@@ -84,7 +93,7 @@ TEST(RigvaleCoreAliasing, EveryPreampAtFullGainAndFullScaleKeepsAliasesBelowFift
     {
         Channel channel(hostRate, 256);
         for (int preamp = 0; preamp < RigvaleCore::preampCount; ++preamp)
-            for (double hz : { 1000.0, 2000.0, 3000.0, 4000.0, 5000.0 })
+            for (double hz = 1000.0; hz <= 5000.0; hz += 100.0)
             {
                 const Measurement m = measure(channel, preamp, hostRate, hz);
                 EXPECT_LT(m.nonHarmonicDecibels, -50.0) << "preamp " << preamp << " at " << m.frequency << " Hz, host rate " << hostRate;

@@ -1,4 +1,5 @@
 #include "Source/amp/RigvaleCore.h"
+#include "Source/amp/RigvaleCoreParameters.h"
 #include "Source/effects/BossDS1Lite.h"
 #include "framework/dsp/PolyphaseIIROversamplerWrapper.h"
 #include "tests/amp/CoreTestKit.h"
@@ -31,8 +32,8 @@ std::unique_ptr<RigvaleCore> makeCore(float at = rate, int blockSize = 256)
 // Every stomp and the pre-equaliser bypassed: what reaches the amplifier path is the input.
 void bypassStompsAndEqualiser(RigvaleCore& core)
 {
-    core.setParameter(1, 0.0f);
-    core.setParameter(2, 0.0f);
+    core.setParameter(RigvaleCoreParameters::stompsStatus, 0.0f);
+    core.setParameter(RigvaleCoreParameters::preEqStatus, 0.0f);
 }
 
 std::vector<double> testSignal(size_t n = 1024)
@@ -245,8 +246,8 @@ TEST(RigvaleCore, DirectDryLevelAddsUpToFourTimesTheInput)
     auto run = [&](float dry, bool amplifier) {
         auto core = makeCore();
         bypassStompsAndEqualiser(*core);
-        core->setParameter(6, amplifier ? 1.0f : 0.0f);
-        core->setParameter(63, dry);
+        core->setParameter(RigvaleCoreParameters::amplifierStatus, amplifier ? 1.0f : 0.0f);
+        core->setParameter(RigvaleCoreParameters::directDryLevel, dry);
         return UnitTestKit::processMono(*core, in);
     };
     for (bool amplifier : { false, true })
@@ -268,14 +269,14 @@ TEST(RigvaleCore, AmplifierOffGivesTheStompsTheEqualiserAndTheDryMix)
 {
     const auto in = testSignal(2048);
     auto core = makeCore();
-    core->setParameter(1, 1.0f);
+    core->setParameter(RigvaleCoreParameters::stompsStatus, 1.0f);
     for (int status : { 11, 15, 20, 22, 27, 32 })
         core->setParameter(status, 0.0f);
-    core->setParameter(7, 1.0f);  // the DS-1 on
-    core->setParameter(8, 0.8f);  // its drive
-    core->setParameter(41, 0.9f); // a low shelf boost
-    core->setParameter(6, 0.0f);
-    core->setParameter(63, 0.25f);
+    core->setParameter(RigvaleCoreParameters::ds1Status, 1.0f);         // the DS-1 on
+    core->setParameter(RigvaleCoreParameters::ds1Drive, 0.8f);          // its drive
+    core->setParameter(RigvaleCoreParameters::preEqLowShelfGain, 0.9f); // a low shelf boost
+    core->setParameter(RigvaleCoreParameters::amplifierStatus, 0.0f);
+    core->setParameter(RigvaleCoreParameters::directDryLevel, 0.25f);
     const auto out = UnitTestKit::processMono(*core, in);
 
     // Built and re-rated as the core's own.
@@ -307,10 +308,10 @@ TEST(RigvaleCore, StompsStatusOverridesEachStompsOwnStatus)
         core->processMono(block.data(), block.data(), 64); // queued status changes apply at a block
         return core->getStomp(s).getEffectiveStatus();
     };
-    core->setParameter(1, 0.0f);
+    core->setParameter(RigvaleCoreParameters::stompsStatus, 0.0f);
     for (int s = 0; s < RigvaleCore::stompCount; ++s)
         EXPECT_EQ(effective(s), UnitStatus::Bypassed) << "stomp " << s;
-    core->setParameter(1, 1.0f);
+    core->setParameter(RigvaleCoreParameters::stompsStatus, 1.0f);
     for (int s = 0; s < RigvaleCore::stompCount; ++s)
         EXPECT_EQ(effective(s), s == RigvaleCore::hm2Stomp ? UnitStatus::Bypassed : UnitStatus::On) << "stomp " << s;
 }
@@ -394,8 +395,8 @@ TEST(RigvaleCore, ResetClearsEveryModelAndKeepsTheSelection)
     auto core = makeCore();
     core->setPreampIndex(3);
     core->setTonestackType(8);
-    core->setParameter(6, 0.0f);
-    core->setParameter(63, 0.5f);
+    core->setParameter(RigvaleCoreParameters::amplifierStatus, 0.0f);
+    core->setParameter(RigvaleCoreParameters::directDryLevel, 0.5f);
     std::vector<double> block(16, 0.0);
     core->processMono(block.data(), block.data(), 16);
     core->reset();
@@ -442,8 +443,8 @@ TEST(RigvaleCore, RunsInsideTheOversamplerWithoutLatencyOfItsOwn)
         auto* right = new RigvaleCore(44100.0f, probeModels);
         for (RigvaleCore* core : { left, right })
         {
-            core->setParameter(1, 0.0f);
-            core->setParameter(63, 1.0f);
+            core->setParameter(RigvaleCoreParameters::stompsStatus, 0.0f);
+            core->setParameter(RigvaleCoreParameters::directDryLevel, 1.0f);
         }
         wrapper.addProcessor(left);
         wrapper.addProcessor(right);

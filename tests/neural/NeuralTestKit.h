@@ -39,6 +39,14 @@ struct DocumentOptions
     std::string version = "0.5.1";
 };
 
+// The shape of the format's standard model: ten layers of 16 channels into an 8-row head, then
+// ten layers of 8 channels into one row, kernels of 3 and dilations 1 to 512.
+inline std::vector<ArrayShape> standardShape()
+{
+    const std::vector<int> dilations = { 1, 2, 4, 8, 16, 32, 64, 128, 256, 512 };
+    return { { 1, 1, 8, 16, 3, dilations, false }, { 16, 1, 1, 8, 3, dilations, true } };
+}
+
 // The weights a shape needs, counted from the file format's description.
 inline std::size_t weightCount(const std::vector<ArrayShape>& arrays, const DocumentOptions& options)
 {

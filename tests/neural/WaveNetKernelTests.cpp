@@ -173,7 +173,7 @@ TEST(WaveNetKernels, LayerAgainstPlainLoops)
                                              + std::to_string(s.kernel) + " dilation " + std::to_string(s.dilation) + " frames "
                                              + std::to_string(s.frames) + " activation " + std::to_string(static_cast<int>(activation))
                                              + (withOutput ? " with output" : "");
-                    EXPECT_LT(worst, 2e-5) << name;
+                    EXPECT_LT(worst, 1e-5) << name;
                     EXPECT_TRUE(z.guardsIntact(s.frames) && head.guardsIntact(s.frames) && output.guardsIntact(s.frames)) << name;
                 }
 }

@@ -90,6 +90,8 @@ std::vector<GeneratedCase> generatedCases()
           { 0, 0, 0.7, 0.02, {}, "0.5.1" } },
         // Long taps (a history of 1902 frames) and both impulse responses.
         { "long kernel with responses", { { 1, 1, 1, 3, 7, { 1, 16, 300 }, true } }, { 5, 9, 0.9, 0.5, {}, "0.5.0" } },
+        // The standard model's shape, whose speed the benchmark measures.
+        { "standard shape", standardShape(), {} },
     };
 }
 

@@ -48,9 +48,9 @@ TEST(ChainConcurrency, RecordingLoadsSilenceTheChainWhileBlocksKeepRunning)
     std::thread knobs([&] {
         for (int i = 0; !stop.load(); ++i)
         {
-            chain->parameterChanged(138, 0.5f); // the reference level stays at 0 dB
-            chain->parameterChanged(1, static_cast<float>(i % 2));
-            chain->parameterChanged(136, 0.0f);
+            chain->parameterChanged(ChainParameters::referenceLevel, 0.5f); // stays at 0 dB
+            chain->parameterChanged(ChainParameters::stompsStatus, static_cast<float>(i % 2));
+            chain->parameterChanged(ChainParameters::regionStart, 0.0f);
             std::this_thread::yield();
         }
     });

@@ -87,11 +87,11 @@ TEST(ChainNeural, TheStandardAmplifierTracePlaysFiniteAndAudibleWithoutAllocatin
 
     // The same guitar through the circuit amplifier, and with "AmpStatus" off (the cores then
     // play only their pedals): both differ from the trace.
-    chain->setParameter(101, 0.0f);
+    chain->setParameter(ChainParameters::ampStatus, 0.0f);
     chain->reset();
     const auto withoutPlayer = ChainTestKit::processStereo(*chain, in, in, block).left;
     EXPECT_GT(largestDifference(withoutPlayer, left), 1e-3);
-    chain->setParameter(101, 1.0f);
+    chain->setParameter(ChainParameters::ampStatus, 1.0f);
     setText(*chain, "PlayerAmpType", "PlayerAmpTypeRigvaleMimeon");
     chain->reset();
     const auto circuit = ChainTestKit::processStereo(*chain, in, in, block).left;
@@ -111,7 +111,7 @@ TEST(ChainNeural, ACapturedPedalPlaysAmongTheStompsWhileItsSwitchIsOn)
     };
 
     const auto off = render();
-    chain->setParameter(32, 1.0f); // "NeuralMimeonStomp2Status"
+    chain->setParameter(ChainParameters::stomp2Status, 1.0f);
     const auto on = render();
     EXPECT_EQ(chain->getStompPlayer(1).getStatus(), UnitStatus::On);
     EXPECT_GT(largestDifference(on, off), 1e-3);
@@ -119,7 +119,7 @@ TEST(ChainNeural, ACapturedPedalPlaysAmongTheStompsWhileItsSwitchIsOn)
         ASSERT_TRUE(std::isfinite(x));
 
     // "Stomps Status" off bypasses it with the rest of the section: the rig sounds as before.
-    chain->setParameter(1, 0.0f);
+    chain->setParameter(ChainParameters::stompsStatus, 0.0f);
     const auto sectionOff = render();
     EXPECT_EQ(chain->getStompPlayer(1).getStatus(), UnitStatus::Bypassed);
     EXPECT_LT(largestDifference(sectionOff, off), 1e-9);

@@ -37,9 +37,9 @@ TEST(ChainPreview, LoopReferencePlaysTheRecordingTimesItsGainWhateverTheInputAnd
         auto chain = makeChain(rate, 128);
         setText(*chain, "AudioReference", path);
         setText(*chain, "OutputMode", "LoopReference");
-        chain->setParameter(138, 0.25f); // -9 dB
-        chain->setParameter(1, 0.0f);
-        chain->setParameter(123, 0.9f);
+        chain->setParameter(ChainParameters::referenceLevel, 0.25f); // -9 dB
+        chain->setParameter(ChainParameters::stompsStatus, 0.0f);
+        chain->setParameter(ChainParameters::postEqHpFreq, 0.9f);
         if (neuralType)
             setText(*chain, "PlayerAmpType", "PlayerAmpTypeNeuralMimeon");
         const double gain = chain->getReferenceGain();
@@ -78,8 +78,8 @@ TEST(ChainPreview, LoopDirectRunsTheCircuitPathAndSkipsTheNeuralUnits)
         setText(*chain, "AudioDirect", path);
         setText(*chain, "PlayerAmpType", "PlayerAmpTypeNeuralMimeon");
         setText(*chain, "NeuralMimeonAmpTraceType", "Amp");
-        chain->setParameter(109, 0.0f); // slot levels at their lowest
-        chain->setParameter(119, 0.0f);
+        chain->setParameter(ChainParameters::cabLevel, 0.0f); // slot levels at their lowest
+        chain->setParameter(ChainParameters::cab2Level, 0.0f);
         if (neuralUnitsOn)
         {
             setText(*chain, "NeuralMimeonAmpCompensationSpectrum", ChainTestKit::floatsText({ 44100.0f, 1.0f }));
@@ -87,8 +87,8 @@ TEST(ChainPreview, LoopDirectRunsTheCircuitPathAndSkipsTheNeuralUnits)
         }
         else
         {
-            chain->setParameter(111, 0.0f);
-            chain->setParameter(121, 0.0f);
+            chain->setParameter(ChainParameters::cabStatus, 0.0f);
+            chain->setParameter(ChainParameters::cab2Status, 0.0f);
         }
         setText(*chain, "OutputMode", mode);
         const std::size_t n = 8192;
@@ -126,9 +126,9 @@ TEST(ChainPreview, ARegionChangeGovernsTheBlocksAfterTheNextOne)
 
     // The recording's samples are their own positions.
     std::vector<double> in(100, 0.0), out(100);
-    chain->processMono(in.data(), out.data(), 100); // 0 .. 99
-    chain->setParameter(136, 0.5f);                 // the loop is to start near 2000
-    chain->processMono(in.data(), out.data(), 100); // read before the change is taken: 100 .. 199
+    chain->processMono(in.data(), out.data(), 100);          // 0 .. 99
+    chain->setParameter(ChainParameters::regionStart, 0.5f); // the loop is to start near 2000
+    chain->processMono(in.data(), out.data(), 100);          // read before the change is taken: 100 .. 199
     EXPECT_EQ(out[0], 100.0);
     EXPECT_EQ(out[99], 199.0);
     chain->processMono(in.data(), out.data(), 100); // from the new start on
@@ -138,7 +138,7 @@ TEST(ChainPreview, ARegionChangeGovernsTheBlocksAfterTheNextOne)
     EXPECT_EQ(out[99], start + 99.0);
 
     // The end moves the same way: the block after the next one wraps to the region's start.
-    chain->setParameter(137, 0.5f + 0.05f);
+    chain->setParameter(ChainParameters::regionEnd, 0.5f + 0.05f);
     chain->processMono(in.data(), out.data(), 100);
     EXPECT_EQ(out[0], start + 100.0);
     chain->processMono(in.data(), out.data(), 100);
@@ -203,7 +203,7 @@ TEST(ChainPreview, ProcessingAllocatesNothingInAnyMode)
         const char* mode = c.mode;
         setText(*chain, "OutputMode", mode);
         chain->processStereo(inL.data(), inR.data(), outL.data(), outR.data(), 128); // first block takes the buffers
-        chain->setParameter(136, 0.25f);
+        chain->setParameter(ChainParameters::regionStart, 0.25f);
         // The cores take new models (and the tonestack its component set) in the blocks below.
         setText(*chain, "PreampModel", c.preamp);
         setText(*chain, "TonestackModel", c.tonestack);

@@ -121,13 +121,13 @@ TEST(ChainRouting, EverySlotReachesItsInnerParameters)
 TEST(ChainRouting, CabinetSlotOperationsTakeTheOtherCoordinateAndTheSlot)
 {
     auto chain = makeChain();
-    chain->setParameter(103, 0.25f);
-    chain->setParameter(102, 0.75f);
-    chain->setParameter(105, 0.4f);
-    chain->setParameter(113, 0.125f);
-    chain->setParameter(112, 0.875f);
-    chain->setParameter(122, 0.2f);
-    chain->setParameter(121, 0.0f);
+    chain->setParameter(ChainParameters::cabMicY, 0.25f);
+    chain->setParameter(ChainParameters::cabMicX, 0.75f);
+    chain->setParameter(ChainParameters::cabMicAngle, 0.4f);
+    chain->setParameter(ChainParameters::cab2MicY, 0.125f);
+    chain->setParameter(ChainParameters::cab2MicX, 0.875f);
+    chain->setParameter(ChainParameters::cabsBalance, 0.2f);
+    chain->setParameter(ChainParameters::cab2Status, 0.0f);
     for (int c = 0; c < 2; ++c)
     {
         Zephal& builtIn = chain->getCabinet(c).getCabinetUnit();
@@ -151,13 +151,13 @@ TEST(ChainRouting, PreviewLevels)
     EXPECT_EQ(chain->getReferenceGain(), 1.0);
     EXPECT_EQ(chain->getDirectInputGain(), 1.0);
     EXPECT_EQ(chain->getDirectOutputGain(), 1.0);
-    chain->setParameter(138, 0.0f);
-    chain->setParameter(140, 1.0f);
-    chain->setParameter(139, 1.0f);
+    chain->setParameter(ChainParameters::referenceLevel, 0.0f);
+    chain->setParameter(ChainParameters::directOutputLevel, 1.0f);
+    chain->setParameter(ChainParameters::directInputLevel, 1.0f);
     EXPECT_NEAR(chain->getReferenceGain(), std::pow(10.0, -0.9), 1e-6);
     EXPECT_NEAR(chain->getDirectOutputGain(), std::pow(10.0, 0.9), 1e-5);
     EXPECT_EQ(chain->getDirectInputGain(), 2.0);
-    chain->setParameter(138, 0.5f);
+    chain->setParameter(ChainParameters::referenceLevel, 0.5f);
     EXPECT_EQ(chain->getReferenceGain(), 1.0);
 }
 
@@ -252,8 +252,8 @@ TEST(ChainRouting, AmplifierTypeAndCabinetRoutingEdgeCases)
 TEST(ChainRouting, StompsStatusSwitchesEveryStompAndTheCoresPedals)
 {
     auto chain = makeChain();
-    chain->setParameter(10, 1.0f); // the octaver's own switch
-    chain->setParameter(1, 0.0f);
+    chain->setParameter(ChainParameters::octaverStatus, 1.0f); // the octaver's own switch
+    chain->setParameter(ChainParameters::stompsStatus, 0.0f);
     auto states = [&](UnitStatus s, const char* when) {
         for (int c = 0; c < 2; ++c)
         {
@@ -275,13 +275,13 @@ TEST(ChainRouting, StompsStatusSwitchesEveryStompAndTheCoresPedals)
         EXPECT_EQ(chain->getCore(c).getParameterValue(6), 1.0f);
         EXPECT_EQ(chain->getCabinet(c).getStatus(), UnitStatus::On);
     }
-    chain->setParameter(1, 1.0f);
+    chain->setParameter(ChainParameters::stompsStatus, 1.0f);
     states(UnitStatus::On, "section on, whatever the units' own switches");
     EXPECT_EQ(chain->getCore(0).getParameterValue(1), 1.0f);
     EXPECT_EQ(chain->getCore(1).getStomp(ChainCore::hm2Stomp).getGroupStatus(), UnitStatus::On);
 
     // A unit's own switch sets its state again afterwards.
-    chain->setParameter(15, 0.0f);
+    chain->setParameter(ChainParameters::volumePedalStatus, 0.0f);
     EXPECT_EQ(chain->getVolumePedal(0).getStatus(), UnitStatus::Bypassed);
     EXPECT_EQ(chain->getVolumePedal(1).getStatus(), UnitStatus::Bypassed);
     EXPECT_EQ(chain->getWah(0).getStatus(), UnitStatus::On);

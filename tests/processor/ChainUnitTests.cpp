@@ -22,7 +22,7 @@ TEST(ChainUnit, FreshChainHasItsSlotsPlaceholdersAndDefaults)
 {
     RigvaleMimeon chain(text("Rigvale Mimeon"), 44100.0f);
     ASSERT_EQ(chain.getParameterCount(), 142);
-    for (int i = 0; i < 142; ++i)
+    for (int i = 0; i < ChainParameters::count; ++i)
     {
         const ChainParameters::Declaration& d = ChainParameters::declaration(i);
         const std::string expected = d.name != nullptr ? d.name : "Parameter " + std::to_string(i);
@@ -30,9 +30,9 @@ TEST(ChainUnit, FreshChainHasItsSlotsPlaceholdersAndDefaults)
         EXPECT_EQ(chain.getParameterValue(i), d.defaultValue) << expected;
         EXPECT_EQ(chain.getParameterDefault(i), d.defaultValue) << expected;
     }
-    EXPECT_EQ(chain.getParameterInfo(138).min, -18.0f);
-    EXPECT_EQ(chain.getParameterInfo(140).max, 18.0f);
-    EXPECT_EQ(chain.getParameterInfo(139).max, 1.0f);
+    EXPECT_EQ(chain.getParameterInfo(ChainParameters::referenceLevel).min, -18.0f);
+    EXPECT_EQ(chain.getParameterInfo(ChainParameters::directOutputLevel).max, 18.0f);
+    EXPECT_EQ(chain.getParameterInfo(ChainParameters::directInputLevel).max, 1.0f);
     EXPECT_EQ(chain.getOutputMode(), RigvaleMimeon::OutputMode::stream);
 
     // The placeholder at 94 reached the cores once, at construction.
@@ -41,7 +41,7 @@ TEST(ChainUnit, FreshChainHasItsSlotsPlaceholdersAndDefaults)
 
     // A change at the other placeholder goes nowhere.
     const float before = chain.getCore(0).getParameterValue(9 - 0);
-    EXPECT_TRUE(chain.setParameter(9, 0.9f));
+    EXPECT_TRUE(chain.setParameter(ChainParameters::firstPlaceholder, 0.9f));
     EXPECT_EQ(chain.getCore(0).getParameterValue(9), before);
 
     struct Meta
@@ -131,8 +131,8 @@ TEST(ChainUnit, ConstructionLeavesTheCircuitAmplifierPlayingAndEveryStompBypasse
     }
     EXPECT_EQ(chain.getStompPlayer(1).getName().toStdString(), "Neural Mimeon Stomp 2 Player");
 
-    chain.setParameter(1, 0.0f);
-    chain.setParameter(1, 1.0f);
+    chain.setParameter(ChainParameters::stompsStatus, 0.0f);
+    chain.setParameter(ChainParameters::stompsStatus, 1.0f);
     chain.processStereo(silence.data(), silence.data(), outL.data(), outR.data(), 0); // the units take their new states
     stompStates(UnitStatus::On);
 }

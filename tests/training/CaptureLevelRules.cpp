@@ -276,4 +276,28 @@ TEST(CaptureRecordingFiles, aFileTooLongIsRefusedFromItsHeader)
     EXPECT_FALSE(missing.tooLarge);
 }
 
+// A stereo recording is judged by its first channel alone: a loud, clipping second channel
+// changes nothing, and the samples are not taken across the channels.
+TEST(CaptureRecordingFiles, aStereoRecordingIsReadThroughItsFirstChannel)
+{
+    const std::vector<float> tone = toneSignal(10.0);
+    std::vector<float> interleaved;
+    for (size_t i = 0; i < tone.size(); ++i)
+        interleaved.insert(interleaved.end(), { tone[i], i % 2 == 0 ? 1.0f : -1.0f });
+    const AudioFixtures::Bytes image = AudioFixtures::riff(
+        { { "fmt ", AudioFixtures::fmtPayload(3, 2, rate, 8, 32) }, { "data", AudioFixtures::encodeFloats(interleaved, false) } });
+    const CaptureRecording stereo = readCaptureRecording(image.data(), image.size());
+    EXPECT_EQ(stereo.channels, 2u);
+    EXPECT_EQ(stereo.frames, tone.size());
+    EXPECT_EQ(stereo.samples, tone);
+
+    const auto mono = check(recording(tone), recording(tone));
+    const auto result = check(recording(tone), stereo);
+    ASSERT_TRUE(result->report.ok) << result->report.message;
+    EXPECT_EQ(result->report.advice, CaptureLevelReport::levelsGood);
+    EXPECT_EQ(result->report.message, mono->report.message);
+    EXPECT_EQ(result->report.headroom, mono->report.headroom);
+    EXPECT_EQ(result->report.alignedLength, mono->report.alignedLength);
+}
+
 } // namespace

@@ -143,14 +143,26 @@ juce::Image cabinetSettingsBackground()
     g.setColour(juce::Colours::black);
     g.drawRoundedRectangle(area.reduced(0.5f), 10.0f, 1.0f);
 
-    // The pad: the speaker seen from the front, its centre at (347, 364) of the page.
+    // The pad: the speaker seen from the front, its centre at (347, 364) of the page, through a
+    // window of the plate that runs out at the plate's left and lower rim (the rest of the pad
+    // lies below the plate): clipped to the plate's rounded outline, shaded under its upper
+    // edge, lit along the two edges inside the plate, and the rim drawn over it again.
+    const juce::Rectangle<float> pad(0.0f, 12.0f, 264.0f, 168.0f);
+    juce::Path plate;
+    plate.addRoundedRectangle(area, 10.0f);
     g.saveState();
-    g.reduceClipRegion(juce::Rectangle<float>(0.0f, 12.0f, 264.0f, 168.0f).toNearestInt());
-    Canvas& c = canvas;
-    drawSpeaker(c, juce::Rectangle<float>(264.0f, 264.0f).withCentre({ 132.0f, 144.0f }));
+    g.reduceClipRegion(plate);
+    g.reduceClipRegion(pad.toNearestInt());
+    drawSpeaker(canvas, juce::Rectangle<float>(264.0f, 264.0f).withCentre({ 132.0f, 144.0f }));
+    const juce::Rectangle<float> shade = pad.withHeight(8.0f);
+    g.setGradientFill(verticalGradient(shade, juce::Colours::black.withAlpha(0.55f), juce::Colours::transparentBlack));
+    g.fillRect(shade);
     g.restoreState();
     g.setColour(theme.edgeLight);
-    g.drawRect(juce::Rectangle<float>(0.0f, 12.0f, 264.0f, 168.0f), 1.0f);
+    g.drawLine(pad.getX() + 0.5f, pad.getY(), pad.getRight(), pad.getY(), 1.0f);
+    g.drawLine(pad.getRight(), pad.getY(), pad.getRight(), pad.getBottom() - 0.5f, 1.0f);
+    g.setColour(juce::Colours::black);
+    g.drawRoundedRectangle(area.reduced(0.5f), 10.0f, 1.0f);
 
     // The cabinet knobs' plate (knobs at 549..594 x 269..357 of the page).
     controlPanel(canvas, { 308.0f, 22.0f, 98.0f, 154.0f }, theme, 6.0f);

@@ -4,29 +4,15 @@
 // look-and-feel, its two themes, and the finishes of the hardware (pedal enclosures, knobs,
 // metal).
 
+#include "Source/ui/shell/juce_ext/RigvalePalette.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace Artwork
 {
 
 /** The fourteen colours of the editor's look-and-feel. */
-namespace Palette
-{
-inline const juce::Colour textBlack{ 0xff000000 };
-inline const juce::Colour green{ 0xff43fe65 };
-inline const juce::Colour purple{ 0xff8216b1 };
-inline const juce::Colour midGrey{ 0xff6b6b6b };
-inline const juce::Colour panelBlack{ 0xff161616 };
-inline const juce::Colour lightGrey{ 0xffdddcdc };
-inline const juce::Colour white{ 0xffffffff };
-inline const juce::Colour black{ 0xff000000 };
-inline const juce::Colour silverGrey{ 0xffb6b6b6 };
-inline const juce::Colour darkLavender{ 0xff6f657b };
-inline const juce::Colour darkGrey{ 0xff2f2f2f };
-inline const juce::Colour grey{ 0xff959595 };
-inline const juce::Colour lilac{ 0xffc78bd5 };
-inline const juce::Colour lavender{ 0xffaf9dc4 };
-} // namespace Palette
+namespace Palette = ::RigvalePalette;
 
 /** One theme of the interface: what a panel, its edges, its text and its accents are drawn in. */
 struct Theme

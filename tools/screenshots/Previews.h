@@ -35,4 +35,7 @@ std::unique_ptr<Composition> capturePictures();
 /** The editor's controls themselves (not a composition), in the theme. */
 std::unique_ptr<juce::Component> widgetBoard(bool dark);
 
+/** The shell's helpers: search fields, sidebar pages, close buttons and an embedded box. */
+std::unique_ptr<juce::Component> shellHelpersBoard(bool dark);
+
 } // namespace Screenshots

@@ -4,6 +4,7 @@
 #include "tools/screenshots/Previews.h"
 
 #include "Source/content/RigvaleResourceLoader.h"
+#include "tests/ui/harness/LookAndFeelBoard.h"
 
 namespace Screenshots
 {
@@ -139,8 +140,9 @@ std::unique_ptr<Composition> iconSheet(bool dark)
 
 std::unique_ptr<Composition> capturePictures()
 {
-    // The wizard's settings page around its cabinet panel, and the five routing diagrams.
-    auto sheet = std::make_unique<Composition>(980, 1560, juce::Colour(0xff0c0c0e));
+    // The wizard's settings page around its cabinet panel, the five routing diagrams, and the
+    // browsers' loading strip in a column of its own beside them.
+    auto sheet = std::make_unique<Composition>(1060, 1560, juce::Colour(0xff0c0c0e));
     const juce::Image panel = RigvaleResourceLoader::getImage("MimeonCabSettingsBackground.png");
     const float w = static_cast<float>(static_cast<int>(static_cast<float>(panel.getWidth()) * 0.37f));
     const float h = static_cast<float>(static_cast<int>(static_cast<float>(panel.getHeight()) * 0.37f));
@@ -155,7 +157,7 @@ std::unique_ptr<Composition> capturePictures()
     for (int k = 0; k < 5; ++k)
         sheet->fitted(diagrams[k],
                       { static_cast<float>(k % 2) * 490.0f + 10.0f, 460.0f + static_cast<float>(k / 2) * 280.0f, 470.0f, 262.0f });
-    sheet->fitted("AnimationLoading.png", { 900, 10, 64, 64 * 24 });
+    sheet->fitted("AnimationLoading.png", { 992, 12, 56, 56 * 24 });
     return sheet;
 }
 
@@ -173,6 +175,8 @@ const std::vector<View>& views()
         { "icons", [](bool dark) { return iconSheet(dark); } },
         { "capture", [](bool) { return capturePictures(); } },
         { "widgets", [](bool dark) { return widgetBoard(dark); } },
+        { "shell-helpers", [](bool dark) { return shellHelpersBoard(dark); } },
+        { "looks", [](bool dark) { return std::make_unique<UiHarness::LookAndFeelBoard>(dark, UiHarness::BoardLooks::ofProduct(dark)); } },
     };
     return list;
 }

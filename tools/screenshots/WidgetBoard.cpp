@@ -5,7 +5,6 @@
 #include "tools/screenshots/Previews.h"
 
 #include "Source/content/RigvaleResourceLoader.h"
-#include "Source/ui/fonts/EmbeddedFonts.h"
 #include "Source/ui/shell/juce_ext/AutoResizableLabel.h"
 #include "Source/ui/shell/juce_ext/FilmStripAnimation.h"
 #include "Source/ui/shell/juce_ext/FilmStripKickButton.h"
@@ -15,6 +14,7 @@
 #include "Source/ui/shell/juce_ext/IconStripSlider.h"
 #include "Source/ui/shell/juce_ext/ImageSlider.h"
 #include "Source/ui/shell/juce_ext/KnobListeningValueLabel.h"
+#include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
 #include "Source/ui/shell/juce_ext/VectorSimpleTunerMeter.h"
 #include "Source/ui/shell/juce_ext/VectorVerticalMeter.h"
 #include "tools/artwork/Style.h"
@@ -27,51 +27,21 @@ namespace
 {
 juce::String themed(const char* base, bool dark) { return juce::String(base) + (dark ? "DarkMode.png" : "LightMode.png"); }
 
-juce::Typeface::Ptr typeface(RigvaleFonts::EmbeddedFont font) { return juce::Typeface::createSystemTypefaceFor(font.data, font.size); }
-
-juce::Font bold(float height)
-{
-    static const juce::Typeface::Ptr face = typeface(RigvaleFonts::interBold());
-    return juce::Font(face).withHeight(height);
-}
-
-/** The toolkit's own look in the theme's colours, until the product's look-and-feel is built. */
-class ThemeLook : public juce::LookAndFeel_V4
-{
-public:
-    explicit ThemeLook(const Artwork::Theme& theme)
-    {
-        setColour(juce::Slider::textBoxBackgroundColourId, theme.well);
-        setColour(juce::Slider::textBoxOutlineColourId, theme.edgeLight);
-        setColour(juce::Slider::textBoxTextColourId, theme.text);
-        setColour(juce::Label::textColourId, theme.text);
-        static const juce::Typeface::Ptr regular = typeface(RigvaleFonts::interRegular());
-        setDefaultSansSerifTypeface(regular);
-    }
-};
+juce::Font bold(float height) { return juce::Font(RigvaleLookAndFeel::getBoldTypeface()).withHeight(height); }
 
 class WidgetBoard : public juce::Component
 {
 public:
-    explicit WidgetBoard(bool isDark) : dark(isDark), theme(Artwork::Theme::of(isDark)), look(theme)
+    explicit WidgetBoard(bool isDark) : dark(isDark), theme(Artwork::Theme::of(isDark))
     {
+        // The product's look in the theme, the default as the processor makes it: the read-outs
+        // take their colours from it when they are built.
+        RigvaleLookAndFeel::getInstance().setTheme(isDark ? RigvaleLookAndFeel::darkThemeName : RigvaleLookAndFeel::lightThemeName);
         setSize(960, 600);
-        // The read-outs take their colours from the look-and-feel when they are built.
-        juce::LookAndFeel::setDefaultLookAndFeel(&look);
-        setLookAndFeel(&look);
         buildKnobs();
         buildSwitches();
         buildFadersAndRatings();
         buildMeters();
-        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
-    }
-
-    ~WidgetBoard() override
-    {
-        for (auto& c : owned)
-            c->setLookAndFeel(nullptr);
-        owned.clear();
-        setLookAndFeel(nullptr);
     }
 
     void paint(juce::Graphics& g) override
@@ -294,9 +264,9 @@ private:
         }
     }
 
+    RigvaleDefaultLookAndFeel defaultLook;
     bool dark;
     const Artwork::Theme& theme;
-    ThemeLook look;
     std::vector<std::unique_ptr<juce::Component>> owned;
     std::vector<Section> sections;
     std::vector<Caption> captions;

@@ -4,7 +4,9 @@
 //
 // Each picture is FOLDER/<view>-<theme>-<percent>.png. The pictures come from the resource
 // archive below the data root ($RIGVALE_DATA_DIR, the build tree's when unset); no display is
-// needed. Without --views every view is rendered; "--views list" prints their names.
+// needed, except for the alert windows of the "looks" board, which lay themselves out on a screen
+// (run the tool under tests/ui/run-with-xvfb.sh for them). Without --views every view is rendered;
+// "--views list" prints their names.
 
 #include "tests/ui/harness/GuiTestEnvironment.h"
 #include "tests/ui/harness/Snapshots.h"

@@ -12,6 +12,7 @@
 #include "Source/content/RigvaleProfilesManager.h"
 #include "Source/neural_mimeon/training/NeuralTraceCabinetManager.h"
 #include "Source/neural_mimeon/training/juce_ext/NeuralTraceManager.h"
+#include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
 
 #include "framework/application/PluginProperties.h"
 #include "framework/core/Base64.h"
@@ -142,6 +143,7 @@ public:
 
 RigvaleProfilerAudioProcessor::RigvaleProfilerAudioProcessor()
     : AudioApplication(&PluginProperties::getInstance())
+    , defaultLookAndFeel(std::make_unique<RigvaleDefaultLookAndFeel>())
     , tuner(std::make_unique<GuitarTuner>(text("Guitar Tuner"), nominalRate))
     , tunerAnalysis(std::make_unique<TunerAnalysis>(*tuner))
     , noiseGateLeft(std::make_unique<NoiseGate>(text("Noise Gate"), nominalRate))
@@ -594,6 +596,13 @@ void RigvaleProfilerAudioProcessor::sessionMetadataChanged(const String& key, co
     {
         if (numberOf(value, number))
             tuner->setParameter(parameterIndex(*tuner, "Sensitivity"), static_cast<float>(number));
+    }
+    else if (key == k.guiTheme)
+    {
+        // Any text: only "Dark" is the dark theme.
+        RigvaleLookAndFeel::getInstance().setTheme(juce::String::fromUTF8(value.toString().toUTF8()));
+        if (auto* editor = getActiveEditor(); editor != nullptr && juce::MessageManager::existsAndIsCurrentThread())
+            editor->repaint();
     }
     else if (key == k.profile && value.isString())
     {

@@ -38,6 +38,7 @@
 
 class NeuralTraceCabinetManager;
 class NeuralTraceManager;
+class RigvaleDefaultLookAndFeel;
 
 class RigvaleProfilerAudioProcessor : public Ostrum::juce_ext::AudioApplication, private juce::AsyncUpdater
 {
@@ -145,6 +146,8 @@ private:
     void toggleTunerView();
     void internalCabinetChanged(int slot, const Ostrum::Variant& value);
 
+    // The product's look-and-feel is the toolkit's default from the first member to the last.
+    std::unique_ptr<RigvaleDefaultLookAndFeel> defaultLookAndFeel;
     // The trace managers outlive the units: the rig plays the cabinets' responses, which the
     // cabinet manager owns. They are made after the units, the cabinet manager destroyed first.
     std::unique_ptr<NeuralTraceManager> traceManager;

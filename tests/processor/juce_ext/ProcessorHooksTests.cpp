@@ -11,6 +11,7 @@
 #include "Source/processor/TraceSlots.h"
 #include "Source/processor/juce_ext/EditorViews.h"
 #include "Source/processor/juce_ext/RigvaleProfilerAudioProcessor.h"
+#include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
 
 #include "Source/content/RigvaleProfilesManager.h"
 #include "framework/core/Base64.h"
@@ -217,6 +218,31 @@ TEST_F(ProcessorHooksTest, InputLevelMapsToTheInputGain)
         processor.setSessionMetadata(keys().inputLevel, value);
         EXPECT_NEAR(processor.getSignalPath().inputGain.load(), gain, 1e-3f);
     }
+}
+
+TEST_F(ProcessorHooksTest, TheProductLookIsTheDefaultWhileProcessorsLiveAndFollowsTheSessionTheme)
+{
+    auto& look = RigvaleLookAndFeel::getInstance();
+    const auto isDefault = [&look] { return &juce::LookAndFeel::getDefaultLookAndFeel() == &look; };
+    {
+        auto first = std::make_unique<RigvaleProfilerAudioProcessor>();
+        EXPECT_TRUE(isDefault());
+        EXPECT_TRUE(look.isDarkMode());
+        const std::pair<Variant, bool> themes[] = { { Variant::fromUTF8("Light"), false },
+                                                    { Variant::fromUTF8("Dark"), true },
+                                                    { Variant::fromUTF8("dark"), false },
+                                                    { Variant(int32_t{ 1 }), false },
+                                                    { Variant::fromUTF8("Dark"), true } };
+        for (const auto& [value, dark] : themes)
+        {
+            first->setSessionMetadata(keys().guiTheme, value);
+            EXPECT_EQ(look.isDarkMode(), dark) << s(value.toString());
+        }
+        RigvaleProfilerAudioProcessor second;
+        first.reset();
+        EXPECT_TRUE(isDefault()); // the second still holds it
+    }
+    EXPECT_FALSE(isDefault());
 }
 
 TEST_F(ProcessorHooksTest, ProgramsOfOlderVersionsAreMigrated)

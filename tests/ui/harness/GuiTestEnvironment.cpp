@@ -34,6 +34,9 @@ GuiToolkit::GuiToolkit()
     // The product reads its archive below the data root; a test command may choose its own.
     setenv("RIGVALE_DATA_DIR", RIGVALE_BUILD_DATA_ROOT, 0);
 #endif
+    // Without a display of its own the toolkit would open ":0", whichever server that is (another
+    // test's virtual display, which can go away under it): name one that does not exist.
+    setenv("DISPLAY", ":65535", 0);
     makeWindowManagerAtoms();
     toolkit = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
 }

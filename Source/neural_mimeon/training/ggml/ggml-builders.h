@@ -63,6 +63,23 @@ struct ggml_tensor* ggml_view_4d(struct ggml_context* ctx, struct ggml_tensor* a
 struct ggml_tensor* ggml_permute(struct ggml_context* ctx, struct ggml_tensor* a, int axis0, int axis1, int axis2, int axis3);
 struct ggml_tensor* ggml_transpose(struct ggml_context* ctx, struct ggml_tensor* a);
 
+// The WaveNet operations on time series (ne[0] time, ne[1] channel, ne[2] batch item); outputs
+// are aligned with the end of their inputs, trimming discards the oldest samples.
+/** a + b over their last output_len samples; a and b may differ in length. */
+struct ggml_tensor* ggml_add_and_trim(struct ggml_context* ctx, struct ggml_tensor* a, struct ggml_tensor* b, uint64_t output_len);
+/** The causal dilated convolution of signal with filter (ne: output channel, input channel, tap;
+    tap K-1 is the current sample), its output prefilled with the bias (ne {1, C_out, 1, 1}) and
+    the last samples of inject_signal when given, tanh applied when asked. output_len 0 or less:
+    the full length signal.ne[0] - (K - 1) d0. The two reserved arguments are ignored. */
+struct ggml_tensor* ggml_conv_1d_small_kern(struct ggml_context* ctx, struct ggml_tensor* filter, struct ggml_tensor* signal,
+                                            struct ggml_tensor* bias, struct ggml_tensor* inject_signal, bool apply_tanh, int reserved0,
+                                            int reserved1, int d0, int output_len);
+/** tanh(a + b) for a and b of one shape, f32. */
+struct ggml_tensor* ggml_add_and_tanh(struct ggml_context* ctx, struct ggml_tensor* a, struct ggml_tensor* b);
+/** (1 - a a) b: the gradient before a tanh whose output is a, from the gradient b after it; never
+    a gradient of its own. */
+struct ggml_tensor* ggml_add_and_tanh_back(struct ggml_context* ctx, struct ggml_tensor* a, struct ggml_tensor* b);
+
 // Training.
 /** Marks tensor trainable and gives it a gradient. */
 void ggml_set_param(struct ggml_context* ctx, struct ggml_tensor* tensor);

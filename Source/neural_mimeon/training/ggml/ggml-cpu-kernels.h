@@ -20,6 +20,9 @@
 //   ggml-cpu-conv.cpp    CONV_1D, CONV_2D, their two stages, CONV_TRANSPOSE_1D, CONV_TRANSPOSE_2D
 //   ggml-cpu-attn.cpp    FLASH_ATTN and FLASH_ATTN_BACK (after the dispatcher's flag check), FLASH_FF
 //   ggml-cpu-window.cpp  WIN_PART, WIN_UNPART, GET_REL_POS, ADD_REL_POS
+//   ggml-cpu-wavenet.cpp CONV_1D_SMALL_KERN and its three gradients, ADD_AND_TRIM,
+//                        ADD_AND_TANH_BACK
+//   ggml-cpu-adam.cpp    SPECIAL_ADAM_STEP
 //   ggml-forward-inline.cpp  what the dispatcher computes itself: GET_ROWS of quantised rows, the
 //                        parameter checks of POOL_2D and the attention operations, ADD_AND_TANH
 //                        and the mapping operations
@@ -73,6 +76,13 @@ void ggml_compute_forward_concat(const ggml_compute_params* params, ggml_tensor*
 void ggml_compute_forward_unary(const ggml_compute_params* params, ggml_tensor* tensor);
 void ggml_compute_forward_cross_entropy_loss(const ggml_compute_params* params, ggml_tensor* tensor);
 void ggml_compute_forward_cross_entropy_loss_back(const ggml_compute_params* params, ggml_tensor* tensor);
+void ggml_compute_forward_conv_1d_small_kern(const ggml_compute_params* params, ggml_tensor* tensor);
+void ggml_compute_forward_conv_1d_small_kern_back_input(const ggml_compute_params* params, ggml_tensor* tensor);
+void ggml_compute_forward_conv_1d_small_kern_back_filter(const ggml_compute_params* params, ggml_tensor* tensor);
+void ggml_compute_forward_conv_1d_small_kern_back_bias(const ggml_compute_params* params, ggml_tensor* tensor);
+void ggml_compute_forward_add_and_trim(const ggml_compute_params* params, ggml_tensor* tensor);
+void ggml_compute_forward_add_and_tanh_back(const ggml_compute_params* params, ggml_tensor* tensor);
+void ggml_compute_forward_special_adam_step(const ggml_compute_params* params, ggml_tensor* tensor);
 
 void ggml_compute_forward_mul_mat(const ggml_compute_params* params, ggml_tensor* tensor);
 void ggml_compute_forward_out_prod(const ggml_compute_params* params, ggml_tensor* tensor);

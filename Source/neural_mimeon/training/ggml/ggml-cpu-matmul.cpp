@@ -2,6 +2,7 @@
 // per-type dot products otherwise), and OUT_PROD, the batched sum of outer products.
 
 #include "Source/neural_mimeon/training/ggml/ggml-assert.h"
+#include "Source/neural_mimeon/training/ggml/ggml-blas.h"
 #include "Source/neural_mimeon/training/ggml/ggml-cpu-kernels.h"
 #include "Source/neural_mimeon/training/ggml/ggml-graph.h"
 #include "Source/neural_mimeon/training/ggml/ggml-type-traits.h"
@@ -30,6 +31,8 @@ void mul_mat_blas(const ggml_compute_params* params, const ggml_tensor* src0, co
     const int64_t r2 = ne12 / ne02;
     const int64_t r3 = ne13 / ne03;
     const ggml_to_float_t to_float = ggml_get_type_traits(src0->type).to_float;
+    // The same BLIS kernels as the convolution products (BLIS would pick generic ones here).
+    ggml_blas_prepare();
     for (int64_t i13 = 0; i13 < ne13; ++i13)
         for (int64_t i12 = 0; i12 < ne12; ++i12)
         {

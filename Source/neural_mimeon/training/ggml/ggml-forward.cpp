@@ -23,6 +23,7 @@ constexpr std::array<ggml_forward_t, GGML_OP_COUNT> makeTable()
     t[GGML_OP_NONE] = forward_nothing;
     t[GGML_OP_DUP] = ggml_compute_forward_dup;
     t[GGML_OP_ADD] = ggml_compute_forward_add;
+    t[GGML_OP_ADD_AND_TRIM] = ggml_compute_forward_add_and_trim;
     t[GGML_OP_ADD1] = ggml_compute_forward_add1;
     t[GGML_OP_ACC] = ggml_compute_forward_acc;
     t[GGML_OP_SUB] = ggml_compute_forward_sub;
@@ -83,8 +84,14 @@ constexpr std::array<ggml_forward_t, GGML_OP_COUNT> makeTable()
     t[GGML_OP_WIN_UNPART] = ggml_compute_forward_win_unpart;
     t[GGML_OP_GET_REL_POS] = ggml_compute_forward_get_rel_pos;
     t[GGML_OP_ADD_REL_POS] = ggml_compute_forward_add_rel_pos;
+    t[GGML_OP_CONV_1D_SMALL_KERN] = ggml_compute_forward_conv_1d_small_kern;
+    t[GGML_OP_CONV_1D_SMALL_KERN_BACK_INPUT] = ggml_compute_forward_conv_1d_small_kern_back_input;
+    t[GGML_OP_CONV_1D_SMALL_KERN_BACK_FILTER] = ggml_compute_forward_conv_1d_small_kern_back_filter;
+    t[GGML_OP_CONV_1D_SMALL_KERN_BACK_BIAS] = ggml_compute_forward_conv_1d_small_kern_back_bias;
     t[GGML_OP_POOL_2D] = ggml_compute_forward_pool_2d;
     t[GGML_OP_ADD_AND_TANH] = ggml_compute_forward_add_and_tanh;
+    t[GGML_OP_ADD_AND_TANH_BACK] = ggml_compute_forward_add_and_tanh_back;
+    t[GGML_OP_SPECIAL_ADAM_STEP] = ggml_compute_forward_special_adam_step;
     t[GGML_OP_FLASH_ATTN] = ggml_compute_forward_flash_attn;
     t[GGML_OP_FLASH_ATTN_BACK] = ggml_compute_forward_flash_attn;
     t[GGML_OP_UNARY] = ggml_compute_forward_unary;

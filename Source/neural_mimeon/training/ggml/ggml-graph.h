@@ -66,6 +66,15 @@ void ggml_build_forward_expand(struct ggml_cgraph* cgraph, struct ggml_tensor* t
     parameters. */
 void ggml_build_backward(struct ggml_context* ctx, struct ggml_cgraph* gf, struct ggml_cgraph* gb);
 
+/** Appends to gf one SPECIAL_ADAM_STEP node per trainable parameter among its nodes: a view of
+    the parameter that the step updates in place, reading the parameter's gradient and its first
+    and second moments m and v (new f32 tensors of its shape; a parameter that is not f32 also
+    gets an f32 master copy). The six parameters (op_params as floats: beta1, beta2, beta1h =
+    learning rate / (1 - beta1^t), beta2h = 1 / (1 - beta2^t), eps, gradient_scale) start at
+    0.9, 0.999, the values for t = 1 with learning rate 0.004, 1e-8 and 1; a caller rewrites them
+    before each step. Every append checks the graph's node capacity. */
+void ggml_build_special_adam_step(struct ggml_context* ctx, struct ggml_cgraph* gf);
+
 /** The task counts and the work size for n_threads threads (0 or less: 4); work_data is null. */
 struct ggml_cplan ggml_graph_plan(struct ggml_cgraph* cgraph, int n_threads);
 /** Computes every node; returns 0. */

@@ -2,8 +2,10 @@
 
 /*
     The tensor library: contexts and tensors with padded rows, half precision, quantised rows and
-    vector primitives, the operation table and the graph builders, graphs with their planning and
-    CPU execution, and the CPU kernels behind the forward dispatcher.
+    vector primitives, the operation table and the graph builders (the WaveNet operations among
+    them), automatic differentiation, graphs with their planning and CPU execution, the CPU
+    kernels behind the forward dispatcher, the in-graph Adam step, back ends with their buffers
+    and the graph allocator.
 
     ggml-assert.h     the assertion hook every file checks through
     ggml-types.h      constants and element types
@@ -17,10 +19,16 @@
     ggml-hash.h       the graphs' pointer hash set
     ggml-builders.h   the graph builders and the gradient accumulation
     ggml-compute.h    the kernels' compute parameters and phases, the forward dispatcher
-    ggml-graph.h      graphs, plans and the multi-threaded CPU executor
+    ggml-graph.h      graphs, plans and the multi-threaded CPU executor, the Adam step
+    ggml-backward.h   the gradient rules
+    ggml-backend.h    back ends, their buffers and the CPU back end
+    ggml-alloc.h      the graph allocator and the placement of training graphs
 */
 
+#include "Source/neural_mimeon/training/ggml/ggml-alloc.h"
 #include "Source/neural_mimeon/training/ggml/ggml-assert.h"
+#include "Source/neural_mimeon/training/ggml/ggml-backend.h"
+#include "Source/neural_mimeon/training/ggml/ggml-backward.h"
 #include "Source/neural_mimeon/training/ggml/ggml-builders.h"
 #include "Source/neural_mimeon/training/ggml/ggml-compute.h"
 #include "Source/neural_mimeon/training/ggml/ggml-context.h"

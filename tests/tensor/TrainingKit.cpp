@@ -1,0 +1,111 @@
+#include "tests/tensor/TrainingKit.h"
+
+#include "tests/tensor/KernelCheck.h"
+
+#include <cmath>
+
+namespace tensor_test
+{
+namespace
+{
+
+/** Every tensor of ctx whose storage the graph allocator gave: forgotten again. */
+void forgetPlacements(ggml_context* ctx, const ggml_backend_buffer* buffer)
+{
+    for (ggml_object* obj = ctx->objects_begin; obj != nullptr; obj = obj->next)
+    {
+        auto* t = reinterpret_cast<ggml_tensor*>(static_cast<char*>(ctx->mem_buffer) + obj->offs);
+        if (t->buffer == buffer)
+        {
+            t->data = nullptr;
+            t->buffer = nullptr;
+        }
+    }
+}
+
+ggml_tensor* newSeries(ggml_context* ctx, const std::array<int64_t, 3>& ne)
+{
+    return newTensor(ctx, GGML_TYPE_F32, { ne[0], ne[1], ne[2] });
+}
+
+} // namespace
+
+TrainingGraphs::TrainingGraphs(const std::vector<std::array<int64_t, 3>>& paramShapes,
+                               const std::vector<std::array<int64_t, 3>>& inputShapes, const Build& build, int nThreads)
+    : ctx(makeContext(size_t(16) << 20, true)), gf(newGraph()), gb(newGraph()), backend(ggml_backend_cpu_init(nThreads))
+{
+    for (const auto& ne : paramShapes)
+    {
+        paramTensors.push_back(newSeries(ctx.get(), ne));
+        ggml_set_param(ctx.get(), paramTensors.back());
+    }
+    for (const auto& ne : inputShapes)
+        inputTensors.push_back(newSeries(ctx.get(), ne));
+    lossTensor = build(ctx.get(), paramTensors, inputTensors);
+    ggml_build_forward(gf.get(), lossTensor);
+    *gb = *gf;
+    ggml_build_backward(ctx.get(), gf.get(), gb.get());
+    ggml_build_special_adam_step(ctx.get(), gb.get());
+
+    // What the step writes before computing lives in a buffer of its own, so no graph tensor
+    // placed earlier in the order can overwrite it during the computation.
+    std::vector<ggml_tensor*> fixed = paramTensors;
+    fixed.insert(fixed.end(), inputTensors.begin(), inputTensors.end());
+    fixed.push_back(lossTensor->grad);
+    size_t fixedSize = 0;
+    for (ggml_tensor* t : fixed)
+        fixedSize += (ggml_nbytes(t) + 255) / 256 * 256;
+    fixedBuf = backend->iface.alloc_buffer(backend, fixedSize);
+    fixedAlloc = ggml_allocr_new_from_buffer(fixedBuf);
+    for (ggml_tensor* t : fixed)
+        ggml_allocr_alloc(fixedAlloc, t);
+
+    ggml_cgraph* graphs[2] = { gf.get(), gb.get() };
+    ggml_allocr* measure = ggml_allocr_new_measure(256);
+    measured = ggml_allocr_alloc_training_graphs(measure, graphs, 0, nullptr, nullptr);
+    forgetPlacements(ctx.get(), measure->buffer);
+    ggml_allocr_free(measure);
+
+    graphBuf = backend->iface.alloc_buffer(backend, measured);
+    graphAlloc = ggml_allocr_new_from_buffer(graphBuf);
+    placed = ggml_allocr_alloc_training_graphs(graphAlloc, graphs, 0, nullptr, nullptr);
+}
+
+TrainingGraphs::~TrainingGraphs()
+{
+    ggml_allocr_free(graphAlloc);
+    ggml_allocr_free(fixedAlloc);
+    ggml_backend_buffer_free(graphBuf);
+    ggml_backend_buffer_free(fixedBuf);
+    backend->iface.free(backend);
+}
+
+std::vector<ggml_tensor*> TrainingGraphs::adamNodes() const
+{
+    std::vector<ggml_tensor*> nodes;
+    for (int i = 0; i < gb->n_nodes; ++i)
+        if (gb->nodes[i]->op == GGML_OP_SPECIAL_ADAM_STEP)
+            nodes.push_back(gb->nodes[i]);
+    return nodes;
+}
+
+void TrainingGraphs::setAdamStep(int t, float gradientScale)
+{
+    for (ggml_tensor* node : adamNodes())
+    {
+        const float beta1 = ggml_get_op_params_f32(node, 0);
+        const float beta2 = ggml_get_op_params_f32(node, 1);
+        ggml_set_op_params_f32(node, 2, 0.004f / (1.0f - std::pow(beta1, static_cast<float>(t))));
+        ggml_set_op_params_f32(node, 3, 1.0f / (1.0f - std::pow(beta2, static_cast<float>(t))));
+        ggml_set_op_params_f32(node, 5, gradientScale);
+    }
+}
+
+float TrainingGraphs::step()
+{
+    ggml_set_f32(lossTensor->grad, 1.0f);
+    backend->iface.graph_compute(backend, gb.get());
+    return ggml_get_f32_1d(lossTensor, 0);
+}
+
+} // namespace tensor_test
