@@ -47,6 +47,11 @@ public:
         "CalibrationFrequency" the pitch of A in Hz. */
     void parameterChanged(int index, float value) override;
 
+    /** Configuration: the detector runs on another thread, which calls analysePending (see
+        Tuner: the audio thread then only hands the signal over). */
+    void setAnalysisDeferred(bool defer) noexcept { tuner.setAnalysisDeferred(defer); }
+    void analysePending() { tuner.analysePending(); }
+
     /** Display side. */
     const Tuner<double>& getTuner() const noexcept { return tuner; }
     double getDetectedFrequency() const noexcept { return tuner.getDetectedFrequency(); }

@@ -71,7 +71,19 @@ void Tuner<T>::setSampleRate(float rate)
 {
     const int k = windowScale(rate);
     auto fresh = std::make_unique<PitchAccumulator<T>>(baseWindowLength * k, baseHop * k, detectionMethod, rate);
+    const std::lock_guard<std::mutex> lock(analysisLock);
     staging.assign(static_cast<std::size_t>(baseHop * k), T(0));
+    hopPool.assign(static_cast<std::size_t>(baseHop * k * handedHops), T(0));
+    int index = 0;
+    while (filledHops.pop(index))
+    {
+    }
+    while (freeHops.pop(index))
+    {
+    }
+    for (int i = 0; i < handedHops; ++i)
+        freeHops.push(i);
+    restartWindow = false;
     accumulator = std::move(fresh);
     windowLength = baseWindowLength * k;
     hop = baseHop * k;
@@ -84,7 +96,11 @@ void Tuner<T>::setSampleRate(float rate)
 template <typename T>
 void Tuner<T>::reset() noexcept
 {
-    accumulator->reset();
+    // A deferred analysis belongs to the analysing thread, which restarts its window itself.
+    if (deferred.load(std::memory_order_relaxed))
+        restartWindow = true;
+    else
+        accumulator->reset();
     staged = 0;
     latestResult.store(0.0, std::memory_order_relaxed);
 }
@@ -101,12 +117,51 @@ void Tuner<T>::process(const T* samples, int n) noexcept
         n -= piece;
         if (staged == hop)
         {
-            accumulator->push(staging.data(), hop);
-            // A window that held a non-finite sample has no pitch, as silence has none.
-            const double detected = (double)accumulator->getLastFrequency();
-            latestResult.store(std::isfinite(detected) ? detected : 0.0, std::memory_order_relaxed);
+            if (deferred.load(std::memory_order_relaxed))
+                handHopOver(staging.data());
+            else
+                analyseHop(staging.data());
             staged = 0;
         }
+    }
+}
+
+template <typename T>
+void Tuner<T>::analyseHop(const T* samples) noexcept
+{
+    accumulator->push(samples, hop);
+    // A window that held a non-finite sample has no pitch, as silence has none.
+    const double detected = (double)accumulator->getLastFrequency();
+    latestResult.store(std::isfinite(detected) ? detected : 0.0, std::memory_order_relaxed);
+}
+
+template <typename T>
+void Tuner<T>::handHopOver(const T* samples) noexcept
+{
+    int index = 0;
+    if (!freeHops.pop(index))
+    {
+        restartWindow = true;
+        return;
+    }
+    std::memcpy(hopPool.data() + static_cast<std::size_t>(index) * static_cast<std::size_t>(hop), samples,
+                static_cast<std::size_t>(hop) * sizeof(T));
+    filledHops.push(restartWindow ? index + handedHops : index);
+    restartWindow = false;
+}
+
+template <typename T>
+void Tuner<T>::analysePending()
+{
+    const std::lock_guard<std::mutex> lock(analysisLock);
+    int handed = 0;
+    while (filledHops.pop(handed))
+    {
+        const int index = handed % handedHops;
+        if (handed >= handedHops)
+            accumulator->reset();
+        analyseHop(hopPool.data() + static_cast<std::size_t>(index) * static_cast<std::size_t>(hop));
+        freeHops.push(index);
     }
 }
 

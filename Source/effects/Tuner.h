@@ -19,7 +19,14 @@
 // frequency while that happens. Every value they read is one atomic field, so a display sees
 // each field whole (during a calibration change, some entries may show the old table for one
 // refresh). setSampleRate and reset are configuration calls, serialised with processing.
+//
+// Deferred analysis. A detection costs a transform of twice the window (32768 points at 192 kHz),
+// far more than a small block may take. With the analysis deferred, the audio thread only hands
+// each whole hop over (a pool of hop buffers passed through two lock-free queues), and another
+// thread runs the detector on them (analysePending). When that thread falls behind and the pool
+// runs dry, hops are dropped and the window starts afresh: the display only misses a reading.
 
+#include "framework/core/BoundedQueue.h"
 #include "framework/core/String.h"
 #include "framework/dsp/Accumulators.h"
 
@@ -27,6 +34,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Ostrum
@@ -80,8 +88,16 @@ public:
     void reset() noexcept;
 
     /** Audio thread: appends n samples to the analysis. The detector runs once per hop, after
-        the first whole window. Allocates nothing. */
+        the first whole window (on the analysing thread when deferred). Allocates nothing. */
     void process(const T* samples, int n) noexcept;
+
+    /** Configuration: with true, process only hands whole hops over and analysePending detects. */
+    void setAnalysisDeferred(bool defer) noexcept { deferred.store(defer, std::memory_order_relaxed); }
+    bool isAnalysisDeferred() const noexcept { return deferred.load(std::memory_order_relaxed); }
+
+    /** The analysing thread (one at a time, never the audio thread): runs the detector on every
+        hop handed over since the last call. Allocates nothing; waits only for setSampleRate. */
+    void analysePending();
 
     /** The index of the note that holds f: 0 below entry 0, 87 at or above the last upper edge,
         0 when no entry holds it (a frequency that is not a number). */
@@ -109,6 +125,12 @@ private:
     /** The first entry that holds f, or -1. */
     int findRange(double f) const noexcept;
 
+    /** Slides the window by one hop and stores the detection. */
+    void analyseHop(const T* samples) noexcept;
+
+    /** Audio thread: a whole hop to the analysing thread (dropped when the pool is dry). */
+    void handHopOver(const T* samples) noexcept;
+
     std::array<TunerRange, noteCount> ranges;
     std::unique_ptr<PitchAccumulator<T>> accumulator;
 
@@ -121,6 +143,18 @@ private:
 
     std::atomic<double> latestResult{ 0.0 };
     std::atomic<float> sampleRate;
+
+    // Deferred analysis: hop buffers free for the audio thread and handed to the analysing one.
+    static constexpr int handedHops = 8;
+    std::vector<T> hopPool;
+    BoundedQueue<int, handedHops> freeHops;
+    BoundedQueue<int, handedHops> filledHops;
+    std::atomic<bool> deferred{ false };
+    // Audio side: a hop was dropped or the analysis reset since the last hop handed over, which
+    // then tells the analysing thread to start the window afresh (its index plus handedHops).
+    bool restartWindow = false;
+    // Serialises the analysing thread with the configuration's rebuild of the accumulator.
+    std::mutex analysisLock;
 };
 
 extern template class Tuner<double>;

@@ -68,7 +68,7 @@ void RadialIRCabinetProcessor::updateImpulseResponse()
             blend[j] += weight * response[j];
     }
     handedLength = n;
-    cabinet.setImpulseResponse(blend, n);
+    handOverWaiting = !cabinet.trySetImpulseResponse(blend, n);
     responseHandedOver();
 }
 
@@ -91,6 +91,11 @@ void RadialIRCabinetProcessor::onReset()
     cabinet.reset();
 }
 
-void RadialIRCabinetProcessor::runMono(const float* in, float* out, int n) { cabinet.processMono(in, out, n); }
+void RadialIRCabinetProcessor::runMono(const float* in, float* out, int n)
+{
+    if (handOverWaiting)
+        handOverWaiting = !cabinet.trySetImpulseResponse(blendBuffer.data(), handedLength);
+    cabinet.processMono(in, out, n);
+}
 
 } // namespace Ostrum

@@ -60,7 +60,9 @@ public:
     /** The cell of the stored position, then updateImpulseResponse. */
     void updateGridPosition();
 
-    /** Blends the cell's corners and hands the response to the cabinet stage. */
+    /** Blends the cell's corners and hands the response to the cabinet stage. On the thread that
+        processes it never waits: when the stage's response is being read meanwhile, the hand-over
+        is made at the start of the next block. */
     void updateImpulseResponse();
 
     IRCabinetProcessor<float, 1>& getCabinet() noexcept { return cabinet; }
@@ -115,6 +117,7 @@ private:
     Shape shape;
     AlignedBuffer<float> blendBuffer;
     int handedLength = 0;
+    bool handOverWaiting = false;
     IRCabinetProcessor<float, 1> cabinet;
 };
 

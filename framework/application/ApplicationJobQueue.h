@@ -14,7 +14,8 @@ namespace Ostrum
 {
 
 /** A job handed from the audio thread to the message thread: a global action or a tap of a MIDI
-    binding, or a tap of the processor's tap tempo. */
+    binding, a tap of the processor's tap tempo, or a host parameter the product switches on
+    (a gesture the host must see, which never runs on the audio thread). */
 struct PostedJob
 {
     enum Kind : int32_t
@@ -22,11 +23,12 @@ struct PostedJob
         GlobalAction = 0,
         BindingTap = 1,
         TempoTap = 2,
+        HostParameterOn = 3,
     };
 
     int32_t kind = GlobalAction;
 
-    /** The binding's target, scope, message kind and number (the message thread fetches the
+    /** The binding's target (HostParameterOn: the host parameter's index), scope, message kind and number (the message thread fetches the
         binding's data with them). */
     int32_t target = -1;
     int32_t scope = 0;

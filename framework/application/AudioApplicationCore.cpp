@@ -480,8 +480,15 @@ void AudioApplicationCore::runJob(const PostedJob& job, int repeats)
         }
         case PostedJob::BindingTap: bindingTapJob(job.timeMs, job.min, job.max, job.target); break;
         case PostedJob::TempoTap: tapTempoJob(job.timeMs); break;
+        case PostedJob::HostParameterOn: hostParameterOnJob(job.target); break;
         default: break;
     }
+}
+
+void AudioApplicationCore::hostParameterOnJob(int32_t index)
+{
+    if (index >= 0 && index < getHostParameterCount())
+        setHostParameterValueNotifyingHost(index, 1.0f);
 }
 
 void AudioApplicationCore::globalActionJob(int32_t target, const Variant& data)

@@ -263,6 +263,10 @@ public:
         decimal) through setProgramMetadataUndoable. */
     virtual void tapTempoJob(int64_t timeMs);
 
+    /** The message-thread side of a host parameter the product switched on from the audio thread:
+        the parameter becomes 1, and the host is told. */
+    virtual void hostParameterOnJob(int32_t index);
+
     TapTempoDetector& getBindingTapDetector() noexcept { return bindingTapDetector; }
     TapTempoDetector& getTempoTapDetector() noexcept { return tempoTapDetector; }
 

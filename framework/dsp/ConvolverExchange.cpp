@@ -9,6 +9,15 @@ void ConvolverExchange::publish(const float* samples, int count, float threshold
     publishLocked(samples, count, cells[lastPublished].getBlockSize(), threshold);
 }
 
+bool ConvolverExchange::tryPublish(const float* samples, int count, float threshold)
+{
+    std::unique_lock<std::mutex> lock(setterLock, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    publishLocked(samples, count, cells[lastPublished].getBlockSize(), threshold);
+    return true;
+}
+
 void ConvolverExchange::publish(const float* samples, int count, int blockSize, float threshold)
 {
     std::lock_guard<std::mutex> lock(setterLock);

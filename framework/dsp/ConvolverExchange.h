@@ -50,6 +50,12 @@ public:
     /** The same at the block size of the newest published convolver. */
     void publish(const float* samples, int count, float threshold);
 
+    /** publish(samples, count, threshold) for the thread that processes (a unit that re-derives
+        its response at a block start, within the reservation): never waits for the setting
+        side's lock. False, with nothing published, while another thread holds it (it reads the
+        published response); the caller tries again at a later block. */
+    bool tryPublish(const float* samples, int count, float threshold);
+
     /** Publishes the newest published response (already trimmed) again at another block size,
         trimmed once more by the threshold. */
     void republish(int blockSize, float threshold);

@@ -81,6 +81,11 @@ public:
         response from its next block on. The newest of several calls before that block wins. */
     void setImpulseResponse(const float* samples, int count);
 
+    /** setImpulseResponse for the thread that processes the stage (see reserveImpulseResponse):
+        never waits for a lock; false, with nothing installed, while another thread reads the
+        installed response (the caller installs it at a later block). */
+    bool trySetImpulseResponse(const float* samples, int count) { return convolvers.tryPublish(samples, count, trimThreshold); }
+
     /** The 64-sample unit impulse: the stage passes the signal unchanged. */
     void clearImpulseResponse();
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "framework/core/AlignedBuffer.h"
-#include "framework/core/ConcurrentObject.h"
 #include "framework/core/OwnedPointersArray.h"
 #include "framework/core/Uncopyable.h"
 
@@ -12,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <type_traits>
 
@@ -26,37 +24,72 @@ struct ParameterChange
     float value = 0.0f;
 };
 
+/** One crossfaded parameter's parking cell. Any thread parks a value (the newest wins) with two
+    atomic stores, so a host's automation may park from the audio thread itself and two setting
+    threads never wait for each other; the audio thread takes. */
+class ParameterChangeCell : public Uncopyable
+{
+public:
+    /** The cell of id, holding the value -1 and nothing parked. */
+    explicit ParameterChangeCell(int id) noexcept
+    {
+        current.id = id;
+        current.value = -1.0f;
+    }
+
+    int getId() const noexcept { return current.id; }
+
+    /** Any thread: parks value (a value parked before and not yet taken is replaced). */
+    void park(float value) noexcept
+    {
+        parked.store(value, std::memory_order_relaxed);
+        fresh.store(true, std::memory_order_release);
+    }
+
+    /** Audio thread: when a value was parked since the last take, it becomes the current one and
+        the answer is true. */
+    bool take() noexcept
+    {
+        if (!fresh.load(std::memory_order_relaxed) || !fresh.exchange(false, std::memory_order_acquire))
+            return false;
+        current.value = parked.load(std::memory_order_relaxed);
+        return true;
+    }
+
+    /** Audio thread: the change taken last. */
+    const ParameterChange& getCurrent() const noexcept { return current; }
+
+private:
+    std::atomic<float> parked{ -1.0f };
+    std::atomic<bool> fresh{ false };
+    ParameterChange current;
+};
+
 /** The parking cells of a crossfader, one per crossfaded parameter id. Cells are created while
-    the owner builds the unit (that allocates); parking and taking a value never allocate. The
-    owner serialises the setting threads; the audio thread only takes. */
+    the owner builds the unit (that allocates), before any thread parks; parking and taking a value
+    never allocate or lock. */
 class ParameterChangeCells : public Uncopyable
 {
 public:
-    using Cell = ConcurrentObject<ParameterChange>;
+    using Cell = ParameterChangeCell;
 
     /** The cell for id, created (with the value -1) when there is none yet. */
     Cell& findOrCreate(int id)
     {
         if (Cell* cell = find(id))
             return *cell;
-        ParameterChange initial;
-        initial.id = id;
-        initial.value = -1.0f;
-        Cell* cell = new Cell(initial);
+        Cell* cell = new Cell(id);
         cells.add(cell);
         return *cell;
     }
 
     /** Parks value in id's cell (the newest value wins); false when id has no cell. */
-    bool park(int id, float value)
+    bool park(int id, float value) noexcept
     {
         Cell* cell = find(id);
         if (cell == nullptr)
             return false;
-        ParameterChange change;
-        change.id = id;
-        change.value = value;
-        cell->publish(change);
+        cell->park(value);
         return true;
     }
 
@@ -77,16 +110,16 @@ public:
     void forEachId(Use&& use) const
     {
         for (int i = 0; i < cells.getCount(); ++i)
-            use(static_cast<int>(cells[i]->getCurrent().id));
+            use(cells[i]->getId());
     }
 
     int getCount() const noexcept { return cells.getCount(); }
 
 private:
-    Cell* find(int id)
+    Cell* find(int id) noexcept
     {
         for (int i = 0; i < cells.getCount(); ++i)
-            if (cells[i]->getLastPublished().id == id)
+            if (cells[i]->getId() == id)
                 return cells[i];
         return nullptr;
     }
@@ -272,19 +305,15 @@ public:
     // ---- setting side ------------------------------------------------------------------------
 
     /** The cell for id, created when there is none yet. Owners call it while they build the unit
-        (it may allocate); parameters without a cell are never crossfaded. */
-    Cell& findParameterChange(int id)
-    {
-        std::lock_guard<std::mutex> lock(setterLock);
-        return cells.findOrCreate(id);
-    }
+        (it may allocate), before any value is set; parameters without a cell are never
+        crossfaded. */
+    Cell& findParameterChange(int id) { return cells.findOrCreate(id); }
 
     /** Parks the value when crossfading is enabled and id has a cell; otherwise hands it to both
         instances for the start of the next block. */
     void setParameter(int id, float value)
     {
-        // Setting threads are serialised among themselves; the audio thread never takes this.
-        std::lock_guard<std::mutex> lock(setterLock);
+        // Lock-free from any thread, the audio thread's automation included: the newest value wins.
         if (crossfadeEnabled.load(std::memory_order_relaxed) && cells.park(id, value))
             return;
         if (id < 0 || id >= directSlotCount)
@@ -425,7 +454,6 @@ private:
     std::unique_ptr<T> a;
     std::unique_ptr<T> b;
     ParameterChangeCells cells;
-    std::mutex setterLock;
     std::atomic<bool> crossfadeEnabled{ true };
     bool fading = false;
     bool copyStateOnStart = false;

@@ -15,6 +15,8 @@ SpecializedAudioProcessorCrossfader<T>::SpecializedAudioProcessorCrossfader(std:
                                                               first->getOutputCount(), first->getSampleRate())
     , a(std::move(first))
     , b(std::move(second))
+    , validator(a.get())
+    , waiting(std::make_unique<WaitingChange[]>(static_cast<std::size_t>(a->getParameterCount())))
     , fade(a->getSampleRate(), fadeMs)
 {
     // The instances' state word, status and channel mode (each setter does nothing when equal).
@@ -51,18 +53,48 @@ typename SpecializedAudioProcessorCrossfader<T>::Cell& SpecializedAudioProcessor
 template <typename T>
 void SpecializedAudioProcessorCrossfader<T>::parameterChanged(int index, float value)
 {
-    std::lock_guard<std::mutex> lock(instanceLock);
     if (crossfadeEnabled.load(std::memory_order_relaxed) && cells.park(index, value))
         return;
-    a->setParameter(index, value);
-    b->setParameter(index, value);
+    if (index < 0 || index >= a->getParameterCount())
+        return;
+    WaitingChange& slot = waiting[static_cast<std::size_t>(index)];
+    std::unique_lock<std::mutex> lock(instanceLock, std::try_to_lock);
+    if (lock.owns_lock())
+    {
+        // This value is newer than any waiting one.
+        slot.pending.store(false, std::memory_order_relaxed);
+        a->setParameter(index, value);
+        b->setParameter(index, value);
+        return;
+    }
+    slot.value.store(value, std::memory_order_relaxed);
+    slot.pending.store(true, std::memory_order_release);
+    anyWaiting.store(true, std::memory_order_release);
+}
+
+template <typename T>
+void SpecializedAudioProcessorCrossfader<T>::applyWaitingChanges()
+{
+    if (!anyWaiting.load(std::memory_order_relaxed))
+        return;
+    std::unique_lock<std::mutex> lock(instanceLock, std::try_to_lock);
+    if (!lock.owns_lock() || !anyWaiting.exchange(false, std::memory_order_acquire))
+        return;
+    for (int i = 0; i < a->getParameterCount(); ++i)
+    {
+        WaitingChange& slot = waiting[static_cast<std::size_t>(i)];
+        if (!slot.pending.load(std::memory_order_relaxed) || !slot.pending.exchange(false, std::memory_order_acquire))
+            continue;
+        const float value = slot.value.load(std::memory_order_relaxed);
+        a->setParameter(i, value);
+        b->setParameter(i, value);
+    }
 }
 
 template <typename T>
 bool SpecializedAudioProcessorCrossfader<T>::validateParameter(int index, float value)
 {
-    std::lock_guard<std::mutex> lock(instanceLock);
-    return a->validateParameter(index, value);
+    return validator->validateParameter(index, value);
 }
 
 template <typename T>
@@ -175,6 +207,7 @@ void SpecializedAudioProcessorCrossfader<T>::finishStep()
 template <typename T>
 void SpecializedAudioProcessorCrossfader<T>::layoutKernel(ChannelMode layout, const T* inL, const T* inR, T* outL, T* outR, int n) noexcept
 {
+    applyWaitingChanges();
     takeChanges();
     const bool twoOutputs = hasTwoOutputs(layout);
     const bool twoInputs = hasTwoInputs(layout);

@@ -27,6 +27,10 @@ namespace Ostrum
     lock, and by the audio thread (taking parked values, ending a fade) only when it obtains that
     lock without waiting: when the setting side holds it, the audio thread takes the parked
     values at a later block and holds a finished fade on the new instance until it can end it.
+    A parameter change never waits for the lock either, whichever thread makes it (a host's
+    automation arrives on the audio thread): parking is lock-free, and a change for both instances
+    that finds the lock held waits in a slot of its own, which the audio thread hands to both
+    instances at the start of a block where it obtains the lock.
     The audio thread never waits, allocates or frees. Rate, block-size, reset and tempo calls
     reach both instances (the kit passes them on); status, group-status and channel-mode changes
     reach the unit's hooks on the processing thread and are passed on to both instances.
@@ -96,17 +100,30 @@ private:
     void clearState() noexcept { fade.restart(); }
     void layoutKernel(ChannelMode layout, const T* inL, const T* inR, T* outL, T* outR, int n) noexcept;
 
+    void applyWaitingChanges();
     void takeChanges();
     void finishStep();
+
+    /** A change for both instances that found the instance lock held. */
+    struct WaitingChange
+    {
+        std::atomic<float> value{ 0.0f };
+        std::atomic<bool> pending{ false };
+    };
 
     static float getValue(Unit& unit, int id) { return unit.getParameterValue(id); }
     static void setValue(Unit& unit, int id, float value) { unit.setParameter(id, value); }
 
     std::unique_ptr<Unit> a;
     std::unique_ptr<Unit> b;
+    // The first instance, whichever role it plays: both are built alike, so it answers the
+    // validation of any thread without the lock that guards the swap of A and B.
+    Unit* const validator;
     ParameterChangeCells cells;
     // Guards the instances' programs and which instance is A (the audio thread only tries it).
     mutable std::mutex instanceLock;
+    std::unique_ptr<WaitingChange[]> waiting; // one per parameter
+    std::atomic<bool> anyWaiting{ false };
     std::atomic<bool> crossfadeEnabled{ true };
     bool fading = false;
     CrossfadeState<T> fade;

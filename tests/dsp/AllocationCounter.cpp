@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <new>
 
+#include <dlfcn.h>
+#include <pthread.h>
+#include <time.h>
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define RIGVALE_COUNTING_ALLOCATIONS 0
 #elif defined(__has_feature)
@@ -20,11 +24,25 @@ namespace
 // Plain thread-locals of the executable: reading them never allocates.
 thread_local int openScopes = 0;
 thread_local long allocations = 0;
+thread_local long freeCalls = 0;
+thread_local long waitCalls = 0;
 
 [[maybe_unused]] inline void noteAllocation() noexcept
 {
     if (openScopes > 0)
         ++allocations;
+}
+
+[[maybe_unused]] inline void noteFree(const void* p) noexcept
+{
+    if (openScopes > 0 && p != nullptr)
+        ++freeCalls;
+}
+
+[[maybe_unused]] inline void noteWait() noexcept
+{
+    if (openScopes > 0)
+        ++waitCalls;
 }
 } // namespace
 
@@ -33,11 +51,15 @@ namespace AllocationCounter
 
 bool available() noexcept { return RIGVALE_COUNTING_ALLOCATIONS != 0; }
 
-Scope::Scope() noexcept : start(allocations) { ++openScopes; }
+Scope::Scope() noexcept : start(allocations), freeStart(freeCalls), waitStart(waitCalls) { ++openScopes; }
 
 Scope::~Scope() { --openScopes; }
 
 long Scope::count() const noexcept { return allocations - start; }
+
+long Scope::frees() const noexcept { return freeCalls - freeStart; }
+
+long Scope::waits() const noexcept { return waitCalls - waitStart; }
 
 } // namespace AllocationCounter
 
@@ -88,7 +110,11 @@ extern "C"
         return *p != nullptr ? 0 : 12; // ENOMEM
     }
 
-    void free(void* p) { __libc_free(p); }
+    void free(void* p)
+    {
+        noteFree(p);
+        __libc_free(p);
+    }
 }
 
 namespace
@@ -126,13 +152,60 @@ void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
 }
 void* operator new(std::size_t n, std::align_val_t a) { return allocateAligned(n, a); }
 void* operator new[](std::size_t n, std::align_val_t a) { return allocateAligned(n, a); }
-void operator delete(void* p) noexcept { __libc_free(p); }
-void operator delete[](void* p) noexcept { __libc_free(p); }
-void operator delete(void* p, std::size_t) noexcept { __libc_free(p); }
-void operator delete[](void* p, std::size_t) noexcept { __libc_free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { __libc_free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { __libc_free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { __libc_free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { __libc_free(p); }
+void operator delete(void* p) noexcept { free(p); }
+void operator delete[](void* p) noexcept { free(p); }
+void operator delete(void* p, std::size_t) noexcept { free(p); }
+void operator delete[](void* p, std::size_t) noexcept { free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { free(p); }
+
+// The calls that may wait on another thread, handed on to the C library's own, which are looked up
+// on their first call (the condition waits under the versions the C++ library binds to).
+namespace
+{
+using MutexLock = int (*)(pthread_mutex_t*);
+using CondWait = int (*)(pthread_cond_t*, pthread_mutex_t*);
+using CondTimedWait = int (*)(pthread_cond_t*, pthread_mutex_t*, const timespec*);
+using CondClockWait = int (*)(pthread_cond_t*, pthread_mutex_t*, clockid_t, const timespec*);
+
+template <typename F>
+F nextSymbol(const char* name, const char* version)
+{
+    return reinterpret_cast<F>(version != nullptr ? dlvsym(RTLD_NEXT, name, version) : dlsym(RTLD_NEXT, name));
+}
+} // namespace
+
+extern "C"
+{
+    int pthread_mutex_lock(pthread_mutex_t* mutex)
+    {
+        noteWait();
+        static const MutexLock real = nextSymbol<MutexLock>("pthread_mutex_lock", nullptr);
+        return real(mutex);
+    }
+
+    int pthread_cond_wait(pthread_cond_t* condition, pthread_mutex_t* mutex)
+    {
+        noteWait();
+        static const CondWait real = nextSymbol<CondWait>("pthread_cond_wait", "GLIBC_2.3.2");
+        return real(condition, mutex);
+    }
+
+    int pthread_cond_timedwait(pthread_cond_t* condition, pthread_mutex_t* mutex, const timespec* until)
+    {
+        noteWait();
+        static const CondTimedWait real = nextSymbol<CondTimedWait>("pthread_cond_timedwait", "GLIBC_2.3.2");
+        return real(condition, mutex, until);
+    }
+
+    int pthread_cond_clockwait(pthread_cond_t* condition, pthread_mutex_t* mutex, clockid_t clock, const timespec* until)
+    {
+        noteWait();
+        static const CondClockWait real = nextSymbol<CondClockWait>("pthread_cond_clockwait", "GLIBC_2.30");
+        return real(condition, mutex, clock, until);
+    }
+}
 
 #endif

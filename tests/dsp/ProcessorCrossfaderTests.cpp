@@ -113,8 +113,8 @@ TEST(ProcessorCrossfader, CellsAreFoundByIdAndCreatedOnce)
     EXPECT_EQ(&fader.findParameterChange(3), &first);
     EXPECT_EQ(&fader.findParameterChange(5), &second);
     EXPECT_EQ(fader.getCellCount(), 2);
-    EXPECT_EQ(first.getLastPublished().id, 3);
-    EXPECT_EQ(first.getLastPublished().value, -1.0f);
+    EXPECT_EQ(first.getCurrent().id, 3);
+    EXPECT_EQ(first.getCurrent().value, -1.0f);
 }
 
 TEST(ProcessorCrossfader, ValueEqualToTheActiveOneStartsNoFade)

@@ -366,3 +366,49 @@ TEST(GuitarTunerConcurrencyTest, TheDisplayReadsWhileTheAudioThreadAnalyses)
     display.join();
     EXPECT_GT(unit->getDetectedFrequency(), 0.0);
 }
+
+TEST(GuitarTunerTest, DeferredAnalysisDetectsAsInlineAndTheAudioSideOnlyHandsOver)
+{
+    // A run of hops the analysing thread takes in time, then one longer than the tuner's pool of
+    // hops, which starts the window afresh.
+    const struct
+    {
+        float rate;
+        int hopsPerTurn;
+        bool exactAsInline;
+    } cases[] = { { 44100.0f, 1, true }, { 192000.0f, 3, true }, { 192000.0f, 12, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.hopsPerTurn << " hops per turn");
+        auto inlineUnit = makeTuner(c.rate);
+        auto deferredUnit = makeTuner(c.rate);
+        deferredUnit->setAnalysisDeferred(true);
+        const int hop = deferredUnit->getTuner().getHop();
+        const std::vector<double> in =
+            pluckedString(110.0, c.rate, static_cast<std::size_t>(deferredUnit->getTuner().getWindowLength() + 24 * hop));
+        std::vector<double> out(static_cast<std::size_t>(hop));
+        long audioCalls = 0;
+        for (std::size_t i = 0; i + static_cast<std::size_t>(hop) <= in.size(); i += static_cast<std::size_t>(hop))
+        {
+            UnitTestKit::processMono(*inlineUnit,
+                                     std::vector<double>(in.begin() + static_cast<long>(i), in.begin() + static_cast<long>(i) + hop));
+            {
+                AllocationCounter::Scope scope;
+                for (int k = 0; k < hop; k += 32)
+                    deferredUnit->processMono(in.data() + i + static_cast<std::size_t>(k), out.data() + k, std::min(32, hop - k));
+                audioCalls += scope.calls();
+            }
+            if ((i / static_cast<std::size_t>(hop) + 1) % static_cast<std::size_t>(c.hopsPerTurn) == 0)
+            {
+                deferredUnit->analysePending();
+                if (c.exactAsInline)
+                {
+                    ASSERT_EQ(deferredUnit->getTuner().getLatestResult(), inlineUnit->getTuner().getLatestResult()) << i;
+                }
+            }
+        }
+        EXPECT_EQ(audioCalls, 0);
+        deferredUnit->analysePending();
+        EXPECT_NEAR(deferredUnit->getDetectedFrequency(), 110.0, 0.5);
+    }
+}

@@ -63,23 +63,74 @@ float linearToDecibelScale(float v)
 class RigvaleProfilerAudioProcessor::RouterHost : public RigvaleParameterRouter::Host
 {
 public:
-    explicit RouterHost(RigvaleProfilerAudioProcessor& p) : processor(p) {}
+    explicit RouterHost(RigvaleProfilerAudioProcessor& p) : processor(p)
+    {
+        // Hosts build plug-ins on the message thread. Its id is kept here because the toolkit's
+        // own question locks a mutex, which the audio thread must not.
+        const juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
+        if (manager != nullptr && manager->isThisTheMessageThread())
+            messageThread = juce::Thread::getCurrentThreadId();
+    }
 
     float getHostParameterValue(int index) const override { return processor.getHostParameterValue(index); }
 
     void switchHostParameterOn(int index) override
     {
-        juce::AudioProcessorParameter* parameter = processor.getHostParameter(index);
-        if (parameter == nullptr)
+        // The switch is a gesture the host and the undo history see: it runs on the message
+        // thread, and a change from the audio thread (a host's automation) posts it there.
+        if (messageThread != nullptr && juce::Thread::getCurrentThreadId() == messageThread)
+        {
+            processor.hostParameterOnJob(index);
             return;
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost(1.0f);
-        parameter->endChangeGesture();
+        }
+        PostedJob job;
+        job.kind = PostedJob::HostParameterOn;
+        job.target = index;
+        processor.postJob(job);
     }
 
 private:
     RigvaleProfilerAudioProcessor& processor;
+    juce::Thread::ThreadID messageThread = nullptr;
 };
+
+/** The tuner's detector on a thread of its own: a detection is a transform far longer than a
+    small block may take, so the audio thread only hands the tuner's signal over. */
+class RigvaleProfilerAudioProcessor::TunerAnalysis : public juce::Thread
+{
+public:
+    explicit TunerAnalysis(GuitarTuner& t) : juce::Thread("Tuner analysis"), tuner(t)
+    {
+        tuner.setAnalysisDeferred(true);
+        startThread();
+    }
+
+    ~TunerAnalysis() override { stopThread(1000); }
+
+    void run() override
+    {
+        while (!threadShouldExit())
+        {
+            tuner.analysePending();
+            wait(intervalMs);
+        }
+    }
+
+private:
+    // Well inside the shortest hop (about 21 ms) and the pool of hops the tuner keeps.
+    static constexpr int intervalMs = 5;
+    GuitarTuner& tuner;
+};
+
+void RigvaleProfilerAudioProcessor::hostParameterOnJob(int32_t index)
+{
+    juce::AudioProcessorParameter* parameter = getHostParameter(index);
+    if (parameter == nullptr)
+        return;
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost(1.0f);
+    parameter->endChangeGesture();
+}
 
 /** The component whose "Default" program declares the host parameters. */
 class RigvaleProfilerAudioProcessor::HostParameterComponent : public ProgrammableComponent
@@ -96,6 +147,7 @@ RigvaleProfilerAudioProcessor::RigvaleProfilerAudioProcessor()
     : AudioApplication(&PluginProperties::getInstance())
     , defaultLookAndFeel(std::make_unique<RigvaleDefaultLookAndFeel>())
     , tuner(std::make_unique<GuitarTuner>(text("Guitar Tuner"), nominalRate))
+    , tunerAnalysis(std::make_unique<TunerAnalysis>(*tuner))
     , noiseGateLeft(std::make_unique<NoiseGate>(text("Noise Gate"), nominalRate))
     , noiseGateRight(std::make_unique<NoiseGate>(text("Noise Gate"), nominalRate))
     , rig(std::make_unique<RigvaleMimeon>(text("Rigvale Mimeon"), nominalRate))

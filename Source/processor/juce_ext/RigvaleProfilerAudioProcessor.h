@@ -62,6 +62,7 @@ public:
 
     Ostrum::ProgrammableComponent* getMainComponent() override;
     void applyHostParameter(int index, float value) override;
+    void hostParameterOnJob(int32_t index) override;
     void applyCurrentProgram() override;
     Ostrum::Result checkProgramMetadata(const Ostrum::String& key, const Ostrum::Variant& value) override;
     void programMetadataChanged(const Ostrum::String& key, const Ostrum::Variant& value) override;
@@ -142,6 +143,7 @@ public:
 
 private:
     class RouterHost;
+    class TunerAnalysis;
     class HostParameterComponent;
     class RigServices;
 
@@ -171,6 +173,7 @@ private:
 
     // Units, in the order they are built (and, reversed, destroyed).
     std::unique_ptr<Ostrum::GuitarTuner> tuner;
+    std::unique_ptr<TunerAnalysis> tunerAnalysis; // the tuner's detector, off the audio thread
     std::unique_ptr<Ostrum::NoiseGate> noiseGateLeft, noiseGateRight;
     std::unique_ptr<Ostrum::RigvaleMimeon> rig;
     std::unique_ptr<Ostrum::FilteredPingPongDelayEffect<double>> preDelayLeft, preDelayRight, postDelay;

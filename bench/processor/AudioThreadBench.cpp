@@ -1,0 +1,143 @@
+// What a change costs the audio thread, and what small host blocks cost it.
+//
+// BM_WorstBlockAfterChange: the default program at 48 kHz in 64-sample blocks; each iteration
+// makes one change of a kind (every host parameter in turn, as a host's automation on the audio
+// thread; a pack preset; a state restore; a cabinet microphone move) and plays the next five
+// blocks. "worst_ms" is the longest of those blocks over the run (the block lasts 1.33 ms),
+// "worst_share" the same over the block's duration.
+//
+// BM_CostPerSample: the default program at 48 and 192 kHz in blocks of 1, 16, 64 and 512
+// samples. "realtime_share" is the processing time over the audio's duration; the toolkit's
+// reverb of the processor bench is the run's reference.
+#include "Source/processor/HostParameterTable.h"
+#include "Source/processor/PackPresets.h"
+#include "Source/processor/ProcessorKeys.h"
+#include "Source/processor/juce_ext/RigvaleProfilerAudioProcessor.h"
+
+#include "Source/content/RigvaleProfilesManager.h"
+
+#include "bench/dsp/BenchKit.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace
+{
+namespace hp = RigvaleHostParameters;
+
+/** A plucked 110 Hz string on both channels. */
+void fillPluck(juce::AudioBuffer<float>& buffer, int n, double rate, long offset)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = static_cast<double>(offset + i) / rate;
+        const float x = static_cast<float>(0.25 * std::exp(-3.0 * std::fmod(t, 1.0)) * std::sin(2.0 * M_PI * 110.0 * t));
+        buffer.setSample(0, i, x);
+        buffer.setSample(1, i, x);
+    }
+}
+
+/** A prepared processor with its buffer, playing blocks of one size. */
+struct Player
+{
+    Player(double rateToUse, int blockToUse) : rate(rateToUse), block(blockToUse), buffer(2, blockToUse)
+    {
+        processor.setPlayConfigDetails(2, 2, rate, block);
+        processor.prepareToPlay(rate, block);
+        // Past the settling of the default program.
+        while (played < static_cast<long>(rate / 2))
+            play();
+    }
+
+    void play()
+    {
+        fillPluck(buffer, block, rate, played);
+        processor.processBlock(buffer, midi);
+        played += block;
+    }
+
+    /** A host's automation as it arrives on the audio thread: the value, then the listener. */
+    void automate(int index, float value)
+    {
+        processor.getParameters()[index]->setValue(value);
+        static_cast<juce::AudioProcessorParameter::Listener&>(processor).parameterValueChanged(index, value);
+    }
+
+    const juce::ScopedJuceInitialiser_GUI toolkit;
+    RigvaleProfilerAudioProcessor processor;
+    double rate;
+    int block;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    long played = 0;
+};
+
+enum class Change
+{
+    everyParameter,
+    packPreset,
+    stateRestore,
+    cabinetMicrophone
+};
+
+void BM_WorstBlockAfterChange(benchmark::State& state, Change change)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 64;
+    constexpr int blocksAfter = 5;
+    Player player(rate, block);
+    const auto& keys = RigvaleProcessorKeys::get();
+    RigvaleProfilesManager& packs = RigvaleProfilesManager::getInstance();
+    const Ostrum::ProgramBank& pack = packs.getPackBank(packs.findPackIndex(keys.coreBankName));
+    juce::MemoryBlock saved;
+    player.processor.getStateInformation(saved);
+    double worst = 0.0;
+    long step = 0;
+    for (auto _ : state)
+    {
+        const int parameter = static_cast<int>(step % hp::count);
+        if (change == Change::packPreset && pack.getProgramCount() > 0)
+            player.processor.getPackPresets().findPresetInPack(
+                keys.coreBankName, pack.getProgram(static_cast<int>(step % pack.getProgramCount()))->name, false, true);
+        else if (change == Change::stateRestore)
+            player.processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+        for (int b = 0; b < blocksAfter; ++b)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            if (b == 0 && change == Change::everyParameter)
+                player.automate(parameter, (step / hp::count) % 2 == 0 ? 0.75f : 0.25f);
+            else if (b == 0 && change == Change::cabinetMicrophone)
+                player.automate(hp::cabMicXPosition, step % 2 == 0 ? 0.2f : 0.8f);
+            player.play();
+            worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        player.processor.dispatchPendingJobs();
+        ++step;
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["worst_share"] = worst / (1000.0 * block / rate);
+}
+
+void BM_CostPerSample(benchmark::State& state)
+{
+    const double rate = static_cast<double>(state.range(0));
+    const int block = static_cast<int>(state.range(1));
+    Player player(rate, block);
+    for (auto _ : state)
+    {
+        player.play();
+        benchmark::DoNotOptimize(player.buffer.getReadPointer(0));
+    }
+    state.SetItemsProcessed(state.iterations() * block);
+    // Seconds of processing per second of audio.
+    state.counters["realtime_share"] =
+        benchmark::Counter(static_cast<double>(block) / rate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+BENCHMARK_CAPTURE(BM_WorstBlockAfterChange, every_parameter, Change::everyParameter)->Iterations(4 * hp::count);
+BENCHMARK_CAPTURE(BM_WorstBlockAfterChange, pack_preset, Change::packPreset)->Iterations(24);
+BENCHMARK_CAPTURE(BM_WorstBlockAfterChange, state_restore, Change::stateRestore)->Iterations(24);
+BENCHMARK_CAPTURE(BM_WorstBlockAfterChange, cabinet_microphone, Change::cabinetMicrophone)->Iterations(200);
+BENCHMARK(BM_CostPerSample)->ArgsProduct({ { 48000, 192000 }, { 1, 16, 64, 512 } });
