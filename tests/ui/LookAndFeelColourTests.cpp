@@ -3,6 +3,7 @@
 // theme names; colours a component sets on itself; the variants' colours; the typefaces the
 // default fonts resolve to; the theme pictures.
 #include "Source/ui/shell/juce_ext/ActivationComponentsLookAndFeel.h"
+#include "Source/ui/shell/juce_ext/PopupAlertsLookAndFeel.h"
 #include "Source/ui/shell/juce_ext/RigvaleButtonLookAndFeels.h"
 #include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
 
@@ -228,6 +229,22 @@ TEST(LookAndFeelColours, TheVariantsAreSingletonsWithTheirOwnFixedColours)
     EXPECT_EQ(hex(bold.findColour(juce::ComboBox::outlineColourId)), "FF959595");
     EXPECT_EQ(hex(bold.findColour(juce::TextButton::textColourOffId)), "FF000000");
     EXPECT_EQ(&ActivationComponentsLookAndFeel::getInstance(), &ActivationComponentsLookAndFeel::getInstance());
+}
+
+TEST(LookAndFeelColours, ThePopUpAlertsAreTheDialogLookWithTallerButtons)
+{
+    // The progress and pop-up alert windows dress as the editor's other dialogs do; only their
+    // buttons (35) and text font differ.
+    auto& popUp = PopupAlertsLookAndFeel::getInstance();
+    auto& dialog = ActivationComponentsLookAndFeel::getInstance();
+    EXPECT_EQ(&popUp, &PopupAlertsLookAndFeel::getInstance());
+    EXPECT_NE(dynamic_cast<ActivationComponentsLookAndFeelImpl*>(&popUp), nullptr);
+    for (const int id : { int{ juce::AlertWindow::backgroundColourId }, int{ juce::AlertWindow::textColourId },
+                          int{ juce::TextButton::buttonColourId }, int{ juce::ResizableWindow::backgroundColourId } })
+        EXPECT_EQ(hex(popUp.findColour(id)), hex(dialog.findColour(id))) << "id " << id;
+    EXPECT_EQ(popUp.getAlertWindowButtonHeight(), 35);
+    EXPECT_TRUE(popUp.getAlertWindowFont().isBold());
+    EXPECT_FLOAT_EQ(popUp.getAlertWindowFont().getHeight(), 14.0f);
 }
 
 TEST(LookAndFeelTypefaces, DefaultFontsResolveToInterRegularAndInterFontsToTheirEmbeddedStyle)
