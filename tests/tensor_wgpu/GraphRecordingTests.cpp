@@ -4,6 +4,7 @@
 #include "Source/neural_mimeon/training/ggml/ggml-wgpu-graph.h"
 #include "tests/tensor_wgpu/GpuTestKit.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -27,6 +28,8 @@ struct Recording
     std::vector<Dispatch> dispatches;
     std::vector<WGPUBindGroupEntry> lastEntries;
     std::vector<uint8_t> records;
+    /** (source, source offset, destination, size) of every copy. */
+    std::vector<std::array<uint64_t, 4>> copies;
     uintptr_t pipeline = 0;
     int submits = 0;
 };
@@ -57,6 +60,10 @@ ggml_wgpu_port recordingPort()
         return fake<WGPUBindGroup>(1);
     };
     port.BindGroupRelease = [](WGPUBindGroup) {};
+    port.CommandEncoderCopyBufferToBuffer = [](WGPUCommandEncoder, WGPUBuffer from, uint64_t offset, WGPUBuffer to, uint64_t,
+                                               uint64_t size) {
+        recording->copies.push_back({ reinterpret_cast<uintptr_t>(from), offset, reinterpret_cast<uintptr_t>(to), size });
+    };
     port.CommandEncoderBeginComputePass = [](WGPUCommandEncoder, const WGPUComputePassDescriptor*) {
         return fake<WGPUComputePassEncoder>(1);
     };
@@ -282,6 +289,16 @@ TEST_F(GraphRecordingTest, RecordsAndBindingsDescribeEveryTensor)
     EXPECT_EQ(e[7].offset, uint64_t(GGML_WGPU_PARAM_RECORD_SIZE));
     EXPECT_EQ(e[7].size, uint64_t(GGML_WGPU_PARAM_RECORD_SIZE));
     EXPECT_EQ(rec.dispatches[1].entries[7].offset, uint64_t(2 * GGML_WGPU_PARAM_RECORD_SIZE));
+
+    // b read twice: the device refuses two writable bindings of one range, so the second
+    // reads a copy in its placeholder, made before the pass.
+    const std::vector<WGPUBindGroupEntry>& twice = rec.dispatches[1].entries;
+    EXPECT_EQ(twice[0].offset, offsetOf(b));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(twice[1].buffer), placeholderBase + 1);
+    EXPECT_EQ(twice[1].offset, 0u);
+    EXPECT_EQ(twice[1].size, ggml_nbytes(b));
+    ASSERT_EQ(rec.copies.size(), 1u);
+    EXPECT_EQ(rec.copies[0], (std::array<uint64_t, 4>{ arenaHandle, offsetOf(b), placeholderBase + 1, ggml_nbytes(b) }));
 }
 
 TEST_F(GraphRecordingTest, OnlySourceZeroOfScaleAndAdamMayShareTheNodesData)

@@ -226,8 +226,18 @@ ggml_wgpu_node_plan ggml_wgpu_plan_node(const struct ggml_tensor* dst, int i, bo
 namespace
 {
 
-/** Bind-group entries 0-6 of one node; returns whether source 0 shares the node's data. */
-bool bindNode(ggml_wgpu_context* ctx, const ggml_tensor* dst)
+bool overlaps(const WGPUBindGroupEntry& a, const WGPUBindGroupEntry& b)
+{
+    return a.buffer == b.buffer && a.offset < b.offset + b.size && b.offset < a.offset + a.size;
+}
+
+/** Bind-group entries 0-6 of one node; returns whether source 0 shares the node's data.
+
+    Every binding is writable storage, and the device refuses two bindings of one pass whose
+    ranges of one buffer overlap (a source read twice, a view of the node's own bytes): such a
+    source is copied into its placeholder before the pass and read from there, which gives the
+    kernel the bytes as they were before the node. */
+bool bindNode(ggml_wgpu_context* ctx, WGPUCommandEncoder encoder, const ggml_tensor* dst)
 {
     WGPUBindGroupEntry* entries = ctx->bind_group_entries;
     uint64_t offs = 0;
@@ -251,8 +261,7 @@ bool bindNode(ggml_wgpu_context* ctx, const ggml_tensor* dst)
             continue;
         if (src->data == dst->data)
         {
-            // The kernel reads and writes binding 6: a second writable view of the same range
-            // would be refused by the device.
+            // The kernel reads and writes binding 6.
             CHECK(src_idx == 0 && is_op_inplace_which_src == -1 && (dst->op == GGML_OP_SCALE || dst->op == GGML_OP_SPECIAL_ADAM_STEP));
             is_op_inplace_which_src = 0;
             continue;
@@ -263,9 +272,23 @@ bool bindNode(ggml_wgpu_context* ctx, const ggml_tensor* dst)
         // the run would report success with wrong numbers: that is the caller's fault, stop.
         WGPUBuffer id_src = ggml_wgpu_get_buffer(ctx, src, &offs);
         CHECK(id_src);
-        entry.buffer = id_src;
-        entry.offset = offs;
-        entry.size = ggml_nbytes(src);
+        WGPUBindGroupEntry bound;
+        bound.binding = uint32_t(src_idx);
+        bound.buffer = id_src;
+        bound.offset = offs;
+        bound.size = ggml_nbytes(src);
+        bool aliased = overlaps(bound, entries[GGML_WGPU_DST_BINDING_INDEX]);
+        for (int j = 0; j < src_idx; ++j)
+            aliased = aliased || overlaps(bound, entries[j]);
+        if (!aliased)
+        {
+            entry = bound;
+            continue;
+        }
+        const uint64_t copied = (bound.size + 3) & ~uint64_t(3);
+        CHECK(copied <= PLACEHOLDER_BUFFER_SIZE);
+        ctx->port->CommandEncoderCopyBufferToBuffer(encoder, id_src, offs, ctx->placeholder_buffer[src_idx], 0, copied);
+        entry.size = copied;
     }
     return is_op_inplace_which_src == 0;
 }
@@ -280,7 +303,7 @@ void onWorkDone(WGPUQueueWorkDoneStatus status, void* userdata1, void*)
 void encodeNode(ggml_wgpu_context* ctx, WGPUCommandEncoder encoder, int i, const ggml_tensor* dst)
 {
     const ggml_wgpu_port& port = *ctx->port;
-    const bool inplace = bindNode(ctx, dst);
+    const bool inplace = bindNode(ctx, encoder, dst);
     ctx->bind_group_entries[GGML_WGPU_PARAMS_BINDING_INDEX].offset = uint64_t(i) * GGML_WGPU_PARAM_RECORD_SIZE;
     char label[32];
     std::snprintf(label, sizeof label, "bind_group_%d", i);
