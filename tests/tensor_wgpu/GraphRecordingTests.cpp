@@ -3,6 +3,7 @@
 #include "Source/neural_mimeon/training/ggml/ggml-tensor.h"
 #include "Source/neural_mimeon/training/ggml/ggml-wgpu-graph.h"
 #include "tests/tensor_wgpu/GpuTestKit.h"
+#include "tests/tensor_wgpu/KernelComparison.h"
 
 #include <array>
 #include <cstring>
@@ -125,14 +126,7 @@ protected:
     }
     ggml_tensor* node(ggml_op op, ggml_tensor* t, std::initializer_list<ggml_tensor*> sources, std::initializer_list<int32_t> params = {})
     {
-        t->op = op;
-        int j = 0;
-        for (ggml_tensor* s : sources)
-            t->src[j++] = s;
-        int k = 0;
-        for (int32_t p : params)
-            t->op_params[k++] = p;
-        return t;
+        return gpu_test::node(records.ctx, op, t, sources, params);
     }
     std::string run(std::initializer_list<ggml_tensor*> nodes)
     {
