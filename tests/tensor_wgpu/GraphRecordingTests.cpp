@@ -355,6 +355,8 @@ TEST_F(GraphRecordingTest, MisuseStopsWithItsCheck)
         gpu_test::LogCapture log;
         EXPECT_EQ(run({ c.node }), c.check);
         if (*c.log != '\0')
+        {
             EXPECT_TRUE(log.contains(std::string(c.log) + "\n")) << log.joined();
+        }
     }
 }
