@@ -108,4 +108,21 @@ float TrainingGraphs::step()
     return ggml_get_f32_1d(lossTensor, 0);
 }
 
+TrainingGraphs::Build waveNetLoss(const WaveNetShape& shape)
+{
+    return [shape](ggml_context* ctx, const std::vector<ggml_tensor*>& params, const std::vector<ggml_tensor*>& inputs) {
+        GraphOps ops{ ctx };
+        return ops.squaredError(waveNet(ops, shape, params, inputs[0]), inputs[1],
+                                1.0 / static_cast<double>(shape.outputLen * shape.batch));
+    };
+}
+
+std::unique_ptr<TrainingGraphs> waveNetTraining(const WaveNetShape& shape, int nThreads)
+{
+    return std::make_unique<TrainingGraphs>(
+        shape.parameterShapes(),
+        std::vector<std::array<int64_t, 3>>{ { shape.inputLen(), 1, shape.batch }, { shape.outputLen, 1, shape.batch } },
+        waveNetLoss(shape), nThreads);
+}
+
 } // namespace tensor_test

@@ -43,6 +43,7 @@ public:
     size_t measuredSize() const { return measured; }
     size_t placedSize() const { return placed; }
     ggml_backend_buffer* graphBuffer() const { return graphBuf; }
+    ggml_backend_buffer* fixedBuffer() const { return fixedBuf; }
 
 private:
     ContextPtr ctx;
@@ -59,5 +60,11 @@ private:
     size_t measured = 0;
     size_t placed = 0;
 };
+
+/** The loss of the WaveNet of shape on inputs[0] against the target inputs[1]: the mean squared
+    error over the output samples. */
+TrainingGraphs::Build waveNetLoss(const WaveNetShape& shape);
+/** The training graphs of that loss, computed on nThreads threads. */
+std::unique_ptr<TrainingGraphs> waveNetTraining(const WaveNetShape& shape, int nThreads);
 
 } // namespace tensor_test

@@ -31,23 +31,6 @@ const WaveNetShape& smallNet()
     return shape;
 }
 
-TrainingGraphs::Build waveNetLoss(const WaveNetShape& shape)
-{
-    return [shape](ggml_context* ctx, const std::vector<ggml_tensor*>& params, const std::vector<ggml_tensor*>& inputs) {
-        GraphOps ops{ ctx };
-        return ops.squaredError(waveNet(ops, shape, params, inputs[0]), inputs[1],
-                                1.0 / static_cast<double>(shape.outputLen * shape.batch));
-    };
-}
-
-std::unique_ptr<TrainingGraphs> waveNetTraining(const WaveNetShape& shape, int nThreads)
-{
-    return std::make_unique<TrainingGraphs>(
-        shape.parameterShapes(),
-        std::vector<std::array<int64_t, 3>>{ { shape.inputLen(), 1, shape.batch }, { shape.outputLen, 1, shape.batch } },
-        waveNetLoss(shape), nThreads);
-}
-
 /** The tensor whose bytes t uses. */
 const ggml_tensor* storageOf(const ggml_tensor* t) { return t->view_src != nullptr ? t->view_src : t; }
 

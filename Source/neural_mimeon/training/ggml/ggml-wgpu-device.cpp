@@ -349,7 +349,8 @@ struct ggml_wgpu_context* ggml_wgpu_init_on(const ggml_wgpu_port* port, std::str
     {
         char label[32];
         std::snprintf(label, sizeof label, "placeholder_buffer_%d", i);
-        ctx->placeholder_buffer[i] = ggml_wgpu_create_buffer(ctx, label, WGPUBufferUsage_Storage, PLACEHOLDER_BUFFER_SIZE);
+        ctx->placeholder_buffer[i] =
+            ggml_wgpu_create_buffer(ctx, label, WGPUBufferUsage_Storage | WGPUBufferUsage_CopyDst, PLACEHOLDER_BUFFER_SIZE);
         if (ctx->placeholder_buffer[i] == nullptr)
             return failInit(ctx, "ctx->placeholder_buffer[i]", "", failure);
     }

@@ -87,23 +87,21 @@ std::string packedHalves()
            + "fn set_dst_pf16(x: u32, y: u32, z: u32, v: f32) { set_dst_lin_pf16(calc_dst_idx(x, y, z), v); }\n";
 }
 
-// Stand-ins until the kernels' own texts are written: each has its kernel's entry point and
-// workgroup size, reads its parameter record and writes its destination back unchanged, so
-// that every module compiles the prelude and every pipeline binds the layout.
-#define GGML_WGPU_STAND_IN(name, workgroup)                                                                                                \
-    { #name, "@compute @workgroup_size(" #workgroup ")\n"                                                                                  \
-             "fn kernel_" #name "(@builtin(global_invocation_id) gid: vec3u) {\n"                                                          \
-             "    if (gid.x < num_el_dst()) {\n"                                                                                           \
-             "        set_dst_lin(gid.x, get_dst_lin(gid.x));\n"                                                                           \
-             "    }\n"                                                                                                                     \
-             "}\n" },
+// Whole words of packed halves: element 2k is the low half.
+std::string packedWords()
+{
+    return "fn unpack_word(w: f32) -> vec2f { return unpack2x16float(bitcast<u32>(w)); }\n"
+           "fn pack_pair(v: vec2f) -> f32 { return bitcast<f32>(pack2x16float(v)); }\n";
+}
+
+#define GGML_WGPU_KERNEL_SOURCE(name, workgroup) { #name, ggml_wgpu_wgsl_##name },
 
 } // namespace
 
-const ggml_wgpu_kernel_source ggml_wgpu_kernel_sources[GGML_WGPU_KERNEL_COUNT] = { GGML_WGPU_KERNELS(GGML_WGPU_STAND_IN) };
+const ggml_wgpu_kernel_source ggml_wgpu_kernel_sources[GGML_WGPU_KERNEL_COUNT] = { GGML_WGPU_KERNELS(GGML_WGPU_KERNEL_SOURCE) };
 
 const std::string& ggml_wgpu_prelude()
 {
-    static const std::string prelude = declarations() + linearAccessors() + storesAndCounts() + packedHalves();
+    static const std::string prelude = declarations() + linearAccessors() + storesAndCounts() + packedHalves() + packedWords();
     return prelude;
 }

@@ -65,6 +65,11 @@ enum ggml_wgpu_kernel : int
 };
 static_assert(GGML_WGPU_KERNEL_COUNT == 44);
 
+// Each kernel's WGSL (what follows the prelude): ggml_wgpu_wgsl_<name>.
+#define GGML_WGPU_KERNEL_TEXT(name, workgroup) extern const char* const ggml_wgpu_wgsl_##name;
+GGML_WGPU_KERNELS(GGML_WGPU_KERNEL_TEXT)
+#undef GGML_WGPU_KERNEL_TEXT
+
 struct ggml_wgpu_kernel_source
 {
     const char* name; // without the "kernel_" of its entry point

@@ -30,6 +30,8 @@ GGML_WGPU_HANDLE(WGPUShaderModule);
 GGML_WGPU_HANDLE(WGPUComputePipeline);
 GGML_WGPU_HANDLE(WGPUCommandEncoder);
 GGML_WGPU_HANDLE(WGPUCommandBuffer);
+GGML_WGPU_HANDLE(WGPUBindGroup);
+GGML_WGPU_HANDLE(WGPUComputePassEncoder);
 GGML_WGPU_HANDLE(WGPUSampler);
 GGML_WGPU_HANDLE(WGPUTextureView);
 GGML_WGPU_HANDLE(WGPUSurface);
@@ -77,6 +79,11 @@ enum WGPURequestDeviceStatus : uint32_t
 enum WGPUMapAsyncStatus : uint32_t
 {
     WGPUMapAsyncStatus_Success = 1,
+};
+
+enum WGPUQueueWorkDoneStatus : uint32_t
+{
+    WGPUQueueWorkDoneStatus_Success = 1,
 };
 
 enum WGPUErrorType : uint32_t
@@ -266,6 +273,8 @@ typedef void (*WGPUDeviceLostCallback)(const WGPUDevice* device, WGPUDeviceLostR
 typedef void (*WGPUUncapturedErrorCallback)(const WGPUDevice* device, WGPUErrorType type, WGPUStringView message, void* userdata1,
                                             void* userdata2);
 typedef void (*WGPUBufferMapCallback)(WGPUMapAsyncStatus status, WGPUStringView message, void* userdata1, void* userdata2);
+/** This build's work-done callback carries no message. */
+typedef void (*WGPUQueueWorkDoneCallback)(WGPUQueueWorkDoneStatus status, void* userdata1, void* userdata2);
 typedef void (*WGPULoggingCallback)(WGPULoggingType type, WGPUStringView message, void* userdata1, void* userdata2);
 
 // Callback records are passed by value.
@@ -309,6 +318,15 @@ struct WGPUBufferMapCallbackInfo
     const WGPUChainedStruct* nextInChain = nullptr;
     WGPUCallbackMode mode{};
     WGPUBufferMapCallback callback = nullptr;
+    void* userdata1 = nullptr;
+    void* userdata2 = nullptr;
+};
+
+struct WGPUQueueWorkDoneCallbackInfo
+{
+    const WGPUChainedStruct* nextInChain = nullptr;
+    WGPUCallbackMode mode{};
+    WGPUQueueWorkDoneCallback callback = nullptr;
     void* userdata1 = nullptr;
     void* userdata2 = nullptr;
 };
@@ -460,6 +478,22 @@ struct WGPUCommandBufferDescriptor
     WGPUStringView label;
 };
 
+struct WGPUBindGroupDescriptor
+{
+    const WGPUChainedStruct* nextInChain = nullptr;
+    WGPUStringView label;
+    WGPUBindGroupLayout layout = nullptr;
+    size_t entryCount = 0;
+    const WGPUBindGroupEntry* entries = nullptr;
+};
+
+struct WGPUComputePassDescriptor
+{
+    const WGPUChainedStruct* nextInChain = nullptr;
+    WGPUStringView label;
+    const void* timestampWrites = nullptr; // never used
+};
+
 // The layouts measured on the pinned build.
 static_assert(sizeof(WGPUInstanceDescriptor) == 32);
 static_assert(sizeof(WGPURequestAdapterOptions) == 32);
@@ -471,6 +505,8 @@ static_assert(sizeof(WGPUBufferDescriptor) == 48);
 static_assert(offsetof(WGPUBindGroupLayoutEntry, buffer) == 32 && sizeof(WGPUBindGroupLayoutEntry) == 120);
 static_assert(sizeof(WGPUBindGroupEntry) == 56);
 static_assert(sizeof(WGPUComputePipelineDescriptor) == 80);
+static_assert(sizeof(WGPUBindGroupDescriptor) == 48 && sizeof(WGPUComputePassDescriptor) == 32);
+static_assert(sizeof(WGPUQueueWorkDoneCallbackInfo) == 40);
 static_assert(sizeof(WGPURequestAdapterCallbackInfo) == 40 && sizeof(WGPUUncapturedErrorCallbackInfo) == 32);
 
 // ---- the port -------------------------------------------------------------------------------
@@ -500,6 +536,7 @@ static_assert(sizeof(WGPURequestAdapterCallbackInfo) == 40 && sizeof(WGPUUncaptu
     X(DeviceRelease, void, WGPUDevice)                                                                                                     \
     X(QueueWriteBuffer, void, WGPUQueue, WGPUBuffer, uint64_t, const void*, size_t)                                                        \
     X(QueueSubmit, void, WGPUQueue, size_t, const WGPUCommandBuffer*)                                                                      \
+    X(QueueOnSubmittedWorkDone, WGPUFuture, WGPUQueue, WGPUQueueWorkDoneCallbackInfo)                                                      \
     X(QueueRelease, void, WGPUQueue)                                                                                                       \
     X(BufferMapAsync, WGPUFuture, WGPUBuffer, WGPUMapMode, size_t, size_t, WGPUBufferMapCallbackInfo)                                      \
     X(BufferGetConstMappedRange, const void*, WGPUBuffer, size_t, size_t)                                                                  \
@@ -512,6 +549,14 @@ static_assert(sizeof(WGPURequestAdapterCallbackInfo) == 40 && sizeof(WGPUUncaptu
     X(ShaderModuleRelease, void, WGPUShaderModule)                                                                                         \
     X(ComputePipelineRelease, void, WGPUComputePipeline)                                                                                   \
     X(CommandEncoderCopyBufferToBuffer, void, WGPUCommandEncoder, WGPUBuffer, uint64_t, WGPUBuffer, uint64_t, uint64_t)                    \
+    X(DeviceCreateBindGroup, WGPUBindGroup, WGPUDevice, const WGPUBindGroupDescriptor*)                                                    \
+    X(BindGroupRelease, void, WGPUBindGroup)                                                                                               \
+    X(CommandEncoderBeginComputePass, WGPUComputePassEncoder, WGPUCommandEncoder, const WGPUComputePassDescriptor*)                        \
+    X(ComputePassEncoderSetPipeline, void, WGPUComputePassEncoder, WGPUComputePipeline)                                                    \
+    X(ComputePassEncoderSetBindGroup, void, WGPUComputePassEncoder, uint32_t, WGPUBindGroup, size_t, const uint32_t*)                      \
+    X(ComputePassEncoderDispatchWorkgroups, void, WGPUComputePassEncoder, uint32_t, uint32_t, uint32_t)                                    \
+    X(ComputePassEncoderEnd, void, WGPUComputePassEncoder)                                                                                 \
+    X(ComputePassEncoderRelease, void, WGPUComputePassEncoder)                                                                             \
     X(CommandEncoderFinish, WGPUCommandBuffer, WGPUCommandEncoder, const WGPUCommandBufferDescriptor*)                                     \
     X(CommandEncoderRelease, void, WGPUCommandEncoder)                                                                                     \
     X(CommandBufferRelease, void, WGPUCommandBuffer)
