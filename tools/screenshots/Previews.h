@@ -25,12 +25,14 @@ const std::vector<View>& views();
 std::unique_ptr<Composition> stompRack();
 std::unique_ptr<Composition> effectsRack();
 std::unique_ptr<Composition> amplifierPage(bool dark, int face); // 0 built-in, 1 capture, 2 without cabinet
-std::unique_ptr<Composition> postEqualiserPage();
-std::unique_ptr<Composition> tunerPage();
 std::unique_ptr<Composition> footer(bool dark);
 std::unique_ptr<Composition> editorWindow(bool dark);
 std::unique_ptr<Composition> iconSheet(bool dark);
 std::unique_ptr<Composition> capturePictures();
+
+/** The rig's real pages: the post equaliser with its switch on or off, the tuner hearing an A. */
+std::unique_ptr<juce::Component> postEqualiserView(bool on);
+std::unique_ptr<juce::Component> tunerView();
 
 /** The editor's controls themselves (not a composition), in the theme. */
 std::unique_ptr<juce::Component> widgetBoard(bool dark);
