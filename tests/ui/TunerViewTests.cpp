@@ -3,6 +3,7 @@
 #include "Source/ui/rig/juce_ext/TunerComponent.h"
 #include "Source/ui/rig/juce_ext/TunerReadout.h"
 #include "tests/ui/harness/FakeRigProcessor.h"
+#include "tests/ui/harness/RepaintProbe.h"
 
 #include "framework/core/juce_ext/JuceString.h"
 
@@ -118,4 +119,38 @@ TEST(TunerView, EveryRefreshTakesOneSmoothingStepOfTheUnitsNeedle)
     // unit's state that is advanced (the mini tuner shares it).
     EXPECT_DOUBLE_EQ(p.tuner.getNeedle(), before);
     EXPECT_EQ(p.page->getNoteLabel().getText(), "A");
+}
+
+TEST(TunerView, MeterRepaintsOnlyWhenTheSnappedPositionChanges)
+{
+    VectorSimpleTunerMeter meter(juce::Colours::white, juce::Colours::green, juce::Colours::white, {}, {});
+    meter.setSize(562, 34);
+    meter.setVisible(true);
+    auto& probe = UiHarness::RepaintProbe::attach(meter);
+    struct Step
+    {
+        float target;
+        bool repaints;
+    };
+    // The grid is 0.0025: 0.5011 snaps to 0.5 like 0.5 itself; 0.5013 reaches 0.5025.
+    for (const Step s : { Step{ 0.5f, false }, Step{ 0.5011f, false }, Step{ 0.5013f, true }, Step{ 0.5024f, false }, Step{ 0.2f, true } })
+    {
+        probe.clear();
+        meter.setTargetPosition(s.target);
+        EXPECT_EQ(probe.count() > 0, s.repaints) << s.target;
+    }
+}
+
+TEST(TunerView, RefreshRepaintsTheMeterOnlyWhenTheNeedleMoves)
+{
+    TunerPage p;
+    auto& probe = UiHarness::RepaintProbe::attach(p.page->getMeter());
+    // Nothing detected: the first refresh (the page becoming visible runs one) takes the needle
+    // from the meter's centre to 0, the next ones leave it there.
+    p.page->setVisible(true);
+    EXPECT_GT(probe.count(), 0);
+    probe.clear();
+    p.page->refreshView();
+    p.page->refreshView();
+    EXPECT_EQ(probe.count(), 0);
 }

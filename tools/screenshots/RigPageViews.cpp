@@ -43,7 +43,8 @@ void playTone(Ostrum::GuitarTuner& tuner, double frequency, float rate)
             s = 0.5 * std::sin(phase);
             phase += 2.0 * juce::MathConstants<double>::pi * frequency / rate;
         }
-        Ostrum::processLayout(tuner, Ostrum::ChannelMode::Mono, in.data(), nullptr, out.data(), nullptr, static_cast<int>(in.size()));
+        Ostrum::processLayout<double>(tuner, Ostrum::ChannelMode::Mono, in.data(), nullptr, out.data(), nullptr,
+                                      static_cast<int>(in.size()));
     }
 }
 } // namespace
