@@ -34,6 +34,9 @@ std::unique_ptr<Composition> capturePictures();
 std::unique_ptr<juce::Component> postEqualiserView(bool on);
 std::unique_ptr<juce::Component> tunerView();
 
+/** Mini tuners hearing a flat, an in-tune and a sharp note, and an inactive one, in the theme. */
+std::unique_ptr<juce::Component> miniTunerBoard(bool dark);
+
 /** The editor's controls themselves (not a composition), in the theme. */
 std::unique_ptr<juce::Component> widgetBoard(bool dark);
 

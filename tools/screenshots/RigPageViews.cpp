@@ -5,6 +5,8 @@
 
 #include "Source/ui/rig/juce_ext/PostEqComponent.h"
 #include "Source/ui/rig/juce_ext/TunerComponent.h"
+#include "Source/ui/rig/juce_ext/TunerDisplayButton.h"
+#include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
 #include "tests/ui/harness/FakeRigProcessor.h"
 
 #include <cmath>
@@ -72,6 +74,41 @@ std::unique_ptr<juce::Component> tunerView()
     for (int tick = 0; tick < 60; ++tick)
         holder->page->refreshView();
     return holder;
+}
+
+std::unique_ptr<juce::Component> miniTunerBoard(bool dark)
+{
+    // Three mini tuners hearing a flat, an in-tune and a sharp A, and one inactive, on the
+    // footer's colour.
+    struct Board : juce::Component
+    {
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(dark ? 0xff161616 : 0xffb6b6b6)); }
+        bool dark = true;
+        std::vector<std::unique_ptr<Ostrum::GuitarTuner>> tuners;
+        std::vector<std::unique_ptr<TunerDisplayButton>> buttons;
+    };
+    // The mini tuner draws in the theme current when it paints (as in the footer).
+    RigvaleLookAndFeel::getInstance().setTheme(dark ? RigvaleLookAndFeel::darkThemeName : RigvaleLookAndFeel::lightThemeName);
+    auto board = std::make_unique<Board>();
+    board->dark = dark;
+    board->setSize(440, 90);
+    constexpr float rate = 48000.0f;
+    int x = 20;
+    for (const double frequency : { 104.0, 110.0, 116.0, 0.0 })
+    {
+        auto tuner = std::make_unique<Ostrum::GuitarTuner>(Ostrum::String::fromUTF8("Tuner"), rate);
+        if (frequency > 0.0)
+            playTone(*tuner, frequency, rate);
+        auto button = std::make_unique<TunerDisplayButton>(*tuner, frequency > 0.0);
+        button->setBounds(x, 15, 90, 60);
+        for (int tick = 0; tick < 60; ++tick)
+            button->updateNoteDisplay();
+        board->addAndMakeVisible(*button);
+        board->tuners.push_back(std::move(tuner));
+        board->buttons.push_back(std::move(button));
+        x += 105;
+    }
+    return board;
 }
 
 } // namespace Screenshots

@@ -173,6 +173,7 @@ const std::vector<View>& views()
         { "posteq", [](bool) { return postEqualiserView(true); } },
         { "posteq-off", [](bool) { return postEqualiserView(false); } },
         { "tuner", [](bool) { return tunerView(); } },
+        { "mini-tuner", [](bool dark) { return miniTunerBoard(dark); } },
         { "icons", [](bool dark) { return iconSheet(dark); } },
         { "capture", [](bool) { return capturePictures(); } },
         { "widgets", [](bool dark) { return widgetBoard(dark); } },
