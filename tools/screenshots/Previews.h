@@ -25,8 +25,6 @@ const std::vector<View>& views();
 std::unique_ptr<Composition> stompRack();
 std::unique_ptr<Composition> effectsRack();
 std::unique_ptr<Composition> amplifierPage(bool dark, int face); // 0 built-in, 1 capture, 2 without cabinet
-std::unique_ptr<Composition> postEqualiserPage();
-std::unique_ptr<Composition> tunerPage();
 std::unique_ptr<Composition> footer(bool dark);
 std::unique_ptr<Composition> editorWindow(bool dark);
 std::unique_ptr<Composition> iconSheet(bool dark);
@@ -34,6 +32,13 @@ std::unique_ptr<Composition> capturePictures();
 
 /** The sharing manager's user-name form in its alert box, in the theme. */
 std::unique_ptr<juce::Component> registerForm(bool dark);
+
+/** The rig's real pages: the post equaliser with its switch on or off, the tuner hearing an A. */
+std::unique_ptr<juce::Component> postEqualiserView(bool on);
+std::unique_ptr<juce::Component> tunerView();
+
+/** Mini tuners hearing a flat, an in-tune and a sharp note, and an inactive one, in the theme. */
+std::unique_ptr<juce::Component> miniTunerBoard(bool dark);
 
 /** The editor's controls themselves (not a composition), in the theme. */
 std::unique_ptr<juce::Component> widgetBoard(bool dark);

@@ -1,5 +1,5 @@
-// Previews of the rig's pages: the two pedal racks, the amplifier page in its three faces, the
-// post equaliser and the tuner, with the places and scales of their views.
+// Previews of the rig's pages: the two pedal racks and the amplifier page in its three faces,
+// with the places and scales of their views.
 
 #include "tools/screenshots/Previews.h"
 
@@ -183,30 +183,6 @@ std::unique_ptr<Composition> amplifierPage(bool dark, int face)
                    juce::Rectangle<float>(14, 14).withCentre({ 327, 15 }));
         page->caption("Crunch Capture 1", juce::Rectangle<float>(300, 18).withCentre({ 490, 15 }), text, 11.0f);
     }
-    return page;
-}
-
-std::unique_ptr<Composition> postEqualiserPage()
-{
-    auto page = std::make_unique<Composition>(980, 637);
-    page->picture("PostEqViewOn.png", { 0, 0, 980, 637 });
-    const juce::Point<float> knobs[] = { { 216, 260 }, { 318, 260 }, { 318, 368 }, { 423, 260 }, { 528, 260 }, { 640, 260 }, { 423, 368 },
-                                         { 528, 368 }, { 640, 368 }, { 744, 260 }, { 744, 368 }, { 216, 368 }, { 851, 260 } };
-    int seed = 0;
-    for (auto at : knobs)
-        page->knob("KnobEqV2.png", 111, valueFor(seed++), at, 0.55f);
-    page->frame("ButtonEqV2.png", 2, 1, { 851.0f, 368.0f }, 0.5f);
-    return page;
-}
-
-std::unique_ptr<Composition> tunerPage()
-{
-    auto page = std::make_unique<Composition>(980, 637);
-    page->picture("TunerView.png", { 0, 0, 980, 637 });
-    page->knob("KnobTuner.png", 129, 0.6f, { 859.0f, 318.0f }, 0.3f);
-    page->icon("IconTunerMuteOff.svg", juce::Colours::white, juce::Rectangle<float>(27, 27).withCentre({ 230, 356 }));
-    page->caption("A", juce::Rectangle<float>(86, 86).withCentre({ 490, 355 }), juce::Colour(0xffadff2f), 60.0f);
-    page->caption("440", juce::Rectangle<float>(84, 56).withCentre({ 734, 356 }), juce::Colours::white, 30.0f);
     return page;
 }
 
