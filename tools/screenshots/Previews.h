@@ -38,4 +38,7 @@ std::unique_ptr<juce::Component> widgetBoard(bool dark);
 /** The shell's helpers: search fields, sidebar pages, close buttons and an embedded box. */
 std::unique_ptr<juce::Component> shellHelpersBoard(bool dark);
 
+/** The MIDI settings page on its two tabs, with a realistic set of bindings. */
+std::unique_ptr<juce::Component> midiSettingsBoard(bool dark);
+
 } // namespace Screenshots
