@@ -37,9 +37,9 @@ public:
         };
         const int g = MidiBinding::ScopeGlobal;
         const int p = MidiBinding::ScopeProgram;
-        bind(g, 0, 0, 7, 0.0f, 1.0f, false, nullptr);
+        bind(g, 12, 0, 7, 0.0f, 1.0f, false, nullptr);
         bind(g, 2, 0, 11, 0.1f, 0.9f, false, nullptr);
-        bind(g, 5, 0, 20, 0.0f, 1.0f, true, nullptr);
+        bind(g, 13, 0, 20, 0.0f, 1.0f, true, nullptr);
         bind(g, 9, 1, 12, 0.0f, 1.0f, false, nullptr);
         bind(g, 14, 0, 21, 0.25f, 0.75f, false, nullptr);
         bind(g, Ostrum::PresetNext, 0, 80, 0.0f, 1.0f, false, nullptr);
@@ -47,7 +47,7 @@ public:
         bind(g, Ostrum::PresetUserSelected, 1, 5, 0.0f, 1.0f, false, R"({"Bank":"Default","Preset":"Clean"})");
         bind(g, Ostrum::TunerShowHide, 0, 69, 0.0f, 1.0f, false, nullptr);
         bind(p, 3, 0, 1, 0.0f, 0.8f, false, nullptr);
-        bind(p, 7, 0, 4, 0.2f, 1.0f, false, nullptr);
+        bind(p, 16, 0, 4, 0.2f, 1.0f, false, nullptr);
         bind(p, 11, 1, 30, 0.0f, 1.0f, false, nullptr);
         bind(p, 21, 0, 22, 0.0f, 1.0f, false, nullptr);
 
