@@ -131,14 +131,20 @@ void MidiSettingsComponent::showError(const Ostrum::Result& result)
                                           {});
 }
 
-void MidiSettingsComponent::exportGlobalBindings()
+DesktopServices::FileChooserRequest MidiSettingsComponent::bindingsChooser(const juce::String& title, int flags)
 {
     DesktopServices::FileChooserRequest request;
-    request.title = "Save Global MIDI Bindings to file...";
+    request.title = title;
     request.initialFileOrDirectory = bindingsFolder();
     request.filePatterns = bindingsPattern;
-    request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                    | juce::FileBrowserComponent::warnAboutOverwriting;
+    request.flags = flags | juce::FileBrowserComponent::canSelectFiles;
+    return request;
+}
+
+void MidiSettingsComponent::exportGlobalBindings()
+{
+    const auto request = bindingsChooser("Save Global MIDI Bindings to file...",
+                                         juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting);
     juce::Component::SafePointer<MidiSettingsComponent> view(this);
     DesktopServices::get().chooseFiles(request, [view](const juce::Array<juce::File>& chosen) {
         auto* handler = view != nullptr ? view->processor.getMidiLearnHandler() : nullptr;
@@ -152,11 +158,7 @@ void MidiSettingsComponent::exportGlobalBindings()
 
 void MidiSettingsComponent::importGlobalBindings()
 {
-    DesktopServices::FileChooserRequest request;
-    request.title = "Select a Global MIDI Bindings file to import...";
-    request.initialFileOrDirectory = bindingsFolder();
-    request.filePatterns = bindingsPattern;
-    request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    const auto request = bindingsChooser("Select a Global MIDI Bindings file to import...", juce::FileBrowserComponent::openMode);
     juce::Component::SafePointer<MidiSettingsComponent> view(this);
     DesktopServices::get().chooseFiles(request, [view](const juce::Array<juce::File>& chosen) {
         auto* handler = view != nullptr ? view->processor.getMidiLearnHandler() : nullptr;

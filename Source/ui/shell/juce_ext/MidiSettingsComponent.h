@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Source/ui/platform/juce_ext/DesktopServices.h"
 #include "Source/ui/shell/juce_ext/MidiSettingsTables.h"
 #include "framework/application/juce_ext/AudioApplicationEditor.h"
 
@@ -36,6 +37,8 @@ public:
 private:
     /** The chooser's start folder: the folder of the global bindings file. */
     static juce::File bindingsFolder();
+    /** A chooser of ".rvmb" files in that folder. */
+    static DesktopServices::FileChooserRequest bindingsChooser(const juce::String& title, int flags);
     static void showError(const Ostrum::Result& result);
 
     juce::var& tabSlot;
