@@ -6,12 +6,18 @@ namespace Ostrum
 {
 
 /** What the audio thread reads: for each kind, the bindings of every number that has any (the
-    program-scope set when it is not empty, else the global set). Never changed once published. */
+    program-scope set when it is not empty, else the global set). Beside it, copies of the four
+    tables as they are, for readers on the message thread that show one scope (the settings
+    view). Never changed once published. */
 struct MidiLearnHandler::Snapshot
 {
     MidiBindingTable cc;
     MidiBindingTable pc;
     MidiBindingSet none;
+    MidiBindingTable programCC;
+    MidiBindingTable programPC;
+    MidiBindingTable globalCC;
+    MidiBindingTable globalPC;
 };
 
 namespace
@@ -414,6 +420,10 @@ void MidiLearnHandler::publish()
     };
     merge(next->cc, programCCBindings, globalCCBindings);
     merge(next->pc, programPCBindings, globalPCBindings);
+    next->programCC = programCCBindings;
+    next->programPC = programPCBindings;
+    next->globalCC = globalCCBindings;
+    next->globalPC = globalPCBindings;
 
     const Snapshot* previous = published.exchange(next, std::memory_order_seq_cst);
     if (previous != nullptr)
@@ -473,6 +483,16 @@ MidiLearnHandler::BindingsReader::~BindingsReader()
 {
     if (slot >= 0)
         owner.readerSlots[slot].store(nullptr, std::memory_order_seq_cst);
+}
+
+const MidiBindingTable& MidiLearnHandler::BindingsReader::getScopeTable(bool programScope, int32_t kind) const noexcept
+{
+    static const MidiBindingTable empty;
+    if (snapshot == nullptr)
+        return empty;
+    if (kind == MidiBinding::KindCC)
+        return programScope ? snapshot->programCC : snapshot->globalCC;
+    return programScope ? snapshot->programPC : snapshot->globalPC;
 }
 
 bool MidiLearnHandler::BindingsReader::hasCCBindings(uint8_t number) const noexcept

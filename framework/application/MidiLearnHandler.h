@@ -186,6 +186,12 @@ public:
         const MidiBindingSet& getCCBindings(uint8_t number) const noexcept;
         const MidiBindingSet& getPCBindings(uint8_t number) const noexcept;
 
+        /** One scope's table of one kind (0 CC, anything else PC) as it was published, for
+            readers that list a scope's bindings (never the audio thread's lookups): the message
+            thread reads it while a control thread may change the live tables. Valid while the
+            reader lives. */
+        const MidiBindingTable& getScopeTable(bool programScope, int32_t kind) const noexcept;
+
     private:
         const MidiLearnHandler& owner;
         const Snapshot* snapshot = nullptr;

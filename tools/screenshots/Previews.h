@@ -49,4 +49,7 @@ std::unique_ptr<juce::Component> shellHelpersBoard(bool dark);
 /** The sidebar's program tree with its toolbar, built on the stand-in processor. */
 std::unique_ptr<juce::Component> programTree(bool dark);
 
+/** The MIDI settings page on its two tabs, with a realistic set of bindings. */
+std::unique_ptr<juce::Component> midiSettingsBoard(bool dark);
+
 } // namespace Screenshots

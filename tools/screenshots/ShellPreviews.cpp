@@ -178,6 +178,7 @@ const std::vector<View>& views()
         { "capture", [](bool) { return capturePictures(); } },
         { "widgets", [](bool dark) { return widgetBoard(dark); } },
         { "shell-helpers", [](bool dark) { return shellHelpersBoard(dark); } },
+        { "midi-settings", [](bool dark) { return midiSettingsBoard(dark); } },
         { "looks", [](bool dark) { return std::make_unique<UiHarness::LookAndFeelBoard>(dark, UiHarness::BoardLooks::ofProduct(dark)); } },
         { "programs", [](bool dark) { return programTree(dark); } },
         { "register", [](bool dark) { return registerForm(dark); } },
