@@ -11,6 +11,10 @@
 TEST(TunerEndToEnd, A110HzToneShowsAInTune)
 {
     RigvaleProfilerAudioProcessor processor;
+    // The block loop runs far faster than real time, so the processor's analysing thread would
+    // drop hops and leave no whole window to detect. The tuner detects inline here instead; the
+    // tuner's own tests show that deferred detection gives the same results.
+    processor.getTuner().setAnalysisDeferred(false);
     constexpr double rate = 48000.0;
     constexpr int block = 256;
     processor.setPlayConfigDetails(2, 2, rate, block);
