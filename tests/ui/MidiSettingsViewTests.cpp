@@ -2,6 +2,7 @@
 // and import of the global bindings through the harness's file choosers and dialogs.
 #include "Source/ui/shell/juce_ext/MidiSettingsComponent.h"
 #include "Source/ui/shell/juce_ext/RigvalePalette.h"
+#include "tests/ui/MidiSettingsKit.h"
 #include "tests/ui/harness/FakeDesktopServices.h"
 #include "tests/ui/harness/FakeRigProcessor.h"
 
@@ -13,62 +14,11 @@ using Ostrum::MidiBinding;
 using UiHarness::FakeDesktopServices;
 using UiHarness::FakeRigProcessor;
 
-namespace
-{
-template <typename T>
-T* child(juce::Component& view, const juce::String& name)
-{
-    for (auto* c : view.getChildren())
-        if (auto* typed = dynamic_cast<T*>(c); typed != nullptr && (c->getName() == name || c->getTitle() == name))
-            return typed;
-    for (auto* c : view.getChildren())
-        if (auto* b = dynamic_cast<juce::Button*>(c); b != nullptr && b->getButtonText() == name)
-            if (auto* typed = dynamic_cast<T*>(c))
-                return typed;
-    return nullptr;
-}
+using namespace MidiSettingsKit;
 
-/** "G1 F1 P0 I1 E1 H0 accent-global" style line of what the view shows. */
-juce::String shown(MidiSettingsComponent& view)
+struct MidiSettingsView : MidiSettingsFixture
 {
-    juce::String line;
-    int tables = 0;
-    for (auto* c : view.getChildren())
-    {
-        if (auto* b = dynamic_cast<juce::TextButton*>(c))
-        {
-            line << b->getButtonText().substring(0, 1) << (b->isVisible() ? "1" : "0");
-            if (b->findColour(juce::TextButton::buttonColourId) == MidiSettingsComponent::tabAccent)
-                line << "*";
-            line << " ";
-        }
-        else if (dynamic_cast<MidiSettingsTable*>(c) != nullptr)
-            line << "T" << tables++ << (c->isVisible() ? "1 " : "0 ");
-        else if (dynamic_cast<juce::Label*>(c) != nullptr)
-            line << "hint" << (c->isVisible() ? "1" : "0");
-    }
-    return line;
-}
-
-void learn(Ostrum::MidiLearnHandler& handler, int32_t scope, int32_t target, int32_t kind, int number)
-{
-    MidiBinding b;
-    b.scope = scope;
-    b.target = target;
-    handler.armLearn(b, MidiBinding());
-    handler.handleLearnMessage({ kind, static_cast<uint8_t>(number) });
-}
-
-struct MidiSettingsView : testing::Test
-{
-    FakeDesktopServices::Installed desktop;
-    FakeRigProcessor processor;
-    Ostrum::MidiLearnHandler& handler = *processor.getMidiLearnHandler();
-    juce::File folder = juce::File::createTempFile("midi-view");
-    void SetUp() override { folder.createDirectory(); }
-    void TearDown() override { folder.deleteRecursively(); }
 };
-} // namespace
 
 TEST_F(MidiSettingsView, TabsShowTheirChildrenAndTheSlotKeepsTheTab)
 {
