@@ -112,9 +112,7 @@ public:
         division one of tempoDivisions. */
     static int tempoDelaySamples(float x, float bpm, float rate) noexcept
     {
-        const float position = std::trunc(static_cast<float>(tempoDivisionCount) * x);
-        const int i = position >= float(tempoDivisionCount) ? tempoDivisionCount - 1 : (position > 0.0f ? static_cast<int>(position) : 0);
-        return lengthToSamples(tempoDivisions[i].wholeNotes * (60000.0f / bpm * 4.0f), delayInMilliseconds, rate);
+        return lengthToSamples(tempoDivisions[tempoDivisionIndex(x)].wholeNotes * (60000.0f / bpm * 4.0f), delayInMilliseconds, rate);
     }
 
 protected:

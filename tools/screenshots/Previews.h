@@ -37,6 +37,10 @@ std::unique_ptr<juce::Component> registerForm(bool dark);
 std::unique_ptr<juce::Component> postEqualiserView(bool on);
 std::unique_ptr<juce::Component> tunerView();
 
+/** The effects rack as a host shows it, or as the standalone application does (with its tempo
+    controls), in the theme. */
+std::unique_ptr<juce::Component> effectsRackView(bool dark, bool standalone);
+
 /** Mini tuners hearing a flat, an in-tune and a sharp note, and an inactive one, in the theme. */
 std::unique_ptr<juce::Component> miniTunerBoard(bool dark);
 

@@ -166,7 +166,8 @@ const std::vector<View>& views()
     static const std::vector<View> list{
         { "editor", [](bool dark) { return editorWindow(dark); } },
         { "stomps", [](bool) { return stompRack(); } },
-        { "effects", [](bool) { return effectsRack(); } },
+        { "effects", [](bool dark) { return effectsRackView(dark, false); } },
+        { "effects-standalone", [](bool dark) { return effectsRackView(dark, true); } },
         { "amp", [](bool dark) { return amplifierPage(dark, 0); } },
         { "amp-capture", [](bool dark) { return amplifierPage(dark, 1); } },
         { "amp-cabinetless", [](bool dark) { return amplifierPage(dark, 2); } },

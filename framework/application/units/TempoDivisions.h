@@ -46,6 +46,14 @@ inline constexpr TempoDivision tempoDivisions[tempoDivisionCount] = {
     { "2 D", 3.0f },
 };
 
+/** The division a normalised tempo-division value x (0..1) picks: trunc(x * count), the top of
+    the range on the last division. The delay and the views that name its division both use it. */
+inline int tempoDivisionIndex(float x) noexcept
+{
+    const float position = static_cast<float>(tempoDivisionCount) * x;
+    return position >= float(tempoDivisionCount) ? tempoDivisionCount - 1 : (position > 0.0f ? static_cast<int>(position) : 0);
+}
+
 /** The names of tempoDivisions in their order, as framework strings (made on first use). */
 const Array<String>& getDelayTempoDivisionNames();
 
