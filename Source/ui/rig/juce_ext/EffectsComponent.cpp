@@ -2,6 +2,7 @@
 
 #include "Source/content/RigvaleResourceLoader.h"
 #include "Source/processor/HostParameterTable.h"
+#include "Source/processor/ProcessorKeys.h"
 #include "Source/ui/rig/juce_ext/RigPagePlacement.h"
 #include "Source/ui/rig/juce_ext/TempoEntry.h"
 #include "Source/ui/shell/juce_ext/RigvaleButtonLookAndFeels.h"
@@ -24,11 +25,7 @@ struct FacePlace
 constexpr FacePlace facePlaces[] = { { 244, 154 }, { 732, 154 }, { 366, 462 }, { 610, 462 },
                                      { 854, 462 }, { 122, 462 }, { 244, 770 }, { 732, 770 } };
 
-const Ostrum::String& tempoMetadataKey()
-{
-    static const Ostrum::String key = Ostrum::String::fromUTF8(EffectsComponent::tempoKey);
-    return key;
-}
+const Ostrum::String& tempoMetadataKey() { return RigvaleProcessorKeys::get().tempoBpm; }
 
 /** The drop-down icon recoloured from its black. */
 std::unique_ptr<juce::Drawable> recoloured(const juce::Drawable& icon, juce::Colour colour)

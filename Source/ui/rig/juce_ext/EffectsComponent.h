@@ -28,7 +28,6 @@ class EffectsComponent : public Ostrum::juce_ext::AudioApplicationEditor
 public:
     static constexpr int designWidth = 980;
     static constexpr int designHeight = 927;
-    static constexpr const char* tempoKey = "TempoBpm";
     static constexpr int spilloverItem = 1;
 
     /** The rack on the processor. The tempo controls are set up only when standalone is true:

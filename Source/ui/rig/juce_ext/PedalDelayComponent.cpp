@@ -74,8 +74,9 @@ PedalDelayComponent::PedalDelayComponent(Ostrum::juce_ext::AudioApplication& pro
         label.alwaysVisible = true;
         label.setEditable(false, false);
         label.setVisible(true);
-        label.sliderValueChanged(getSlider(c));
     }
+    getValueLabel(time)->setText(timeText(processor.getHostParameterValue(hp::delayTime)), juce::dontSendNotification);
+    getValueLabel(tempo)->setText(divisionText(processor.getHostParameterValue(hp::delayTempo)), juce::dontSendNotification);
     // The common face laid itself out before this face could place its own control.
     layoutComponents();
 }

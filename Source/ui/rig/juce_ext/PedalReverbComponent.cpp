@@ -2,9 +2,8 @@
 
 #include "Source/content/RigvaleResourceLoader.h"
 #include "Source/processor/HostParameterTable.h"
+#include "Source/processor/ProcessorKeys.h"
 #include "Source/ui/rig/juce_ext/EffectPedalViews.h"
-
-#include "framework/core/juce_ext/JuceString.h"
 
 namespace
 {
@@ -28,12 +27,6 @@ PedalDescription describeReverb()
                       pedalKnob(hp::reverbLpf, PedalValueText::mapped(1.0f, 22.05f, 1, "KHz"), 130, 179) };
     return face;
 }
-
-const Ostrum::String& key()
-{
-    static const Ostrum::String text = Ostrum::String::fromUTF8(PedalReverbComponent::algorithmKey);
-    return text;
-}
 } // namespace
 
 PedalReverbComponent::PedalReverbComponent(Ostrum::juce_ext::AudioApplication& processor, const juce::String& name)
@@ -52,11 +45,12 @@ PedalReverbComponent::~PedalReverbComponent() = default;
 void PedalReverbComponent::refreshView()
 {
     PedalView::refreshView();
-    const Ostrum::Variant& stored = application.getProgramMetadata(key());
-    const juce::String name = stored.isString() ? Ostrum::juce_ext::toJuceString(stored.getString()) : juce::String();
-    if (name.isEmpty() || name == longPlate)
+    const auto& keys = RigvaleProcessorKeys::get();
+    const Ostrum::Variant& stored = application.getProgramMetadata(keys.reverbAlgorithm);
+    const Ostrum::String name = stored.isString() ? stored.getString() : Ostrum::String();
+    if (name.isEmpty() || name == keys.longPlate)
         algorithmKnob->setValue(0.0, juce::dontSendNotification);
-    else if (name == hall)
+    else if (name == keys.hall)
         algorithmKnob->setValue(1.0, juce::dontSendNotification);
 }
 
@@ -76,9 +70,10 @@ void PedalReverbComponent::sliderValueChanged(juce::Slider* slider)
 void PedalReverbComponent::algorithmKnobChanged()
 {
     const int index = std::min(static_cast<int>(algorithmKnob->getValue() * 2.0), 1);
-    const Ostrum::String name = Ostrum::String::fromUTF8(index == 1 ? hall : longPlate);
-    const Ostrum::Variant& stored = application.getProgramMetadata(key());
+    const auto& keys = RigvaleProcessorKeys::get();
+    const Ostrum::String& name = index == 1 ? keys.hall : keys.longPlate;
+    const Ostrum::Variant& stored = application.getProgramMetadata(keys.reverbAlgorithm);
     if (stored.isString() && stored.getString() == name)
         return;
-    application.setProgramMetadataUndoable(key(), Ostrum::Variant::fromString(name));
+    application.setProgramMetadataUndoable(keys.reverbAlgorithm, Ostrum::Variant::fromString(name));
 }

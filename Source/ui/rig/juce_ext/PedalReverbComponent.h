@@ -11,11 +11,6 @@
 class PedalReverbComponent : public PedalView
 {
 public:
-    /** The program metadata the algorithm knob writes, and its two names. */
-    static constexpr const char* algorithmKey = "ReverbAlgorithm";
-    static constexpr const char* longPlate = "LongPlate";
-    static constexpr const char* hall = "Hall";
-
     PedalReverbComponent(Ostrum::juce_ext::AudioApplication& processor, const juce::String& name);
     ~PedalReverbComponent() override;
 
