@@ -41,6 +41,9 @@ std::unique_ptr<juce::Component> tunerView();
     controls), in the theme. */
 std::unique_ptr<juce::Component> effectsRackView(bool dark, bool standalone);
 
+/** The amplifier page: 0 the circuit amplifier, 1 a capture with its cabinet, 2 one without. */
+std::unique_ptr<juce::Component> amplifierPageView(bool dark, int face);
+
 /** Mini tuners hearing a flat, an in-tune and a sharp note, and an inactive one, in the theme. */
 std::unique_ptr<juce::Component> miniTunerBoard(bool dark);
 

@@ -1,0 +1,76 @@
+// The amplifier page for the screenshot tool, on the stand-in processor: the circuit amplifier,
+// a capture that holds its cabinet and a capture without one (its tonestack has no middle).
+
+#include "tools/screenshots/Previews.h"
+
+#include "Source/processor/ProcessorKeys.h"
+#include "Source/processor/TraceVocabulary.h"
+#include "Source/ui/rig/juce_ext/AmplifierComponent.h"
+#include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
+#include "tests/ui/harness/FakeRigProcessor.h"
+
+namespace Screenshots
+{
+namespace
+{
+namespace tv = Ostrum::TraceVocabulary;
+
+class PreviewServices : public AmpPageServices
+{
+public:
+    bool isCabinetlessAmpTrace() override { return cabinetless; }
+    const Ostrum::Program& getTraceProgramForKey(const Ostrum::String&) override { return trace; }
+    void showTraceBrowser(int, const juce::String&) override {}
+
+    bool cabinetless = false;
+    Ostrum::Program trace{ Ostrum::String::fromUTF8("Crunch Capture 1"), 0, Ostrum::String::fromUTF8("Trace") };
+};
+
+class AmpPageHolder : public juce::Component
+{
+public:
+    void resized() override
+    {
+        if (page != nullptr)
+            page->setBounds(getLocalBounds());
+    }
+
+    UiHarness::FakeRigProcessor processor;
+    PreviewServices services;
+    std::unique_ptr<AmplifierComponent> page;
+};
+} // namespace
+
+std::unique_ptr<juce::Component> amplifierPageView(bool dark, int face)
+{
+    RigvaleLookAndFeel::getInstance().setTheme(dark ? RigvaleLookAndFeel::darkThemeName : RigvaleLookAndFeel::lightThemeName);
+    auto holder = std::make_unique<AmpPageHolder>();
+    auto& processor = holder->processor;
+    const auto& keys = RigvaleProcessorKeys::get();
+    const char* knobs[] = { "Preamp Gain",        "Preamp Bass",       "Preamp Mids",    "Preamp Treble", "Preamp Volume",
+                            "Poweramp Resonance", "Poweramp Presence", "Poweramp Level", "Poweramp Bias", "Poweramp Sag" };
+    int seed = 3;
+    for (const char* knob : knobs)
+        processor.automate(knob, static_cast<float>((seed++ * 37 + 11) % 100) / 100.0f);
+    processor.automate("AmpStatus", 1.0f);
+    if (face != 0)
+    {
+        processor.setProgramMetadata(keys.ampType, Ostrum::Variant::fromString(keys.neuralAmp));
+        processor.setProgramMetadata(keys.ampTrace, Ostrum::Variant::fromUTF8("{\"Name\":\"Crunch Capture 1\"}"));
+        holder->services.cabinetless = face == 2;
+        // The cabinetless capture's tonestack has bass and treble only.
+        for (const auto& entry : tv::tonestackModelTable())
+            if (entry.toneControls == (face == 2 ? 1 : 2))
+            {
+                holder->services.trace.addMetadata(tv::traceKey(tv::tonestackModelKey), Ostrum::Variant::fromString(entry.key));
+                break;
+            }
+    }
+    holder->page = std::make_unique<AmplifierComponent>(processor, holder->services);
+    holder->addAndMakeVisible(*holder->page);
+    holder->setSize(980, 637);
+    holder->page->refreshView();
+    return holder;
+}
+
+} // namespace Screenshots
