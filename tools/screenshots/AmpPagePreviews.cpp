@@ -53,6 +53,9 @@ std::unique_ptr<juce::Component> amplifierPageView(bool dark, int face)
     for (const char* knob : knobs)
         processor.automate(knob, static_cast<float>((seed++ * 37 + 11) % 100) / 100.0f);
     processor.automate("AmpStatus", 1.0f);
+    for (const auto& [cabinet, value] : { std::pair{ "Cab Mic X Position", 0.62f }, std::pair{ "Cab Mic Y Position", 0.38f },
+                                          std::pair{ "Cab Mic Z Position", 0.3f }, std::pair{ "Cab Mic Angle", 0.35f } })
+        processor.automate(cabinet, value);
     if (face != 0)
     {
         processor.setProgramMetadata(keys.ampType, Ostrum::Variant::fromString(keys.neuralAmp));
@@ -70,6 +73,8 @@ std::unique_ptr<juce::Component> amplifierPageView(bool dark, int face)
     holder->addAndMakeVisible(*holder->page);
     holder->setSize(980, 637);
     holder->page->refreshView();
+    // Off screen the cabinet view has no ticks of its own: refresh it as the page's tick would.
+    holder->page->getCabinetV1().refreshView();
     return holder;
 }
 

@@ -66,6 +66,9 @@ AmplifierComponent::AmplifierComponent(Ostrum::juce_ext::AudioApplication& proce
     statusButton = std::make_unique<DrawableButtonMidiAware>("buttonNeuralMimeonAmpStatus");
     traceNameButton = std::make_unique<juce::TextButton>(juce::String());
     traceNameButton->setSize(300, 18);
+    cabinetV1 = std::make_unique<CabinetV1View>(processor);
+    addAndMakeVisible(*cabinetV1);
+    cabinetV1->toBack();
 
     for (int i = 0; i < knobCount; ++i)
     {
@@ -189,6 +192,9 @@ void AmplifierComponent::refreshView()
     setUsable(getKnob(bass), lowerControls >= 1);
     setUsable(getKnob(mids), lowerControls >= 2);
 
+    cabinetV1->setVisible(face != Face::cabinetless);
+    refreshChild(cabinetV1.get());
+
     // The picture follows the face; an idle refresh repaints nothing.
     if (face != shownFace)
     {
@@ -209,6 +215,7 @@ void AmplifierComponent::layoutComponents()
     }
     RigPage::placeCentred(*resizeHelper, *statusButton, { designWidth / 2 - 163, 15 });
     RigPage::placeCentred(*resizeHelper, *traceNameButton, { designWidth / 2, 15 });
+    cabinetV1->setBounds(getLocalBounds());
 }
 
 void AmplifierComponent::buttonClicked(juce::Button* button)

@@ -5,9 +5,11 @@
 // amplifier is a neural capture (a trace) it shows the capture face: no Bias and Sag, an amp
 // status button and a button with the trace's name at the top, and Bass and Mids enabled by the
 // trace's tonestack. The page reads everything from the processor on each refresh and keeps no
-// copy of the program.
+// copy of the program. Beneath the panel lies the cabinet: the microphone-on-speaker view for the
+// built-in cabinet and for captures that hold a cabinet of their own.
 
 #include "Source/ui/rig/juce_ext/AmpPageServices.h"
+#include "Source/ui/rig/juce_ext/CabinetV1View.h"
 #include "Source/ui/shell/juce_ext/FilmStripKnob.h"
 #include "Source/ui/shell/juce_ext/KnobListeningValueLabel.h"
 #include "Source/ui/shell/juce_ext/MidiAwareButtons.h"
@@ -65,6 +67,7 @@ public:
     KnobListeningValueLabel& getValueLabel(int i) { return *labels[static_cast<size_t>(i)]; }
     DrawableButtonMidiAware& getStatusButton() noexcept { return *statusButton; }
     juce::TextButton& getTraceNameButton() noexcept { return *traceNameButton; }
+    CabinetV1View& getCabinetV1() noexcept { return *cabinetV1; }
 
 private:
     bool isCaptureAmp();
@@ -74,5 +77,6 @@ private:
     std::array<std::unique_ptr<KnobListeningValueLabel>, knobCount> labels;
     std::unique_ptr<DrawableButtonMidiAware> statusButton;
     std::unique_ptr<juce::TextButton> traceNameButton;
+    std::unique_ptr<CabinetV1View> cabinetV1;
     Face shownFace = Face::circuit;
 };
