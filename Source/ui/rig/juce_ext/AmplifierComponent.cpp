@@ -123,9 +123,13 @@ AmplifierComponent::Face AmplifierComponent::currentFace()
 
 juce::String AmplifierComponent::backgroundEntry(Face face, bool dark)
 {
-    const juce::String theme = dark ? "DarkMode" : "LightMode";
-    const juce::String suffix = face == Face::cabinetless ? "NeuralMimeon2" : face == Face::capture ? "NeuralMimeon" : "";
-    return "Amp&CabView" + theme + suffix + ".png";
+    switch (face)
+    {
+        case Face::cabinetless: return dark ? "Amp&CabViewDarkModeNeuralMimeon2.png" : "Amp&CabViewLightModeNeuralMimeon2.png";
+        case Face::capture: return dark ? "Amp&CabViewDarkModeNeuralMimeon.png" : "Amp&CabViewLightModeNeuralMimeon.png";
+        case Face::circuit: break;
+    }
+    return dark ? "Amp&CabViewDarkMode.png" : "Amp&CabViewLightMode.png";
 }
 
 void AmplifierComponent::applyTheme()

@@ -224,12 +224,16 @@ void CabinetV1View::mouseDrag(const juce::MouseEvent& e)
 void CabinetV1View::mouseUp(const juce::MouseEvent& e)
 {
     if (!angleDragged && e.mods.isRightButtonDown() && hits(*microphonePointer, e.getPosition()))
-        buildPositionLearnMenu().showMenuAsync(juce::PopupMenu::Options(),
-                                               [view = juce::Component::SafePointer<CabinetV1View>(this)](int r) {
-                                                   if (view != nullptr)
-                                                       view->positionLearnMenuFinished(r);
-                                               });
+        showPositionLearnMenu();
     imageDragActive = pointerDragActive = angleDragActive = angleDragged = false;
+}
+
+void CabinetV1View::showPositionLearnMenu()
+{
+    buildPositionLearnMenu().showMenuAsync(juce::PopupMenu::Options(), [view = juce::Component::SafePointer<CabinetV1View>(this)](int r) {
+        if (view != nullptr)
+            view->positionLearnMenuFinished(r);
+    });
 }
 
 void CabinetV1View::positionLearnMenuFinished(int result)

@@ -58,6 +58,10 @@ public:
     FilmStripKnob& getMicrophoneImage() noexcept { return *microphoneImage; }
     FilmStripKnob& getMicrophonePointer() noexcept { return *microphonePointer; }
 
+protected:
+    /** Shows the position learn menu at the mouse (asynchronously). */
+    virtual void showPositionLearnMenu();
+
 private:
     float value(int index) const;
     /** One complete change gesture on a host parameter. */
