@@ -1,9 +1,44 @@
 #include "Source/ui/platform/juce_ext/DesktopServices.h"
 
+#include <cerrno>
 #include <set>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
+/** Starts the desktop's opener on one argument, with an argument vector: no shell ever reads the
+    path or address, so quotes, "$(...)" or back-ticks in a folder name stay characters of the
+    name. The opener is started by a short-lived intermediate child that is reaped at once, so
+    nothing waits for the opener and no zombie is left behind (the opener is the init process's
+    child). False when no child could be made. */
+bool startOpener(const juce::String& target)
+{
+    // Everything the children use is made before the fork: they only exec or exit.
+    const std::string program = "xdg-open";
+    const std::string argument = target.toStdString();
+    char* argv[] = { const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()), nullptr };
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0)
+    {
+        if (fork() == 0)
+        {
+            execvp(program.c_str(), argv);
+            _exit(127);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 /** The desktop's own services, through the toolkit. */
 class SystemDesktopServices : public DesktopServices
 {
@@ -36,9 +71,13 @@ public:
         });
     }
 
-    void revealToUser(const juce::File& fileOrFolder) override { fileOrFolder.revealToUser(); }
+    /** The folder itself, or the folder that holds the file. */
+    void revealToUser(const juce::File& fileOrFolder) override
+    {
+        startOpener((fileOrFolder.isDirectory() ? fileOrFolder : fileOrFolder.getParentDirectory()).getFullPathName());
+    }
 
-    bool openInBrowser(const juce::URL& address) override { return address.launchInDefaultBrowser(); }
+    bool openInBrowser(const juce::URL& address) override { return startOpener(address.toString(true)); }
 
 private:
     std::set<std::shared_ptr<juce::FileChooser>> choosers;

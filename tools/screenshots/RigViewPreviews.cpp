@@ -1,11 +1,15 @@
-// The amplifier page for the screenshot tool, on the stand-in processor: the circuit amplifier,
-// a capture that holds its cabinet and a capture without one (its tonestack has no middle).
+// The effects rack and the amplifier page for the screenshot tool, on the stand-in processor: the
+// rack with some pedals on and the knobs spread over their travel, as a host shows it and as the
+// standalone application shows it (with the tempo controls); the amplifier page for the circuit
+// amplifier, a capture that holds its cabinet and a capture without one (its tonestack has no
+// middle).
 
 #include "tools/screenshots/Previews.h"
 
 #include "Source/processor/ProcessorKeys.h"
 #include "Source/processor/TraceVocabulary.h"
 #include "Source/ui/rig/juce_ext/AmplifierComponent.h"
+#include "Source/ui/rig/juce_ext/EffectsComponent.h"
 #include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
 #include "tests/ui/harness/FakeRigProcessor.h"
 
@@ -26,25 +30,58 @@ public:
     Ostrum::Program trace{ Ostrum::String::fromUTF8("Crunch Capture 1"), 0, Ostrum::String::fromUTF8("Trace") };
 };
 
-class AmpPageHolder : public juce::Component
+/** A view together with what it is built on, filling the holder. */
+template <class View>
+class ViewHolder : public juce::Component
 {
 public:
     void resized() override
     {
-        if (page != nullptr)
-            page->setBounds(getLocalBounds());
+        if (view != nullptr)
+            view->setBounds(getLocalBounds());
     }
 
     UiHarness::FakeRigProcessor processor;
     PreviewServices services;
-    std::unique_ptr<AmplifierComponent> page;
+    std::unique_ptr<View> view;
 };
+
+void useTheme(bool dark)
+{
+    RigvaleLookAndFeel::getInstance().setTheme(dark ? RigvaleLookAndFeel::darkThemeName : RigvaleLookAndFeel::lightThemeName);
+}
 } // namespace
+
+std::unique_ptr<juce::Component> effectsRackView(bool dark, bool standalone)
+{
+    useTheme(dark);
+    auto holder = std::make_unique<ViewHolder<EffectsComponent>>();
+    auto& processor = holder->processor;
+    // Every knob somewhere else on its travel, the same on every run; then five of the eight on.
+    for (int i = 75; i <= 161; ++i)
+        if (auto* parameter = processor.getHostParameter(i))
+            parameter->setValueNotifyingHost(static_cast<float>((i * 37 + 11) % 100) / 100.0f);
+    for (const char* status : { "Delay", "Reverb", "Chorus", "Flanger", "Phaser", "Tremolo", "Zuzederuv", "Doubler" })
+        processor.automate(juce::String(status) + " Status",
+                           juce::StringArray{ "Flanger", "Tremolo", "Doubler" }.contains(status) ? 0.0f : 1.0f);
+    processor.automate("Delay BPM Sync", 0.0f);
+    processor.setProgramMetadata(Ostrum::String::fromUTF8("TempoBpm"), Ostrum::Variant::fromDouble(96.5));
+    processor.setProgramMetadata(Ostrum::String::fromUTF8("ReverbAlgorithm"), Ostrum::Variant::fromUTF8("Hall"));
+
+    holder->view = std::make_unique<EffectsComponent>(processor, "EffectsView", standalone);
+    holder->addAndMakeVisible(*holder->view);
+    holder->setSize(EffectsComponent::designWidth, EffectsComponent::designHeight);
+    // Off screen the faces have no ticks of their own: refresh them as the rack's tick would.
+    for (PedalView* face : holder->view->getFaces())
+        face->refreshView();
+    holder->view->refreshView();
+    return holder;
+}
 
 std::unique_ptr<juce::Component> amplifierPageView(bool dark, int face)
 {
-    RigvaleLookAndFeel::getInstance().setTheme(dark ? RigvaleLookAndFeel::darkThemeName : RigvaleLookAndFeel::lightThemeName);
-    auto holder = std::make_unique<AmpPageHolder>();
+    useTheme(dark);
+    auto holder = std::make_unique<ViewHolder<AmplifierComponent>>();
     auto& processor = holder->processor;
     const auto& keys = RigvaleProcessorKeys::get();
     const char* knobs[] = { "Preamp Gain",        "Preamp Bass",       "Preamp Mids",    "Preamp Treble", "Preamp Volume",
@@ -69,12 +106,12 @@ std::unique_ptr<juce::Component> amplifierPageView(bool dark, int face)
                 break;
             }
     }
-    holder->page = std::make_unique<AmplifierComponent>(processor, holder->services);
-    holder->addAndMakeVisible(*holder->page);
+    holder->view = std::make_unique<AmplifierComponent>(processor, holder->services);
+    holder->addAndMakeVisible(*holder->view);
     holder->setSize(980, 637);
-    holder->page->refreshView();
+    holder->view->refreshView();
     // Off screen the cabinet view has no ticks of its own: refresh it as the page's tick would.
-    holder->page->getCabinetV1().refreshView();
+    holder->view->getCabinetV1().refreshView();
     return holder;
 }
 
