@@ -21,6 +21,7 @@ class FakeAmpServices : public AmpPageServices
 {
 public:
     bool isCabinetlessAmpTrace() override { return cabinetless; }
+    juce::StringArray getCabinetNames() override { return { "4x12 Modern 57", "2x12 Open Back 121", "1x12 Vintage 87" }; }
     const Ostrum::Program& getTraceProgramForKey(const String&) override { return trace; }
     void showTraceBrowser(int tab, const juce::String& uuid) override { shown.add(juce::String(tab) + " '" + uuid + "'"); }
 

@@ -23,6 +23,7 @@ class PreviewServices : public AmpPageServices
 {
 public:
     bool isCabinetlessAmpTrace() override { return cabinetless; }
+    juce::StringArray getCabinetNames() override { return { "4x12 Modern 57", "2x12 Open Back 121", "1x12 Vintage 87" }; }
     const Ostrum::Program& getTraceProgramForKey(const Ostrum::String&) override { return trace; }
     void showTraceBrowser(int, const juce::String&) override {}
 
@@ -98,6 +99,14 @@ std::unique_ptr<juce::Component> amplifierPageView(bool dark, int face)
         processor.setProgramMetadata(keys.ampType, Ostrum::Variant::fromString(keys.neuralAmp));
         processor.setProgramMetadata(keys.ampTrace, Ostrum::Variant::fromUTF8("{\"Name\":\"Crunch Capture 1\"}"));
         holder->services.cabinetless = face == 2;
+        // Slot 1 on with an internal cabinet, slot 2 on with an impulse response that is gone.
+        processor.automate("CabStatus", 1.0f);
+        processor.automate("Cab2Status", 1.0f);
+        processor.automate("CabsBalance", 0.35f);
+        processor.setProgramMetadata(keys.cabIRModes[0], Ostrum::Variant::fromString(keys.cabIRModeInternal));
+        processor.setProgramMetadata(keys.internalCabIRs[0], Ostrum::Variant::fromUTF8("4x12 Modern 57"));
+        processor.setProgramMetadata(keys.cabIRModes[1], Ostrum::Variant::fromString(keys.cabIRModeExternal));
+        processor.setProgramMetadata(keys.externalCabIRs[1], Ostrum::Variant::fromUTF8("/nowhere/Room.wav"));
         // The cabinetless capture's tonestack has bass and treble only.
         for (const auto& entry : tv::tonestackModelTable())
             if (entry.toneControls == (face == 2 ? 1 : 2))
@@ -112,6 +121,7 @@ std::unique_ptr<juce::Component> amplifierPageView(bool dark, int face)
     holder->view->refreshView();
     // Off screen the cabinet view has no ticks of its own: refresh it as the page's tick would.
     holder->view->getCabinetV1().refreshView();
+    holder->view->getCabinetV2().refreshView();
     return holder;
 }
 

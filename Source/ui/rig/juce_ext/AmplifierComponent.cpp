@@ -69,6 +69,9 @@ AmplifierComponent::AmplifierComponent(Ostrum::juce_ext::AudioApplication& proce
     cabinetV1 = std::make_unique<CabinetV1View>(processor);
     addAndMakeVisible(*cabinetV1);
     cabinetV1->toBack();
+    cabinetV2 = std::make_unique<CabinetV2View>(processor, services);
+    addAndMakeVisible(*cabinetV2);
+    cabinetV2->toBack();
 
     for (int i = 0; i < knobCount; ++i)
     {
@@ -151,6 +154,7 @@ void AmplifierComponent::applyTheme()
     traceNameButton->setColour(juce::TextButton::textColourOffId, text);
     traceNameButton->setColour(juce::ComboBox::outlineColourId, text.withAlpha(static_cast<juce::uint8>(0x80)));
     traceNameButton->setColour(juce::TextButton::buttonColourId, face);
+    cabinetV2->applyTheme();
     repaint();
 }
 
@@ -197,7 +201,9 @@ void AmplifierComponent::refreshView()
     setUsable(getKnob(mids), lowerControls >= 2);
 
     cabinetV1->setVisible(face != Face::cabinetless);
+    cabinetV2->setVisible(face == Face::cabinetless);
     refreshChild(cabinetV1.get());
+    refreshChild(cabinetV2.get());
 
     // The picture follows the face; an idle refresh repaints nothing.
     if (face != shownFace)
@@ -220,6 +226,7 @@ void AmplifierComponent::layoutComponents()
     RigPage::placeCentred(*resizeHelper, *statusButton, { designWidth / 2 - 163, 15 });
     RigPage::placeCentred(*resizeHelper, *traceNameButton, { designWidth / 2, 15 });
     cabinetV1->setBounds(getLocalBounds());
+    cabinetV2->setBounds(getLocalBounds());
 }
 
 void AmplifierComponent::buttonClicked(juce::Button* button)

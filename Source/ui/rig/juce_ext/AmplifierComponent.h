@@ -6,10 +6,12 @@
 // status button and a button with the trace's name at the top, and Bass and Mids enabled by the
 // trace's tonestack. The page reads everything from the processor on each refresh and keeps no
 // copy of the program. Beneath the panel lies the cabinet: the microphone-on-speaker view for the
-// built-in cabinet and for captures that hold a cabinet of their own.
+// built-in cabinet and for captures that hold a cabinet of their own, the dual cabinet view for
+// captures that hold none.
 
 #include "Source/ui/rig/juce_ext/AmpPageServices.h"
 #include "Source/ui/rig/juce_ext/CabinetV1View.h"
+#include "Source/ui/rig/juce_ext/CabinetV2View.h"
 #include "Source/ui/shell/juce_ext/FilmStripKnob.h"
 #include "Source/ui/shell/juce_ext/KnobListeningValueLabel.h"
 #include "Source/ui/shell/juce_ext/MidiAwareButtons.h"
@@ -68,6 +70,7 @@ public:
     DrawableButtonMidiAware& getStatusButton() noexcept { return *statusButton; }
     juce::TextButton& getTraceNameButton() noexcept { return *traceNameButton; }
     CabinetV1View& getCabinetV1() noexcept { return *cabinetV1; }
+    CabinetV2View& getCabinetV2() noexcept { return *cabinetV2; }
 
 private:
     bool isCaptureAmp();
@@ -78,5 +81,6 @@ private:
     std::unique_ptr<DrawableButtonMidiAware> statusButton;
     std::unique_ptr<juce::TextButton> traceNameButton;
     std::unique_ptr<CabinetV1View> cabinetV1;
+    std::unique_ptr<CabinetV2View> cabinetV2;
     Face shownFace = Face::circuit;
 };

@@ -14,9 +14,8 @@ namespace hp = RigvaleHostParameters;
 constexpr int designWidth = 980, designHeight = 637;
 // The speaker face: 332 units across around (275, 590); X = 0 and 1 meet its left and right
 // edges, Y = 0 its top. The side view moves 140 units over X and 71 down over the distance.
-constexpr float faceLeft = 109.0f, faceTop = 424.0f, faceSize = 332.0f;
+constexpr SpeakerFace face{ 109.0f, 424.0f, 332.0f };
 constexpr float sideLeft = 692.0f, sideTop = 537.0f, sideTravel = 140.0f, distanceTravel = 71.0f;
-constexpr float lowestShownY = 0.62f;
 
 struct KnobSpot
 {
@@ -34,19 +33,6 @@ constexpr KnobSpot knobSpots[CabinetV1View::knobCount] = {
 
 bool hits(const juce::Component& picture, juce::Point<int> at) { return picture.getBoundsInParent().contains(at); }
 } // namespace
-
-void clampToUnitCircle(float& x, float& y)
-{
-    const float u = (x - 0.5f) * 2.0f;
-    const float v = (y - 0.5f) * 2.0f;
-    if (std::sqrt(u * u + v * v) <= 1.0f)
-        return;
-    float a = v == 0.0f ? 0.0f : std::atan2(v, u);
-    if (a < 0.0f)
-        a += 2.0f * juce::MathConstants<float>::pi;
-    x = (std::cos(a) + 1.0f) * 0.5f;
-    y = (std::sin(a) + 1.0f) * 0.5f;
-}
 
 juce::PopupMenu CabinetV1View::buildPositionLearnMenu()
 {
@@ -108,10 +94,7 @@ double CabinetV1View::scale() const { return resizeHelper != nullptr ? resizeHel
 
 juce::Point<float> CabinetV1View::displayPosition() const
 {
-    float x = value(hp::cabMicXPosition);
-    float y = std::clamp(value(hp::cabMicYPosition), 0.0f, lowestShownY);
-    clampToUnitCircle(x, y);
-    return { x, y };
+    return SpeakerFace::displayPosition(value(hp::cabMicXPosition), value(hp::cabMicYPosition));
 }
 
 void CabinetV1View::placeMicrophone()
@@ -121,8 +104,7 @@ void CabinetV1View::placeMicrophone()
     RigPage::placeCentred(*resizeHelper, *microphoneImage,
                           { static_cast<int>(p.x * sideTravel + sideLeft), static_cast<int>(z * distanceTravel + sideTop) }, 0.5f);
     // The pointer grows from 0.4 to 0.58 of its strip as the microphone moves away.
-    RigPage::placeCentred(*resizeHelper, *microphonePointer,
-                          { static_cast<int>(p.x * faceSize + faceLeft), static_cast<int>(p.y * faceSize + faceTop) }, 0.4f + 0.18f * z);
+    RigPage::placeCentred(*resizeHelper, *microphonePointer, face.pointerCentre(p), 0.4f + 0.18f * z);
     lastX = p.x;
     lastY = p.y;
     lastZ = z;
@@ -203,21 +185,16 @@ void CabinetV1View::mouseDrag(const juce::MouseEvent& e)
     }
     else if (angleDragActive)
     {
-        const double m = distanceTravel * s;
-        write(hp::cabMicAngle, static_cast<float>(std::clamp(pressAngle - std::clamp(dy, -m, m) / m, 0.0, 1.0)));
+        write(hp::cabMicAngle, angleAfterDrag(pressAngle, dy, s));
         angleDragged = true;
     }
     else if (pointerDragActive)
     {
         const double x = (juce::roundToInt(e.getMouseDownX()) + dx) / s;
         const double y = std::clamp((juce::roundToInt(e.getMouseDownY()) + dy) / s, 0.0, static_cast<double>(designHeight));
-        auto across = [](double at, double from) {
-            return static_cast<float>(at > from + faceSize ? 1.0 : at < from ? 0.0 : (at - from) / faceSize);
-        };
-        float px = across(x, faceLeft), py = across(y, faceTop);
-        clampToUnitCircle(px, py);
-        write(hp::cabMicXPosition, px);
-        write(hp::cabMicYPosition, py);
+        const juce::Point<float> p = face.positionAt(x, y);
+        write(hp::cabMicXPosition, p.x);
+        write(hp::cabMicYPosition, p.y);
     }
 }
 

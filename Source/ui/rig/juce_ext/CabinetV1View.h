@@ -6,6 +6,7 @@
 // cut). It edits the first cabinet's host parameters and keeps no state beyond the gesture in
 // progress. The pictures take no clicks: presses reach the view, which hit-tests them.
 
+#include "Source/ui/rig/juce_ext/MicrophoneGeometry.h"
 #include "Source/ui/shell/juce_ext/FilmStripKnob.h"
 #include "Source/ui/shell/juce_ext/KnobListeningValueLabel.h"
 
@@ -13,10 +14,6 @@
 
 #include <array>
 #include <memory>
-
-/** Moves a point outside the circle of radius 0.5 around (0.5, 0.5) onto it, along the ray from
-    the centre; points on or inside stay. */
-void clampToUnitCircle(float& x, float& y);
 
 class CabinetV1View : public Ostrum::juce_ext::AudioApplicationEditor
 {
