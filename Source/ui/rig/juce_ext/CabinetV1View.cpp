@@ -2,6 +2,7 @@
 
 #include "Source/content/RigvaleResourceLoader.h"
 #include "Source/processor/HostParameterTable.h"
+#include "Source/ui/rig/juce_ext/HostParameterGesture.h"
 #include "Source/ui/rig/juce_ext/RigPagePlacement.h"
 
 #include <algorithm>
@@ -136,15 +137,7 @@ void CabinetV1View::refreshView()
         placeMicrophone();
 }
 
-void CabinetV1View::write(int index, float newValue)
-{
-    auto* parameter = application.getHostParameter(index);
-    if (parameter == nullptr)
-        return;
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost(newValue);
-    parameter->endChangeGesture();
-}
+void CabinetV1View::write(int index, float newValue) { writeAsOneGesture(application, index, newValue); }
 
 void CabinetV1View::recordPress()
 {

@@ -4,6 +4,7 @@
 #include "Source/processor/HostParameterTable.h"
 #include "Source/processor/ProcessorKeys.h"
 #include "Source/ui/rig/juce_ext/CabinetV1View.h"
+#include "Source/ui/rig/juce_ext/HostParameterGesture.h"
 #include "Source/ui/rig/juce_ext/MicrophoneGeometry.h"
 #include "Source/ui/rig/juce_ext/RigPagePlacement.h"
 #include "Source/ui/shell/juce_ext/RigvaleButtonLookAndFeels.h"
@@ -396,15 +397,7 @@ void CabinetV2View::updateMicrophonePointer(int slot)
     layoutComponents();
 }
 
-void CabinetV2View::write(int index, float value)
-{
-    auto* parameter = application.getHostParameter(index);
-    if (parameter == nullptr)
-        return;
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost(value);
-    parameter->endChangeGesture();
-}
+void CabinetV2View::write(int index, float value) { writeAsOneGesture(application, index, value); }
 
 void CabinetV2View::buttonClicked(juce::Button* button)
 {

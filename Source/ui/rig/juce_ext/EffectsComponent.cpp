@@ -3,6 +3,7 @@
 #include "Source/content/RigvaleResourceLoader.h"
 #include "Source/processor/HostParameterTable.h"
 #include "Source/processor/ProcessorKeys.h"
+#include "Source/ui/rig/juce_ext/HostParameterGesture.h"
 #include "Source/ui/rig/juce_ext/RigPagePlacement.h"
 #include "Source/ui/rig/juce_ext/TempoEntry.h"
 #include "Source/ui/shell/juce_ext/RigvaleButtonLookAndFeels.h"
@@ -181,12 +182,8 @@ void EffectsComponent::showOptionsMenu()
 
 void EffectsComponent::optionsMenuFinished(int result, bool wasOn)
 {
-    auto* parameter = application.getHostParameter(hp::effectsTailSpillover);
-    if (result != spilloverItem || parameter == nullptr)
-        return;
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost(wasOn ? 0.0f : 1.0f);
-    parameter->endChangeGesture();
+    if (result == spilloverItem)
+        writeAsOneGesture(application, hp::effectsTailSpillover, wasOn ? 0.0f : 1.0f);
 }
 
 double EffectsComponent::storedTempo() const

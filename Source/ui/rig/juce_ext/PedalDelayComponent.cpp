@@ -3,6 +3,7 @@
 #include "Source/content/RigvaleResourceLoader.h"
 #include "Source/processor/HostParameterTable.h"
 #include "Source/ui/rig/juce_ext/EffectPedalViews.h"
+#include "Source/ui/rig/juce_ext/HostParameterGesture.h"
 
 #include "framework/application/units/TempoDivisions.h"
 #include "framework/core/juce_ext/JuceString.h"
@@ -117,10 +118,5 @@ void PedalDelayComponent::tapDelayTime()
     const double since = static_cast<double>(now - previousTapMs) / longestTimeMs;
     const auto value = static_cast<float>(previousTapMs < 0 ? 1.0 : std::clamp(since, 0.0, 1.0));
     previousTapMs = now;
-    auto* parameter = application.getHostParameter(hp::delayTime);
-    if (parameter == nullptr)
-        return;
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost(value);
-    parameter->endChangeGesture();
+    writeAsOneGesture(application, hp::delayTime, value);
 }
