@@ -33,6 +33,9 @@ std::unique_ptr<Composition> capturePictures();
 /** The sharing manager's user-name form in its alert box, in the theme. */
 std::unique_ptr<juce::Component> registerForm(bool dark);
 
+/** The account sign-in screen idle, waiting and after a refused attempt. */
+std::unique_ptr<juce::Component> loginScreenBoard(bool dark);
+
 /** The rig's real pages: the post equaliser with its switch on or off, the tuner hearing an A. */
 std::unique_ptr<juce::Component> postEqualiserView(bool on);
 std::unique_ptr<juce::Component> tunerView();

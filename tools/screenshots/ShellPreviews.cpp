@@ -182,6 +182,7 @@ const std::vector<View>& views()
         { "looks", [](bool dark) { return std::make_unique<UiHarness::LookAndFeelBoard>(dark, UiHarness::BoardLooks::ofProduct(dark)); } },
         { "programs", [](bool dark) { return programTree(dark); } },
         { "register", [](bool dark) { return registerForm(dark); } },
+        { "sign-in", [](bool dark) { return loginScreenBoard(dark); } },
     };
     return list;
 }
