@@ -282,8 +282,11 @@ void PatchmartItem::downloadDialogFinished(int result)
         return;
     }
     const juce::TextEditor* field = downloadDialog->getTextEditor("BankName");
-    const juce::String folder =
-        juce::File::createLegalFileName((field != nullptr ? field->getText() : juce::String()).trim()).trimCharactersAtStart(".");
+    juce::String folder = juce::File::createLegalFileName((field != nullptr ? field->getText() : juce::String()).trim());
+    // Blanks behind leading dots (". . x") go too, so a field of dots and blanks alone is empty.
+    for (juce::String cleaner = folder.trimCharactersAtStart(".").trim(); cleaner != folder;
+         cleaner = folder.trimCharactersAtStart(".").trim())
+        folder = cleaner;
     const auto showAgain = [self = juce::Component::SafePointer<PatchmartItem>(this)] {
         if (self != nullptr)
             self->presentDownloadDialog();
