@@ -36,6 +36,10 @@ std::unique_ptr<juce::Component> registerForm(bool dark);
 /** The account sign-in screen idle, waiting and after a refused attempt. */
 std::unique_ptr<juce::Component> loginScreenBoard(bool dark);
 
+/** The sharing browser's item list on the test service's seed data: the most popular items, or
+    one user's items under the user's header. */
+std::unique_ptr<juce::Component> sharingList(bool dark, bool ofOneUser);
+
 /** The rig's real pages: the post equaliser with its switch on or off, the tuner hearing an A. */
 std::unique_ptr<juce::Component> postEqualiserView(bool on);
 std::unique_ptr<juce::Component> tunerView();

@@ -183,6 +183,8 @@ const std::vector<View>& views()
         { "programs", [](bool dark) { return programTree(dark); } },
         { "register", [](bool dark) { return registerForm(dark); } },
         { "sign-in", [](bool dark) { return loginScreenBoard(dark); } },
+        { "sharing-list", [](bool dark) { return sharingList(dark, false); } },
+        { "sharing-list-user", [](bool dark) { return sharingList(dark, true); } },
     };
     return list;
 }

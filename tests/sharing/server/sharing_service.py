@@ -21,6 +21,9 @@ The account service of the product's account layer answers on the same address:
   POST /account/refresh {"refresh_token"}      200 {"access_token", "refresh_token", "expires_in"} | 401 {"error"}
   POST /__shutdown      stop
 
+With --print-search QUERY it only prints the seed data's answer to that search (for pictures of
+the views) and stops.
+
 Every wait is bounded (delays and trickles are capped, and end when the server stops)."""
 
 import argparse
@@ -345,9 +348,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--port-file", required=True, help="where the chosen port is written")
+    parser.add_argument("--port-file", help="where the chosen port is written")
     parser.add_argument("--idle-limit", type=float, default=600.0, help="seconds without a request before it stops")
+    parser.add_argument("--print-search", metavar="QUERY", help="print the seed data's answer to this search query and stop")
+    parser.add_argument("--viewer", default="alice", help="the signed-in user of --print-search")
     options = parser.parse_args()
+    if options.print_search is not None:
+        # The answer a client gets on the first request after a reset (the screenshot tool shows it).
+        state = ServiceState("http://127.0.0.1:0")
+        sys.stdout.write(state.search(options.viewer, dict(urllib.parse.parse_qsl(options.print_search))).body.decode("utf-8"))
+        return 0
+    if not options.port_file:
+        parser.error("--port-file is required")
     server = Service(options.idle_limit)
     threading.Thread(target=server.watch_idle, daemon=True).start()
     temporary = options.port_file + ".tmp"

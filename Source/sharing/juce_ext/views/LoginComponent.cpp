@@ -107,24 +107,23 @@ LoginComponent::LoginComponent(AccountSession& accountToUse, std::chrono::millis
     for (juce::Button* button : std::initializer_list<juce::Button*>{ &buttonLogin, &forgotPasswordLink, &createAccountLink })
         button->addListener(this);
 
-    addAndMakeVisible(textEditorEmail);
-    textEditorEmail.setBounds(136, 120, 208, 32);
-    addAndMakeVisible(labelEmailAddress);
-    labelEmailAddress.setBounds(136, 96, 150, 24);
-    addAndMakeVisible(labelTitle);
-    labelTitle.setBounds(8, 8, 464, 40);
-    addAndMakeVisible(labelPassword);
-    labelPassword.setBounds(136, 152, 150, 24);
-    addAndMakeVisible(textEditorPassword);
-    textEditorPassword.setBounds(136, 176, 208, 32);
-    addAndMakeVisible(buttonLogin);
-    buttonLogin.setBounds(176, 232, 128, 32);
-    addAndMakeVisible(forgotPasswordLink);
-    forgotPasswordLink.setBounds(136, 280, 206, 20);
-    addAndMakeVisible(createAccountLink);
-    createAccountLink.setBounds(136, 304, 206, 20);
-    addAndMakeVisible(labelInstructions);
-    labelInstructions.setBounds(8, 56, 464, 32);
+    // The children in their order, at their fixed places.
+    const std::pair<juce::Component*, juce::Rectangle<int>> layout[] = {
+        { &textEditorEmail, { 136, 120, 208, 32 } },
+        { &labelEmailAddress, { 136, 96, 150, 24 } },
+        { &labelTitle, { 8, 8, 464, 40 } },
+        { &labelPassword, { 136, 152, 150, 24 } },
+        { &textEditorPassword, { 136, 176, 208, 32 } },
+        { &buttonLogin, { 176, 232, 128, 32 } },
+        { &forgotPasswordLink, { 136, 280, 206, 20 } },
+        { &createAccountLink, { 136, 304, 206, 20 } },
+        { &labelInstructions, { 8, 56, 464, 32 } },
+    };
+    for (const auto& [child, bounds] : layout)
+    {
+        addAndMakeVisible(*child);
+        child->setBounds(bounds);
+    }
 
     addChildComponent(spinner);
     spinner.setPercentageDisplay(false);

@@ -196,26 +196,32 @@ void PatchmartItem::showAlert(const juce::String& title, const juce::String& mes
 
 // ---- like and unlike ----------------------------------------------------------------------------
 
-void PatchmartItem::toggleLike()
+void PatchmartItem::runRequest(std::function<std::string(PatchmartClient&, const std::string&)> request,
+                               void (PatchmartItem::*finished)(const std::string&))
 {
     const juce::Component::SafePointer<PatchmartItem> self(this);
     manager->runWithSession(
         this,
-        [self] {
+        [self, request, finished] {
             if (self == nullptr)
                 return;
-            auto client = self->manager->shareClient();
-            const bool unlike = self->itemInfo.liked;
-            const std::string id = self->itemInfo.id;
-            self->manager->runJob(self->mainView->getBrowserComponent(), *self, "Loading", [self, client, unlike, id] {
-                const std::string error = unlike ? client->unlikeItem(id) : client->likeItem(id);
-                return std::function<void()>([self, error] {
-                    if (self != nullptr)
-                        self->likeFinished(error);
-                });
-            });
+            self->manager->runJob(self->mainView->getBrowserComponent(), *self, "Loading",
+                                  [self, request, finished, client = self->manager->shareClient(), id = self->itemInfo.id] {
+                                      const std::string error = request(*client, id);
+                                      return std::function<void()>([self, finished, error] {
+                                          if (self != nullptr)
+                                              (self.getComponent()->*finished)(error);
+                                      });
+                                  });
         },
         false);
+}
+
+void PatchmartItem::toggleLike()
+{
+    const bool unlike = itemInfo.liked;
+    runRequest([unlike](PatchmartClient& client, const std::string& id) { return unlike ? client.unlikeItem(id) : client.likeItem(id); },
+               &PatchmartItem::likeFinished);
 }
 
 void PatchmartItem::likeFinished(const std::string& error)
@@ -383,22 +389,8 @@ void PatchmartItem::confirmDelete()
 
 void PatchmartItem::deleteConfirmed()
 {
-    const juce::Component::SafePointer<PatchmartItem> self(this);
-    manager->runWithSession(
-        this,
-        [self] {
-            if (self == nullptr)
-                return;
-            self->manager->runJob(self->mainView->getBrowserComponent(), *self, "Loading",
-                                  [self, client = self->manager->shareClient(), id = self->itemInfo.id] {
-                                      const std::string error = client->deleteItem(id, nullptr);
-                                      return std::function<void()>([self, error] {
-                                          if (self != nullptr)
-                                              self->deleteFinished(error);
-                                      });
-                                  });
-        },
-        false);
+    runRequest([](PatchmartClient& client, const std::string& id) { return client.deleteItem(id, nullptr); },
+               &PatchmartItem::deleteFinished);
 }
 
 void PatchmartItem::deleteFinished(const std::string& error)

@@ -9,6 +9,7 @@
 namespace Rigvale::Sharing
 {
 
+class PatchmartClient;
 class PatchmartManager;
 class SharingBrowserView;
 
@@ -61,6 +62,10 @@ private:
         juce::MemoryBlock bytes;
     };
 
+    /** A like or delete request: through the session, on a worker thread behind "Loading" over
+        the browser, its error text handed back to the card while it exists. */
+    void runRequest(std::function<std::string(PatchmartClient&, const std::string& id)> request,
+                    void (PatchmartItem::*finished)(const std::string&));
     void updateImages();
     void likeFinished(const std::string& error);
     void presentDownloadDialog();
