@@ -30,19 +30,22 @@ bool makeParentFolders(const std::string& path)
     return true;
 }
 
-bool writeAll(int fd, const std::string& text)
+/** Moves size bytes through the call (a read or a write at an offset), again after an
+    interruption, until done or the call fails; the number of bytes moved. */
+template <typename Transfer>
+size_t transferAll(size_t size, Transfer transfer)
 {
     size_t done = 0;
-    while (done < text.size())
+    while (done < size)
     {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        const ssize_t n = transfer(done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return false;
+            break;
         done += static_cast<size_t>(n);
     }
-    return true;
+    return done;
 }
 
 } // namespace
@@ -61,17 +64,7 @@ std::optional<AccountRecord> AccountFile::read() const
     if (trusted)
     {
         text.resize(static_cast<size_t>(info.st_size));
-        size_t done = 0;
-        while (done < text.size())
-        {
-            const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += static_cast<size_t>(n);
-        }
-        text.resize(done);
+        text.resize(transferAll(text.size(), [&](size_t done) { return ::read(fd, text.data() + done, text.size() - done); }));
     }
     ::close(fd);
     if (!trusted)
@@ -106,7 +99,10 @@ bool AccountFile::write(const AccountRecord& record) const
     if (written)
     {
         // The creation mode is masked by the process's umask; the owner's bits must hold anyway.
-        written = fchmod(fd, 0600) == 0 && writeAll(fd, text) && fsync(fd) == 0;
+        written =
+            fchmod(fd, 0600) == 0
+            && transferAll(text.size(), [&](size_t done) { return ::write(fd, text.data() + done, text.size() - done); }) == text.size()
+            && fsync(fd) == 0;
         written = ::close(fd) == 0 && written;
     }
     wipeSecret(text);
