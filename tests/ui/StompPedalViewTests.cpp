@@ -6,6 +6,7 @@
 #include "Source/ui/rig/juce_ext/StompPedalViews.h"
 #include "tests/ui/harness/FakeRigProcessor.h"
 #include "tests/ui/harness/MessagePump.h"
+#include "tests/ui/harness/RepaintProbe.h"
 #include "tests/ui/harness/Snapshots.h"
 #include "tests/ui/harness/SyntheticMouse.h"
 
@@ -269,6 +270,31 @@ TEST(StompPedalViews, HostChangesMoveTheControlsAtTheNextRefreshWithoutWritingBa
                 EXPECT_EQ(view.getToggle(i)->getToggleState(), host >= 0.5f) << c.controls[static_cast<size_t>(i)].parameter;
         }
         EXPECT_TRUE(face.processor.events().empty()) << face.processor.eventLines().joinIntoString(" | ").toStdString();
+    }
+}
+
+TEST(StompPedalViews, AnIdleRefreshRepaintsNothing)
+{
+    for (const PedalCase& c : pedalCases())
+    {
+        SCOPED_TRACE(c.componentName);
+        Face face(c);
+        juce::Component rack;
+        rack.setSize(400, 400);
+        rack.setVisible(true);
+        rack.addAndMakeVisible(*face.view);
+        face.processor.automate(c.status, 1.0f);
+        face.processor.automate("Octaver Semitone Mode", 1.0f);
+        face.view->refreshView();
+        UiHarness::RepaintProbe& probe = UiHarness::RepaintProbe::attach(rack);
+        probe.clear();
+        face.view->refreshView();
+        face.view->refreshView();
+        EXPECT_EQ(probe.count(), 0);
+        // A change repaints what changed.
+        face.processor.automate(c.status, 0.0f);
+        face.view->refreshView();
+        EXPECT_GT(probe.count(), 0);
     }
 }
 
