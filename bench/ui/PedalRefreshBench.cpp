@@ -2,12 +2,11 @@
 // control set to the value it holds; the repaints it asks for are counted and must be none) and
 // moving (every parameter changed between ticks), against the reference of an idle refresh of
 // a board of as many bare controls.
-#include "Source/ui/rig/juce_ext/PedalOctaverComponent.h"
-#include "Source/ui/rig/juce_ext/StompPedalViews.h"
+#include "bench/ui/RefreshBenchKit.h"
 #include "tests/ui/harness/ControlBoard.h"
 #include "tests/ui/harness/FakeRigProcessor.h"
 #include "tests/ui/harness/GuiTestEnvironment.h"
-#include "tests/ui/harness/RepaintProbe.h"
+#include "tests/ui/harness/StompPedalFaces.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,27 +20,14 @@ struct PedalRow
 {
     PedalRow()
     {
-        add<PedalCompressorComponent>("PedalCompressorView");
-        add<PedalOd1Component>("PedalOd1Component");
-        add<PedalOd2Component>("PedalOd2Component");
-        add<PedalOd3Component>("PedalOd3Component");
-        add<PedalOd4Component>("PedalOd4Component");
-        add<PedalOd5Component>("PedalOd5Component");
-        add<PedalOd6Component>("PedalOd6Component");
-        add<PedalGraphicEqComponent>("PedalGraphicEqComponent");
-        add<PedalOctaverComponent>("PedalOctaverComponent");
-        add<PedalVolumeComponent>("PedalVolumeComponent");
-        add<PedalWahComponent>("PedalWahComponent");
+        for (const StompPedal pedal : UiHarness::stompPedals())
+        {
+            pedals.push_back(UiHarness::makeStompPedalFace(pedal, processor));
+            pedals.back()->setTopLeftPosition(200 * static_cast<int>(pedals.size() - 1), 0);
+            rack.addAndMakeVisible(*pedals.back());
+        }
         rack.setSize(2200, 320);
         rack.setVisible(true);
-    }
-
-    template <typename Face>
-    void add(const char* name)
-    {
-        pedals.push_back(std::make_unique<Face>(processor, name));
-        pedals.back()->setTopLeftPosition(200 * static_cast<int>(pedals.size() - 1), 0);
-        rack.addAndMakeVisible(*pedals.back());
     }
 
     void tick()
@@ -79,23 +65,15 @@ void refreshPedals(benchmark::State& state, bool idle)
 {
     UiHarness::GuiToolkit toolkit;
     PedalRow row;
-    UiHarness::RepaintProbe& probe = UiHarness::RepaintProbe::attach(row.rack);
-    row.tick();
-    probe.clear();
     float phase = 0.25f;
-    int64_t ticks = 0;
-    for (auto _ : state)
-    {
-        if (!idle)
-        {
+    timeRefreshes(
+        state, row.rack, idle,
+        [&] {
             phase = phase < 0.5f ? 0.75f : 0.25f;
             row.moveEverything(phase);
-        }
-        row.tick();
-        ++ticks;
-    }
+        },
+        [&] { row.tick(); });
     state.counters["controls"] = row.controlCount();
-    state.counters["repaints_per_tick"] = static_cast<double>(probe.count()) / static_cast<double>(ticks);
 }
 
 void BM_IdleRefreshOf11Pedals(benchmark::State& state) { refreshPedals(state, true); }

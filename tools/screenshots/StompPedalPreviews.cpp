@@ -4,10 +4,9 @@
 
 #include "tools/screenshots/Previews.h"
 
-#include "Source/ui/rig/juce_ext/PedalOctaverComponent.h"
-#include "Source/ui/rig/juce_ext/StompPedalViews.h"
 #include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
 #include "tests/ui/harness/FakeRigProcessor.h"
+#include "tests/ui/harness/StompPedalFaces.h"
 #include "tools/artwork/Style.h"
 
 namespace Screenshots
@@ -23,18 +22,12 @@ public:
     {
         // The read-outs take their colours from the product's look when they are built.
         RigvaleLookAndFeel::getInstance().setTheme(isDark ? RigvaleLookAndFeel::darkThemeName : RigvaleLookAndFeel::lightThemeName);
-        add<PedalCompressorComponent>("PedalCompressorView");
-        add<PedalOd1Component>("PedalOd1Component");
-        add<PedalOd2Component>("PedalOd2Component");
-        add<PedalOd3Component>("PedalOd3Component");
-        add<PedalOd4Component>("PedalOd4Component");
-        add<PedalOd5Component>("PedalOd5Component");
-        add<PedalOd6Component>("PedalOd6Component");
-        add<PedalGraphicEqComponent>("PedalGraphicEqComponent");
-        add<PedalOctaverComponent>("PedalOctaverComponent");
-        add<PedalOctaverComponent>("PedalOctaverComponent");
-        add<PedalVolumeComponent>("PedalVolumeComponent");
-        add<PedalWahComponent>("PedalWahComponent");
+        for (const StompPedal pedal : UiHarness::stompPedals())
+        {
+            add(pedal);
+            if (pedal == StompPedal::octaver)
+                add(pedal); // once in each shift mode
+        }
 
         int seed = 3;
         for (size_t k = 0; k < pedals.size(); ++k)
@@ -72,10 +65,9 @@ public:
     }
 
 private:
-    template <typename Face>
-    void add(const char* name)
+    void add(StompPedal pedal)
     {
-        pedals.push_back(std::make_unique<Face>(processor, name));
+        pedals.push_back(UiHarness::makeStompPedalFace(pedal, processor));
         addAndMakeVisible(*pedals.back());
     }
 
