@@ -33,9 +33,19 @@ std::unique_ptr<Composition> capturePictures();
 /** The sharing manager's user-name form in its alert box, in the theme. */
 std::unique_ptr<juce::Component> registerForm(bool dark);
 
+/** The account sign-in screen idle, waiting and after a refused attempt. */
+std::unique_ptr<juce::Component> loginScreenBoard(bool dark);
+
+/** The sharing browser's item list on the test service's seed data: the most popular items, or
+    one user's items under the user's header. */
+std::unique_ptr<juce::Component> sharingList(bool dark, bool ofOneUser);
+
 /** The rig's real pages: the post equaliser with its switch on or off, the tuner hearing an A. */
 std::unique_ptr<juce::Component> postEqualiserView(bool on);
 std::unique_ptr<juce::Component> tunerView();
+
+/** The stomp rack's eleven pedal faces on the stand-in processor, on the theme's canvas. */
+std::unique_ptr<juce::Component> stompPedalBoard(bool dark);
 
 /** The effects rack as a host shows it, or as the standalone application does (with its tempo
     controls), in the theme. */
@@ -44,7 +54,7 @@ std::unique_ptr<juce::Component> effectsRackView(bool dark, bool standalone);
 /** The amplifier page: 0 the circuit amplifier, 1 a capture with its cabinet, 2 one without. */
 std::unique_ptr<juce::Component> amplifierPageView(bool dark, int face);
 
-/** Mini tuners hearing a flat, an in-tune and a sharp note, and an inactive one, in the theme. */
+/** Mini tuners hearing a flat, an in-tune and a sharp A, an A sharp, and an inactive one, in the theme. */
 std::unique_ptr<juce::Component> miniTunerBoard(bool dark);
 
 /** The editor's controls themselves (not a composition), in the theme. */

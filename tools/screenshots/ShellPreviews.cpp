@@ -166,6 +166,7 @@ const std::vector<View>& views()
     static const std::vector<View> list{
         { "editor", [](bool dark) { return editorWindow(dark); } },
         { "stomps", [](bool) { return stompRack(); } },
+        { "stomp-pedals", [](bool dark) { return stompPedalBoard(dark); } },
         { "effects", [](bool dark) { return effectsRackView(dark, false); } },
         { "effects-standalone", [](bool dark) { return effectsRackView(dark, true); } },
         { "amp", [](bool dark) { return amplifierPage(dark, 0); } },
@@ -186,6 +187,9 @@ const std::vector<View>& views()
         { "looks", [](bool dark) { return std::make_unique<UiHarness::LookAndFeelBoard>(dark, UiHarness::BoardLooks::ofProduct(dark)); } },
         { "programs", [](bool dark) { return programTree(dark); } },
         { "register", [](bool dark) { return registerForm(dark); } },
+        { "sign-in", [](bool dark) { return loginScreenBoard(dark); } },
+        { "sharing-list", [](bool dark) { return sharingList(dark, false); } },
+        { "sharing-list-user", [](bool dark) { return sharingList(dark, true); } },
     };
     return list;
 }

@@ -12,6 +12,7 @@
 #include "Source/content/RigvaleProfilesManager.h"
 #include "Source/neural_mimeon/training/NeuralTraceCabinetManager.h"
 #include "Source/neural_mimeon/training/juce_ext/NeuralTraceManager.h"
+#include "Source/sharing/juce_ext/AccountSetup.h"
 #include "Source/sharing/juce_ext/PatchmartManager.h"
 #include "Source/sharing/juce_ext/RigvalePatchmartImpl.h"
 #include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
@@ -190,6 +191,7 @@ RigvaleProfilerAudioProcessor::RigvaleProfilerAudioProcessor()
             if (patchmartManager != nullptr)
                 patchmartManager->runWithSession(parent, std::move(job), true);
         });
+    Rigvale::Sharing::installProductAccount();
     patchmartManager = std::make_unique<Rigvale::Sharing::PatchmartManager>(std::make_unique<Rigvale::Sharing::RigvalePatchmartImpl>(
         *traceManager, PluginProperties::getUserTracesFolder(), PluginProperties::getTraceExtension()));
     cabinetManager =
