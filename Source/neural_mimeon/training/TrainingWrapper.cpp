@@ -51,6 +51,16 @@ size_t largestTensorIn(const ggml_context* ctx, const ggml_backend_buffer* buffe
     return largest;
 }
 
+/** The index of the first node of graph that reads t (the node count when none does). */
+int firstConsumer(const ggml_cgraph* graph, const ggml_tensor* t)
+{
+    for (int i = 0; i < graph->n_nodes; ++i)
+        for (const ggml_tensor* src : graph->nodes[i]->src)
+            if (src == t)
+                return i;
+    return graph->n_nodes;
+}
+
 /** The GPU back end on the process's WebGPU implementation, or null with the reason told. */
 ggml_backend* startGraphicsCard()
 {
@@ -119,10 +129,9 @@ TrainingWrapper::TrainingWrapper(const nlohmann::json& settings, int64_t segment
 
     // The measuring pass places its loss in a measuring allocator of its own, so the fixed
     // buffer holds only the real loss.
-    lossTensor = buildLoss(*measuring, measureFixed.get());
+    lossTensor = buildLoss(*measuring, measureFixed.get(), measureNetwork.get());
     buildGraphs();
-    ggml_cgraph* graphs[2] = { gf.get(), gb.get() };
-    graphSize = ggml_allocr_alloc_training_graphs(measureGraph.get(), graphs, 0, nullptr, nullptr);
+    graphSize = allocateGraphs(measureGraph.get());
     networkSize = measureNetwork->max_size;
     measuring.reset();
 
@@ -133,11 +142,9 @@ TrainingWrapper::TrainingWrapper(const nlohmann::json& settings, int64_t segment
 
     // Real pass.
     net = std::make_unique<WaveNetGGML>(type, ctx.get(), placement.networkAlloc, shape, weights.empty() ? nullptr : &weights);
-    lossTensor = buildLoss(*net, placement.fixedAlloc);
+    lossTensor = buildLoss(*net, placement.fixedAlloc, placement.networkAlloc);
     buildGraphs();
-    graphs[0] = gf.get();
-    graphs[1] = gb.get();
-    ggml_allocr_alloc_training_graphs(placement.graphAlloc, graphs, 0, nullptr, nullptr);
+    allocateGraphs(placement.graphAlloc);
     placeConstants();
     ggml_set_f32(lossTensor->grad, 1.0f);
 
@@ -170,9 +177,12 @@ TrainingWrapper::Placement::~Placement()
 
 TrainingWrapper::~TrainingWrapper() = default;
 
-ggml_tensor* TrainingWrapper::buildLoss(const WaveNetGGML& network, ggml_allocr* fixed)
+ggml_tensor* TrainingWrapper::buildLoss(const WaveNetGGML& network, ggml_allocr* fixed, ggml_allocr* networkAlloc)
 {
     outputTensor = network.forward(inputTensor);
+    // The output batch stays readable after a computation: the graph allocator would give its
+    // memory to the loss's later nodes.
+    ggml_allocr_alloc(networkAlloc, outputTensor);
     // The sum runs over every element of the difference, so it needs no flattening first.
     ggml_tensor* e = ggml_sub(ctx.get(), outputTensor, targetTensor);
     ggml_tensor* loss = ggml_scale(ctx.get(), ggml_sum(ctx.get(), ggml_sqr(ctx.get(), e)), lossScaleTensor, false);
@@ -188,7 +198,31 @@ void TrainingWrapper::buildGraphs()
     ggml_build_forward_expand(gf.get(), lossTensor);
     *gb = *gf;
     ggml_build_backward(ctx.get(), gf.get(), gb.get());
+    // The gradients' nodes again, now taken parameter by parameter from the one nearest the loss:
+    // each layer's gradient chain ends in its own filter and bias gradients, so the activations
+    // and gradients of a layer are released as the backward pass leaves it. Taken in the
+    // parameters' forward order instead, the first parameter's gradient pulls the whole chain
+    // and every layer's gradients stay alive until the end (twice the memory).
+    std::vector<std::pair<int, ggml_tensor*>> params;
+    for (int i = 0; i < gf->n_nodes; ++i)
+        if (gf->nodes[i]->is_param)
+            params.emplace_back(firstConsumer(gf.get(), gf->nodes[i]), gf->nodes[i]);
+    std::stable_sort(params.begin(), params.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    *gb = *gf;
+    for (const auto& [consumer, param] : params)
+        ggml_build_forward_expand(gb.get(), param->grad);
     ggml_build_special_adam_step(ctx.get(), gb.get());
+}
+
+size_t TrainingWrapper::allocateGraphs(ggml_allocr* alloc)
+{
+    // The forward graph is the training graph's first nodes, in the same order, so placing the
+    // training graph alone places both. Given as two graphs, every forward node would count its
+    // consumers twice (once per graph) and no forward tensor would be released before the
+    // training graph's walk: the whole forward pass would stay in memory at once.
+    const auto none = std::make_unique<ggml_cgraph>();
+    ggml_cgraph* graphs[2] = { none.get(), gb.get() };
+    return ggml_allocr_alloc_training_graphs(alloc, graphs, 0, nullptr, nullptr);
 }
 
 void TrainingWrapper::placeConstants()

@@ -3,7 +3,7 @@
 // The training engine of one local run: the tensor context (metadata only), the CPU back end and,
 // on the graphics card, the GPU back end that computes, three buffers measured in advance
 // (fixed: the batch, the loss and its gradient and the gradient rules' constants; network: the
-// parameters; graph: every other node of the forward and the training graph and the optimiser
+// parameters and the output batch; graph: every other node of the forward and the training graph and the optimiser
 // moments), the network, and the two graphs. All memory is placed at construction, so a batch
 // step allocates nothing. On the graphics card the three buffers are mirrored on the device:
 // a step uploads the batch and downloads the loss, and the parameters and moments come back
@@ -100,8 +100,10 @@ private:
         ggml_allocr* graphAlloc = nullptr;
     };
 
-    ggml_tensor* buildLoss(const WaveNetGGML& network, ggml_allocr* fixed);
+    ggml_tensor* buildLoss(const WaveNetGGML& network, ggml_allocr* fixed, ggml_allocr* networkAlloc);
     void buildGraphs();
+    /** Places both graphs' nodes with alloc; returns its high-water mark. */
+    size_t allocateGraphs(ggml_allocr* alloc);
     void placeConstants();
     void registerBuffers();
     /** The back end that computes the graphs. */
