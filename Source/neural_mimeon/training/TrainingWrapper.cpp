@@ -1,7 +1,6 @@
 #include "Source/neural_mimeon/training/TrainingWrapper.h"
 
 #include "Source/neural_mimeon/training/ggml/ggml-builders.h"
-#include "Source/neural_mimeon/training/ggml/ggml-context.h"
 #include "Source/neural_mimeon/training/ggml/ggml-type-traits.h"
 #include "Source/neural_mimeon/training/ggml/ggml-wgpu-backend.h"
 
@@ -36,19 +35,6 @@ ggml_tensor* newSeries(ggml_context* ctx, ggml_type type, int64_t ne0, int64_t n
 {
     const int64_t ne[3] = { ne0, ne1, ne2 };
     return ggml_new_tensor_impl(ctx, type, 3, ne, nullptr, 0);
-}
-
-/** The largest tensor placed in buffer: a registered range is split only between such spans. */
-size_t largestTensorIn(const ggml_context* ctx, const ggml_backend_buffer* buffer)
-{
-    size_t largest = 0;
-    for (const ggml_object* obj = ctx->objects_begin; obj != nullptr; obj = obj->next)
-    {
-        const auto* t = reinterpret_cast<const ggml_tensor*>(static_cast<const char*>(ctx->mem_buffer) + obj->offs);
-        if (t->buffer == buffer)
-            largest = std::max(largest, ggml_nbytes(t));
-    }
-    return largest;
 }
 
 /** The index of the first node of graph that reads t (the node count when none does). */
@@ -252,9 +238,11 @@ void TrainingWrapper::registerBuffers()
     if (placement.gpu == nullptr)
         return;
     const ggml_backend_i& gpu = placement.gpu->iface;
-    for (const auto& [name, buffer] : { std::pair{ "mBuffFixed", placement.fixedBuffer }, std::pair{ "mBuffNet", placement.networkBuffer },
-                                        std::pair{ "mBuffGraph", placement.graphBuffer } })
-        if (!gpu.add_buffer(placement.gpu, name, ggml_backend_buffer_get_base(buffer), buffer->size, largestTensorIn(ctx.get(), buffer)))
+    // Each with its largest placement: a range above the device's largest buffer is split into
+    // views that overlap by that much.
+    for (const auto& [name, alloc] : { std::pair{ "mBuffFixed", placement.fixedAlloc }, std::pair{ "mBuffNet", placement.networkAlloc },
+                                       std::pair{ "mBuffGraph", placement.graphAlloc } })
+        if (!gpu.add_buffer(placement.gpu, name, ggml_backend_buffer_get_base(alloc->buffer), alloc->buffer->size, alloc->max_alloc_size))
             throw std::runtime_error(std::string("The graphics card cannot hold the training buffer ") + name + ": "
                                      + ggml_wgpu_last_error(ggml_backend_wgpu_context(placement.gpu)));
 }
