@@ -111,7 +111,9 @@ TEST(GraphicsTraining, ThreeEpochsOfTheSmallestNetworkFollowTheProcessorsStepFor
     {
         EXPECT_NEAR(actual[e], expected[e], 1e-4 * expected[e]) << "after epoch " << e;
         if (e > 0)
+        {
             EXPECT_LT(expected[e], expected[e - 1]) << "epoch " << e;
+        }
     }
 
     // The parameters come back from the device only when read back.
@@ -137,7 +139,9 @@ TEST(GraphicsTraining, AtLowPrecisionTheErrorFallsAsTheProcessorsDoes)
     {
         EXPECT_NEAR(actual[e], expected[e], 1e-2 * expected[e]) << "after epoch " << e;
         if (e > 0)
+        {
             EXPECT_LT(actual[e], actual[e - 1]) << "epoch " << e;
+        }
     }
 }
 
