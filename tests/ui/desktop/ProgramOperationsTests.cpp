@@ -208,6 +208,15 @@ TEST_F(OperationsTest, DeletingAnUnwrittenProgramAsksTwice)
         EXPECT_TRUE(shown().isEmpty()) << "no file was needed";
         EXPECT_EQ(p("Jazz", "Draft") == -1, c.deleted);
     }
+
+    // A folder whose current program has no file: the same two questions.
+    bank("Rock").getProgram(bank("Rock").currentIndex)->unsaved = true;
+    manager->deleteFolder(b("Rock"));
+    desktop.fake.pressButton("OK");
+    EXPECT_EQ(shown(), juce::StringArray("Warning: Current Preset is not saved and will be discarded, do you wish to continue?"));
+    desktop.fake.pressButton("Cancel");
+    EXPECT_TRUE(root.getChildFile("Rock").isDirectory());
+    EXPECT_NE(b("Rock"), -1);
 }
 
 TEST_F(OperationsTest, DeletingTheCurrentItemMakesItsNeighbourCurrent)
