@@ -1,44 +1,18 @@
 #include "Source/ui/platform/juce_ext/DesktopServices.h"
 
-#include <cerrno>
 #include <set>
 #include <string>
+#include <thread>
 
+#if JUCE_LINUX
+#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
+
+extern char** environ;
+#endif
 
 namespace
 {
-/** Starts the desktop's opener on one argument, with an argument vector: no shell ever reads the
-    path or address, so quotes, "$(...)" or back-ticks in a folder name stay characters of the
-    name. The opener is started by a short-lived intermediate child that is reaped at once, so
-    nothing waits for the opener and no zombie is left behind (the opener is the init process's
-    child). False when no child could be made. */
-bool startOpener(const juce::String& target)
-{
-    // Everything the children use is made before the fork: they only exec or exit.
-    const std::string program = "xdg-open";
-    const std::string argument = target.toStdString();
-    char* argv[] = { const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()), nullptr };
-    const pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0)
-    {
-        if (fork() == 0)
-        {
-            execvp(program.c_str(), argv);
-            _exit(127);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR)
-    {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 /** The desktop's own services, through the toolkit. */
 class SystemDesktopServices : public DesktopServices
 {
@@ -71,15 +45,49 @@ public:
         });
     }
 
-    /** The folder itself, or the folder that holds the file. */
     void revealToUser(const juce::File& fileOrFolder) override
     {
-        startOpener((fileOrFolder.isDirectory() ? fileOrFolder : fileOrFolder.getParentDirectory()).getFullPathName());
+#if JUCE_LINUX
+        // The toolkit's reveal runs a shell command with the path in double quotes, where "$(...)"
+        // and backticks still run: a folder name would be a command. The file manager gets the
+        // folder as its own argument instead, with no shell between.
+        const juce::File folder = fileOrFolder.isDirectory() ? fileOrFolder : fileOrFolder.getParentDirectory();
+        if (folder.isDirectory())
+            startDetached("xdg-open", folder.getFullPathName().toStdString());
+#else
+        fileOrFolder.revealToUser();
+#endif
     }
 
-    bool openInBrowser(const juce::URL& address) override { return startOpener(address.toString(true)); }
+    bool openInBrowser(const juce::URL& address) override
+    {
+#if JUCE_LINUX
+        // The toolkit's launch also goes through a shell; the address is an argument as well.
+        return startDetached("xdg-open", address.toString(true).toStdString());
+#else
+        return address.launchInDefaultBrowser();
+#endif
+    }
 
 private:
+#if JUCE_LINUX
+    /** Starts the program with one argument and collects its exit on a thread of its own, so no
+        finished child is left behind. False (and nothing happens) when the program is not there. */
+    static bool startDetached(const std::string& program, const std::string& argument)
+    {
+        std::string name = program, value = argument;
+        char* argv[] = { name.data(), value.data(), nullptr };
+        pid_t child = 0;
+        if (posix_spawnp(&child, name.c_str(), nullptr, nullptr, argv, environ) != 0)
+            return false;
+        std::thread([child] {
+            int status = 0;
+            waitpid(child, &status, 0);
+        }).detach();
+        return true;
+    }
+#endif
+
     std::set<std::shared_ptr<juce::FileChooser>> choosers;
 };
 
