@@ -12,34 +12,34 @@ juce::Colour plainColour(bool dark) { return dark ? juce::Colour(0xffffffff) : j
 } // namespace
 
 TunerDisplayButton::TunerDisplayButton(Ostrum::GuitarTuner& tunerUnit, bool isActive)
-    : FilmStripToggleButton(RigvaleResourceLoader::getImage(RigvaleLookAndFeel::getInstance().isDarkMode() ? "ButtonTunerDarkMode.png"
-                                                                                                           : "ButtonTunerLightMode.png"),
-                            1, juce::String())
+    : MiniTunerButton(RigvaleResourceLoader::getImage(RigvaleLookAndFeel::getInstance().isDarkMode() ? "ButtonTunerDarkMode.png"
+                                                                                                     : "ButtonTunerLightMode.png"),
+                      1, juce::String())
     , tuner(tunerUnit)
     , noteLabel(juce::String(), juce::String())
-    , active(isActive)
 {
     noteLabel.setJustificationType(juce::Justification::centred);
     noteLabel.setTypefaceAndHeightRatio(getDisplayTypeface(), 0.7f);
     // Clicks reach the button.
     noteLabel.setInterceptsMouseClicks(false, false);
     addChildComponent(noteLabel);
-    noteLabel.setVisible(active);
+    tunerActive = isActive;
+    noteLabel.setVisible(tunerActive);
 }
 
 TunerDisplayButton::~TunerDisplayButton() = default;
 
 void TunerDisplayButton::setTunerActive(bool isActive)
 {
-    active = isActive;
-    noteLabel.setVisible(active);
+    tunerActive = isActive;
+    noteLabel.setVisible(tunerActive);
     resized();
     repaint();
 }
 
 void TunerDisplayButton::updateNoteDisplay()
 {
-    if (!active)
+    if (!tunerActive)
         return;
     noteLabel.setText(tunerNoteName(detectedNoteNameIndex(tuner)), juce::dontSendNotification);
     smoothed = advanceTunerNeedle(tuner);
@@ -65,7 +65,7 @@ juce::Colour TunerDisplayButton::barColour(double position, bool dark) { return 
 
 void TunerDisplayButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
 {
-    if (!active)
+    if (!tunerActive)
     {
         FilmStripToggleButton::paintButton(g, highlighted, down);
         return;
@@ -81,7 +81,7 @@ void TunerDisplayButton::paintButton(juce::Graphics& g, bool highlighted, bool d
 
 void TunerDisplayButton::resized()
 {
-    if (!active)
+    if (!tunerActive)
         return;
     const auto w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
     noteLabel.setSize(static_cast<int>(0.74f * w), static_cast<int>(0.74f * h));
