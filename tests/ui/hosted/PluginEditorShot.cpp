@@ -8,6 +8,7 @@
 // not the product's window at its opening size (1116 x 783). It needs a display (Xvfb).
 
 #include "host/PluginLoading.h"
+#include "tests/ui/harness/GuiTestEnvironment.h"
 #include "tests/ui/harness/MessagePump.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,6 +16,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -25,24 +27,71 @@ int fail(const juce::String& message)
     return 1;
 }
 
-/** The plug-in's state with its session's theme replaced. */
-void setTheme(juce::AudioProcessor& processor, const juce::String& theme)
+/** The product's state chunk (JSON text and a NUL) with its session's theme replaced; the bytes
+    after the chunk (the plug-in wrapper's own data) are kept. False when it is no such chunk. */
+bool replaceTheme(juce::MemoryBlock& bytes, const juce::String& theme)
+{
+    const auto* data = static_cast<const char*>(bytes.getData());
+    const size_t end = std::find(data, data + bytes.getSize(), '\0') - data;
+    juce::var json = juce::JSON::parse(juce::String::fromUTF8(data, static_cast<int>(end)));
+    auto* object = json.getDynamicObject();
+    if (object == nullptr || end == bytes.getSize())
+        return false;
+    juce::var session = object->getProperty("Session Metadata");
+    if (!session.isObject())
+        session = juce::var(new juce::DynamicObject());
+    session.getDynamicObject()->setProperty("GUITheme", theme);
+    object->setProperty("Session Metadata", session);
+    const juce::String text = juce::JSON::toString(json, true);
+    juce::MemoryBlock replaced(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    replaced.append(data + end, bytes.getSize() - end);
+    bytes = replaced;
+    return true;
+}
+
+/** Sets the theme through the plug-in's state. The VST3 host keeps the component's chunk in base64
+    inside its own XML ("IComponent"); the LV2 host's state is Turtle text in which the chunk is the
+    plug-in's "StateString" literal, in the toolkit's base64. False when neither holds a chunk. */
+bool setTheme(juce::AudioProcessor& processor, const juce::String& theme)
 {
     juce::MemoryBlock state;
     processor.getStateInformation(state);
-    juce::var json = juce::JSON::parse(state.toString());
-    if (auto* object = json.getDynamicObject())
+    juce::MemoryBlock chunk;
+    if (std::unique_ptr<juce::XmlElement> xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize())))
     {
-        juce::var session = object->getProperty("Session Metadata");
-        if (!session.isObject())
-            session = juce::var(new juce::DynamicObject());
-        session.getDynamicObject()->setProperty("GUITheme", theme);
-        object->setProperty("Session Metadata", session);
+        juce::XmlElement* component = xml->getChildByName("IComponent");
+        if (component == nullptr || !chunk.fromBase64Encoding(component->getAllSubText()) || !replaceTheme(chunk, theme))
+            return false;
+        component->deleteAllTextElements();
+        component->addTextElement(chunk.toBase64Encoding());
+        juce::MemoryBlock replaced;
+        juce::AudioProcessor::copyXmlToBinary(*xml, replaced);
+        processor.setStateInformation(replaced.getData(), static_cast<int>(replaced.getSize()));
+        return true;
     }
-    const juce::String text = juce::JSON::toString(json, true);
-    juce::MemoryBlock chunk(text.toRawUTF8(), text.getNumBytesAsUTF8());
-    chunk.append("", 1);
-    processor.setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
+    const juce::String text = state.toString();
+    const int start = text.indexOf(":StateString> \"");
+    if (start < 0)
+        return false;
+    const int begin = start + juce::String(":StateString> \"").length();
+    const int end = text.indexOfChar(begin, '"');
+    if (end < 0 || !chunk.fromBase64Encoding(text.substring(begin, end)) || !replaceTheme(chunk, theme))
+        return false;
+    const juce::String replaced = text.substring(0, begin) + chunk.toBase64Encoding() + text.substring(end);
+    processor.setStateInformation(replaced.toRawUTF8(), static_cast<int>(replaced.getNumBytesAsUTF8()));
+    return true;
+}
+
+/** The mean brightness, 0..1, of the sidebar's column (light in the light theme, dark in the dark
+    one; the main area's well is black in both). */
+float brightness(const juce::Image& picture)
+{
+    double sum = 0.0;
+    int count = 0;
+    for (int y = picture.getHeight() / 3; y < picture.getHeight() * 2 / 3; y += 4)
+        for (int x = 10; x < picture.getWidth() / 8; x += 4, ++count)
+            sum += picture.getPixelAt(x, y).getBrightness();
+    return count > 0 ? static_cast<float>(sum / count) : 0.0f;
 }
 
 /** What the display shows of the window (its own pixels and those of the plug-in's window in it). */
@@ -75,7 +124,7 @@ int run(const juce::String& kind, const juce::File& bundle, const juce::String& 
         kind == "vst3" ? rigvale_host::loadVst3(bundle, {}, 48000.0, 256) : rigvale_host::loadLv2(bundle, {}, 48000.0, 256);
     juce::AudioProcessor& processor = *loaded.processor;
     processor.prepareToPlay(48000.0, 256);
-    setTheme(processor, theme);
+    const bool themed = theme == "Dark" || setTheme(processor, theme);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
     if (editor == nullptr)
@@ -85,9 +134,16 @@ int run(const juce::String& kind, const juce::File& bundle, const juce::String& 
     editor->addToDesktop(juce::ComponentPeer::windowIsTemporary);
     editor->setTopLeftPosition(0, 0);
     editor->setVisible(true);
-    // Long enough for the plug-in's window to map and paint a few of its 33 ms ticks.
-    UiHarness::pumpFor(std::chrono::milliseconds(1500));
-    const juce::Image picture = grab(*editor);
+    // The plug-in's window maps and paints in its own time (an LV2 window takes seconds): grab until
+    // it shows something. A window that never painted stays black.
+    juce::Image picture;
+    float light = 0.0f;
+    for (int attempt = 0; attempt < 30 && light < 0.02f; ++attempt)
+    {
+        UiHarness::pumpFor(std::chrono::milliseconds(500));
+        picture = grab(*editor);
+        light = picture.isValid() ? brightness(picture) : 0.0f;
+    }
     if (!picture.isValid())
         return fail("nothing to grab from the display");
     out.getParentDirectory().createDirectory();
@@ -98,8 +154,14 @@ int run(const juce::String& kind, const juce::File& bundle, const juce::String& 
         return fail("cannot write " + out.getFullPathName());
     editor = nullptr;
     processor.releaseResources();
-    std::printf("plugin-editor-shot: %s editor %dx%d -> %s\n", kind.toRawUTF8(), picture.getWidth(), picture.getHeight(),
-                out.getFullPathName().toRawUTF8());
+    std::printf("plugin-editor-shot: %s editor %dx%d, brightness %.2f -> %s\n", kind.toRawUTF8(), picture.getWidth(), picture.getHeight(),
+                static_cast<double>(light), out.getFullPathName().toRawUTF8());
+    if (!themed)
+        return fail("the " + kind + " host's state holds no product chunk to set the theme in");
+    if (light < 0.02f)
+        return fail("the editor's window shows nothing");
+    if ((theme == "Dark") != (light < 0.5f))
+        return fail("the editor does not show the " + theme + " theme");
     return 0;
 }
 } // namespace
@@ -108,7 +170,7 @@ int main(int argc, char** argv)
 {
     if (argc != 5)
         return fail("usage: plugin-editor-shot vst3|lv2 BUNDLE Dark|Light OUT.png");
-    juce::ScopedJuceInitialiser_GUI toolkit;
+    UiHarness::GuiToolkit toolkit; // with the window-manager atoms a bare virtual display lacks
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     try
     {
