@@ -38,6 +38,17 @@ public:
     int ticks = 0, refreshes = 0;
 };
 
+/** A factory entry that makes the counting page and keeps a pointer to it. */
+template <typename Page>
+auto keeping(Page*& kept, const char* name, int w, int h, int divider)
+{
+    return [&kept, name, w, h, divider](RigEditorHost& host) {
+        auto page = std::make_unique<Page>(host.getApplication(), name, w, h, divider);
+        kept = page.get();
+        return page;
+    };
+}
+
 template <typename Base>
 class CountingOf : public Base
 {
@@ -258,31 +269,11 @@ TEST(EditorWindow, ThePumpTicksShowingPagesTheBrowsersAlwaysAndTheStripsEveryFou
     CountingOf<SidebarPage>* sidebar = nullptr;
     CountingOf<PresetInfoPage>* presetInfo = nullptr;
     CountingPage* wizard = nullptr;
-    pages.presetBrowser = [&](RigEditorHost& h) {
-        auto p = std::make_unique<CountingOf<PresetBrowserPage>>(h.getApplication(), "PresetBrowser", 980, 318, 1);
-        presetBrowser = p.get();
-        return p;
-    };
-    pages.traceBrowser = [&](RigEditorHost& h) {
-        auto p = std::make_unique<CountingOf<TraceBrowserPage>>(h.getApplication(), "NeuralTraceBrowser", 980, 318, 1);
-        traceBrowser = p.get();
-        return p;
-    };
-    pages.sidebar = [&](RigEditorHost& h) {
-        auto p = std::make_unique<CountingOf<SidebarPage>>(h.getApplication(), "Sidebar", 182, 758, 4);
-        sidebar = p.get();
-        return p;
-    };
-    pages.presetInfo = [&](RigEditorHost& h) {
-        auto p = std::make_unique<CountingOf<PresetInfoPage>>(h.getApplication(), "PresetInfoComponent", 1014, 62, 4);
-        presetInfo = p.get();
-        return p;
-    };
-    pages.captureWizard = [&](RigEditorHost& h) {
-        auto p = std::make_unique<CountingPage>(h.getApplication(), "NeuralMimeonView", 980, 637, 1);
-        wizard = p.get();
-        return p;
-    };
+    pages.presetBrowser = keeping(presetBrowser, "PresetBrowser", 980, 318, 1);
+    pages.traceBrowser = keeping(traceBrowser, "NeuralTraceBrowser", 980, 318, 1);
+    pages.sidebar = keeping(sidebar, "Sidebar", 182, 758, 4);
+    pages.presetInfo = keeping(presetInfo, "PresetInfoComponent", 1014, 62, 4);
+    pages.captureWizard = keeping(wizard, "NeuralMimeonView", 980, 637, 1);
     Editor& editor = e.open(pages);
 
     auto refreshesOf = [&] {

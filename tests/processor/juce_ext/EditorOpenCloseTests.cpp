@@ -1,8 +1,10 @@
 // The product's editor opened and closed 50 times on a running processor: blocks play on an audio
 // thread of their own and host parameters change from the message thread while each editor pumps
-// its views. The audio thread never allocates, frees or waits on a lock the editor could hold. What
-// each opening leaves allocated on the message thread (after the first, which fills the process's
-// caches) is recorded as the test's "net_allocations_per_opening" property.
+// its views. The audio thread never allocates, frees or waits on a lock the editor could hold, and
+// the process's heap does not grow from the 11th opening to the 50th (the first ones fill the
+// process's caches: pictures, typefaces). The message thread's own allocations minus its frees per
+// opening are recorded too: some of its objects are freed on other threads (the toolkit's timer
+// and message machinery), so that count is not the leak measure; the whole heap is.
 
 #include "Source/processor/juce_ext/RigvaleProfilerAudioProcessor.h"
 #include "Source/ui/shell/juce_ext/RigvaleProfilerAudioProcessorEditor.h"
@@ -14,6 +16,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <malloc.h>
 #include <thread>
 
 namespace juce
@@ -24,6 +28,13 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 
 namespace
 {
+/** The bytes the C heap holds for the whole process, every thread's. */
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 const bool corePackInstalled = rig_test::installFactoryPack();
 
 /** Plays blocks of a tone on a thread of its own and counts what each block must not do. */
@@ -72,7 +83,7 @@ private:
 };
 } // namespace
 
-TEST(EditorOpenClose, FiftyOpeningsWhileAudioRunsLeakNothingAndTheAudioThreadNeverAllocates)
+TEST(EditorOpenClose, FiftyOpeningsWhileAudioRunsLeaveTheHeapAsItWasAndTheAudioThreadNeverAllocates)
 {
     if (!AllocationCounter::available())
         GTEST_SKIP() << "the sanitizer builds count nothing";
@@ -83,6 +94,7 @@ TEST(EditorOpenClose, FiftyOpeningsWhileAudioRunsLeakNothingAndTheAudioThreadNev
     processor.prepareToPlay(48000.0, AudioThread::blockSize);
 
     long netAfterFirst = 0;
+    size_t heapAtTen = 0, heapAtFifty = 0;
     {
         AudioThread audio(processor);
         for (int opening = 0; opening < 50; ++opening)
@@ -116,6 +128,10 @@ TEST(EditorOpenClose, FiftyOpeningsWhileAudioRunsLeakNothingAndTheAudioThreadNev
             }
             if (opening > 0)
                 netAfterFirst += scope.count() - scope.frees() - automation;
+            if (opening == 9)
+                heapAtTen = heapInUse();
+            if (opening == 49)
+                heapAtFifty = heapInUse();
         }
         // Let the audio thread play on past the last closing.
         const long target = audio.blocks + 20;
@@ -125,5 +141,12 @@ TEST(EditorOpenClose, FiftyOpeningsWhileAudioRunsLeakNothingAndTheAudioThreadNev
         EXPECT_EQ(audio.forbiddenCalls.load(), 0) << "allocations, frees or lock waits on the audio thread";
     }
     RecordProperty("net_allocations_per_opening", static_cast<int>(netAfterFirst / 49));
+    const long growth = static_cast<long>(heapAtFifty) - static_cast<long>(heapAtTen);
+    RecordProperty("heap_growth_bytes_over_40_openings", static_cast<int>(growth));
+    std::printf("heap growth over openings 11-50: %ld bytes; message-thread net allocations per opening: %ld\n", growth,
+                netAfterFirst / 49);
+    // A window leaked would be megabytes (its pictures) and one leaked control hundreds of bytes
+    // per opening; the allocator's own bookkeeping stays far below this bound.
+    EXPECT_LT(growth, 40L * 256L) << "the heap grew over 40 openings and closings";
     processor.releaseResources();
 }
