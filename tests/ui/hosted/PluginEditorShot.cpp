@@ -17,6 +17,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace
@@ -134,11 +135,13 @@ int run(const juce::String& kind, const juce::File& bundle, const juce::String& 
     editor->addToDesktop(juce::ComponentPeer::windowIsTemporary);
     editor->setTopLeftPosition(0, 0);
     editor->setVisible(true);
-    // The plug-in's window maps and paints in its own time (an LV2 window takes seconds): grab until
-    // it shows something. A window that never painted stays black.
+    // The plug-in's window maps and paints in its own time (an LV2 window takes seconds, far more on a
+    // loaded machine): grab until it shows something, for at most a minute. A window that never
+    // painted stays black.
     juce::Image picture;
     float light = 0.0f;
-    for (int attempt = 0; attempt < 30 && light < 0.02f; ++attempt)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (light < 0.02f && std::chrono::steady_clock::now() < deadline)
     {
         UiHarness::pumpFor(std::chrono::milliseconds(500));
         picture = grab(*editor);
