@@ -143,6 +143,12 @@ void MidiLearnHandler::armLearn(const MidiBinding& learn, const MidiBinding& rep
 
 bool MidiLearnHandler::isLearning() const noexcept { return learnState.load(std::memory_order_acquire) != LearnIdle; }
 
+void MidiLearnHandler::cancelLearn() noexcept
+{
+    int32_t expected = LearnArmed;
+    learnState.compare_exchange_strong(expected, LearnIdle, std::memory_order_acq_rel);
+}
+
 bool MidiLearnHandler::captureLearnMessage(int32_t kind, int32_t /*channel*/, int32_t number, int32_t /*value*/) noexcept
 {
     if (kind != MidiBinding::KindCC && kind != MidiBinding::KindPC)

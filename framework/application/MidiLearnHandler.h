@@ -63,6 +63,10 @@ public:
     /** True from arming until the learn has been finished (or re-armed). */
     bool isLearning() const noexcept;
 
+    /** Ends an armed learn that has no message yet (the user cancelled the prompt); a message the
+        audio thread already kept is still finished by processCapturedLearn. */
+    void cancelLearn() noexcept;
+
     /** Audio thread, for every incoming MIDI message: kind 0 control change, 1 program change
         (other kinds are never learned), the channel (which plays no part), the controller or
         program number and the value. While learn is armed a CC or PC message is kept for

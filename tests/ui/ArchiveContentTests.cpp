@@ -232,6 +232,8 @@ TEST(ArchiveContent, EveryPictureNameInTheSourcesIsInTheArchive)
                 const std::string name = text.substr(start + 1, end + 3 - start);
                 if (name.find_first_of("*;/\\") != std::string::npos)
                     continue; // a file pattern or a path, not an entry
+                if (name.size() == 4)
+                    continue; // a bare extension, appended to a themed base name
                 ++found;
                 EXPECT_TRUE(names.count(name)) << name << " in " << entry.path();
             }

@@ -25,10 +25,12 @@ const std::vector<View>& views();
 std::unique_ptr<Composition> stompRack();
 std::unique_ptr<Composition> effectsRack();
 std::unique_ptr<Composition> amplifierPage(bool dark, int face); // 0 built-in, 1 capture, 2 without cabinet
-std::unique_ptr<Composition> footer(bool dark);
-std::unique_ptr<Composition> editorWindow(bool dark);
 std::unique_ptr<Composition> iconSheet(bool dark);
 std::unique_ptr<Composition> capturePictures();
+
+/** The product's editor window on the stand-in processor at 100 %, showing the view, with the
+    preset browser open or not; pages not built yet are the editor's placeholders. */
+std::unique_ptr<juce::Component> editorWindow(bool dark, int view, bool presetBrowserOpen);
 
 /** The sharing manager's user-name form in its alert box, in the theme. */
 std::unique_ptr<juce::Component> registerForm(bool dark);

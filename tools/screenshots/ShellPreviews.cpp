@@ -1,5 +1,5 @@
-// Previews of the editor's shell: the footer, the whole window around the amplifier page, the
-// icons in both themes and the capture wizard's pictures.
+// Previews of the editor's shell: the icons in both themes and the capture wizard's pictures (the
+// editor window itself is in EditorPreviews.cpp).
 
 #include "tools/screenshots/Previews.h"
 
@@ -11,66 +11,7 @@ namespace Screenshots
 namespace
 {
 juce::Colour textOf(bool dark) { return dark ? juce::Colours::white : juce::Colours::black; }
-juce::String themed(const char* base, bool dark) { return juce::String(base) + (dark ? "DarkMode.png" : "LightMode.png"); }
 } // namespace
-
-std::unique_ptr<Composition> footer(bool dark)
-{
-    // The footer's own places (987 x 104): column c centred at 89 c + 88.
-    auto f = std::make_unique<Composition>(987, 104, juce::Colours::transparentBlack);
-    const juce::Colour text = textOf(dark);
-    f->knob(themed("KnobFooter", dark), 111, 0.5f, { 88, 48 }, 0.33f);
-    f->knob(themed("KnobFooter", dark), 111, 0.25f, { 177, 48 }, 0.26f);
-    f->frame(themed("ButtonTuner", dark), 2, 1, { 266, 48 }, 0.4f);
-    f->frame(themed("ButtonStompsViewSelector", dark), 2, 0, { 355, 48 }, 0.35f);
-    f->frame(themed("ButtonAmpCabViewSelector", dark), 2, 0, { 444, 48 }, 0.35f);
-    f->frame(themed("ButtonEqViewSelector", dark), 2, 1, { 533, 48 }, 0.4f);
-    f->frame(themed("ButtonFxViewSelector", dark), 2, 0, { 622, 48 }, 0.4f);
-    f->frame(themed("ButtonMidi", dark), 2, 1, { 711, 48 }, 0.4f);
-    f->frame(themed("ButtonThreeWayToggle", dark), 3, 1, { 784, 48 }, 0.35f);
-    f->knob(themed("KnobFooter", dark), 111, 0.62f, { 889, 48 }, 0.33f);
-    const char* captions[] = { "INPUT", "GATE", "TUNER", "STOMPS", "AMP & CAB", "EQ", "EFFECTS", "MIDI", "ROUTING", "OUTPUT" };
-    for (int c = 0; c < 10; ++c)
-        f->caption(captions[c], juce::Rectangle<float>(89, 26).withCentre({ 89.0f * static_cast<float>(c) + 88.0f, 84.0f }), text, 13.5f);
-    const char* routing[] = { "MONO", "M->S", "STEREO" };
-    for (int k = 0; k < 3; ++k)
-        f->caption(routing[k], juce::Rectangle<float>(89, 26).withCentre({ 810.0f + 14.0f, 35.0f + 13.0f * static_cast<float>(k) }),
-                   k == 1 ? text : text.withAlpha(0.5f), 9.0f);
-    const juce::Colour dim = text.withAlpha(0.2f);
-    f->icon("IconInputLevelListener.svg", text, juce::Rectangle<float>(13, 13).withCentre({ 120, 24 }));
-    f->icon("IconPowerButton.svg", text, juce::Rectangle<float>(13, 13).withCentre({ 296, 24 }));
-    f->icon("IconLock2Closed.svg", text, juce::Rectangle<float>(13, 13).withCentre({ 375, 24 }));
-    for (float x : { 563.0f, 652.0f, 833.0f })
-        f->icon("IconLock2Open.svg", dim, juce::Rectangle<float>(13, 13).withCentre({ x, 24 }));
-    return f;
-}
-
-std::unique_ptr<Composition> editorWindow(bool dark)
-{
-    auto window = std::make_unique<Composition>(1200, 843);
-    const juce::Colour text = textOf(dark);
-    window->picture(dark ? "BackgroundDarkMode.jpg" : "BackgroundLightMode.png", { 0, 0, 1200, 843 });
-    window->fitted(themed("SolaLogo", dark), juce::Rectangle<float>(12, 12).withCentre({ 166, 39 }));
-    window->icon("IconResize.svg", text.withAlpha(0.4f), { 13, 25, 16, 16 });
-
-    // The preset information strip's first column, the sidebar's picture, search and pages.
-    window->caption("Rhythm Crunch", { 190, 26, 160, 26 }, text, 13.0f);
-    window->caption("Rigvale Sola Core", { 190, 54, 160, 26 }, text.withAlpha(0.6f), 11.0f);
-    window->fitted("DefaultPack.jpg", juce::Rectangle<float>(165, 142).withCentre({ 92, 166 }));
-    window->icon("IconSearch.svg", text.withAlpha(0.7f), { 12, 253, 18, 18 });
-    const char* pages[] = { "User Presets", "Packs", "Mimeon", "Swapdeck", "Settings", "Update" };
-    const char* icons[] = { "IconFolderStack.svg", "IconArtist.svg", "IconNeuralMimeon.svg",
-                            "IconSwapdeck.svg",    "IconGear.svg",   "IconUpdate.svg" };
-    for (int k = 0; k < 6; ++k)
-    {
-        const float y = 278.0f + 34.0f * static_cast<float>(k);
-        window->icon(icons[k], text, { 10, y + 7, 18, 18 });
-        window->caption(pages[k], { 34, y + 3, 120, 26 }, text, 12.0f);
-    }
-    window->include(*amplifierPage(dark, 0), { 202, 96 });
-    window->include(*footer(dark), { 200, 739 });
-    return window;
-}
 
 std::unique_ptr<Composition> iconSheet(bool dark)
 {
@@ -164,7 +105,9 @@ std::unique_ptr<Composition> capturePictures()
 const std::vector<View>& views()
 {
     static const std::vector<View> list{
-        { "editor", [](bool dark) { return editorWindow(dark); } },
+        { "editor", [](bool dark) { return editorWindow(dark, 1, false); } },
+        { "editor-browser", [](bool dark) { return editorWindow(dark, 2, true); } },
+        { "editor-tuner", [](bool dark) { return editorWindow(dark, 5, false); } },
         { "stomps", [](bool) { return stompRack(); } },
         { "stomp-pedals", [](bool dark) { return stompPedalBoard(dark); } },
         { "effects", [](bool dark) { return effectsRackView(dark, false); } },

@@ -7,6 +7,7 @@
 #include "Source/processor/chain/ChainVocabulary.h"
 #include "Source/processor/juce_ext/EditorViews.h"
 #include "Source/processor/juce_ext/HostValueTexts.h"
+#include "Source/processor/juce_ext/ProcessorEditorHost.h"
 #include "Source/processor/juce_ext/ProcessorRigServices.h"
 
 #include "Source/content/RigvaleProfilesManager.h"
@@ -147,6 +148,7 @@ public:
 RigvaleProfilerAudioProcessor::RigvaleProfilerAudioProcessor()
     : AudioApplication(&PluginProperties::getInstance())
     , defaultLookAndFeel(std::make_unique<RigvaleDefaultLookAndFeel>())
+    , editorHost(std::make_unique<RigvaleProcessorEditorHost>(*this))
     , tuner(std::make_unique<GuitarTuner>(text("Guitar Tuner"), nominalRate))
     , tunerAnalysis(std::make_unique<TunerAnalysis>(*tuner))
     , noiseGateLeft(std::make_unique<NoiseGate>(text("Noise Gate"), nominalRate))
@@ -408,7 +410,7 @@ bool RigvaleProfilerAudioProcessor::isBusesLayoutSupported(const BusesLayout& la
     return (in == mono || in == stereo) && (out == mono || out == stereo);
 }
 
-juce::AudioProcessorEditor* RigvaleProfilerAudioProcessor::createEditor() { return new juce::GenericAudioProcessorEditor(*this); }
+juce::AudioProcessorEditor* RigvaleProfilerAudioProcessor::createEditor() { return createRigvaleEditor(*editorHost); }
 
 ProgrammableComponent* RigvaleProfilerAudioProcessor::getMainComponent() { return mainComponent.get(); }
 

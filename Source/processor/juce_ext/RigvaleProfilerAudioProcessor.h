@@ -39,6 +39,7 @@
 class NeuralTraceCabinetManager;
 class NeuralTraceManager;
 class RigvaleDefaultLookAndFeel;
+class RigvaleProcessorEditorHost;
 namespace Rigvale::Sharing
 {
 class PatchmartManager;
@@ -55,7 +56,7 @@ public:
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
     bool hasEditor() const override { return true; }
 
-    /** The toolkit's generic editor of the host parameters. */
+    /** The product's editor, its timer running. */
     juce::AudioProcessorEditor* createEditor() override;
 
     // ---- the application base's hooks ------------------------------------------------------------------
@@ -138,6 +139,9 @@ public:
     /** The view the tuner toggle returns to. */
     int getEditorPageIndex() const noexcept { return editorPageIndex; }
 
+    /** What the editor reads and changes of the processor, and its state between openings. */
+    RigvaleProcessorEditorHost& getEditorHost() noexcept { return *editorHost; }
+
     /** The name of the folder the legacy banks are moved to once they are converted. */
     static const char* const legacyBanksFolderName;
 
@@ -160,6 +164,7 @@ private:
 
     // The product's look-and-feel is the toolkit's default from the first member to the last.
     std::unique_ptr<RigvaleDefaultLookAndFeel> defaultLookAndFeel;
+    std::unique_ptr<RigvaleProcessorEditorHost> editorHost;
     // The trace managers outlive the units: the rig plays the cabinets' responses, which the
     // cabinet manager owns. They are made after the units, the cabinet manager destroyed first.
     // The sharing manager (which holds the sharing adapter over the trace manager) goes last: the

@@ -119,8 +119,12 @@ bool AudioApplicationEditor::isShowingForTicks() const { return isShowing(); }
 
 void AudioApplicationEditor::timerCallback()
 {
-    if (!isShowingForTicks())
-        return;
+    if (isShowingForTicks())
+        tickNow();
+}
+
+void AudioApplicationEditor::tickNow()
+{
     timerTick();
     ++tickCount;
     if (refreshDivider > 0 && tickCount % static_cast<uint64_t>(refreshDivider) == 0)

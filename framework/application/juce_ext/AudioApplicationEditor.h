@@ -84,6 +84,10 @@ public:
     /** The same tick applied by a parent to one of its child views. */
     void refreshChild(AudioApplicationEditor* child);
 
+    /** The tick's steps without the showing test, for an owner that decides itself which child
+        views tick (the main editor ticks its browsers even while they are hidden). */
+    void tickNow();
+
     // ---- the component's own operations ------------------------------------------------------------
 
     /** layoutComponents. */

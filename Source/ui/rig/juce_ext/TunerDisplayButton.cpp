@@ -14,34 +14,34 @@ juce::Colour plainColour(bool dark) { return dark ? juce::Colour(0xffffffff) : j
 } // namespace
 
 TunerDisplayButton::TunerDisplayButton(Ostrum::GuitarTuner& tunerUnit, bool isActive)
-    : FilmStripToggleButton(RigvaleResourceLoader::getImage(RigvaleLookAndFeel::getInstance().isDarkMode() ? "ButtonTunerDarkMode.png"
-                                                                                                           : "ButtonTunerLightMode.png"),
-                            1, juce::String())
+    : MiniTunerButton(RigvaleResourceLoader::getImage(RigvaleLookAndFeel::getInstance().isDarkMode() ? "ButtonTunerDarkMode.png"
+                                                                                                     : "ButtonTunerLightMode.png"),
+                      1, juce::String())
     , tuner(tunerUnit)
     , noteLabel(juce::String(), juce::String())
-    , active(isActive)
 {
     noteLabel.setJustificationType(juce::Justification::centred);
     noteLabel.setTypefaceAndHeightRatio(getDisplayTypeface(), 0.85f);
     // Clicks reach the button.
     noteLabel.setInterceptsMouseClicks(false, false);
     addChildComponent(noteLabel);
-    noteLabel.setVisible(active);
+    tunerActive = isActive;
+    noteLabel.setVisible(tunerActive);
 }
 
 TunerDisplayButton::~TunerDisplayButton() = default;
 
 void TunerDisplayButton::setTunerActive(bool isActive)
 {
-    active = isActive;
-    noteLabel.setVisible(active);
+    tunerActive = isActive;
+    noteLabel.setVisible(tunerActive);
     resized();
     repaint();
 }
 
 void TunerDisplayButton::updateNoteDisplay()
 {
-    if (!active)
+    if (!tunerActive)
         return;
     noteLabel.setText(tunerNoteName(detectedNoteNameIndex(tuner)), juce::dontSendNotification);
     smoothed = advanceTunerNeedle(tuner);
@@ -67,7 +67,7 @@ juce::Colour TunerDisplayButton::barColour(double position, bool dark) { return 
 
 void TunerDisplayButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
 {
-    if (!active)
+    if (!tunerActive)
     {
         FilmStripToggleButton::paintButton(g, highlighted, down);
         return;
@@ -83,7 +83,7 @@ void TunerDisplayButton::paintButton(juce::Graphics& g, bool highlighted, bool d
 
 void TunerDisplayButton::resized()
 {
-    if (!active)
+    if (!tunerActive)
         return;
     // The note stands in the inner box above the bar: a label over the whole box, as the face
     // was first drawn, put the bar across the note's lower segments ("A" read as "8").

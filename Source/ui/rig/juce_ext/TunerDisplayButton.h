@@ -6,21 +6,20 @@
 
 #include "Source/effects/GuitarTuner.h"
 #include "Source/ui/shell/juce_ext/AutoResizableLabel.h"
-#include "Source/ui/shell/juce_ext/FilmStripToggleButton.h"
+#include "Source/ui/shell/juce_ext/MiniTunerButton.h"
 
-class TunerDisplayButton : public FilmStripToggleButton
+class TunerDisplayButton : public MiniTunerButton
 {
 public:
     /** The strip follows the theme at construction and is kept afterwards. */
     TunerDisplayButton(Ostrum::GuitarTuner& tuner, bool active);
     ~TunerDisplayButton() override;
 
-    void setTunerActive(bool active);
-    bool isTunerActive() const noexcept { return active; }
+    void setTunerActive(bool active) override;
 
     /** One display update while active: the note, one smoothing step, the note's colour and a
         repaint. Inactive: nothing. */
-    void updateNoteDisplay();
+    void updateNoteDisplay() override;
 
     /** The bar drawn for a smoothed position, in the button's coordinates, and its colour. */
     juce::Rectangle<float> barArea(double position) const;
@@ -36,5 +35,4 @@ private:
     Ostrum::GuitarTuner& tuner;
     double smoothed = 0.5;
     AutoResizableLabel noteLabel;
-    bool active;
 };

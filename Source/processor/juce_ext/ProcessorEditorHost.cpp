@@ -1,0 +1,93 @@
+#include "Source/processor/juce_ext/ProcessorEditorHost.h"
+
+#include "Source/content/PluginGlobalSettings.h"
+#include "Source/content/RigvaleProfilesManager.h"
+#include "Source/content/SettingsSections.h"
+#include "Source/processor/juce_ext/EditorViews.h"
+#include "Source/ui/rig/juce_ext/RigEditorPages.h"
+#include "Source/ui/shell/juce_ext/RigvaleProfilerAudioProcessorEditor.h"
+
+namespace
+{
+// The editor as the processor's tuner toggle and the footer reach it.
+class RigvaleProcessorEditor : public RigvaleProfilerAudioProcessorEditor, public RigvaleEditorViews
+{
+public:
+    using RigvaleProfilerAudioProcessorEditor::RigvaleProfilerAudioProcessorEditor;
+    int getCurrentView() const override { return RigvaleProfilerAudioProcessorEditor::getCurrentView(); }
+    void setCurrentView(int view) override { RigvaleProfilerAudioProcessorEditor::setCurrentView(view); }
+};
+
+GlobalIntegerSettings* ampTraceAlertBypass()
+{
+    return dynamic_cast<GlobalIntegerSettings*>(
+        PluginGlobalSettings::getInstance().getSubSettings(PluginGlobalSettings::loadingAmpTraceAlertBypassId));
+}
+} // namespace
+
+float RigvaleProcessorEditorHost::getInputLevel(int channel) const { return processor.getSignalPath().getInputLevel(channel); }
+
+float RigvaleProcessorEditorHost::getOutputLevel(int channel) const { return processor.getSignalPath().getOutputLevel(channel); }
+
+float RigvaleProcessorEditorHost::getInputPeakHold() const { return processor.getSignalPath().inputPeakHolder.getValue(); }
+
+void RigvaleProcessorEditorHost::clearInputPeakHold() { processor.getSignalPath().inputPeakHolder.clear(); }
+
+float RigvaleProcessorEditorHost::getTunerParameter(int index) const { return processor.getTuner().getParameterValue(index); }
+
+void RigvaleProcessorEditorHost::setTunerParameter(int index, float value) { processor.getTuner().setParameter(index, value); }
+
+bool RigvaleProcessorEditorHost::isCapturePreviewOn() const
+{
+    return processor.getSignalPath().previewPlayerActive.load(std::memory_order_relaxed);
+}
+
+void RigvaleProcessorEditorHost::clearCapturePreview()
+{
+    processor.getSignalPath().previewPlayerActive.store(false, std::memory_order_relaxed);
+}
+
+void RigvaleProcessorEditorHost::loadTraceIntoSlot(const Ostrum::String& bank, const Ostrum::String& trace, int slot)
+{
+    processor.getTraceSlots().loadTraceIntoSlot(bank, trace, slot);
+}
+
+Ostrum::String RigvaleProcessorEditorHost::getAmpTraceUuid() const
+{
+    const Ostrum::Program& trace = processor.getTraceSlots().getTraceProgramForKey(Ostrum::String::fromUTF8("MimeonAmpTrace"));
+    return trace.metadataValue(Ostrum::String::fromUTF8("TraceUuid")).getString();
+}
+
+bool RigvaleProcessorEditorHost::isPackUnusable(const Ostrum::String& packName) const
+{
+    const RigvaleProfilesManager& packs = RigvaleProfilesManager::getInstance();
+    const int index = packs.findPackIndex(packName);
+    if (index < 0)
+        return true;
+    const uint32_t state = packs.getReference(index).state.load(std::memory_order_acquire);
+    return state >= RigvaleProfilesManager::Unavailable;
+}
+
+bool RigvaleProcessorEditorHost::isAmpTraceAlertBypassed() const
+{
+    const GlobalIntegerSettings* section = ampTraceAlertBypass();
+    return section != nullptr && section->value != 0;
+}
+
+void RigvaleProcessorEditorHost::bypassAmpTraceAlert()
+{
+    if (GlobalIntegerSettings* section = ampTraceAlertBypass())
+    {
+        section->value = 1;
+        section->save();
+    }
+}
+
+EditorPageFactory RigvaleProcessorEditorHost::pageFactory() { return rigEditorPages(processor, processor.getTuner()); }
+
+juce::AudioProcessorEditor* createRigvaleEditor(RigvaleProcessorEditorHost& host)
+{
+    auto* editor = new RigvaleProcessorEditor(host, host.pageFactory());
+    editor->startTimer(RigvaleProfilerAudioProcessorEditor::timerIntervalMs);
+    return editor;
+}
