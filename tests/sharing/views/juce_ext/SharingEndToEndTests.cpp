@@ -11,6 +11,7 @@
 #include "Source/sharing/juce_ext/views/PatchmartMainComponent.h"
 #include "Source/sharing/juce_ext/views/UserProfileComponent.h"
 #include "Source/sharing/juce_ext/views/UserProfileEditor.h"
+#include "Source/sharing/juce_ext/views/UserProfilesList.h"
 #include "tests/sharing/views/juce_ext/ViewsKit.h"
 #include "tests/ui/harness/SyntheticMouse.h"
 
@@ -102,7 +103,7 @@ TEST_F(SharingSessionTest, OneWholeSession)
     window.addChildComponent(browser);
     browser.setBounds(window.getLocalBounds());
     window.addAndMakeVisible(login);
-    login.setBounds(window.getLocalBounds());
+    login.setBounds(window.getLocalBounds().withSizeKeepingCentre(480, 360));
 
     // Sign in.
     login.getEmailField().setText("alice@example.com");
@@ -151,6 +152,14 @@ TEST_F(SharingSessionTest, OneWholeSession)
     clickCentre(header()->getFollowButton());
     ASSERT_TRUE(pumpUntil([&] { return header()->getFollowButton().getButtonText() == "Following"; }));
     shoot(window, "06-follow");
+
+    // bob's followers: alice, now.
+    clickCentre(header()->getFollowersButton());
+    ASSERT_TRUE(pumpUntil([&] { return findChild<UserProfilesList>(window) != nullptr; }));
+    ASSERT_EQ(findChild<UserProfilesList>(window)->getRows().size(), 1u);
+    shoot(window, "06b-followers");
+    clickCentre(findChild<UserProfilesList>(window)->getCloseButton());
+    ASSERT_TRUE(pumpUntil([&] { return findChild<UserProfilesList>(window) == nullptr; }));
 
     // Like.
     PatchmartItem& card = *browser.getItemList().getPages()[0]->getItems()[0];
