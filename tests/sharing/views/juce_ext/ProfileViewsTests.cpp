@@ -4,6 +4,7 @@
 // what the profile editor sends.
 
 #include "Source/sharing/juce_ext/views/PatchmartItem.h"
+#include "Source/sharing/juce_ext/views/PatchmartLookAndFeels.h"
 #include "Source/sharing/juce_ext/views/PatchmartMainComponent.h"
 #include "Source/sharing/juce_ext/views/ProfilePictureCache.h"
 #include "Source/sharing/juce_ext/views/UserProfileComponent.h"
@@ -435,6 +436,59 @@ TEST_F(ProfileViewsTest, TheUserButtonOpensTheOwnProfileEvenWhenItsPictureStalls
     window->exitModalState(0); // Cancel: nothing sent
     pumpFor(100ms);
     EXPECT_EQ(requestsTo("POST", "/v1/user_info").size(), 1u);
+}
+
+} // namespace
+} // namespace Rigvale::Sharing::test
+
+namespace Rigvale::Sharing::test
+{
+namespace
+{
+
+/** The brightness of a choice box painted on black, at the points. */
+std::vector<float> brightnessAt(const char* property, std::initializer_list<juce::Point<int>> points)
+{
+    juce::ComboBox box;
+    box.setLookAndFeel(&PatchmartSortLookAndFeel::getInstance());
+    if (property != nullptr)
+        box.getProperties().set(property, true);
+    box.addItem("Newest", 3);
+    box.setSize(145, 36);
+    juce::Image picture(juce::Image::ARGB, 145, 36, true);
+    {
+        juce::Graphics g(picture);
+        g.fillAll(juce::Colours::black);
+        box.paintEntireComponent(g, false);
+    }
+    box.setLookAndFeel(nullptr);
+    std::vector<float> found;
+    for (const auto& p : points)
+        found.push_back(picture.getPixelAt(p.x, p.y).getBrightness());
+    return found;
+}
+
+TEST(PatchmartSortLookTest, TheChoiceBoxDrawsTheArrowsItsPropertyAsksFor)
+{
+    startToolkit();
+    // With h = 36, u = h / 65: the sort arrows' shafts lie at x 125.9 and 132.5, the chevrons'
+    // tips at (130, 12.7) and (130, 23.3); between the chevrons and left of every arrow is empty.
+    struct Case
+    {
+        const char* property;
+        std::vector<bool> lit; // at (126, 17), (132, 19), (130, 13), (130, 23), (110, 18)
+    };
+    const Case cases[] = {
+        { "DrawSortArrows", { true, true, false, false, false } },
+        { "DrawChoiceArrows", { false, false, true, true, false } },
+        { nullptr, { false, false, false, false, false } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto found = brightnessAt(c.property, { { 126, 17 }, { 132, 19 }, { 130, 13 }, { 130, 23 }, { 110, 18 } });
+        for (size_t i = 0; i < found.size(); ++i)
+            EXPECT_EQ(found[i] > 0.35f, c.lit[i]) << (c.property != nullptr ? c.property : "none") << " point " << i << ": " << found[i];
+    }
 }
 
 } // namespace
