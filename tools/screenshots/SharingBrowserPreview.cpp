@@ -14,6 +14,7 @@
 #include "Source/sharing/juce_ext/views/UserProfilesList.h"
 
 #include "framework/core/JSON.h"
+#include "tests/ui/harness/SamplePictures.h"
 
 namespace Screenshots
 {
@@ -97,20 +98,9 @@ public:
                  user("carmen", "partner", 40, 8, "", std::nullopt) },
                nullptr, stage.manager.get())
     {
-        // A chosen picture: a 400 x 300 gradient, of which the editor keeps the centred square.
-        juce::Image picture(juce::Image::RGB, 400, 300, true);
-        {
-            juce::Graphics g(picture);
-            g.setGradientFill(juce::ColourGradient(juce::Colour(0xff2196f5), 50, 0, juce::Colour(0xff43fe65), 350, 300, false));
-            g.fillAll();
-            g.setColour(juce::Colours::white);
-            g.fillEllipse(140, 90, 120, 120);
-        }
+        // A chosen picture of 400 x 300, of which the editor keeps the centred square.
         juce::TemporaryFile file(".png");
-        {
-            juce::FileOutputStream out(file.getFile());
-            juce::PNGImageFormat().writeImageToStream(picture, out);
-        }
+        UiHarness::writePortraitFile(UiHarness::samplePortrait(), file.getFile());
         editor.imageChosen(file.getFile());
         addAndMakeVisible(editor);
         addAndMakeVisible(list);

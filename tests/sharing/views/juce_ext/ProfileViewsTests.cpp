@@ -493,3 +493,44 @@ TEST(PatchmartSortLookTest, TheChoiceBoxDrawsTheArrowsItsPropertyAsksFor)
 
 } // namespace
 } // namespace Rigvale::Sharing::test
+
+namespace Rigvale::Sharing::test
+{
+namespace
+{
+
+TEST_F(ProfileViewsTest, AnAnswerToAnEarlierQueryNeverReplacesTheLaterOne)
+{
+    // The full list answers slowly (one page of one item of alice's); bob's page, asked for after
+    // it, arrives first.
+    const nlohmann::json slowPage = { { "current_page", 1 },
+                                      { "page_size", 33 },
+                                      { "total_pages", 1 },
+                                      { "items",
+                                        { { { "id", "p1001" },
+                                            { "name", "Trace 01 Crunch" },
+                                            { "entity_type", "entity_type_1" },
+                                            { "download_count", 0 },
+                                            { "like_count", 0 },
+                                            { "user_name", "alice" },
+                                            { "user_type", "regular" },
+                                            { "created_at", "2024-01-01T13:00:00Z" } } } } };
+    service.script({ { "method", "GET" },
+                     { "path_prefix", "/v1/presets" },
+                     { "delay_ms", 600 },
+                     { "times", 1 },
+                     { "status", 200 },
+                     { "headers", { { "Content-Type", "application/json" } } },
+                     { "body", slowPage.dump() } });
+    view->setVisible(true);
+    pumpFor(100ms);
+    view->showUserItems("bob");
+    ASSERT_TRUE(pumpUntil([&] { return header() != nullptr; }));
+    pumpFor(1000ms); // the slow answer has come and gone
+    ASSERT_NE(header(), nullptr);
+    for (const auto& card : view->getItemList().getPages()[0]->getItems())
+        EXPECT_EQ(card->getInfo().user_name, "bob");
+}
+
+} // namespace
+} // namespace Rigvale::Sharing::test

@@ -13,6 +13,7 @@
 #include "Source/sharing/juce_ext/views/UserProfileEditor.h"
 #include "Source/sharing/juce_ext/views/UserProfilesList.h"
 #include "tests/sharing/views/juce_ext/ViewsKit.h"
+#include "tests/ui/harness/SamplePictures.h"
 #include "tests/ui/harness/SyntheticMouse.h"
 
 namespace Rigvale::Sharing::test
@@ -206,19 +207,8 @@ TEST_F(SharingSessionTest, OneWholeSession)
     UserProfileEditor& editor = *findChild<UserProfileEditor>(window);
     editor.getBioEditor().setText("Tone chaser. Plays loud, records quiet.", true);
     pumpFor(20ms); // the change notification
-    juce::Image picture(juce::Image::RGB, 400, 300, true);
-    {
-        juce::Graphics g(picture);
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff2196f5), 50, 0, juce::Colour(0xff43fe65), 350, 300, false));
-        g.fillAll();
-        g.setColour(juce::Colours::white);
-        g.fillEllipse(140, 90, 120, 120);
-    }
     juce::TemporaryFile pictureFile(".png");
-    {
-        juce::FileOutputStream out(pictureFile.getFile());
-        juce::PNGImageFormat().writeImageToStream(picture, out);
-    }
+    ASSERT_TRUE(UiHarness::writePortraitFile(UiHarness::samplePortrait(), pictureFile.getFile()));
     editor.imageChosen(pictureFile.getFile());
     shoot(window, "11-edit-profile");
     editor.findParentComponentOfClass<juce::AlertWindow>()->exitModalState(1);
