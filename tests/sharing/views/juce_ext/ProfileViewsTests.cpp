@@ -271,6 +271,7 @@ TEST_F(ProfileViewsTest, ACardsAuthorNameClickedThroughTheWindowListsTheAuthor)
 {
     view->setVisible(true);
     awaitSearch(1);
+    ASSERT_FALSE(view->getItemList().getPages().empty());
     auto& items = view->getItemList().getPages()[0]->getItems();
     ASSERT_FALSE(items.empty());
     PatchmartItem& card = *items[0];
@@ -528,6 +529,7 @@ TEST_F(ProfileViewsTest, AnAnswerToAnEarlierQueryNeverReplacesTheLaterOne)
     ASSERT_TRUE(pumpUntil([&] { return header() != nullptr; }));
     pumpFor(1000ms); // the slow answer has come and gone
     ASSERT_NE(header(), nullptr);
+    ASSERT_FALSE(view->getItemList().getPages().empty());
     for (const auto& card : view->getItemList().getPages()[0]->getItems())
         EXPECT_EQ(card->getInfo().user_name, "bob");
 }

@@ -192,6 +192,8 @@ TEST_F(SharingSessionTest, OneWholeSession)
     product.uploadProgram(program, &browser);
     ASSERT_TRUE(pumpUntil([&] { return alertTitled(window, "Success") != nullptr; }));
     ASSERT_TRUE(pumpUntil([&] {
+        if (!firstPageFilled())
+            return false;
         for (auto& item : browser.getItemList().getPages()[0]->getItems())
             if (item->getInfo().name == "Session Upload")
                 return true;
