@@ -42,6 +42,12 @@ std::unique_ptr<juce::Component> loginScreenBoard(bool dark);
     one user's items under the user's header. */
 std::unique_ptr<juce::Component> sharingList(bool dark, bool ofOneUser);
 
+/** The sharing browser showing one user's items under the user's profile (seed data). */
+std::unique_ptr<juce::Component> sharingBrowser();
+
+/** The profile editor with a chosen picture beside a followers list. */
+std::unique_ptr<juce::Component> profileBoard();
+
 /** The rig's real pages: the post equaliser with its switch on or off, the tuner hearing an A. */
 std::unique_ptr<juce::Component> postEqualiserView(bool on);
 std::unique_ptr<juce::Component> tunerView();

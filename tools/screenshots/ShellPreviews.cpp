@@ -135,6 +135,8 @@ const std::vector<View>& views()
         { "sign-in", [](bool dark) { return loginScreenBoard(dark); } },
         { "sharing-list", [](bool dark) { return sharingList(dark, false); } },
         { "sharing-list-user", [](bool dark) { return sharingList(dark, true); } },
+        { "sharing-browser", [](bool) { return sharingBrowser(); } },
+        { "sharing-profiles", [](bool) { return profileBoard(); } },
     };
     return list;
 }

@@ -55,6 +55,10 @@ public:
         what it needs (the client through shareClient), never the requesting component. */
     void runJob(juce::Component& over, juce::Component& requester, const juce::String& title, std::function<std::function<void()>()> job);
 
+    /** Work of a view that shows no window (a profile picture's fetch): it runs on the manager's
+        worker threads, which the manager waits for, and must capture by value what it needs. */
+    void runInBackground(std::function<void()> job) { jobs.start(std::move(job)); }
+
     /** The windows the manager and the sharing views show. */
     SharingDialogs& getDialogs() noexcept { return *dialogs; }
 

@@ -35,4 +35,20 @@ void click(juce::Component& target, juce::Point<float> at, int clicks, juce::Mod
     }
 }
 
+void clickThroughPeer(juce::Component& target, juce::Point<float> at)
+{
+    juce::ComponentPeer* peer = target.getPeer();
+    jassert(peer != nullptr);
+    if (peer == nullptr)
+        return;
+    const juce::Point<float> position = peer->globalToLocal(target.localPointToGlobal(at));
+    const auto send = [&](juce::ModifierKeys buttons) {
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, position, buttons, juce::MouseInputSource::defaultPressure,
+                               juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    };
+    send({});
+    send(juce::ModifierKeys::leftButtonModifier);
+    send({});
+}
+
 } // namespace UiHarness

@@ -18,4 +18,9 @@ void drag(juce::Component& target, juce::Point<float> from, juce::Point<float> t
 void click(juce::Component& target, juce::Point<float> at, int clicks = 1,
            juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
 
+/** A left click at a point of the target as the window system would bring it: through the peer
+    of the target's window (which must be on the desktop), so that the component under the
+    pointer gets it with everything the toolkit adds: mouse listeners, modal checks, focus. */
+void clickThroughPeer(juce::Component& target, juce::Point<float> at);
+
 } // namespace UiHarness

@@ -44,6 +44,7 @@ ItemListViewerWithNav::~ItemListViewerWithNav()
 
 void ItemListViewerWithNav::newSearch()
 {
+    ++searchNumber;
     pages.clear();
     totalPages = 0;
     loadPage(1);
@@ -66,14 +67,15 @@ void ItemListViewerWithNav::loadPage(int page)
     const juce::Component::SafePointer<ItemListViewerWithNav> self(this);
     manager->runWithSession(
         this,
-        [self, query] {
+        [self, query, search = searchNumber] {
             if (self == nullptr)
                 return;
-            self->manager->runJob(*self, *self, "Loading", [self, query, client = self->manager->shareClient()] {
+            self->manager->runJob(*self, *self, "Loading", [self, query, search, client = self->manager->shareClient()] {
                 auto found = std::make_shared<PatchmartSearchPage>();
                 const std::string error = client->searchItems(query, *found);
-                return std::function<void()>([self, error, found] {
-                    if (self == nullptr)
+                return std::function<void()>([self, error, found, search] {
+                    // An answer to an earlier search (slower than the one after it) is dropped.
+                    if (self == nullptr || search != self->searchNumber)
                         return;
                     if (error.empty())
                         self->applyPage(*found);

@@ -83,6 +83,7 @@ private:
     PageNavigator navigator;
     int pageSize = SinglePageItemViewer::capacity;
     int totalPages = 0;
+    uint64_t searchNumber = 0; // counts newSearch calls: which search an answer belongs to
     juce::Component content;
     std::unique_ptr<CustomViewport> viewport;
     std::unique_ptr<juce::Component> header;
