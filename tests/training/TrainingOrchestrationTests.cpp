@@ -245,6 +245,34 @@ TEST_F(OrchestrationTest, StopBeforeTheFirstEpochEndsTheRun)
     EXPECT_FALSE(state().stopRequested.load());
 }
 
+TEST_F(OrchestrationTest, ConcurrencyWizardReadsAndStopsWhileTheWorkerWrites)
+{
+    ASSERT_EQ(orchestration->start(request(TrainingBackend::processor)), "");
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    uint64_t seenEpochs = 0;
+    while (state().busy.load() && std::chrono::steady_clock::now() < limit)
+    {
+        const double progress = state().progress.load();
+        EXPECT_TRUE(progress >= 0.0 && progress <= 1.0);
+        const std::string status = state().getStatusText();
+        EXPECT_FALSE(status.empty());
+        const nlohmann::json result = state().getResult();
+        if (result.is_object())
+        {
+            seenEpochs = result["epochs"].get<uint64_t>();
+            EXPECT_EQ(result["validation_loss_history"].size(), seenEpochs);
+        }
+        if (seenEpochs >= 2 && !state().stopRequested.load())
+            orchestration->requestStop();
+    }
+    EXPECT_FALSE(state().busy.load());
+    EXPECT_GE(seenEpochs, 2u);
+    EXPECT_FALSE(state().success.load());
+    EXPECT_FALSE(state().stopRequested.load());
+    EXPECT_EQ(runPosted(), 1u);
+    EXPECT_EQ(state().session, nullptr);
+}
+
 TEST_F(OrchestrationTest, PostedDeletionOutlivingTheOrchestrationDoesNothing)
 {
     ASSERT_EQ(orchestration->start(request(TrainingBackend::processor)), "");

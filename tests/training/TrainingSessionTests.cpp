@@ -299,6 +299,31 @@ TEST(TrainingSession, GraphicsBackEndThatCannotStartFallsBackToTheProcessor)
     }
 }
 
+TEST(TrainingSession, GraphicsBackEndThatFailsDuringAnEpochHandsTheRunToTheProcessor)
+{
+    // The "device" engine holds half the session's batch, so its first batch fails as a device
+    // error would.
+    const auto failingDevice = [](const nlohmann::json& settings, int64_t length, int64_t batch, bool graphicsCard, int threads) {
+        return std::make_unique<TrainingWrapper>(settings, length, graphicsCard ? batch / 2 : batch, false, threads);
+    };
+    TrainingSession session(1, failingDevice);
+    session.setCaptureData(syntheticCapture(2 * 16 * smallSegment, 16 * smallSegment), smallSegment);
+    session.configure(tinySettings(), true);
+    EXPECT_TRUE(session.isOnGraphicsCard());
+    EXPECT_EQ(session.getStatusText(), "");
+
+    RunRecorder recorder;
+    recorder.install(session);
+    session.run(2);
+    ASSERT_TRUE(recorder.waitForEnd());
+    EXPECT_FALSE(session.isOnGraphicsCard());
+    EXPECT_EQ(session.getEpochCount(), 2u) << "the failed epoch is run again";
+    const std::vector<TrainingStatus> statuses = recorder.statusCopy();
+    ASSERT_EQ(statuses.size(), 2u);
+    for (const TrainingStatus& status : statuses)
+        EXPECT_NE(status.text.find(" (on the processor: the graphics back end failed ("), std::string::npos) << status.text;
+}
+
 TEST(TrainingSession, ShuffledSegmentOrder)
 {
     TrainingSession a(1);

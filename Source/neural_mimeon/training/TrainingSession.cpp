@@ -263,6 +263,7 @@ void TrainingSession::runEpoch()
     const std::vector<int64_t> order = shuffledSegmentOrder(segments, batch * batches);
     const uint64_t epochsBefore = epochCount.load();
     const float decay = static_cast<float>(std::pow(static_cast<double>(0.993f), static_cast<double>(epochsBefore)));
+    double v = 0.0;
     try
     {
         for (int64_t i = 0; i < batches; ++i)
@@ -277,6 +278,7 @@ void TrainingSession::runEpoch()
             engine->computeTrainingStep();
             epochProgress.store((static_cast<double>(i) + 0.99) / static_cast<double>(batches));
         }
+        v = validationLoss();
     }
     catch (...)
     {
@@ -287,7 +289,6 @@ void TrainingSession::runEpoch()
         return;
     }
 
-    const double v = validationLoss();
     lastValidationLoss = v;
     const bool numericalError = !std::isfinite(v);
     history.push_back(static_cast<float>(v));
