@@ -75,26 +75,32 @@ TEST_F(CloudJobTest, FailedStartPassesTheTextOnAndLeavesNoJob)
 
 TEST_F(CloudJobTest, PollsThroughIsRunningAtMostOncePerFiveSeconds)
 {
-    now = 1000.0;
-    ASSERT_EQ(startJob(), "");
-    EXPECT_TRUE(job.isRunning());
-    EXPECT_EQ(service.gets, 0) << "5 s have not passed since construction";
-
-    now = 6000.0;
-    service.report("inprogress", 30);
-    EXPECT_TRUE(job.isRunning());
-    EXPECT_EQ(service.gets, 1);
-    EXPECT_EQ(job.getJob()->progress, 30);
-
-    now = 9000.0;
-    EXPECT_TRUE(job.isRunning());
-    EXPECT_EQ(service.gets, 1) << "3 s after the last poll";
-
-    now = 11000.5;
-    service.report("succeeded", 100);
-    EXPECT_FALSE(job.isRunning());
-    EXPECT_EQ(service.gets, 2);
+    struct Step
+    {
+        double now;
+        const char* reported;
+        bool running;
+        int requests;
+        const char* why;
+    };
+    const Step steps[] = {
+        { 1000.0, "pending", true, 0, "5 s have not passed since construction" },
+        { 6000.0, "inprogress", true, 1, "more than 5 s since construction" },
+        { 9000.0, "inprogress", true, 1, "3 s after the last poll" },
+        { 11000.5, "succeeded", false, 2, "5.0005 s after the last poll" },
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.why);
+        now = step.now;
+        service.report(step.reported, 30);
+        if (!job.getJob())
+            ASSERT_EQ(startJob(), "");
+        EXPECT_EQ(job.isRunning(), step.running);
+        EXPECT_EQ(service.gets, step.requests);
+    }
     EXPECT_EQ(job.getLastPollTime(), 11000.5);
+    EXPECT_EQ(job.getJob()->progress, 30);
 }
 
 TEST_F(CloudJobTest, FailedPollKeepsTheLastKnownState)

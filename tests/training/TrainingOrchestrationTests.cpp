@@ -101,6 +101,14 @@ protected:
 
     TrainingJobState& state() { return orchestration->getState(); }
 
+    /** A local run stopped at once, waited for until it has ended. */
+    void stoppedRun()
+    {
+        ASSERT_EQ(orchestration->start(request(TrainingBackend::processor)), "");
+        orchestration->requestStop();
+        ASSERT_TRUE(waitUntilIdle());
+    }
+
     std::filesystem::path folder;
     FakeTraceJobService service;
     EngineLog engines;
@@ -228,9 +236,7 @@ TEST_F(OrchestrationTest, LocalRunEndsByItsStoppingRuleAndItsSessionIsDeletedOnT
 
 TEST_F(OrchestrationTest, StopBeforeTheFirstEpochEndsTheRun)
 {
-    ASSERT_EQ(orchestration->start(request(TrainingBackend::processor)), "");
-    orchestration->requestStop();
-    ASSERT_TRUE(waitUntilIdle());
+    stoppedRun();
     EXPECT_FALSE(state().success.load());
     EXPECT_FALSE(state().stopRequested.load());
 
@@ -275,9 +281,7 @@ TEST_F(OrchestrationTest, ConcurrencyWizardReadsAndStopsWhileTheWorkerWrites)
 
 TEST_F(OrchestrationTest, PostedDeletionOutlivingTheOrchestrationDoesNothing)
 {
-    ASSERT_EQ(orchestration->start(request(TrainingBackend::processor)), "");
-    orchestration->requestStop();
-    ASSERT_TRUE(waitUntilIdle());
+    stoppedRun();
     orchestration.reset();
     EXPECT_EQ(runPosted(), 1u);
 }

@@ -150,7 +150,6 @@ void TrainingOrchestration::installCallbacks(TrainingSession& session, uint64_t 
                 shared->setStatusText(status.text);
             if (!status.runEnded)
                 return;
-            shared->busy.store(false);
             shared->stopRequested.store(false);
             shared->success.store(status.finished);
             if (post)
@@ -158,6 +157,8 @@ void TrainingOrchestration::installCallbacks(TrainingSession& session, uint64_t 
                     if (const std::shared_ptr<TrainingJobState> alive = weak.lock(); alive && alive->sessionGeneration == generation)
                         alive->session.reset();
                 });
+            // Last: whoever sees the run idle sees its outcome, and its session's deletion posted.
+            shared->busy.store(false);
         });
 }
 
