@@ -60,8 +60,11 @@ TEST(TrainingSessionConcurrency, ReadersAndAStopWhileTraining)
     EXPECT_EQ(session.getRunCount(), 0);
     EXPECT_FALSE(session.isFinished());
     EXPECT_GT(reads.load(), 0u);
-    // Every epoch reported once, the last one closing the run.
-    EXPECT_EQ(recorder.statusCopy().size(), session.getEpochCount());
+    // Every epoch reported once; a stop that lands between two epochs adds the end's report.
+    const std::vector<TrainingStatus> statuses = recorder.statusCopy();
+    EXPECT_GE(statuses.size(), session.getEpochCount());
+    EXPECT_LE(statuses.size(), session.getEpochCount() + 1);
+    EXPECT_TRUE(statuses.back().runEnded);
 }
 
 } // namespace

@@ -66,6 +66,9 @@ public:
     std::atomic<int32_t> mode{ 0 };
     /** The user stopped the run; cleared when it has ended. */
     std::atomic<bool> stopRequested{ false };
+    /** Held while a run ends and while the user's stop is recorded, so a stop that races with
+        the end of the run either ends it or finds it ended, and never stays set after it. */
+    std::mutex endLock;
     std::unique_ptr<TrainingSession> session;
     /** Counts the sessions made, so a posted deletion can tell its session from a later one. */
     uint64_t sessionGeneration = 0;

@@ -150,6 +150,7 @@ void TrainingOrchestration::installCallbacks(TrainingSession& session, uint64_t 
                 shared->setStatusText(status.text);
             if (!status.runEnded)
                 return;
+            const std::lock_guard<std::mutex> ending(shared->endLock);
             shared->stopRequested.store(false);
             shared->success.store(status.finished);
             if (post)
@@ -174,9 +175,9 @@ void TrainingOrchestration::forgetRun()
 
 void TrainingOrchestration::requestStop()
 {
+    const std::lock_guard<std::mutex> ending(state->endLock);
     if (!state->busy.load())
         return;
-    // Set first: the end of the run, which clears it, may be reported at once.
     state->stopRequested.store(true);
     if (state->mode.load() == cloudMode)
         state->cloudJob.cancel();
