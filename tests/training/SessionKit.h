@@ -82,8 +82,9 @@ public:
 
     void install(Ostrum::TrainingSession& session) { session.setCallbacks(results(), statuses()); }
 
-    /** Waits until a run has been reported ended (true) or the limit passed (false). */
-    bool waitForEnd(std::chrono::seconds limit = std::chrono::seconds(120))
+    /** Waits until a run has been reported ended (true) or the limit passed (false). The limit
+        is long for the sanitizer builds; a recorder must outlive the session it listens to. */
+    bool waitForEnd(std::chrono::seconds limit = std::chrono::seconds(500))
     {
         std::unique_lock<std::mutex> lock(mutex);
         return changed.wait_for(lock, limit, [this] { return endsLocked() > 0; });

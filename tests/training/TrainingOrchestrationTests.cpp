@@ -87,7 +87,7 @@ protected:
         return calls.size();
     }
 
-    bool waitUntilIdle(std::chrono::seconds limit = std::chrono::seconds(120))
+    bool waitUntilIdle(std::chrono::seconds limit = std::chrono::seconds(500))
     {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (orchestration->getState().busy.load())
@@ -254,7 +254,7 @@ TEST_F(OrchestrationTest, StopBeforeTheFirstEpochEndsTheRun)
 TEST_F(OrchestrationTest, ConcurrencyWizardReadsAndStopsWhileTheWorkerWrites)
 {
     ASSERT_EQ(orchestration->start(request(TrainingBackend::processor)), "");
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(500);
     uint64_t seenEpochs = 0;
     while (state().busy.load() && std::chrono::steady_clock::now() < limit)
     {

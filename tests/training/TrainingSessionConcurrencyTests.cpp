@@ -16,13 +16,13 @@ using namespace Ostrum;
 
 TEST(TrainingSessionConcurrency, ReadersAndAStopWhileTraining)
 {
+    training_test::RunRecorder recorder;
     TrainingSession session(2);
     session.setCaptureData(training_test::syntheticCapture(2 * 16 * training_test::smallSegment, 16 * training_test::smallSegment),
                            training_test::smallSegment);
     nlohmann::json settings = training_test::tinySettings();
     settings["override_stopping_criteria"] = { { "minimum_epochs", 100000 }, { "maximum_epochs", 100000 } };
     session.configure(settings, false);
-    training_test::RunRecorder recorder;
     recorder.install(session);
 
     std::atomic<bool> reading{ true };

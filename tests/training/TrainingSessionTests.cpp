@@ -38,13 +38,13 @@ std::unique_ptr<TrainingSession> smallSession(nlohmann::json settings, int64_t t
 
 TEST(TrainingSession, SmallestConfigurationTrainsThreeEpochsOnTheCaptureFixtures)
 {
+    RunRecorder recorder;
     TrainingSession session;
     CaptureLevelReport report;
     session.prepareCaptureData(report, fixture("reference.wav"), fixture("good.wav"), 48000);
     ASSERT_TRUE(report.ok) << report.message;
     EXPECT_EQ(session.getSegmentLength(), 8192u);
     session.configure({ { "predefined_config", "EWA_FEATHER" } }, false);
-    RunRecorder recorder;
     recorder.install(session);
     session.run(3);
     ASSERT_TRUE(recorder.waitForEnd());
@@ -112,8 +112,8 @@ TEST(TrainingSession, StoppingRule)
         settings["override_stopping_criteria"] = { { "minimum_epochs", c.minimumEpochs },
                                                    { "maximum_epochs", c.maximumEpochs },
                                                    { "minimum_validation_loss", c.minimumLoss } };
-        auto session = smallSession(settings);
         RunRecorder recorder;
+        auto session = smallSession(settings);
         recorder.install(*session);
         session->run(c.runCount);
         ASSERT_TRUE(recorder.waitForEnd());
@@ -131,12 +131,12 @@ TEST(TrainingSession, ResumedRunContinuesTheOptimiserSchedule)
 {
     nlohmann::json settings = tinySettings();
     settings["epochs"] = 85;
+    RunRecorder recorder;
     auto session = smallSession(settings);
     EXPECT_DOUBLE_EQ(session->getOverallProgress(), 0.5);
 
     settings["epochs"] = 100;
     session->configure(settings, false);
-    RunRecorder recorder;
     recorder.install(*session);
     session->run(1);
     ASSERT_TRUE(recorder.waitForEnd());
@@ -162,8 +162,8 @@ TEST(TrainingSession, ShortDataEndsOrReportsAsTheRuleSays)
 {
     {
         SCOPED_TRACE("validation shorter than one batch of segments: numerical error, no result");
-        auto session = smallSession(tinySettings(), 2 * 16 * smallSegment, 15 * smallSegment);
         RunRecorder recorder;
+        auto session = smallSession(tinySettings(), 2 * 16 * smallSegment, 15 * smallSegment);
         recorder.install(*session);
         session->run(-1);
         ASSERT_TRUE(recorder.waitForEnd());
@@ -176,8 +176,8 @@ TEST(TrainingSession, ShortDataEndsOrReportsAsTheRuleSays)
     }
     {
         SCOPED_TRACE("training shorter than one batch: no step, yet the epoch validates, counts and reports");
-        auto session = smallSession(tinySettings(), 100, 16 * smallSegment);
         RunRecorder recorder;
+        auto session = smallSession(tinySettings(), 100, 16 * smallSegment);
         recorder.install(*session);
         session->run(1);
         ASSERT_TRUE(recorder.waitForEnd());
@@ -187,9 +187,9 @@ TEST(TrainingSession, ShortDataEndsOrReportsAsTheRuleSays)
     }
     {
         SCOPED_TRACE("no capture data: the run ends before its first epoch");
+        RunRecorder recorder;
         TrainingSession session(1);
         session.configure(tinySettings(), false);
-        RunRecorder recorder;
         recorder.install(session);
         session.run(-1);
         ASSERT_TRUE(recorder.waitForEnd());
@@ -201,8 +201,8 @@ TEST(TrainingSession, ShortDataEndsOrReportsAsTheRuleSays)
 
 TEST(TrainingSession, ExceptionInAnEpochEndsTheRunWithItsText)
 {
-    auto session = smallSession(tinySettings());
     RunRecorder recorder;
+    auto session = smallSession(tinySettings());
     session->setCallbacks([](nlohmann::json) { throw std::runtime_error("result store failed"); }, recorder.statuses());
     testing::internal::CaptureStdout();
     session->run(-1);
@@ -221,8 +221,8 @@ TEST(TrainingSession, StopEndsTheRunOnceWhereverItLands)
 {
     {
         SCOPED_TRACE("stop right after the start, most often before the first epoch");
-        auto session = smallSession(tinySettings());
         RunRecorder recorder;
+        auto session = smallSession(tinySettings());
         recorder.install(*session);
         session->run(-1);
         session->stop();
@@ -234,8 +234,8 @@ TEST(TrainingSession, StopEndsTheRunOnceWhereverItLands)
     }
     {
         SCOPED_TRACE("stop during an epoch: that epoch completes and ends the run");
-        auto session = smallSession(tinySettings());
         RunRecorder recorder;
+        auto session = smallSession(tinySettings());
         TrainingSession* const running = session.get();
         session->setCallbacks([running](nlohmann::json) { running->stop(); }, recorder.statuses());
         session->run(-1);
@@ -266,6 +266,7 @@ TEST(TrainingSession, DestructorWaitsForTheRunningEpochAndItsCallbacks)
 
 TEST(TrainingSession, GraphicsBackEndThatCannotStartFallsBackToTheProcessor)
 {
+    RunRecorder recorder;
     TrainingSession session(1, training_test::noAdapterEngine);
     session.setCaptureData(syntheticCapture(2 * 16 * smallSegment, 16 * smallSegment), smallSegment);
     nlohmann::json settings = tinySettings();
@@ -276,7 +277,6 @@ TEST(TrainingSession, GraphicsBackEndThatCannotStartFallsBackToTheProcessor)
     // The processor trains at full precision with the settings' loss scale.
     EXPECT_FLOAT_EQ(session.getEngine()->gradientScale(), 4.0f);
 
-    RunRecorder recorder;
     recorder.install(session);
     session.run(1);
     ASSERT_TRUE(recorder.waitForEnd());
@@ -306,13 +306,13 @@ TEST(TrainingSession, GraphicsBackEndThatFailsDuringAnEpochHandsTheRunToTheProce
     const auto failingDevice = [](const nlohmann::json& settings, int64_t length, int64_t batch, bool graphicsCard, int threads) {
         return std::make_unique<TrainingWrapper>(settings, length, graphicsCard ? batch / 2 : batch, false, threads);
     };
+    RunRecorder recorder;
     TrainingSession session(1, failingDevice);
     session.setCaptureData(syntheticCapture(2 * 16 * smallSegment, 16 * smallSegment), smallSegment);
     session.configure(tinySettings(), true);
     EXPECT_TRUE(session.isOnGraphicsCard());
     EXPECT_EQ(session.getStatusText(), "");
 
-    RunRecorder recorder;
     recorder.install(session);
     session.run(2);
     ASSERT_TRUE(recorder.waitForEnd());
