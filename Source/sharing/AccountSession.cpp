@@ -25,6 +25,18 @@ public:
         return session != nullptr ? session->refreshAccessToken() : "Please log-in through the account section first.";
     }
 
+    SignInOutcome signIn(const std::string& email, const std::string& password) override
+    {
+        AccountSession* session = installedSession.load();
+        return session != nullptr ? session->signIn(email, password) : SignInOutcome{ "The account service is not available.", false };
+    }
+
+    std::string rememberedEmail() const override
+    {
+        const AccountSession* session = installedSession.load();
+        return session != nullptr ? session->rememberedEmail() : std::string();
+    }
+
     std::string getAccessToken() const override
     {
         const AccountSession* session = installedSession.load();
@@ -41,5 +53,7 @@ AccountSession& AccountSession::processWide()
 }
 
 void AccountSession::install(AccountSession* session) { installedSession.store(session); }
+
+AccountSession* AccountSession::installed() { return installedSession.load(); }
 
 } // namespace Rigvale::Sharing

@@ -12,6 +12,10 @@ struct SharingSettings
     /** The base address the product talks to when nothing else is configured. */
     static constexpr const char* defaultServiceBaseAddress = "https://api.swapdeck.korvane.example";
 
+    /** The maker's customer-account pages the sign-in screen links to. */
+    static constexpr const char* accountRecoveryAddress = "https://account.korvane.example/password-reset";
+    static constexpr const char* accountRegistrationAddress = "https://account.korvane.example/register";
+
     /** Connection time-out of every request; the same number of seconds below 100 bytes per
         second ends a stalled transfer. */
     static constexpr int32_t timeoutMs = 10000;

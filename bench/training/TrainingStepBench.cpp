@@ -4,15 +4,23 @@
 // fixtures of tools/capturefixtures (the reference test tone and a device's recording of it).
 // Times are the process's CPU time over all threads; the engine's buffers are reported as
 // "engine_MiB" and the process's peak resident size as "peak_rss_MiB".
+//
+// GpuTrainingStep is the same step on the graphics card (wall time: the device's work runs on
+// threads of the WebGPU implementation), beside the same number of steps of the processor's
+// engine on 4 threads in the same run ("vs_processor": how many times slower the device is). On
+// this machine the device is Mesa's software rasteriser through OpenGL ES, so it is slower.
 
 #include "Source/neural_mimeon/training/CaptureRecording.h"
 #include "Source/neural_mimeon/training/TrainingWrapper.h"
+#include "Source/neural_mimeon/training/ggml/ggml-wgpu-port.h"
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -20,9 +28,10 @@ namespace
 using namespace Ostrum;
 
 /** An engine of the standard network with a batch of the fixtures in place. */
-std::unique_ptr<TrainingWrapper> standardEngine(int threads)
+std::unique_ptr<TrainingWrapper> standardEngine(int threads, bool graphicsCard = false)
 {
-    auto engine = std::make_unique<TrainingWrapper>(nlohmann::json{ { "config", predefinedConfigJson(2) } }, 8192, 16, false, threads);
+    auto engine =
+        std::make_unique<TrainingWrapper>(nlohmann::json{ { "config", predefinedConfigJson(2) } }, 8192, 16, graphicsCard, threads);
     const std::string folder = RIGVALE_CAPTURE_FIXTURES;
     const CaptureRecording reference = readCaptureRecording(folder + "/bench-reference-48000.wav");
     const CaptureRecording processed = readCaptureRecording(folder + "/bench-processed-48000.wav");
@@ -58,23 +67,69 @@ void ForwardLoss(benchmark::State& state)
     reportMemory(state, *engine);
 }
 
+/** Step t of the optimiser's schedule; returns the loss. */
+float step(TrainingWrapper& engine, int t)
+{
+    engine.setAdamParameters(0.004f / (1.0f - std::pow(0.9f, static_cast<float>(t))),
+                             1.0f / (1.0f - std::pow(0.999f, static_cast<float>(t))), 1.0f);
+    return engine.computeTrainingStep();
+}
+
 void TrainingStep(benchmark::State& state)
 {
     const auto engine = standardEngine(static_cast<int>(state.range(0)));
     int t = 0;
     float loss = 0.0f;
     for (auto _ : state)
-    {
-        ++t;
-        engine->setAdamParameters(0.004f / (1.0f - std::pow(0.9f, static_cast<float>(t))),
-                                  1.0f / (1.0f - std::pow(0.999f, static_cast<float>(t))), 1.0f);
-        loss = engine->computeTrainingStep();
-    }
+        loss = step(*engine, ++t);
     state.counters["last_loss"] = loss;
     reportMemory(state, *engine);
 }
 
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+void GpuTrainingStep(benchmark::State& state)
+{
+    // The library the build's set-up installed, unless the environment names another.
+    setenv(GGML_WGPU_LIBRARY_VARIABLE, RIGVALE_WEBGPU_LIBRARY_PATH, 0);
+    auto gpu = standardEngine(4, true);
+    if (!gpu->onGraphicsCard())
+    {
+        state.SkipWithError("no WebGPU device");
+        return;
+    }
+    int t = 0;
+    double gpuSeconds = 0;
+    float loss = 0.0f;
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        loss = step(*gpu, ++t);
+        const double elapsed = secondsSince(start);
+        state.SetIterationTime(elapsed);
+        gpuSeconds += elapsed;
+    }
+    state.counters["last_loss"] = loss;
+    reportMemory(state, *gpu);
+
+    // The reference: as many steps of the processor's engine, after the device's is gone.
+    const auto steps = t;
+    const float gpuLoss = loss;
+    gpu.reset();
+    const auto cpu = standardEngine(4);
+    const auto start = Clock::now();
+    for (int k = 1; k <= steps; ++k)
+        loss = step(*cpu, k);
+    const double cpuSeconds = secondsSince(start);
+    state.counters["processor_s"] = cpuSeconds / steps;
+    state.counters["vs_processor"] = gpuSeconds / cpuSeconds;
+    state.counters["loss_difference"] = std::fabs(gpuLoss - loss);
+}
+
 BENCHMARK(ForwardLoss)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(5.0);
 BENCHMARK(TrainingStep)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->MinTime(5.0);
+BENCHMARK(GpuTrainingStep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace

@@ -32,6 +32,15 @@ struct ResampleResult
     Runs on the calling thread, allocates, and is not for the audio thread. */
 ResampleResult resampleBuffer(const float* in, int64_t inCount, float* out, int64_t outCount, double fromRate, double toRate);
 
+/** The conversion of `count` buffers of one length between the same rates, in one pass of a
+    converter of `count` channels: output buffer i is, bit for bit, what resampleBuffer gives for
+    input buffer i, and the converter's design (most of the cost of a short buffer) is paid once.
+    Converting a cabinet's response table in groups of 16 this way took some 40 % less time than
+    one response at a time. A missing buffer or a negative count refuses all of them (zeros in
+    every output given). */
+ResampleResult resampleBuffers(const float* const* in, int count, int64_t inCount, float* const* out, int64_t outCount, double fromRate,
+                               double toRate);
+
 /** The same conversion with double-precision output. */
 ResampleResult resampleBuffer(const float* in, int64_t inCount, double* out, int64_t outCount, double fromRate, double toRate);
 

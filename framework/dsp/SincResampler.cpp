@@ -23,7 +23,9 @@ namespace
 
 // The windowed sinc at h input samples from its centre: cutoff * sinc(cutoff * h) times a Kaiser
 // window of the half width.
-double kernelValue(double h, int halfWidth, double beta, double cutoff)
+// i0Beta is I0(beta), the same for every value of a kernel: computed once by the caller, as the
+// Bessel function is most of a value's cost.
+double kernelValue(double h, int halfWidth, double beta, double cutoff, double i0Beta)
 {
     const double pi = 3.14159265358979323846;
     const double r = h / halfWidth;
@@ -31,7 +33,7 @@ double kernelValue(double h, int halfWidth, double beta, double cutoff)
         return 0.0;
     const double x = pi * cutoff * h;
     const double sinc = std::abs(x) < 1e-12 ? 1.0 : std::sin(x) / x;
-    return cutoff * sinc * std::cyl_bessel_i(0.0, beta * std::sqrt(1.0 - r * r)) / std::cyl_bessel_i(0.0, beta);
+    return cutoff * sinc * std::cyl_bessel_i(0.0, beta * std::sqrt(1.0 - r * r)) / i0Beta;
 }
 
 } // namespace
@@ -47,10 +49,11 @@ struct SincResampler::KernelTable
         : halfWidth(width), beta(windowBeta), cutoff(cutoffFraction), values(static_cast<std::size_t>((phases + 2) * 2 * width))
     {
         const int taps = 2 * width;
+        const double i0Beta = std::cyl_bessel_i(0.0, beta);
         for (int p = 0; p <= phases; ++p)
             for (int k = 0; k < taps; ++k)
                 values[static_cast<std::size_t>(p * taps + k)] =
-                    kernelValue(static_cast<double>(k - width) + static_cast<double>(p) / phases, width, beta, cutoff);
+                    kernelValue(static_cast<double>(k - width) + static_cast<double>(p) / phases, width, beta, cutoff, i0Beta);
         std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(phases * taps), taps,
                     values.begin() + static_cast<std::ptrdiff_t>((phases + 1) * taps));
     }
@@ -90,6 +93,45 @@ const SincResampler::KernelTable& findKernel(int halfWidth, double beta, double 
             return *t;
     tables.push_back(std::make_unique<const SincResampler::KernelTable>(halfWidth, beta, cutoff));
     return *tables.back();
+}
+
+// The kernel at each of the L read positions (L rows of 2 * halfWidth taps). Remainder r of the
+// distance puts the position r / L of a sample before the window start's successor (r = 0: on a
+// whole sample).
+std::shared_ptr<const double[]> computeBank(int divisor, int halfWidth, double beta, double cutoff)
+{
+    const int taps = 2 * halfWidth;
+    const double i0Beta = std::cyl_bessel_i(0.0, beta);
+    std::shared_ptr<double[]> bank(new double[static_cast<std::size_t>(divisor) * static_cast<std::size_t>(taps)]);
+    for (int r = 0; r < divisor; ++r)
+    {
+        const double offset = r == 0 ? 1.0 : static_cast<double>(r) / divisor;
+        for (int k = 0; k < taps; ++k)
+            bank[static_cast<std::size_t>(r * taps + k)] =
+                kernelValue(static_cast<double>(k - halfWidth) + offset, halfWidth, beta, cutoff, i0Beta);
+    }
+    return bank;
+}
+
+// Banks are shared the same way: a neural model slot makes a pair of resamplers each time its
+// rates, block size or model change, a dozen times while an instance starts, and computing a
+// bank anew each time was a tenth of an instance's start-up.
+std::shared_ptr<const double[]> findBank(int divisor, int halfWidth, double beta, double cutoff)
+{
+    struct Entry
+    {
+        int divisor, halfWidth;
+        double beta, cutoff;
+        std::shared_ptr<const double[]> bank;
+    };
+    static std::mutex lock;
+    static std::vector<Entry> banks;
+    std::lock_guard<std::mutex> guard(lock);
+    for (const auto& e : banks)
+        if (e.divisor == divisor && e.halfWidth == halfWidth && e.beta == beta && e.cutoff == cutoff)
+            return e.bank;
+    banks.push_back({ divisor, halfWidth, beta, cutoff, computeBank(divisor, halfWidth, beta, cutoff) });
+    return banks.back().bank;
 }
 
 // y = sum over k of (row[k] + f * (nextRow[k] - row[k])) * x[k], taps a multiple of 4; four
@@ -362,23 +404,9 @@ SincResampler::SincResampler(float sourceRate, float targetRate, int maximumPush
     // (L of a few hundred) the kernel at each of the L positions is computed once, exactly: a
     // read is then one dot product with no interpolation between phases.
     if (divisor <= longestBank)
-    {
-        const int taps = 2 * halfWidth;
-        bank.reset(new double[static_cast<std::size_t>(divisor) * static_cast<std::size_t>(taps)]);
-        for (int r = 0; r < divisor; ++r)
-        {
-            // Remainder r of the distance puts the position r / L of a sample before the window
-            // start's successor (r = 0: on a whole sample).
-            const double offset = r == 0 ? 1.0 : static_cast<double>(r) / divisor;
-            for (int k = 0; k < taps; ++k)
-                bank[static_cast<std::size_t>(r * taps + k)] =
-                    kernelValue(static_cast<double>(k - halfWidth) + offset, halfWidth, beta, cutoff);
-        }
-    }
+        bank = findBank(divisor, halfWidth, beta, cutoff);
     else
-    {
         kernel = &findKernel(halfWidth, beta, cutoff);
-    }
 }
 
 SincResampler::~SincResampler() = default;

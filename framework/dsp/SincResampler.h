@@ -29,9 +29,8 @@ namespace Ostrum
     extraDelay() (samples counted from the first one written).
 
     Input goes into a ring stored twice, so a read of consecutive samples never wraps; it holds the
-    most input pushed between two reads (given at construction) plus the kernel's window. A resampler computes its bank when it is constructed; the phase tables are shared by
-    every resampler with the same kernel and built once, thread-safely, by the first one that needs
-    them. pushSample and readOutput allocate nothing.
+    most input pushed between two reads (given at construction) plus the kernel's window. The banks and the phase tables are shared by every resampler with the same kernel and
+    built once, thread-safely, by the first one that needs them. pushSample and readOutput allocate nothing.
 */
 class SincResampler
 {
@@ -92,7 +91,7 @@ private:
 
     std::unique_ptr<double[]> ring; // 2 * ringLength
     const KernelTable* kernel = nullptr;
-    std::unique_ptr<double[]> bank; // the kernel at each read position, L rows of taps values
+    std::shared_ptr<const double[]> bank; // the kernel at each read position, L rows of taps values
     DotProduct dot = nullptr;
     BankReader readFromBank = nullptr;
     int halfWidth = lookahead;

@@ -180,3 +180,46 @@ TEST(ResampleBuffer, RefusedArgumentsGiveZeros)
 }
 
 } // namespace
+
+namespace
+{
+
+// Many buffers converted together give, bit for bit, what each gives alone: one buffer, a few,
+// and more than a cabinet table converts in one group; the buffers differ (a sweep at another
+// start each), so that a channel mixed up with another would show.
+TEST(ResampleBuffers, EachBufferEqualsItsOwnConversion)
+{
+    const int length = 700, outLength = 763;
+    for (const int count : { 1, 3, 20 })
+    {
+        std::vector<std::vector<float>> in(static_cast<size_t>(count), std::vector<float>(length));
+        for (int c = 0; c < count; ++c)
+            for (int k = 0; k < length; ++k)
+                in[size_t(c)][size_t(k)] = static_cast<float>(std::sin(0.001 * double(k + 37 * c) * double(k)));
+        std::vector<std::vector<float>> together(static_cast<size_t>(count), std::vector<float>(outLength, 9.0f));
+        std::vector<const float*> inPointers;
+        std::vector<float*> outPointers;
+        for (int c = 0; c < count; ++c)
+        {
+            inPointers.push_back(in[size_t(c)].data());
+            outPointers.push_back(together[size_t(c)].data());
+        }
+        ASSERT_TRUE(resampleBuffers(inPointers.data(), count, length, outPointers.data(), outLength, 44100, 48000).ok);
+        for (int c = 0; c < count; ++c)
+        {
+            std::vector<float> alone(outLength);
+            ASSERT_TRUE(resampleBuffer(in[size_t(c)].data(), length, alone.data(), outLength, 44100, 48000).ok);
+            ASSERT_EQ(together[size_t(c)], alone) << "buffer " << c << " of " << count;
+        }
+    }
+
+    // A missing input among them refuses the whole conversion with silence in every output.
+    std::vector<float> a(100, 0.5f), outA(50, 7.0f), outB(50, 7.0f);
+    const float* ins[] = { a.data(), nullptr };
+    float* outs[] = { outA.data(), outB.data() };
+    EXPECT_FALSE(resampleBuffers(ins, 2, 100, outs, 50, 44100, 48000).ok);
+    EXPECT_EQ(outA, std::vector<float>(50, 0.0f));
+    EXPECT_EQ(outB, std::vector<float>(50, 0.0f));
+}
+
+} // namespace

@@ -1,10 +1,11 @@
 #pragma once
 
 // Training as the capture trainer sets it up: a context without data, the trainable parameters
-// and the inputs placed in a fixed buffer of their own, the forward graph of a loss, its backward
-// graph with one Adam step per parameter, both graphs placed together by the graph allocator
-// (measured first, then in a CPU buffer of the measured size), and steps computed on the CPU
-// back end.
+// and the inputs placed in a fixed buffer of their own with the scalar constants of the gradient
+// rules, the forward graph of a loss, its backward graph with one Adam step per parameter, both
+// graphs placed together by the graph allocator (measured first, then in a CPU buffer of the
+// measured size), and steps computed on the CPU back end. In half precision the parameters, the
+// inputs and the constants are F16 (only the GPU back end computes such graphs).
 
 #include "tests/tensor/WaveNetKit.h"
 
@@ -16,18 +17,21 @@ namespace tensor_test
 class TrainingGraphs
 {
 public:
-    /** build creates the loss from the parameters and the inputs (all f32, of the given extents). */
+    /** build creates the loss from the parameters and the inputs (all of the given type and extents). */
     using Build =
         std::function<ggml_tensor*(ggml_context*, const std::vector<ggml_tensor*>& params, const std::vector<ggml_tensor*>& inputs)>;
 
     TrainingGraphs(const std::vector<std::array<int64_t, 3>>& paramShapes, const std::vector<std::array<int64_t, 3>>& inputShapes,
-                   const Build& build, int nThreads);
+                   const Build& build, int nThreads, ggml_type type = GGML_TYPE_F32);
     ~TrainingGraphs();
     TrainingGraphs(const TrainingGraphs&) = delete;
     TrainingGraphs& operator=(const TrainingGraphs&) = delete;
 
     /** The Adam parameters of step t (1, 2, ...) with learning rate 0.004 and the gradient scale. */
     void setAdamStep(int t, float gradientScale = 1.0f);
+    /** Copies every parameter into its Adam node's master copy (half precision only), as the
+        allocation did with the values the parameters had then. */
+    void refreshMasterCopies();
     /** One computation of the backward graph (the loss, its gradients and the Adam updates). */
     float step();
 
@@ -65,6 +69,6 @@ private:
     error over the output samples. */
 TrainingGraphs::Build waveNetLoss(const WaveNetShape& shape);
 /** The training graphs of that loss, computed on nThreads threads. */
-std::unique_ptr<TrainingGraphs> waveNetTraining(const WaveNetShape& shape, int nThreads);
+std::unique_ptr<TrainingGraphs> waveNetTraining(const WaveNetShape& shape, int nThreads, ggml_type type = GGML_TYPE_F32);
 
 } // namespace tensor_test

@@ -196,7 +196,10 @@ TEST_F(OrchestrationTest, SettingsOfEachBackendMode)
         engines.builds.clear();
         ASSERT_EQ(orchestration->start(request(c.mode)), "");
         EXPECT_EQ(state().mode.load(), static_cast<int32_t>(c.mode));
-        EXPECT_EQ(state().getStatusText(), "Local Tracing in progress...");
+        // The engines of this test compute on the processor whatever the mode asks: the run says so.
+        EXPECT_EQ(state().getStatusText(), c.graphicsCard
+                                               ? "Local Tracing in progress... (on the processor: the graphics back end is not available)"
+                                               : "Local Tracing in progress...");
         orchestration->forgetRun();
         ASSERT_EQ(engines.builds.size(), 1u);
         const auto& [settings, graphicsCard] = engines.builds[0];

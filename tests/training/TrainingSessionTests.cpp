@@ -285,6 +285,12 @@ TEST(TrainingSession, GraphicsBackEndThatCannotStartFallsBackToTheProcessor)
     ASSERT_TRUE(line.ends_with(note)) << line;
     EXPECT_TRUE(std::regex_match(line.substr(0, line.size() - note.size()), epochLine)) << line;
 
+    // The real engine on a machine without a device computes on the processor itself.
+    TrainingSession real(1);
+    real.configure(tinySettings(), true);
+    if (!real.isOnGraphicsCard())
+        EXPECT_EQ(real.getStatusText(), "on the processor: the graphics back end is not available");
+
     // Settings the processor cannot build either are refused with their own error.
     nlohmann::json shortWeights = tinySettings();
     shortWeights["weights"] = { 0.5, 0.5 };
@@ -307,7 +313,7 @@ TEST(TrainingSession, GraphicsBackEndThatFailsDuringAnEpochHandsTheRunToTheProce
         return std::make_unique<TrainingWrapper>(settings, length, graphicsCard ? batch / 2 : batch, false, threads);
     };
     RunRecorder recorder;
-    TrainingSession session(1, failingDevice);
+    TrainingSession session(1, failingDevice, [](const TrainingWrapper&) { return true; });
     session.setCaptureData(syntheticCapture(2 * 16 * smallSegment, 16 * smallSegment), smallSegment);
     session.configure(tinySettings(), true);
     EXPECT_TRUE(session.isOnGraphicsCard());

@@ -33,11 +33,21 @@ std::unique_ptr<Composition> capturePictures();
 /** The sharing manager's user-name form in its alert box, in the theme. */
 std::unique_ptr<juce::Component> registerForm(bool dark);
 
+/** The account sign-in screen idle, waiting and after a refused attempt. */
+std::unique_ptr<juce::Component> loginScreenBoard(bool dark);
+
+/** The sharing browser's item list on the test service's seed data: the most popular items, or
+    one user's items under the user's header. */
+std::unique_ptr<juce::Component> sharingList(bool dark, bool ofOneUser);
+
 /** The rig's real pages: the post equaliser with its switch on or off, the tuner hearing an A. */
 std::unique_ptr<juce::Component> postEqualiserView(bool on);
 std::unique_ptr<juce::Component> tunerView();
 
-/** Mini tuners hearing a flat, an in-tune and a sharp note, and an inactive one, in the theme. */
+/** The stomp rack's eleven pedal faces on the stand-in processor, on the theme's canvas. */
+std::unique_ptr<juce::Component> stompPedalBoard(bool dark);
+
+/** Mini tuners hearing a flat, an in-tune and a sharp A, an A sharp, and an inactive one, in the theme. */
 std::unique_ptr<juce::Component> miniTunerBoard(bool dark);
 
 /** The editor's controls themselves (not a composition), in the theme. */
@@ -48,6 +58,12 @@ std::unique_ptr<juce::Component> shellHelpersBoard(bool dark);
 
 /** The sidebar's program tree with its toolbar, built on the stand-in processor. */
 std::unique_ptr<juce::Component> programTree(bool dark);
+
+/** The user presets and user traces managers with their context menus, in the theme. */
+std::unique_ptr<juce::Component> managersBoard(bool dark);
+
+/** A browser's filter panel with values, a selection and a hidden list, and its header menu. */
+std::unique_ptr<juce::Component> filterPanelBoard(bool dark);
 
 /** The MIDI settings page on its two tabs, with a realistic set of bindings. */
 std::unique_ptr<juce::Component> midiSettingsBoard(bool dark);

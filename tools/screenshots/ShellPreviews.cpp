@@ -166,6 +166,7 @@ const std::vector<View>& views()
     static const std::vector<View> list{
         { "editor", [](bool dark) { return editorWindow(dark); } },
         { "stomps", [](bool) { return stompRack(); } },
+        { "stomp-pedals", [](bool dark) { return stompPedalBoard(dark); } },
         { "effects", [](bool) { return effectsRack(); } },
         { "amp", [](bool dark) { return amplifierPage(dark, 0); } },
         { "amp-capture", [](bool dark) { return amplifierPage(dark, 1); } },
@@ -181,7 +182,12 @@ const std::vector<View>& views()
         { "midi-settings", [](bool dark) { return midiSettingsBoard(dark); } },
         { "looks", [](bool dark) { return std::make_unique<UiHarness::LookAndFeelBoard>(dark, UiHarness::BoardLooks::ofProduct(dark)); } },
         { "programs", [](bool dark) { return programTree(dark); } },
+        { "managers", [](bool dark) { return managersBoard(dark); } },
+        { "filter-panel", [](bool dark) { return filterPanelBoard(dark); } },
         { "register", [](bool dark) { return registerForm(dark); } },
+        { "sign-in", [](bool dark) { return loginScreenBoard(dark); } },
+        { "sharing-list", [](bool dark) { return sharingList(dark, false); } },
+        { "sharing-list-user", [](bool dark) { return sharingList(dark, true); } },
     };
     return list;
 }

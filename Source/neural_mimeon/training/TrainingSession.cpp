@@ -48,8 +48,10 @@ std::string exceptionText(std::exception_ptr caught)
 
 } // namespace
 
-TrainingSession::TrainingSession(int threads, EngineFactory factory)
-    : threadCount(threads), makeEngine(factory ? std::move(factory) : EngineFactory(makeTrainingWrapper))
+TrainingSession::TrainingSession(int threads, EngineFactory factory, DeviceCheck onDevice)
+    : threadCount(threads)
+    , makeEngine(factory ? std::move(factory) : EngineFactory(makeTrainingWrapper))
+    , computesOnDevice(onDevice ? std::move(onDevice) : DeviceCheck([](const TrainingWrapper& e) { return e.onGraphicsCard(); }))
 {
     // A failed check of the tensor library must end this run, never the host's process.
     ggml_set_assert_mode(ggml_assert_mode::throw_exception);
@@ -95,11 +97,15 @@ std::unique_ptr<TrainingWrapper> TrainingSession::buildEngine(const nlohmann::js
     try
     {
         std::unique_ptr<TrainingWrapper> built = makeEngine(settings, static_cast<int64_t>(segmentLength), batchSize, true, threadCount);
-        onGraphicsCard.store(true);
+        if (computesOnDevice(*built))
+            onGraphicsCard.store(true);
+        else
+            backendNote = "the graphics back end is not available";
         return built;
     }
     catch (const std::exception& e)
     {
+        // Low precision, for one, is refused without a device.
         failure = e.what();
     }
     // Settings the processor cannot build either are the settings' fault: that error is thrown.
@@ -279,6 +285,9 @@ void TrainingSession::runEpoch()
             epochProgress.store((static_cast<double>(i) + 0.99) / static_cast<double>(batches));
         }
         v = validationLoss();
+        // The parameters in host memory are brought up to date for the result (and for a later
+        // hand-over to the processor).
+        engine->readBack("mBuffNet");
     }
     catch (...)
     {

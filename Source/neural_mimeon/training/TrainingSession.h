@@ -53,11 +53,14 @@ public:
     using StatusCallback = std::function<void(const TrainingStatus& status)>;
     /** Builds an engine: settings, segment length, batch size, graphics card, threads. */
     using EngineFactory = std::function<std::unique_ptr<TrainingWrapper>(const nlohmann::json&, int64_t, int64_t, bool, int)>;
+    /** Whether an engine built for the graphics card computes there (the engine's own answer by
+        default; tests stand in for a device). */
+    using DeviceCheck = std::function<bool(const TrainingWrapper&)>;
 
     static constexpr uint64_t batchSize = 16;
 
     /** Starts the worker thread. The factory builds the engines (the real engine by default). */
-    explicit TrainingSession(int threads = 4, EngineFactory factory = {});
+    explicit TrainingSession(int threads = 4, EngineFactory factory = {}, DeviceCheck onDevice = {});
     /** Stops the worker and waits for it: an epoch in progress is finished first, callbacks
         included. */
     ~TrainingSession();
@@ -123,6 +126,7 @@ private:
 
     const int threadCount;
     EngineFactory makeEngine;
+    DeviceCheck computesOnDevice;
 
     std::atomic<double> epochProgress{ 0.0 };
     std::atomic<double> overallProgress{ 0.0 };

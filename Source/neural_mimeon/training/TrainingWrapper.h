@@ -1,10 +1,13 @@
 #pragma once
 
-// The training engine of one local run: the tensor context (metadata only), the CPU back end,
-// three buffers measured in advance (fixed: the batch, the loss and its gradient; network: the
-// parameters; graph: every other node of the forward and the training graph and the optimiser
+// The training engine of one local run: the tensor context (metadata only), the CPU back end and,
+// on the graphics card, the GPU back end that computes, three buffers measured in advance
+// (fixed: the batch, the loss and its gradient and the gradient rules' constants; network: the
+// parameters and the output batch; graph: every other node of the forward and the training graph and the optimiser
 // moments), the network, and the two graphs. All memory is placed at construction, so a batch
-// step allocates nothing.
+// step allocates nothing. On the graphics card the three buffers are mirrored on the device:
+// a step uploads the batch and downloads the loss, and the parameters and moments come back
+// only through readBack.
 //
 // Settings come from outside: the configuration, "weights" and "optimizer_data" are checked
 // before the tensor library builds anything (a short list or a configuration whose channels do
@@ -28,9 +31,11 @@ class TrainingWrapper
 {
 public:
     /** Builds everything from completed settings ("config" present), segment length L and
-        batch size B. Throws the JSON library's type errors and std::invalid_argument. Low
-        precision and the graphics card are not available: settings asking for low precision
-        and a true graphicsCard are refused. */
+        batch size B. Throws the JSON library's type errors and std::invalid_argument. With
+        graphicsCard the GPU back end computes when a device starts; without one the CPU back
+        end serves (onGraphicsCard says which). Low precision (half-precision parameters and
+        batch) runs on the graphics card only: asked for without a device, it is refused with
+        std::runtime_error. */
     TrainingWrapper(const nlohmann::json& settings, int64_t segmentLength, int64_t batchSize, bool graphicsCard, int threads = 4);
     ~TrainingWrapper();
     TrainingWrapper(const TrainingWrapper&) = delete;
@@ -55,8 +60,15 @@ public:
 
     /** The loss of the current batch (forward graph only). */
     float computeLoss();
-    /** One training step: loss, gradients and the optimiser update; returns the loss. */
+    /** One training step: loss, gradients and the optimiser update; returns the loss. On the
+        graphics card both upload the batch first; a device failure throws std::runtime_error. */
     float computeTrainingStep();
+
+    bool onGraphicsCard() const noexcept { return placement.gpu != nullptr; }
+    bool lowPrecision() const noexcept { return type == GGML_TYPE_F16; }
+    /** Brings a registered buffer's device copy ("mBuffFixed", "mBuffNet" or "mBuffGraph") back
+        to host memory, so the parameters or the moments can be read; nothing on the CPU. */
+    void readBack(const char* bufferName);
 
     size_t fixedBufferSize() const noexcept { return fixedSize; }
     size_t networkBufferSize() const noexcept { return networkSize; }
@@ -79,6 +91,7 @@ private:
     {
         ~Placement();
         ggml_backend* cpu = nullptr;
+        ggml_backend* gpu = nullptr;
         ggml_backend_buffer* fixedBuffer = nullptr;
         ggml_backend_buffer* networkBuffer = nullptr;
         ggml_backend_buffer* graphBuffer = nullptr;
@@ -87,10 +100,18 @@ private:
         ggml_allocr* graphAlloc = nullptr;
     };
 
-    ggml_tensor* buildLoss(const WaveNetGGML& network, ggml_allocr* fixed);
+    ggml_tensor* buildLoss(const WaveNetGGML& network, ggml_allocr* fixed, ggml_allocr* networkAlloc);
     void buildGraphs();
+    /** Places both graphs' nodes with alloc; returns its high-water mark. */
+    size_t allocateGraphs(ggml_allocr* alloc);
+    void placeConstants();
+    void registerBuffers();
+    /** The back end that computes the graphs. */
+    ggml_backend* compute() const noexcept { return placement.gpu != nullptr ? placement.gpu : placement.cpu; }
+    float computeOnBackend(ggml_cgraph* graph);
 
     float scale = 1.0f;
+    ggml_type type = GGML_TYPE_F32;
     int64_t length;
     int64_t batch;
     std::unique_ptr<ggml_context, ContextDeleter> ctx;

@@ -13,6 +13,7 @@
 #include "Source/neural_mimeon/training/NeuralTraceCabinetManager.h"
 #include "Source/neural_mimeon/training/juce_ext/GlobalTrainingWrapper.h"
 #include "Source/neural_mimeon/training/juce_ext/NeuralTraceManager.h"
+#include "Source/sharing/juce_ext/AccountSetup.h"
 #include "Source/sharing/juce_ext/PatchmartManager.h"
 #include "Source/sharing/juce_ext/RigvalePatchmartImpl.h"
 #include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
@@ -194,6 +195,7 @@ RigvaleProfilerAudioProcessor::RigvaleProfilerAudioProcessor()
             if (patchmartManager != nullptr)
                 patchmartManager->runWithSession(parent, std::move(job), true);
         });
+    Rigvale::Sharing::installProductAccount();
     patchmartManager = std::make_unique<Rigvale::Sharing::PatchmartManager>(std::make_unique<Rigvale::Sharing::RigvalePatchmartImpl>(
         *traceManager, PluginProperties::getUserTracesFolder(), PluginProperties::getTraceExtension()));
     captureTraining->setSharingClient(&patchmartManager->getClient());

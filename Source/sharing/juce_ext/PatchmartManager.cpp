@@ -128,6 +128,19 @@ void PatchmartManager::runWithSession(juce::Component* requester, std::function<
     });
 }
 
+void PatchmartManager::runJob(juce::Component& over, juce::Component& requester, const juce::String& title,
+                              std::function<std::function<void()>()> job)
+{
+    auto closeProgress = dialogs->showProgress(over, title);
+    jobs.start([weak = std::weak_ptr<Presence>(presence), target = Requester(&requester), closeProgress, work = std::move(job)] {
+        std::function<void()> step = work();
+        post(weak, target, closeProgress, [done = std::move(step)](PatchmartManager&, juce::Component&) {
+            if (done)
+                done();
+        });
+    });
+}
+
 // ---- the user-name form -------------------------------------------------------------------------
 
 void PatchmartManager::showRegisterWindow(juce::Component& requester, std::function<void()> action)

@@ -49,6 +49,15 @@ public:
         no user for the account); else it tells the user to sign in and drops the action. */
     void runWithSession(juce::Component* requester, std::function<void()> action, bool offerRegistration);
 
+    /** A sharing view's request: the job runs on a worker thread behind a progress window with
+        the title over `over`, and returns the step that then runs on the message thread, only
+        while the manager and the requesting component both exist. The job must capture by value
+        what it needs (the client through shareClient), never the requesting component. */
+    void runJob(juce::Component& over, juce::Component& requester, const juce::String& title, std::function<std::function<void()>()> job);
+
+    /** The windows the manager and the sharing views show. */
+    SharingDialogs& getDialogs() noexcept { return *dialogs; }
+
     /** The trace upload (the action that runWithSession runs for the user-traces manager). */
     void uploadProgram(PatchmartPluginInterface::Program program, juce::Component* requester);
 

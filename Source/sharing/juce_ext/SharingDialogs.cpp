@@ -1,69 +1,34 @@
 #include "Source/sharing/juce_ext/SharingDialogs.h"
 
+#include "Source/ui/shell/juce_ext/EmbeddedDialogs.h"
+#include "Source/ui/shell/juce_ext/PopupAlertsLookAndFeel.h"
+
 namespace Rigvale::Sharing
 {
 
 namespace
 {
 
-/** An alert window embedded as a child of a component: deleted when it is dismissed, and with
-    its component (a child is not deleted by its parent otherwise). */
-class EmbeddedWindow final : public juce::AlertWindow, private juce::ComponentListener
-{
-public:
-    EmbeddedWindow(juce::Component& over, const juce::String& title, const juce::String& text)
-        : juce::AlertWindow(title, text, juce::MessageBoxIconType::NoIcon, &over), parent(&over)
-    {
-        setDropShadowEnabled(true);
-        setAlwaysOnTop(true);
-        setOpaque(false);
-        over.addChildComponent(this);
-        over.addComponentListener(this);
-    }
+/** The progress windows' bar value: below 0 the bar runs endlessly (never written, so one value
+    serves every window however long it lives). */
+double endlessProgress = -1.0;
 
-    ~EmbeddedWindow() override
-    {
-        if (parent != nullptr)
-            parent->removeComponentListener(this);
-    }
-
-    void addEndlessProgressBar() { addProgressBarComponent(progress); }
-
-    void show(std::function<void(int)> closed)
-    {
-        if (parent != nullptr)
-            setCentrePosition(parent->getLocalBounds().getCentre());
-        enterModalState(true, juce::ModalCallbackFunction::create([done = std::move(closed)](int result) {
-                            if (done)
-                                done(result);
-                        }),
-                        true);
-    }
-
-private:
-    void componentBeingDeleted(juce::Component&) override
-    {
-        parent = nullptr;
-        delete this;
-    }
-
-    juce::Component::SafePointer<juce::Component> parent;
-    double progress = -1.0; // the bar's value: below 0 it runs endlessly
-};
+juce::LookAndFeel* popupLook() { return &PopupAlertsLookAndFeel::getInstance(); }
 
 class EmbeddedDialogs final : public SharingDialogs
 {
 public:
-    void showMessage(juce::Component& over, const juce::String& title, const juce::String& text, std::function<void()> dismissed) override
+    void showAlert(juce::Component& over, const Alert& alert, std::function<void()> dismissed) override
     {
         if (!hasDisplay())
             return;
-        auto* window = new EmbeddedWindow(over, title, text);
-        window->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey), juce::KeyPress(juce::KeyPress::escapeKey));
-        window->show([done = std::move(dismissed)](int) {
-            if (done)
-                done();
-        });
+        const auto icon = alert.warningIcon ? juce::MessageBoxIconType::WarningIcon : juce::MessageBoxIconType::NoIcon;
+        showEmbeddedMessageBox(icon, alert.title, alert.text, alert.button, &over,
+                               juce::ModalCallbackFunction::create([done = std::move(dismissed)](int) {
+                                   if (done)
+                                       done();
+                               }),
+                               popupLook());
     }
 
     void askYesNo(juce::Component& over, const juce::String& title, const juce::String& text, const juce::String& yes,
@@ -71,25 +36,25 @@ public:
     {
         if (!hasDisplay())
             return;
-        auto* window = new EmbeddedWindow(over, title, text);
-        window->addButton(yes, 1, juce::KeyPress(juce::KeyPress::returnKey));
-        window->addButton(no, 0, juce::KeyPress(juce::KeyPress::escapeKey));
-        window->show([done = std::move(answered)](int result) {
-            if (done)
-                done(result == 1);
-        });
+        showEmbeddedOkCancelBox(juce::MessageBoxIconType::NoIcon, title, text, yes, no, &over,
+                                juce::ModalCallbackFunction::create([done = std::move(answered)](int result) {
+                                    if (done)
+                                        done(result == 1);
+                                }),
+                                popupLook());
     }
 
     std::function<void()> showProgress(juce::Component& over, const juce::String& title) override
     {
         if (!hasDisplay())
             return [] {};
-        auto* window = new EmbeddedWindow(over, title, {});
-        window->addEndlessProgressBar();
-        window->show({});
+        juce::AlertWindow* window = createEmbeddedAlertWindow(juce::MessageBoxIconType::NoIcon, title, {}, &over, popupLook());
+        window->setEscapeKeyCancels(false); // the job must finish by itself
+        window->addProgressBarComponent(endlessProgress);
+        showEmbeddedModal(window, nullptr, false);
         return [safe = juce::Component::SafePointer<juce::Component>(window)] {
             if (safe != nullptr)
-                safe->exitModalState(0);
+                safe->exitModalState(0); // the modal manager then deletes it
         };
     }
 };

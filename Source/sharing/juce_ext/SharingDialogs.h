@@ -8,19 +8,31 @@
 namespace Rigvale::Sharing
 {
 
-/** The windows the sharing manager shows: message boxes, a yes/no question and progress
-    windows, each embedded in the editor over a component and never waiting for the user (no
-    modal loop). Message thread. A window whose component is deleted goes with it, and then its
-    callback never runs. */
+/** The windows the sharing manager and the sharing views show: message boxes, a yes/no question
+    and progress windows, each embedded in the editor over a component and never waiting for the
+    user (no modal loop). Message thread. A window whose component is deleted goes with it, and
+    then its callback never runs. */
 class SharingDialogs
 {
 public:
+    /** A message box: the title, the text, one button (Return and Escape press it). */
+    struct Alert
+    {
+        juce::String title, text;
+        juce::String button = "OK";
+        bool warningIcon = false;
+    };
+
     virtual ~SharingDialogs() = default;
 
-    /** A box with the title, the text and one "OK" button (Return and Escape press it); dismissed
-        (may be empty) runs when it is closed. */
-    virtual void showMessage(juce::Component& over, const juce::String& title, const juce::String& text,
-                             std::function<void()> dismissed) = 0;
+    /** Shows the box; dismissed (may be empty) runs when it is closed. */
+    virtual void showAlert(juce::Component& over, const Alert& alert, std::function<void()> dismissed) = 0;
+
+    /** A box with the title, the text and one "OK" button, without an icon. */
+    void showMessage(juce::Component& over, const juce::String& title, const juce::String& text, std::function<void()> dismissed)
+    {
+        showAlert(over, Alert{ title, text }, std::move(dismissed));
+    }
 
     /** A question with two buttons (Return presses yes, Escape no); answered gets true for yes. */
     virtual void askYesNo(juce::Component& over, const juce::String& title, const juce::String& text, const juce::String& yes,
@@ -30,7 +42,7 @@ public:
         closes it (it does nothing once the window is gone). */
     virtual std::function<void()> showProgress(juce::Component& over, const juce::String& title) = 0;
 
-    /** The embedded windows of the editor. */
+    /** The editor shell's embedded windows in the pop-up alert look. */
     static std::unique_ptr<SharingDialogs> makeEmbedded();
 };
 

@@ -26,6 +26,8 @@ using namespace std::chrono_literals;
 class HeldAccount : public Rigvale::Sharing::AccountSession
 {
 public:
+    Rigvale::Sharing::SignInOutcome signIn(const std::string&, const std::string&) override { return { "not used", false }; }
+    std::string rememberedEmail() const override { return {}; }
     bool isSignedIn() const override { return true; }
     std::string refreshAccessToken() override
     {

@@ -6,6 +6,7 @@ the client's tests never rely on the client's own checks."""
 
 import base64
 import json
+import secrets
 import threading
 import time
 
@@ -15,6 +16,11 @@ TRACE_TYPES = {"entity_type_0": "Amp", "entity_type_1": "Amp + Cab", "entity_typ
 # Account tokens of the account service: the user each one signs in, None for an account that
 # has no service user yet (its login answers 404 and it may register).
 ACCOUNT_TOKENS = {"acct-alice": "alice", "acct-bob": "bob", "acct-newcomer": None}
+# The account service's accounts: e-mail address -> (password, account token, verified).
+ACCOUNTS = {"alice@example.com": ("alice-password", "acct-alice", True), "bob@example.com": ("bob-password", "acct-bob", True),
+            "newcomer@example.com": ("newcomer-password", "acct-newcomer", True),
+            "unverified@example.com": ("unverified-password", "acct-unverified", False)}
+ACCOUNT_TOKEN_LIFETIME_S = 3600
 SEED_ITEMS = 70
 JOB_STEPS = [("pending", 0), ("inprogress", 25), ("inprogress", 50), ("inprogress", 75), ("succeeded", 100)]
 TRAINING_RESULT = {"model": {"version": "0.5.1", "architecture": "WaveNet", "weights": [0.25, -0.5, 0.125]}, "esr": 0.0125}
@@ -52,6 +58,7 @@ class ServiceState:
                 self._add_user(name, user_type)
             self.account_users = dict(ACCOUNT_TOKENS)
             self.tokens = {}
+            self.refresh_tokens = {}
             self.serial = 0
             self.follows = {("bob", "alice")}
             self.likes = set()
@@ -127,6 +134,37 @@ class ServiceState:
             self._add_user(user_name, "regular")
             self.account_users[account_token] = user_name
             return self._signed_in(user_name)
+
+    # ---- the account service ---------------------------------------------------------------
+
+    def _account_tokens(self, account_token):
+        self.serial += 1
+        refresh = "refresh-%d-%s" % (self.serial, secrets.token_hex(8))
+        self.refresh_tokens[refresh] = account_token
+        return {"access_token": account_token, "refresh_token": refresh, "expires_in": ACCOUNT_TOKEN_LIFETIME_S}
+
+    def account_sign_in(self, email, password):
+        with self.lock:
+            account = ACCOUNTS.get(email) if isinstance(email, str) else None
+            if account is None or account[0] != password:
+                return json_answer(401, {"error": "Wrong e-mail address or password."})
+            answer = self._account_tokens(account[1])
+            answer["verified"] = account[2]
+            if not account[2]:
+                del self.refresh_tokens[answer["refresh_token"]]
+                answer["refresh_token"] = ""
+            return json_answer(200, answer)
+
+    def account_refresh(self, refresh_token):
+        with self.lock:
+            account_token = self.refresh_tokens.pop(refresh_token, None) if isinstance(refresh_token, str) else None
+            if account_token is None:
+                return json_answer(401, {"error": "Session expired"})
+            return json_answer(200, self._account_tokens(account_token))
+
+    def revoke_refresh_tokens(self):
+        with self.lock:
+            self.refresh_tokens = {}
 
     # ---- items -------------------------------------------------------------------------------
 

@@ -14,7 +14,15 @@ tests read. Test-only control endpoints script faults into the next answers:
   POST /__reset         the seed data again, no log, no faults
   POST /__clear_log     no log (the data and the tokens stay)
   POST /__control/token {"user"}: a service token for the user, as a login would issue it
+  POST /__control/revoke_refresh   every refresh token of the account service stops working
+
+The account service of the product's account layer answers on the same address:
+  POST /account/signin  {"email", "password"}  200 {"access_token", "refresh_token", "expires_in", "verified"} | 401 {"error"}
+  POST /account/refresh {"refresh_token"}      200 {"access_token", "refresh_token", "expires_in"} | 401 {"error"}
   POST /__shutdown      stop
+
+With --print-search QUERY it only prints the seed data's answer to that search (for pictures of
+the views) and stops.
 
 Every wait is bounded (delays and trickles are capped, and end when the server stops)."""
 
@@ -201,6 +209,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return json_answer(200, {"cleared": True})
         if path == "/__control/token" and method == "POST":
             return json_answer(200, {"token": server.state.token_for(json.loads(body.decode("utf-8"))["user"])})
+        if path == "/__control/revoke_refresh" and method == "POST":
+            server.state.revoke_refresh_tokens()
+            return json_answer(200, {"revoked": True})
         if path == "/__control/next" and method == "POST":
             fault = json.loads(body.decode("utf-8"))
             fault["times"] = int(fault.get("times", 1))
@@ -217,6 +228,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         port = self.server.port
         state = self.server.state
         segments = path.split("/")
+        if segments[1:2] == ["account"]:
+            return self.route_account(method, segments, headers, body, violations)
         if segments[1:2] != ["v1"]:
             return self.route_plain(method, segments, headers, body, violations)
 
@@ -297,6 +310,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
         parts = checks.parse_multipart(body, boundary, violations) if boundary else []
         return checks.check_form(parts, fields, files, violations)
 
+    def route_account(self, method, segments, headers, body, violations):
+        """The account service's two endpoints (the product's account layer): JSON in, JSON out."""
+        if method != "POST" or len(segments) != 3 or segments[2] not in ("signin", "refresh"):
+            return detail(404, "No such account endpoint")
+        if not any(name.lower() == "content-type" and value == "application/json" for name, value in headers):
+            violations.append("account request without a JSON Content-Type")
+        if any(name.lower() == "authorization" for name, _ in headers):
+            violations.append("account request with an authorization header")
+        state = self.server.state
+        if segments[2] == "signin":
+            value = checks.json_object_body(body, ["email", "password"], violations)
+            return state.account_sign_in(value.get("email"), value.get("password")) if not violations else detail(400, "bad body")
+        value = checks.json_object_body(body, ["refresh_token"], violations)
+        return state.account_refresh(value.get("refresh_token")) if not violations else detail(400, "bad body")
+
     def route_plain(self, method, segments, headers, body, violations):
         """Storage, file, result and picture addresses: reached with none of the service's headers."""
         checks.check_header_names(headers, checks.PLAIN_HEADERS, violations)
@@ -320,9 +348,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--port-file", required=True, help="where the chosen port is written")
+    parser.add_argument("--port-file", help="where the chosen port is written")
     parser.add_argument("--idle-limit", type=float, default=600.0, help="seconds without a request before it stops")
+    parser.add_argument("--print-search", metavar="QUERY", help="print the seed data's answer to this search query and stop")
+    parser.add_argument("--viewer", default="alice", help="the signed-in user of --print-search")
     options = parser.parse_args()
+    if options.print_search is not None:
+        # The answer a client gets on the first request after a reset (the screenshot tool shows it).
+        state = ServiceState("http://127.0.0.1:0")
+        sys.stdout.write(state.search(options.viewer, dict(urllib.parse.parse_qsl(options.print_search))).body.decode("utf-8"))
+        return 0
+    if not options.port_file:
+        parser.error("--port-file is required")
     server = Service(options.idle_limit)
     threading.Thread(target=server.watch_idle, daemon=True).start()
     temporary = options.port_file + ".tmp"

@@ -45,6 +45,29 @@ void checkLayout(const ggml_tensor* dst)
     GGML_ASSERT(nb0 == sizeof(float));
 }
 
+/** Channels summed side by side in the bias gradient: each sum is one chain of additions, so
+    several chains keep the adder busy while each waits for its previous result. */
+constexpr int bias_lanes = 8;
+
+/** dst's values of channels o .. o + M - 1: each the sum of its rows of src0 in single
+    precision, in batch order, then sample order. */
+template <int M>
+void sum_channels(const ggml_tensor* src0, ggml_tensor* dst, int o)
+{
+    float sum[M] = {};
+    const float* row[M];
+    for (int64_t n = 0; n < src0->ne[2]; ++n)
+    {
+        for (int k = 0; k < M; ++k)
+            row[k] = floats(src0, (o + k) * src0->nb[1] + n * src0->nb[2]);
+        for (int64_t j = 0; j < src0->ne[0]; ++j)
+            for (int k = 0; k < M; ++k)
+                sum[k] += row[k][j];
+    }
+    for (int k = 0; k < M; ++k)
+        *floats(dst, (o + k) * dst->nb[1]) = sum[k];
+}
+
 } // namespace
 
 void ggml_compute_forward_conv_1d_small_kern(const ggml_compute_params* params, ggml_tensor* dst)
@@ -188,18 +211,11 @@ void ggml_compute_forward_conv_1d_small_kern_back_bias(const ggml_compute_params
         return;
 
     const ggml_task_range channels = ggml_block_range(static_cast<int>(ne1), params);
-    for (int o = channels.first; o < channels.last; ++o)
-    {
-        // Single precision in batch order, then sample order.
-        float sum = 0.0f;
-        for (int64_t n = 0; n < ne02; ++n)
-        {
-            const float* row = floats(src0, o * nb01 + n * nb02);
-            for (int64_t j = 0; j < ne00; ++j)
-                sum += row[j];
-        }
-        *floats(dst, o * nb1) = sum;
-    }
+    int o = channels.first;
+    for (; o + bias_lanes <= channels.last; o += bias_lanes)
+        sum_channels<bias_lanes>(src0, dst, o);
+    for (; o < channels.last; ++o)
+        sum_channels<1>(src0, dst, o);
 }
 
 void ggml_compute_forward_add_and_trim(const ggml_compute_params* params, ggml_tensor* dst)

@@ -114,6 +114,8 @@ struct ggml_wgpu_context
     /** Device failures recorded by the callbacks since init; an operation fails when the count
         moved while it ran. */
     uint32_t n_errors;
+    /** n_errors when the back-end object last reported (ggml_backend_wgpu_take_failure). */
+    uint32_t n_errors_reported;
     bool lost;
     bool releasing;
     bool map_failed;

@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace RigvaleBrowsers
 {
 
@@ -49,6 +51,10 @@ public:
     /** 1 open, 0 closed, -1 when the bank has no folder item. */
     int isFolderOpen(int bankIndex) const;
 
+    /** The same for the folder item of that name: it holds after the banks' indices moved (a
+        folder was removed) and before the next rebuild. */
+    int isFolderOpen(const juce::String& bankName) const;
+
     /** The manager sets it from its layout and then tells the root that the tree changed. */
     void setRowHeight(int height);
     int getRowHeight() const noexcept { return itemHeight; }
@@ -73,6 +79,9 @@ public:
 
 private:
     class BackgroundPressWatcher;
+
+    /** The open state of the first folder item that matches, -1 when none does. */
+    int openStateOfFolder(const std::function<bool(const ProgramManagerTreeViewItem&)>& matches) const;
 
     /** A right-button press on no row asks for the background menu; true when it did. */
     bool handleBackgroundPress(const juce::MouseEvent& event);

@@ -52,10 +52,9 @@ void FakeAccount::set(bool isSignedIn, const std::string& accountToken, const st
 
 // ---- the recording dialogs ----------------------------------------------------------------------
 
-void RecordingDialogs::showMessage(juce::Component& over, const juce::String& title, const juce::String& text,
-                                   std::function<void()> dismissed)
+void RecordingDialogs::showAlert(juce::Component& over, const Alert& alert, std::function<void()> dismissed)
 {
-    record->messages.push_back({ title, text, &over, std::move(dismissed) });
+    record->messages.push_back({ alert.title, alert.text, &over, std::move(dismissed), alert.button, alert.warningIcon });
 }
 
 void RecordingDialogs::askYesNo(juce::Component&, const juce::String& title, const juce::String& text, const juce::String& yes,

@@ -33,6 +33,8 @@ void pumpFor(std::chrono::milliseconds duration);
 class FakeAccount : public AccountSession
 {
 public:
+    SignInOutcome signIn(const std::string&, const std::string&) override { return { "not used", false }; }
+    std::string rememberedEmail() const override { return {}; }
     bool isSignedIn() const override { return signedIn.load(); }
     std::string refreshAccessToken() override;
     std::string getAccessToken() const override;
@@ -62,6 +64,8 @@ public:
         juce::String title, text;
         juce::Component* over;
         std::function<void()> dismissed;
+        juce::String button = "OK";
+        bool warningIcon = false;
     };
 
     struct Record
@@ -75,7 +79,7 @@ public:
 
     explicit RecordingDialogs(std::shared_ptr<Record> into) : record(std::move(into)) {}
 
-    void showMessage(juce::Component& over, const juce::String& title, const juce::String& text, std::function<void()> dismissed) override;
+    void showAlert(juce::Component& over, const Alert& alert, std::function<void()> dismissed) override;
     void askYesNo(juce::Component& over, const juce::String& title, const juce::String& text, const juce::String& yes,
                   const juce::String& no, std::function<void(bool)> answered) override;
     std::function<void()> showProgress(juce::Component& over, const juce::String& title) override;
