@@ -1,6 +1,7 @@
 // The product's editor window for the screenshot tool, on the harness's stand-in processor with
 // the rig's pages that exist and the editor's placeholders for the others.
 
+#include "tools/screenshots/PreviewAmpServices.h"
 #include "tools/screenshots/Previews.h"
 
 #include "Source/ui/rig/juce_ext/RigEditorPages.h"
@@ -26,7 +27,8 @@ public:
         host.values.slots[EditorStateValues::presetBrowserOpen] = browser;
         host.inputLevels = { 0.3f, 0.24f };
         host.outputLevels = { 0.12f, 0.1f };
-        editor = std::make_unique<RigvaleProfilerAudioProcessorEditor>(host, rigEditorPages(processor, *tuner));
+        editor = std::make_unique<RigvaleProfilerAudioProcessorEditor>(
+            host, rigEditorPages(processor, RigPageSources{ *tuner, [] { return std::make_unique<PreviewServices>(); } }));
         editor->showingOffScreen = true;
         editor->setSize(RigvaleProfilerAudioProcessorEditor::designWidth, RigvaleProfilerAudioProcessorEditor::designHeight);
         editor->refreshView();

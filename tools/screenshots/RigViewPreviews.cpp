@@ -4,6 +4,7 @@
 // amplifier, a capture that holds its cabinet and a capture without one (its tonestack has no
 // middle).
 
+#include "tools/screenshots/PreviewAmpServices.h"
 #include "tools/screenshots/Previews.h"
 
 #include "Source/processor/ProcessorKeys.h"
@@ -18,18 +19,6 @@ namespace Screenshots
 namespace
 {
 namespace tv = Ostrum::TraceVocabulary;
-
-class PreviewServices : public AmpPageServices
-{
-public:
-    bool isCabinetlessAmpTrace() override { return cabinetless; }
-    juce::StringArray getCabinetNames() override { return { "4x12 Modern 57", "2x12 Open Back 121", "1x12 Vintage 87" }; }
-    const Ostrum::Program& getTraceProgramForKey(const Ostrum::String&) override { return trace; }
-    void showTraceBrowser(int, const juce::String&) override {}
-
-    bool cabinetless = false;
-    Ostrum::Program trace{ Ostrum::String::fromUTF8("Crunch Capture 1"), 0, Ostrum::String::fromUTF8("Trace") };
-};
 
 /** A view together with what it is built on, filling the holder. */
 template <class View>

@@ -83,7 +83,20 @@ void RigvaleProcessorEditorHost::bypassAmpTraceAlert()
     }
 }
 
-EditorPageFactory RigvaleProcessorEditorHost::pageFactory() { return rigEditorPages(processor, processor.getTuner()); }
+EditorPageFactory RigvaleProcessorEditorHost::pageFactory()
+{
+    RigvaleProfilerAudioProcessor& rig = processor;
+    const auto ampServices = [&rig]() -> std::unique_ptr<AmpPageServices> {
+        NeuralTraceCabinetManager& cabinets = rig.getCabinetManager();
+        return std::make_unique<TraceSlotsAmpPageServices>(rig.getTraceSlots(), [&cabinets] {
+            juce::StringArray names;
+            for (const Ostrum::String& name : cabinets.getNames())
+                names.add(name.toJuceString());
+            return names;
+        });
+    };
+    return rigEditorPages(processor, RigPageSources{ processor.getTuner(), ampServices });
+}
 
 juce::AudioProcessorEditor* createRigvaleEditor(RigvaleProcessorEditorHost& host)
 {

@@ -1,5 +1,7 @@
 #include "Source/ui/rig/juce_ext/RigEditorPages.h"
 
+#include "Source/ui/rig/juce_ext/AmplifierComponent.h"
+#include "Source/ui/rig/juce_ext/EffectsComponent.h"
 #include "Source/ui/rig/juce_ext/PostEqComponent.h"
 #include "Source/ui/rig/juce_ext/TunerComponent.h"
 #include "Source/ui/rig/juce_ext/TunerDisplayButton.h"
@@ -13,11 +15,37 @@ MainAreaPage compactablePage(std::unique_ptr<Page> view)
     Page* page = view.get();
     return MainAreaPage{ std::move(view), [page](bool compact) { page->compactLayout = compact; }, {} };
 }
+
+// The amplifier page with the services it reads the trace slots and cabinet names through, which
+// live as long as the page: the holder is a base, so it is built before the page that uses it.
+struct AmpServicesHolder
+{
+    std::unique_ptr<AmpPageServices> services;
+};
+
+class AmplifierPage : private AmpServicesHolder, public AmplifierComponent
+{
+public:
+    AmplifierPage(Ostrum::juce_ext::AudioApplication& processor, std::unique_ptr<AmpPageServices> s)
+        : AmpServicesHolder{ std::move(s) }, AmplifierComponent(processor, *services)
+    {
+    }
+};
 } // namespace
 
-EditorPageFactory rigEditorPages(Ostrum::juce_ext::AudioApplication& processor, Ostrum::GuitarTuner& tuner)
+EditorPageFactory rigEditorPages(Ostrum::juce_ext::AudioApplication& processor, const RigPageSources& sources)
 {
+    Ostrum::GuitarTuner& tuner = sources.tuner;
     EditorPageFactory pages;
+    if (sources.ampServices)
+        pages.amplifier = [&processor, makeServices = sources.ampServices](RigEditorHost&) {
+            auto page = std::make_unique<AmplifierPage>(processor, makeServices());
+            AmplifierPage* view = page.get();
+            return MainAreaPage{ std::move(page), {}, [view] { view->applyTheme(); } };
+        };
+    pages.effects = [&processor](RigEditorHost&) {
+        return MainAreaPage{ std::make_unique<EffectsComponent>(processor, "EffectsView"), {}, {} };
+    };
     pages.tuner = [&processor, &tuner](RigEditorHost&) { return compactablePage(std::make_unique<TunerComponent>(processor, tuner)); };
     pages.postEq = [&processor](RigEditorHost&) { return compactablePage(std::make_unique<PostEqComponent>(processor, "PostEqView")); };
     pages.miniTuner = [&tuner](RigEditorHost& host) {
