@@ -20,14 +20,14 @@ MainAreaPage compactablePage(std::unique_ptr<Page> view)
 // live as long as the page: the holder is a base, so it is built before the page that uses it.
 struct AmpServicesHolder
 {
-    std::unique_ptr<AmpPageServices> services;
+    std::unique_ptr<AmpPageServices> ownedServices;
 };
 
 class AmplifierPage : private AmpServicesHolder, public AmplifierComponent
 {
 public:
     AmplifierPage(Ostrum::juce_ext::AudioApplication& processor, std::unique_ptr<AmpPageServices> s)
-        : AmpServicesHolder{ std::move(s) }, AmplifierComponent(processor, *services)
+        : AmpServicesHolder{ std::move(s) }, AmplifierComponent(processor, *ownedServices)
     {
     }
 };
