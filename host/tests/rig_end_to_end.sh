@@ -73,6 +73,16 @@ case "$case_name" in
     done
     render "$work/vst3-from-in-process.wav" --plugin "$vst3" --load-state "$work/in-process.state" || fail "VST3 from state"
     same "$work/in-process-set.wav" "$work/vst3-from-in-process.wav" || fail "the in-process state renders differently in VST3"
+    # A pack preset's state sets many knobs away from their defaults: restored in any format it
+    # sounds as the preset from its first sample, with no glide from the defaults.
+    render "$work/preset.wav" --preset "Rigvale Sola Core/Chug Machine" --save-state "$work/preset.state" || fail "render of a preset"
+    for kind in in-process vst3 lv2; do
+      plugin=()
+      [ "$kind" = vst3 ] && plugin=(--plugin "$vst3")
+      [ "$kind" = lv2 ] && plugin=(--plugin "$lv2" --uri "$uri")
+      render "$work/$kind-preset.wav" "${plugin[@]}" --load-state "$work/preset.state" || fail "$kind render from the preset's state"
+      same "$work/preset.wav" "$work/$kind-preset.wav" || fail "$kind: the preset's state renders differently from the preset"
+    done
     ;;
 
   foreign_states)

@@ -415,6 +415,23 @@ bool RigvaleProfilerAudioProcessor::isBusesLayoutSupported(const BusesLayout& la
     return (in == mono || in == stereo) && (out == mono || out == stereo);
 }
 
+void RigvaleProfilerAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    AudioApplication::setStateInformation(data, sizeInBytes);
+    // Preparing settles the amplifier's models on silence at the new rate, and the knobs a state
+    // moves glide to their values during that settling. A state restored after it would glide
+    // audibly from the defaults in the first blocks instead: the units are prepared again, through
+    // the rate they were made at, so that the state plays as saved from its first sample. Once
+    // blocks ran, a restored state is a change like any other.
+    if (preparedRate <= 0.0f || preparedRate == nominalRate || playedSincePrepared.load(std::memory_order_acquire))
+        return;
+    suspension.suspend();
+    signalPath->reset();
+    signalPath->setSampleRate(nominalRate);
+    signalPath->setSampleRate(preparedRate);
+    suspension.resume();
+}
+
 juce::AudioProcessorEditor* RigvaleProfilerAudioProcessor::createEditor() { return createRigvaleEditor(*editorHost); }
 
 ProgrammableComponent* RigvaleProfilerAudioProcessor::getMainComponent() { return mainComponent.get(); }
@@ -680,12 +697,15 @@ void RigvaleProfilerAudioProcessor::sampleRateChanged(float sampleRate)
     rateSupported.store(supported, std::memory_order_release);
     if (!supported)
     {
+        preparedRate = 0.0f;
         std::fprintf(stderr, "The rig runs at %.0f to %.0f Hz, not at %.0f Hz: it stays silent\n", RigvaleHostSampleRates::lowest,
                      RigvaleHostSampleRates::highest, static_cast<double>(sampleRate));
         return;
     }
     signalPath->setSampleRate(sampleRate);
     suspension.setSampleRate(sampleRate);
+    preparedRate = sampleRate;
+    playedSincePrepared.store(false, std::memory_order_release);
     // The rig's oversampling delays the signal by a rate-dependent amount; no other unit does. The
     // host hears of it here, before the first block at the new rate.
     setLatencySamples(static_cast<int>(std::lround(rig->getLatency())));
@@ -703,6 +723,8 @@ void RigvaleProfilerAudioProcessor::processAudio(juce::AudioBuffer<float>& buffe
     }
 
     processMidiMessages(midi);
+    if (!playedSincePrepared.load(std::memory_order_relaxed))
+        playedSincePrepared.store(true, std::memory_order_release);
 
     // While the rig is rebuilt (a pack preset) the block plays the old rig fading out, then
     // silence, and the new rig fades in.

@@ -56,6 +56,11 @@ public:
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
     bool hasEditor() const override { return true; }
 
+    /** The base's restore; a state that arrives after preparing and before the first block (an
+        LV2 host prepares the instance it makes, then restores) is then prepared for as one that
+        came before preparing. */
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
     /** The product's editor, its timer running. */
     juce::AudioProcessorEditor* createEditor() override;
 
@@ -208,6 +213,9 @@ private:
 
     std::atomic<bool> ready{ false };
     std::atomic<bool> rateSupported{ true };
+    // The rate the units were last prepared for (0 before), and whether a block ran since.
+    float preparedRate = 0.0f; // message thread
+    std::atomic<bool> playedSincePrepared{ false };
     bool programAppliedBefore = false;
     Ostrum::String programProblem; // message thread
     int editorPageIndex = 1;       // message thread

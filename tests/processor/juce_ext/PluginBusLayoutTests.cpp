@@ -18,7 +18,7 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int seconds = 4;
+constexpr int seconds = 10;
 
 struct Layout
 {
@@ -75,7 +75,9 @@ std::vector<std::vector<double>> levelsPerSecond(juce::AudioProcessor& processor
 TEST(PluginBusLayouts, EveryAcceptedLayoutPassesAudioInEveryFormat)
 {
     const juce::ScopedJuceInitialiser_GUI toolkit;
-    const Layout layouts[] = { { 1, 2 }, { 2, 2 }, { 1, 1 }, { 2, 1 } };
+    // A mono track again after a stereo one: a workstation may start an insert with the
+    // plug-in's default buses and lay it out for the track afterwards.
+    const Layout layouts[] = { { 1, 2 }, { 2, 2 }, { 1, 2 }, { 1, 1 }, { 2, 1 } };
     // A guitar through the default program is far above this; silence and a lone click are not.
     constexpr double audible = 1.0e-3;
 
@@ -113,6 +115,6 @@ TEST(PluginBusLayouts, EveryAcceptedLayoutPassesAudioInEveryFormat)
         }
         // The processor and its VST3 take every layout of one or two channels each way; an LV2
         // bundle declares its ports once (two in, two out), which a host feeds from a mono track.
-        EXPECT_EQ(accepted, format == "LV2" ? 1 : 4);
+        EXPECT_EQ(accepted, format == "LV2" ? 1 : 5);
     }
 }

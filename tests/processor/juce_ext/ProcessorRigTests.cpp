@@ -202,3 +202,46 @@ TEST_F(ProcessorRigTest, TheHostIsToldTheRigsLatencyAtEveryRate)
         EXPECT_EQ(processor.getLatencySamples(), static_cast<int>(std::lround(processor.getRig().getLatency())));
     }
 }
+
+TEST_F(ProcessorRigTest, AStateRestoredAfterPreparingPlaysAsOneRestoredBefore)
+{
+    // Hosts restore a state before preparing (a DAW's session) or after it (an LV2 host makes and
+    // prepares the instance first): either way the first block plays the state, with no glide
+    // from the defaults. A pack preset's state moves many knobs away from their defaults.
+    juce::MemoryBlock state;
+    {
+        RigvaleProfilerAudioProcessor source;
+        ASSERT_TRUE(source.getPackPresets()
+                        .findPresetInPack(String::fromUTF8("Rigvale Sola Core"), String::fromUTF8("Chug Machine"), false, true)
+                        .ok);
+        source.getStateInformation(state);
+    }
+    auto render = [&state](bool restoreFirst) {
+        RigvaleProfilerAudioProcessor processor;
+        processor.setPlayConfigDetails(2, 2, 48000.0, 256);
+        if (restoreFirst)
+            processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        processor.prepareToPlay(48000.0, 256);
+        if (!restoreFirst)
+            processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer(2, 256);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 24; ++block)
+        {
+            fillPlucks(buffer, 48000.0, block * 256);
+            processor.processBlock(buffer, midi);
+            out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + 256);
+        }
+        return out;
+    };
+    const std::vector<float> before = render(true);
+    const std::vector<float> after = render(false);
+    ASSERT_EQ(before.size(), after.size());
+    // The glide from the defaults parts the two by about 1e-3 over the first 46 ms; the models'
+    // settling on silence from other starting points leaves differences far below hearing.
+    float largest = 0.0f;
+    for (size_t i = 0; i < before.size(); ++i)
+        largest = std::max(largest, std::fabs(before[i] - after[i]));
+    EXPECT_LT(largest, 1.0e-6f);
+}
