@@ -3,6 +3,7 @@
 #include "Source/content/PluginGlobalSettings.h"
 #include "Source/content/RigvaleProfilesManager.h"
 #include "Source/content/SettingsSections.h"
+#include "Source/neural_mimeon/training/NeuralTraceCabinetManager.h"
 #include "Source/processor/juce_ext/EditorViews.h"
 #include "Source/ui/rig/juce_ext/RigEditorPages.h"
 #include "Source/ui/shell/juce_ext/RigvaleProfilerAudioProcessorEditor.h"
