@@ -22,9 +22,10 @@ constexpr int block = 64;
 struct Case
 {
     const char* name;
-    float delayMs;     // "Delay Time"; below 0: the longest tempo division
+    float delayMs;     // "Delay Time"
     float rangeMs;     // modulation range
     float depth;       // modulation depth
+    float waveform;    // "Modulation Type"
     bool stereo;       // the stereo layout (ping-pong), else mono
     int lengthenAfter; // blocks after switching on when the delay goes to 3 whole notes at 40 BPM; -1 never
 };
@@ -40,6 +41,7 @@ std::unique_ptr<Delay> makeDelay(const Case& s)
     d->setModulationRangeMs(s.rangeMs);
     d->setParameter(Delay::modulationDepthParameter, s.depth);
     d->setParameter(Delay::modulationRateParameter, 0.6f);
+    d->setParameter(Delay::modulationTypeParameter, s.waveform);
     return d;
 }
 
@@ -83,13 +85,13 @@ std::vector<double> play(Delay& d, const Case& s, const std::vector<double>& x)
 TEST(DelaySwitchOn, PlaysExactlyWhatFreshlyZeroedLinesPlay)
 {
     const Case cases[] = {
-        { "plain 100 ms", 100.0f, 0.0f, 0.0f, false, -1 },
-        { "ping-pong 700 ms", 700.0f, 0.0f, 0.0f, true, -1 },
-        { "modulated 300 ms", 300.0f, 200.0f, 1.0f, true, -1 },
-        { "modulated below one sample", 0.2f, 5.0f, 1.0f, false, -1 },
-        { "lengthened before the first block", 20.0f, 0.0f, 0.0f, true, 0 },
-        { "lengthened after two blocks", 20.0f, 0.0f, 0.0f, false, 2 },
-        { "modulated, lengthened after a block", 50.0f, 300.0f, 0.8f, true, 1 },
+        { "plain 100 ms", 100.0f, 0.0f, 0.0f, 0.0f, false, -1 },
+        { "ping-pong 700 ms", 700.0f, 0.0f, 0.0f, 0.0f, true, -1 },
+        { "modulated 300 ms", 300.0f, 200.0f, 1.0f, 0.0f, true, -1 },
+        { "modulated within a sample of the write (a square holds the read 0.5 behind)", 0.2f, 0.15f, 0.75f, 0.2f, false, -1 },
+        { "lengthened before the first block", 20.0f, 0.0f, 0.0f, 0.0f, true, 0 },
+        { "lengthened after two blocks", 20.0f, 0.0f, 0.0f, 0.0f, false, 2 },
+        { "modulated, lengthened after a block", 50.0f, 300.0f, 0.8f, 0.0f, true, 1 },
     };
     for (const auto& s : cases)
     {
@@ -97,7 +99,7 @@ TEST(DelaySwitchOn, PlaysExactlyWhatFreshlyZeroedLinesPlay)
         auto used = makeDelay(s);
         // Every sample of the longest line holds old echoes (18 s at 8 kHz), then off and on.
         lengthen(*used);
-        play(*used, { s.name, 0, 0, 0, s.stereo, -1 }, noise(2313 * block, 7));
+        play(*used, { s.name, 0, 0, 0, 0, s.stereo, -1 }, noise(2313 * block, 7));
         used->setParameterReal(Delay::delayTimeParameter, s.delayMs);
         used->setParameter(Delay::bpmSyncParameter, 0.0f);
         used->setParameter(Delay::statusParameter, 0.0f);
