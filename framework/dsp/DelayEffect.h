@@ -8,10 +8,14 @@
 // A delay change never reallocates: the lines are sized, when the rate is set, for the "Delay
 // Time" maximum and, while tempo sync is available, the longest tempo division (three whole
 // notes) at lowestFullTempo BPM (18 s); longer delays are clamped to what the lines hold.
+//
+// Lines that long take milliseconds to zero, so a delay switched on clears them gradually
+// (GradualLineClear): before each block only what its reads can reach, and a bounded chunk more.
 
 #include "framework/application/units/TempoDivisions.h"
 #include "framework/application/units/Unit.h"
 #include "framework/dsp/DelayLine.h"
+#include "framework/dsp/GradualLineClear.h"
 #include "framework/dsp/VicanekFilter.h"
 
 #include <algorithm>
@@ -140,8 +144,16 @@ protected:
 
     void clearState() noexcept
     {
-        for (auto& line : lines)
-            line->clear();
+        for (int c = 0; c < Channels; ++c)
+            clearing[c].start(*lines[c]);
+    }
+
+    /** Before a block of n samples that runs lines 0 to `count` - 1 and reads each at most `reach`
+        samples behind its write index: those samples hold what a whole clear would have left. */
+    void keepLinesClear(int count, int reach, int n) noexcept
+    {
+        for (int c = 0; c < count; ++c)
+            clearing[c].keepAhead(*lines[c], reach, n);
     }
 
     // The kit derives the delays again after this: a delay is its parameter's time at any rate.
@@ -166,6 +178,7 @@ protected:
     }
 
     std::unique_ptr<DelayLine<T>> lines[Channels];
+    GradualLineClear<T> clearing[Channels];
     T feedback = T(0.5), wet = T(0.5), dry = T(1);
 
 private:
@@ -173,10 +186,15 @@ private:
     {
         const auto samples = [this](float ms) { return lengthToSamples(ms, delayInMilliseconds, this->sampleRate); };
         const int longest = std::max({ 1, samples(maximumDelayMs), tempoSyncAvailable ? samples(longestTempoDelayMs) : 0 });
-        for (auto& line : lines)
+        for (int c = 0; c < Channels; ++c)
         {
-            line->setDelaySamples(std::min(line->getDelay(), longest));
-            line->setCapacity(longest + 2);
+            DelayLine<T>& line = *lines[c];
+            const int before = line.getCapacity();
+            line.setDelaySamples(std::min(line.getDelay(), longest));
+            line.setCapacity(longest + 2);
+            // A new buffer is zeroed; the same one goes on clearing where it was.
+            if (line.getCapacity() != before)
+                clearing[c].markClear();
         }
     }
 
@@ -303,6 +321,7 @@ private:
     {
         DelayLine<T>& line = *this->lines[0];
         const bool moving = range * modulationDepth != 0.0;
+        this->keepLinesClear(1, readReach(moving), n);
         for (int i = 0; i < n; ++i)
         {
             const T x = in[i];
@@ -335,6 +354,7 @@ private:
         const T fb = this->feedback, w = this->wet, d = this->dry;
         const bool moving = range * modulationDepth != 0.0;
         const bool inStep = oscillators[0].isInStepWith(oscillators[1]);
+        this->keepLinesClear(2, readReach(moving), n);
         for (int i = 0; i < n; ++i)
         {
             const T xL = inL[i];
@@ -352,6 +372,20 @@ private:
             outL[i] = echo(0, mLeft) * w + xL * d;
             outR[i] = echo(1, mRight) * w + xR * d;
         }
+    }
+
+    /** How far behind the write index this block's reads reach. The plain read lies `delay`
+        behind, the echo's between p and p + 1 for p from delay - swing to delay (the oscillator
+        gives 0 to 1; one sample's margin for rounding). A p below 1 blends in the oldest sample of
+        the ring, so then the whole line is in reach. */
+    int readReach(bool moving) const noexcept
+    {
+        const DelayLine<T>& line = *this->lines[0];
+        const double swing = moving ? range * modulationDepth : 0.0;
+        const double delay = static_cast<double>(line.getDelay());
+        if (delay - std::max(0.0, swing) < 2.0)
+            return line.getCapacity();
+        return static_cast<int>(std::min(static_cast<double>(line.getCapacity()), std::ceil(delay - std::min(0.0, swing)) + 2.0));
     }
 
     /** Line c's echo where the oscillator value m moves the read point, then its sections. */

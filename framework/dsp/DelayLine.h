@@ -99,6 +99,14 @@ public:
     /** Zeroes the whole buffer; write index = delay, read index = 0. */
     virtual void clear();
 
+    /** Write index = delay, read index = 0, the samples left as they are: for an owner that zeroes
+        them itself, over several blocks (GradualLineClear). */
+    void restartIndices() noexcept
+    {
+        writeIndex = delay;
+        readIndex = 0;
+    }
+
     /** Takes the other line's read and write indices and its buffer contents. Both lines must
         have the same capacity; with different capacities only what fits is copied and the
         indices are wrapped into this line's capacity. */
