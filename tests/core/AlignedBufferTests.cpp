@@ -25,8 +25,8 @@ TEST(AlignedBuffer, ZeroedAlignedAndReleasedOnEitherSideOfTheHugePageSize)
 {
     const std::size_t hugeElements = (std::size_t(2) << 20) / sizeof(double);
     AlignedBuffer<double> b;
-    for (const std::size_t n : { std::size_t(1), hugeElements - 1, hugeElements, 3 * hugeElements + 5, std::size_t(100), std::size_t(0),
-                                 2 * hugeElements })
+    for (const std::size_t n :
+         { std::size_t(1), hugeElements - 1, hugeElements, 3 * hugeElements + 5, std::size_t(100), std::size_t(0), 2 * hugeElements })
     {
         b.allocate(n);
         ASSERT_EQ(b.size(), n);
