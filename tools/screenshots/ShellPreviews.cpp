@@ -186,6 +186,13 @@ const std::vector<View>& views()
         { "sign-in", [](bool dark) { return loginScreenBoard(dark); } },
         { "sharing-list", [](bool dark) { return sharingList(dark, false); } },
         { "sharing-list-user", [](bool dark) { return sharingList(dark, true); } },
+        { "capture-welcome", [](bool dark) { return capturePage(dark, "welcome"); } },
+        { "capture-routing", [](bool dark) { return capturePage(dark, "routing"); } },
+        { "capture-setup", [](bool dark) { return capturePage(dark, "setup"); } },
+        { "capture-setup-advice", [](bool dark) { return capturePage(dark, "setup-advice"); } },
+        { "capture-setup-rejected", [](bool dark) { return capturePage(dark, "setup-rejected"); } },
+        { "capture-save", [](bool dark) { return capturePage(dark, "save"); } },
+        { "capture-info", [](bool dark) { return capturePage(dark, "info"); } },
     };
     return list;
 }

@@ -1,0 +1,42 @@
+#include "tests/ui/harness/CaptureBench.h"
+
+#include "framework/core/juce_ext/JuceString.h"
+
+namespace UiHarness
+{
+
+CaptureBench::CaptureBench(std::unique_ptr<Ostrum::CaptureTraining> training)
+{
+    tracesFolder.getFile().createDirectory();
+    if (training == nullptr)
+        training = std::make_unique<Ostrum::UnavailableCaptureTraining>();
+    manager = std::make_unique<NeuralTraceManager>(
+        tracesFolder.getFile().getFullPathName(), "kvntrc", fixture("reference.wav").getFullPathName(),
+        [this](int32_t index, float value) { preview.push_back("P" + std::to_string(index) + "=" + std::to_string(value)); },
+        [this](const Ostrum::String& key, const Ostrum::Variant& value) {
+            preview.push_back(Ostrum::juce_ext::toJuceString(key).toStdString() + "="
+                              + Ostrum::juce_ext::toJuceString(value.toString()).toStdString());
+        },
+        std::move(training), NeuralTraceManager::SignedInRunner{});
+    manager->setAlertPresenter([](juce::Component*, const juce::String&, const juce::String&) {});
+    manager->resetCurrentTrace();
+    preview.clear();
+}
+
+CaptureBench::~CaptureBench() { tracesFolder.getFile().deleteRecursively(); }
+
+juce::File CaptureBench::fixture(const juce::String& name) { return juce::File(RIGVALE_CAPTURE_FIXTURES).getChildFile(name); }
+
+juce::String CaptureBench::metadata(const char* key) const
+{
+    return Ostrum::juce_ext::toJuceString(manager->currentTrace.metadataValue(Ostrum::String::fromUTF8(key)).toString());
+}
+
+void CaptureBench::importRecording(const juce::String& fixtureName)
+{
+    manager->setTrainedModel({});
+    manager->processedFilePath = fixture(fixtureName).getFullPathName();
+    manager->checkTracingLevels();
+}
+
+} // namespace UiHarness
