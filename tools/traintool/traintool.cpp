@@ -7,6 +7,7 @@
 // measuring tool: the product's training runs in the training session.
 
 #include "Source/neural_mimeon/training/CaptureLevels.h"
+#include "Source/neural_mimeon/training/TensorSampleView.h"
 #include "Source/neural_mimeon/training/TrainingWrapper.h"
 
 #include <sys/resource.h>
@@ -26,13 +27,6 @@ using namespace Ostrum;
 
 constexpr int64_t batchSize = 16;
 
-SampleView viewOf(ggml_tensor* t)
-{
-    return { { t->ne[0], t->ne[1], t->ne[2] },
-             { 1, static_cast<int64_t>(t->nb[1] / sizeof(float)), static_cast<int64_t>(t->nb[2] / sizeof(float)) },
-             static_cast<float*>(t->data) };
-}
-
 double processSeconds()
 {
     timespec ts{};
@@ -48,9 +42,10 @@ double validationEsr(TrainingWrapper& engine, const CaptureDataset& data, int64_
     for (int64_t first = 0; first < segments; first += batchSize)
     {
         for (int64_t slot = 0; slot < batchSize; ++slot)
-            copy_training_batch(data, viewOf(engine.input()), viewOf(engine.target()), slot, std::min(first + slot, segments - 1));
+            copy_training_batch(data, tensorSampleView(engine.input()), tensorSampleView(engine.target()), slot,
+                                std::min(first + slot, segments - 1));
         engine.computeLoss();
-        const SampleView y = viewOf(engine.output()), target = viewOf(engine.target());
+        const SampleView y = tensorSampleView(engine.output()), target = tensorSampleView(engine.target());
         for (int64_t slot = 0; slot < batchSize && first + slot < segments; ++slot)
             for (int64_t t = 0; t < length && (first + slot) * length + t < data.size(); ++t)
             {
@@ -88,7 +83,7 @@ int train(const std::string& reference, const std::string& processed, int epochs
         for (int64_t b = 0; b < batches; ++b)
         {
             for (int64_t slot = 0; slot < batchSize; ++slot)
-                copy_training_batch(*data->training, viewOf(engine.input()), viewOf(engine.target()), slot,
+                copy_training_batch(*data->training, tensorSampleView(engine.input()), tensorSampleView(engine.target()), slot,
                                     order[static_cast<size_t>(b * batchSize + slot)]);
             ++t;
             const float decay = std::pow(0.993f, static_cast<float>(epoch));

@@ -11,6 +11,7 @@
 
 #include "Source/content/RigvaleProfilesManager.h"
 #include "Source/neural_mimeon/training/NeuralTraceCabinetManager.h"
+#include "Source/neural_mimeon/training/juce_ext/GlobalTrainingWrapper.h"
 #include "Source/neural_mimeon/training/juce_ext/NeuralTraceManager.h"
 #include "Source/sharing/juce_ext/AccountSetup.h"
 #include "Source/sharing/juce_ext/PatchmartManager.h"
@@ -176,6 +177,9 @@ RigvaleProfilerAudioProcessor::RigvaleProfilerAudioProcessor()
     router = std::make_unique<RigvaleParameterRouter>(bindings, units, *routerHost);
     signalPath = std::make_unique<RigvaleSignalPath>(units);
     rigServices = std::make_unique<RigServices>(*this);
+    // The capture's training; its cloud job calls the sharing client, which is built below.
+    auto training = std::make_unique<GlobalTrainingWrapper>(nullptr);
+    GlobalTrainingWrapper* const captureTraining = training.get();
     // The trace being captured reaches the preview player: its parameters through the router,
     // its keys through the trace slots (once they exist, below).
     traceManager = std::make_unique<NeuralTraceManager>(
@@ -186,7 +190,7 @@ RigvaleProfilerAudioProcessor::RigvaleProfilerAudioProcessor()
             if (traceSlots != nullptr)
                 traceSlots->handleTraceProperty(key, value);
         },
-        std::make_unique<UnavailableCaptureTraining>(),
+        std::move(training),
         [this](juce::Component* parent, std::function<void()> job) {
             if (patchmartManager != nullptr)
                 patchmartManager->runWithSession(parent, std::move(job), true);
@@ -194,6 +198,7 @@ RigvaleProfilerAudioProcessor::RigvaleProfilerAudioProcessor()
     Rigvale::Sharing::installProductAccount();
     patchmartManager = std::make_unique<Rigvale::Sharing::PatchmartManager>(std::make_unique<Rigvale::Sharing::RigvalePatchmartImpl>(
         *traceManager, PluginProperties::getUserTracesFolder(), PluginProperties::getTraceExtension()));
+    captureTraining->setSharingClient(&patchmartManager->getClient());
     cabinetManager =
         std::make_unique<NeuralTraceCabinetManager>(PluginProperties::getCabinetsFolderPath(), text(PluginProperties::cabinetExtension));
     traceSlots = std::make_unique<RigvaleTraceSlots>(bindings, *rigServices, traceManager->getDefaultTraceProgram());
