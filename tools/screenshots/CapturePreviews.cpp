@@ -6,6 +6,7 @@
 
 #include "Source/ui/capture/juce_ext/NeuralMimeonPageSaveComponent.h"
 #include "Source/ui/capture/juce_ext/NeuralMimeonPageSetupComponent.h"
+#include "Source/ui/capture/juce_ext/NeuralMimeonPageTracingComponent.h"
 #include "Source/ui/capture/juce_ext/NeuralMimeonPageWelcomeComponent.h"
 #include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
 #include "tests/ui/harness/CaptureBench.h"
@@ -101,6 +102,28 @@ std::unique_ptr<juce::Component> save(bool dark, int mode)
     board->place(std::make_unique<NeuralMimeonPageSaveComponent>(bench.processor, *bench.manager, mode));
     return board;
 }
+/** The tracing page during a run that went to the processor (the graphics card has no adapter
+    here), or after the run finished. */
+std::unique_ptr<juce::Component> tracing(bool dark, bool finished)
+{
+    auto board = std::make_unique<CaptureBoard>(dark);
+    UiHarness::CaptureBench& bench = board->bench;
+    bench.importRecording("good.wav");
+    bench.manager->tracingMode = finished ? 1 : 0;
+    Ostrum::TrainingJobState& state = bench.training->getState();
+    state.busy.store(!finished);
+    state.success.store(finished);
+    state.progress.store(finished ? 1.0 : 0.46);
+    state.setStatusText(finished ? "" : "12 seconds for step, validation loss: 0.031, steps: 23 (on the processor: no graphics adapter)");
+    auto page = std::make_unique<NeuralMimeonPageTracingComponent>(bench.processor, *bench.manager, *bench.training, 0);
+    auto* tracingPage = page.get();
+    board->place(std::move(page));
+    tracingPage->refreshView();
+    // The bars follow their values on their own timer.
+    UiHarness::pumpFor(std::chrono::milliseconds(300));
+    state.busy.store(false);
+    return board;
+}
 } // namespace
 
 std::unique_ptr<juce::Component> capturePage(bool dark, const juce::String& which)
@@ -109,6 +132,8 @@ std::unique_ptr<juce::Component> capturePage(bool dark, const juce::String& whic
         return welcome(dark, false);
     if (which == "routing")
         return welcome(dark, true);
+    if (which == "tracing" || which == "tracing-done")
+        return tracing(dark, which == "tracing-done");
     if (which == "setup")
         return setup(dark, "good.wav");
     if (which == "setup-advice")

@@ -63,7 +63,7 @@ std::unique_ptr<juce::Component> programTree(bool dark);
 std::unique_ptr<juce::Component> midiSettingsBoard(bool dark);
 
 /** A capture wizard page in the wizard's panel: "welcome", "routing", "setup", "setup-advice",
-    "setup-rejected", "save" or "info". */
+    "setup-rejected", "tracing", "tracing-done", "save" or "info". */
 std::unique_ptr<juce::Component> capturePage(bool dark, const juce::String& which);
 
 } // namespace Screenshots

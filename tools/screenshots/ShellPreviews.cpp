@@ -191,6 +191,8 @@ const std::vector<View>& views()
         { "capture-setup", [](bool dark) { return capturePage(dark, "setup"); } },
         { "capture-setup-advice", [](bool dark) { return capturePage(dark, "setup-advice"); } },
         { "capture-setup-rejected", [](bool dark) { return capturePage(dark, "setup-rejected"); } },
+        { "capture-tracing", [](bool dark) { return capturePage(dark, "tracing"); } },
+        { "capture-tracing-done", [](bool dark) { return capturePage(dark, "tracing-done"); } },
         { "capture-save", [](bool dark) { return capturePage(dark, "save"); } },
         { "capture-info", [](bool dark) { return capturePage(dark, "info"); } },
     };

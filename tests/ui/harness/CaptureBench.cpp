@@ -5,11 +5,12 @@
 namespace UiHarness
 {
 
-CaptureBench::CaptureBench(std::unique_ptr<Ostrum::CaptureTraining> training)
+CaptureBench::CaptureBench()
 {
     tracesFolder.getFile().createDirectory();
-    if (training == nullptr)
-        training = std::make_unique<Ostrum::UnavailableCaptureTraining>();
+    auto run = std::make_unique<Ostrum::TrainingOrchestration>(
+        nullptr, [](std::function<void()> call) { juce::MessageManager::callAsync(std::move(call)); }, [](bool) {});
+    training = run.get();
     manager = std::make_unique<NeuralTraceManager>(
         tracesFolder.getFile().getFullPathName(), "kvntrc", fixture("reference.wav").getFullPathName(),
         [this](int32_t index, float value) { preview.push_back("P" + std::to_string(index) + "=" + std::to_string(value)); },
@@ -17,7 +18,7 @@ CaptureBench::CaptureBench(std::unique_ptr<Ostrum::CaptureTraining> training)
             preview.push_back(Ostrum::juce_ext::toJuceString(key).toStdString() + "="
                               + Ostrum::juce_ext::toJuceString(value.toString()).toStdString());
         },
-        std::move(training), NeuralTraceManager::SignedInRunner{});
+        std::move(run), NeuralTraceManager::SignedInRunner{});
     manager->setAlertPresenter([](juce::Component*, const juce::String&, const juce::String&) {});
     manager->resetCurrentTrace();
     preview.clear();

@@ -8,6 +8,7 @@
 #include "tests/ui/harness/FakeDesktopServices.h"
 #include "tests/ui/harness/FakeRigProcessor.h"
 
+#include "Source/neural_mimeon/training/TrainingOrchestration.h"
 #include "Source/neural_mimeon/training/juce_ext/NeuralTraceManager.h"
 
 #include <memory>
@@ -20,8 +21,9 @@ namespace UiHarness
 class CaptureBench
 {
 public:
-    /** training: the capture's training (a refusing one when null). */
-    explicit CaptureBench(std::unique_ptr<Ostrum::CaptureTraining> training = nullptr);
+    /** The capture's training is a real orchestration whose posted calls go to the message
+        thread (no cloud client, no timer). */
+    CaptureBench();
     ~CaptureBench();
 
     /** A capture fixture by file name ("good.wav"). */
@@ -36,6 +38,8 @@ public:
     FakeRigProcessor processor;
     juce::TemporaryFile tracesFolder;
     std::unique_ptr<NeuralTraceManager> manager;
+    /** The manager's training; tests may set its state's flags as a run would. */
+    Ostrum::TrainingOrchestration* training = nullptr;
     /** "key=value" and "P<index>=<value>" lines, in order. */
     std::vector<std::string> preview;
     FakeDesktopServices::Installed desktop;
