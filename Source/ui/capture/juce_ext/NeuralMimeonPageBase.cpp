@@ -1,5 +1,7 @@
 #include "Source/ui/capture/juce_ext/NeuralMimeonPageBase.h"
 
+#include "Source/ui/platform/juce_ext/DesktopServices.h"
+
 #include "framework/core/juce_ext/JuceString.h"
 
 NeuralMimeonPageBase::NeuralMimeonPageBase(Ostrum::juce_ext::AudioApplication& processor, NeuralTraceManager& manager, int mode)
@@ -34,4 +36,29 @@ void NeuralMimeonPageBase::writeMetadata(Ostrum::TraceVocabulary::TraceKey key, 
 {
     traceManager.setTraceMetadata(Ostrum::TraceVocabulary::traceKey(key),
                                   Ostrum::Variant::fromString(Ostrum::String::fromUTF8(value.toRawUTF8())));
+}
+
+void NeuralMimeonPageBase::showError(const juce::String& message)
+{
+    DesktopServices::get().showMessageBox(juce::MessageBoxOptions()
+                                              .withTitle(juce::translate("Error"))
+                                              .withMessage(juce::translate(message))
+                                              .withButton(juce::translate("OK"))
+                                              .withAssociatedComponent(getTopLevelComponent()),
+                                          nullptr);
+}
+
+void NeuralMimeonPageBase::confirm(const juce::String& message, std::function<void(bool ok)> answer)
+{
+    DesktopServices::get().showMessageBox(
+        juce::MessageBoxOptions()
+            .withTitle(juce::translate("Warning"))
+            .withMessage(juce::translate(message))
+            .withButton(juce::translate("OK"))
+            .withButton(juce::translate("Cancel"))
+            .withAssociatedComponent(getTopLevelComponent()),
+        [self = juce::Component::SafePointer<NeuralMimeonPageBase>(this), answer = std::move(answer)](int result) {
+            if (self != nullptr)
+                answer(result == 1);
+        });
 }

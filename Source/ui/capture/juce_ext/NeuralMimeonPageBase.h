@@ -8,6 +8,8 @@
 
 #include "framework/application/juce_ext/AudioApplicationEditor.h"
 
+#include <functional>
+
 class NeuralMimeonPageBase : public Ostrum::juce_ext::AudioApplicationEditor
 {
 public:
@@ -41,6 +43,13 @@ protected:
     /** Writes a text metadata entry of the current trace through the trace manager (which passes
         it on to the preview player). */
     void writeMetadata(Ostrum::TraceVocabulary::TraceKey key, const juce::String& value);
+
+    /** An "Error" message box over the page's top-level component, not waited for. */
+    void showError(const juce::String& message);
+
+    /** A "Warning" question with "OK" and "Cancel" over the top-level component; the answer (true
+        for "OK") comes later, and only while the page still exists. */
+    void confirm(const juce::String& message, std::function<void(bool ok)> answer);
 
     /** The page's current width over its design width. */
     double scale() const;

@@ -86,12 +86,7 @@ void NeuralMimeonPageSetupComponent::importProcessedFile()
 {
     if (!testTone().existsAsFile())
     {
-        DesktopServices::get().showMessageBox(juce::MessageBoxOptions()
-                                                  .withTitle(juce::translate("Error"))
-                                                  .withMessage(juce::translate("MimeonTone.wav does not exist. Please reinstall Rigvale."))
-                                                  .withButton(juce::translate("OK"))
-                                                  .withAssociatedComponent(getTopLevelComponent()),
-                                              nullptr);
+        showError("MimeonTone.wav does not exist. Please reinstall Rigvale.");
         return;
     }
     if (traceManager.trainedModel.is_null() || traceManager.trainedModel.empty())
@@ -99,17 +94,10 @@ void NeuralMimeonPageSetupComponent::importProcessedFile()
         chooseRecording();
         return;
     }
-    DesktopServices::get().showMessageBox(
-        juce::MessageBoxOptions()
-            .withTitle(juce::translate("Warning"))
-            .withMessage(juce::translate("Importing a new file will reset the current Tracing progress. Do you wish to continue?"))
-            .withButton(juce::translate("OK"))
-            .withButton(juce::translate("Cancel"))
-            .withAssociatedComponent(getTopLevelComponent()),
-        [self = juce::Component::SafePointer<NeuralMimeonPageSetupComponent>(this)](int result) {
-            if (self != nullptr && result == 1)
-                self->chooseRecording();
-        });
+    confirm("Importing a new file will reset the current Tracing progress. Do you wish to continue?", [this](bool ok) {
+        if (ok)
+            chooseRecording();
+    });
 }
 
 void NeuralMimeonPageSetupComponent::chooseRecording()

@@ -2,7 +2,6 @@
 
 #include "Source/ui/capture/juce_ext/CallOutBoxLabelComponent.h"
 #include "Source/ui/capture/juce_ext/CapturePageStyle.h"
-#include "Source/ui/platform/juce_ext/DesktopServices.h"
 #include "Source/ui/shell/juce_ext/RigvaleButtonLookAndFeels.h"
 #include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
 
@@ -208,21 +207,6 @@ bool NeuralMimeonPageTracingComponent::toneExists() const
     return tone.isNotEmpty() && juce::File::isAbsolutePath(tone) && !juce::File(tone).isDirectory();
 }
 
-void NeuralMimeonPageTracingComponent::confirm(const juce::String& message, std::function<void(bool ok)> answer)
-{
-    DesktopServices::get().showMessageBox(
-        juce::MessageBoxOptions()
-            .withTitle(juce::translate("Warning"))
-            .withMessage(juce::translate(message))
-            .withButton(juce::translate("OK"))
-            .withButton(juce::translate("Cancel"))
-            .withAssociatedComponent(getTopLevelComponent()),
-        [self = juce::Component::SafePointer<NeuralMimeonPageTracingComponent>(this), answer = std::move(answer)](int result) {
-            if (self != nullptr)
-                answer(result == 1);
-        });
-}
-
 void NeuralMimeonPageTracingComponent::handleStartButton()
 {
     const juce::String text = startButton.getButtonText();
@@ -230,13 +214,7 @@ void NeuralMimeonPageTracingComponent::handleStartButton()
     {
         if (!toneExists())
         {
-            DesktopServices::get().showMessageBox(
-                juce::MessageBoxOptions()
-                    .withTitle(juce::translate("Error"))
-                    .withMessage(juce::translate("MimeonTone.wav does not exist. Please reinstall Rigvale."))
-                    .withButton(juce::translate("OK"))
-                    .withAssociatedComponent(getTopLevelComponent()),
-                nullptr);
+            showError("MimeonTone.wav does not exist. Please reinstall Rigvale.");
             return;
         }
         traceManager.startTracing(getTopLevelComponent());

@@ -64,7 +64,6 @@ private:
     void selectMode(int mode);
     void updateModeText();
     bool toneExists() const;
-    void confirm(const juce::String& message, std::function<void(bool ok)> answer);
 
     Ostrum::TrainingOrchestration& training;
     // The values the progress bars show: they outlive the bars, which hold references to them.
