@@ -83,4 +83,8 @@ std::unique_ptr<juce::Component> filterPanelBoard(bool dark);
 /** The MIDI settings page on its two tabs, with a realistic set of bindings. */
 std::unique_ptr<juce::Component> midiSettingsBoard(bool dark);
 
+/** A capture wizard page in the wizard's panel: "welcome", "routing", "setup", "setup-advice",
+    "setup-rejected", "tracing", "tracing-done", "save" or "info". */
+std::unique_ptr<juce::Component> capturePage(bool dark, const juce::String& which);
+
 } // namespace Screenshots

@@ -137,6 +137,15 @@ const std::vector<View>& views()
         { "sharing-list-user", [](bool dark) { return sharingList(dark, true); } },
         { "sharing-browser", [](bool) { return sharingBrowser(); } },
         { "sharing-profiles", [](bool) { return profileBoard(); } },
+        { "capture-welcome", [](bool dark) { return capturePage(dark, "welcome"); } },
+        { "capture-routing", [](bool dark) { return capturePage(dark, "routing"); } },
+        { "capture-setup", [](bool dark) { return capturePage(dark, "setup"); } },
+        { "capture-setup-advice", [](bool dark) { return capturePage(dark, "setup-advice"); } },
+        { "capture-setup-rejected", [](bool dark) { return capturePage(dark, "setup-rejected"); } },
+        { "capture-tracing", [](bool dark) { return capturePage(dark, "tracing"); } },
+        { "capture-tracing-done", [](bool dark) { return capturePage(dark, "tracing-done"); } },
+        { "capture-save", [](bool dark) { return capturePage(dark, "save"); } },
+        { "capture-info", [](bool dark) { return capturePage(dark, "info"); } },
     };
     return list;
 }
