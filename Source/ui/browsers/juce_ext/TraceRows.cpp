@@ -1,0 +1,167 @@
+#include "Source/ui/browsers/juce_ext/TraceRows.h"
+
+#include "Source/ui/browsers/juce_ext/NameOrder.h"
+
+namespace RigvaleBrowsers
+{
+namespace
+{
+// The fields' column names and the trace metadata each is read from (the first two are the
+// program's name and bank).
+struct FieldSource
+{
+    const char* column;
+    const char* key;
+};
+constexpr std::array<FieldSource, TraceRows::fieldCount> fieldSources{ {
+    { "Trace Name", nullptr },
+    { "Folder", nullptr },
+    { "User", "User" },
+    { "Trace Type", "TraceType" },
+    { "Instrument", "InstrumentType" },
+    { "Amplifier", "Amplifier" },
+    { "Cabinet", "Cabinet" },
+    { "Microphone", "Microphone" },
+    { "Stomp", "Stomp" },
+    { "Gain Type", "GainType" },
+    { "Notes", "Notes" },
+} };
+
+const juce::String stompType("Stomp");
+
+bool isAmpType(const juce::String& type)
+{
+    return type == "Amp" || type == "Amp + Cab" || type == "Stomp + Amp" || type == "Stomp + Amp + Cab";
+}
+
+juce::String metadataText(const Ostrum::Program& program, const char* key)
+{
+    return program.metadataValue(Ostrum::String::fromUTF8(key)).toString().toJuceString();
+}
+} // namespace
+
+const juce::String& TraceRows::columnName(int field)
+{
+    static const juce::StringArray names = [] {
+        juce::StringArray all{ juce::String() };
+        for (const auto& source : fieldSources)
+            all.add(source.column);
+        return all;
+    }();
+    static const juce::String none;
+    return field >= 1 && field <= fieldCount ? names.getReference(field) : none;
+}
+
+const juce::StringArray& TraceRows::attributeOfField()
+{
+    static const juce::StringArray attributes = [] {
+        juce::StringArray all{ juce::String() };
+        for (const auto& source : fieldSources)
+            all.add(BrowserRows::attributeName(source.column));
+        return all;
+    }();
+    return attributes;
+}
+
+bool TraceRows::modeKeeps(int mode, const juce::String& traceType)
+{
+    if (mode >= 1 && mode <= 3)
+        return traceType == stompType;
+    if (mode == ampMode)
+        return traceType != stompType;
+    return true;
+}
+
+void TraceRows::rebuild(const Ostrum::ProgramBankAggregator& banks)
+{
+    table.clear();
+    ampTraces = stompTraces = false;
+    const auto& attributes = attributeOfField();
+    for (int b = 0; b < banks.banks.getCount(); ++b)
+    {
+        const Ostrum::ProgramBank& bank = banks.banks[b];
+        const juce::String bankName = bank.name.toJuceString();
+        if (bankName == reservedDefaultName())
+            continue;
+        for (int p = 0; p < bank.getProgramCount(); ++p)
+        {
+            const Ostrum::Program& program = *bank.getProgram(p);
+            const juce::String name = program.name.toJuceString();
+            if (name == reservedDefaultName())
+                continue;
+            auto& row = table.addRow();
+            row.setAttribute(attributes[traceName], name);
+            row.setAttribute(attributes[folder], bankName);
+            for (int field = user; field <= fieldCount; ++field)
+                row.setAttribute(attributes[field], metadataText(program, fieldSources[static_cast<size_t>(field - 1)].key));
+            if (row.getStringAttribute(attributes[user]).isEmpty())
+                row.setAttribute(attributes[user], "Me");
+            const auto type = row.getStringAttribute(attributes[traceType]);
+            ampTraces = ampTraces || isAmpType(type);
+            stompTraces = stompTraces || type == stompType;
+        }
+    }
+}
+
+void TraceRows::filter(int mode, const juce::String& searchText, const FilterPanelAccess* panel)
+{
+    const bool searching = searchText.isNotEmpty();
+    const bool listing = panel != nullptr && panel->hasAnySelection();
+    if (!searching && !listing && mode == 0)
+    {
+        table.show();
+        return;
+    }
+    const auto& attributes = attributeOfField();
+    table.show([&](const juce::XmlElement& row) {
+        if (!modeKeeps(mode, row.getStringAttribute(attributes[traceType])))
+            return false;
+        if (searching)
+        {
+            bool found = false;
+            for (int field = 1; field <= fieldCount && !found; ++field)
+                found = row.getStringAttribute(attributes[field]).containsIgnoreCase(searchText);
+            if (!found)
+                return false;
+        }
+        return !listing || BrowserRows::passesLists(row, *panel, attributes);
+    });
+}
+
+void TraceRows::sort(int field, bool ascending)
+{
+    if (field >= 1 && field <= fieldCount)
+        table.sortShown(attributeOfField()[field], ascending);
+}
+
+int TraceRows::findShownTrace(const juce::String& folderName, const juce::String& name) const
+{
+    const auto& attributes = attributeOfField();
+    return table.findShown([&](const juce::XmlElement& row) {
+        return row.getStringAttribute(attributes[folder]) == folderName && row.getStringAttribute(attributes[traceName]) == name;
+    });
+}
+
+std::optional<std::pair<juce::String, juce::String>> TraceRows::findTraceByUuid(const Ostrum::ProgramBankAggregator& banks,
+                                                                                const juce::String& traceUuid)
+{
+    if (traceUuid.isEmpty())
+        return std::nullopt;
+    for (int b = 0; b < banks.banks.getCount(); ++b)
+    {
+        const Ostrum::ProgramBank& bank = banks.banks[b];
+        for (int p = 0; p < bank.getProgramCount(); ++p)
+            if (metadataText(*bank.getProgram(p), "TraceUuid") == traceUuid)
+                return std::make_pair(bank.name.toJuceString(), bank.getProgram(p)->name.toJuceString());
+    }
+    return std::nullopt;
+}
+
+void TraceRows::refillLists(FilterPanelAccess& panel, FilterPanelAccess::Rebuild flags) const
+{
+    table.refillLists(panel, flags, attributeOfField(), folder, gainType);
+}
+
+juce::String TraceRows::text(int shownRow, int field) const { return table.shownText(shownRow, attributeOfField()[field]); }
+
+} // namespace RigvaleBrowsers
