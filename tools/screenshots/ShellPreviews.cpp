@@ -182,6 +182,9 @@ const std::vector<View>& views()
         { "looks", [](bool dark) { return std::make_unique<UiHarness::LookAndFeelBoard>(dark, UiHarness::BoardLooks::ofProduct(dark)); } },
         { "programs", [](bool dark) { return programTree(dark); } },
         { "register", [](bool dark) { return registerForm(dark); } },
+        { "trace-browser", [](bool dark) { return traceBrowser(dark); } },
+        { "preset-info", [](bool dark) { return presetInfoStrips(dark); } },
+        { "stomp-rack", [](bool) { return stompRackView(); } },
     };
     return list;
 }

@@ -56,11 +56,12 @@ void TraceLibrary::generate(int count, int64_t seed)
         if (bank(folder.toRawUTF8()) < 0)
             addFolder(folder, {});
         Ostrum::Program program = templateProgram;
-        program.setName(text(juce::String(pick(amplifiers)).upToFirstOccurrenceOf(",", false, false) + " " + juce::String(i + 1)));
+        const juce::String amplifier = pick(amplifiers);
+        program.setName(text(amplifier.upToFirstOccurrenceOf(",", false, false) + " " + juce::String(i + 1)));
         setMeta(program, "TraceType", pick(types));
         setMeta(program, "User", pick(users));
         setMeta(program, "InstrumentType", pick(instruments));
-        setMeta(program, "Amplifier", pick(amplifiers));
+        setMeta(program, "Amplifier", amplifier);
         setMeta(program, "Cabinet", pick(cabinets));
         setMeta(program, "Microphone", pick(microphones));
         setMeta(program, "Stomp", pick(stomps));

@@ -19,15 +19,29 @@ void BrowserRows::clear()
 {
     full = std::make_unique<juce::XmlElement>("data");
     fullIndex.clear();
+    pendingRows.clear();
 }
 
 juce::XmlElement& BrowserRows::addRow()
 {
     if (full == nullptr)
         clear();
-    auto* row = full->createNewChildElement("item");
-    fullIndex.push_back(row);
-    return *row;
+    pendingRows.push_back(std::make_unique<juce::XmlElement>("item"));
+    fullIndex.push_back(pendingRows.back().get());
+    return *pendingRows.back();
+}
+
+void BrowserRows::attachPendingRows()
+{
+    // The tree appends by walking its children: rows are put in front, last one first, so that
+    // thousands of rows cost one pass.
+    if (full->getFirstChildElement() == nullptr)
+        for (auto row = pendingRows.rbegin(); row != pendingRows.rend(); ++row)
+            full->prependChildElement(row->release());
+    else
+        for (auto& row : pendingRows)
+            full->addChildElement(row.release());
+    pendingRows.clear();
 }
 
 const juce::XmlElement* BrowserRows::fullRow(int r) const
@@ -37,10 +51,12 @@ const juce::XmlElement* BrowserRows::fullRow(int r) const
 
 void BrowserRows::show(const std::function<bool(const juce::XmlElement&)>& passes)
 {
+    if (full != nullptr)
+        attachPendingRows();
     auto fresh = std::make_unique<juce::XmlElement>("data");
-    for (const auto* row : fullIndex)
-        if (!passes || passes(*row))
-            fresh->addChildElement(new juce::XmlElement(*row));
+    for (auto row = fullIndex.rbegin(); row != fullIndex.rend(); ++row)
+        if (!passes || passes(**row))
+            fresh->prependChildElement(new juce::XmlElement(**row));
     shown = std::move(fresh);
     indexChildren(shown.get(), shownIndex);
 }

@@ -65,8 +65,10 @@ public:
 
 private:
     static void indexChildren(const juce::XmlElement* tree, std::vector<juce::XmlElement*>& index);
+    void attachPendingRows();
 
     std::unique_ptr<juce::XmlElement> full, shown;
+    std::vector<std::unique_ptr<juce::XmlElement>> pendingRows; // added, not yet in the tree
     std::vector<juce::XmlElement*> fullIndex, shownIndex;
 };
 

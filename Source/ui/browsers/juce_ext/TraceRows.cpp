@@ -34,9 +34,32 @@ bool isAmpType(const juce::String& type)
     return type == "Amp" || type == "Amp + Cab" || type == "Stomp + Amp" || type == "Stomp + Amp + Cab";
 }
 
-juce::String metadataText(const Ostrum::Program& program, const char* key)
+juce::String metadataText(const Ostrum::Program& program, const Ostrum::String& key)
 {
-    return program.metadataValue(Ostrum::String::fromUTF8(key)).toString().toJuceString();
+    return program.metadataValue(key).toString().toJuceString();
+}
+
+// Made once: the rows of thousands of traces are rebuilt on every change of the user's traces.
+struct FieldNames
+{
+    FieldNames()
+    {
+        for (size_t k = 0; k < fieldSources.size(); ++k)
+        {
+            attributes[k] = juce::Identifier(BrowserRows::attributeName(fieldSources[k].column));
+            if (fieldSources[k].key != nullptr)
+                keys[k] = Ostrum::String::fromUTF8(fieldSources[k].key);
+        }
+    }
+    std::array<juce::Identifier, TraceRows::fieldCount> attributes;
+    std::array<Ostrum::String, TraceRows::fieldCount> keys;
+    const Ostrum::String traceUuid = Ostrum::String::fromUTF8("TraceUuid");
+};
+
+const FieldNames& fieldNames()
+{
+    static const FieldNames names;
+    return names;
 }
 } // namespace
 
@@ -77,6 +100,7 @@ void TraceRows::rebuild(const Ostrum::ProgramBankAggregator& banks)
     table.clear();
     ampTraces = stompTraces = false;
     const auto& attributes = attributeOfField();
+    const auto& names = fieldNames();
     for (int b = 0; b < banks.banks.getCount(); ++b)
     {
         const Ostrum::ProgramBank& bank = banks.banks[b];
@@ -90,12 +114,16 @@ void TraceRows::rebuild(const Ostrum::ProgramBankAggregator& banks)
             if (name == reservedDefaultName())
                 continue;
             auto& row = table.addRow();
-            row.setAttribute(attributes[traceName], name);
-            row.setAttribute(attributes[folder], bankName);
+            row.setAttribute(names.attributes[traceName - 1], name);
+            row.setAttribute(names.attributes[folder - 1], bankName);
             for (int field = user; field <= fieldCount; ++field)
-                row.setAttribute(attributes[field], metadataText(program, fieldSources[static_cast<size_t>(field - 1)].key));
-            if (row.getStringAttribute(attributes[user]).isEmpty())
-                row.setAttribute(attributes[user], "Me");
+            {
+                const auto k = static_cast<size_t>(field - 1);
+                juce::String value = metadataText(program, names.keys[k]);
+                if (field == user && value.isEmpty())
+                    value = "Me";
+                row.setAttribute(names.attributes[k], value);
+            }
             const auto type = row.getStringAttribute(attributes[traceType]);
             ampTraces = ampTraces || isAmpType(type);
             stompTraces = stompTraces || type == stompType;
@@ -151,7 +179,7 @@ std::optional<std::pair<juce::String, juce::String>> TraceRows::findTraceByUuid(
     {
         const Ostrum::ProgramBank& bank = banks.banks[b];
         for (int p = 0; p < bank.getProgramCount(); ++p)
-            if (metadataText(*bank.getProgram(p), "TraceUuid") == traceUuid)
+            if (metadataText(*bank.getProgram(p), fieldNames().traceUuid) == traceUuid)
                 return std::make_pair(bank.name.toJuceString(), bank.getProgram(p)->name.toJuceString());
     }
     return std::nullopt;
