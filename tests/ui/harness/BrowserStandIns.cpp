@@ -72,6 +72,48 @@ void TraceLibrary::generate(int count, int64_t seed)
     }
 }
 
+FakePackCatalogue::Pack& FakePackCatalogue::addPack(const juce::String& name, const std::vector<std::vector<juce::String>>& presets,
+                                                    int state)
+{
+    Pack pack;
+    pack.name = name;
+    pack.state = state;
+    pack.bank = Ostrum::ProgramBank(text(name), &descriptor);
+    for (const auto& preset : presets)
+    {
+        Ostrum::Program program(text(preset.front()), 1, text("Rigvale"));
+        for (size_t k = 1; k + 1 < preset.size(); k += 2)
+            program.addMetadata(text(preset[k]), Ostrum::Variant::fromString(text(preset[k + 1])));
+        pack.bank.addProgram(program, false);
+    }
+    packs.push_back(std::move(pack));
+    return packs.back();
+}
+
+int FakePackCatalogue::findPackIndex(const juce::String& name) const
+{
+    for (size_t k = 0; k < packs.size(); ++k)
+        if (packs[k].name == name)
+            return static_cast<int>(k);
+    return -1;
+}
+
+void FakePackCatalogue::requestPackLoad(int index) { loadRequests.push_back(index); }
+
+int FakePackCatalogue::getRating(const juce::String& pack, const juce::String& preset) const
+{
+    const auto found = ratings.find(pack + "/" + preset);
+    return found != ratings.end() ? found->second : 0;
+}
+
+void FakePackCatalogue::setRating(const juce::String& pack, const juce::String& preset, int rating)
+{
+    if (rating == 0)
+        ratings.erase(pack + "/" + preset);
+    else
+        ratings[pack + "/" + preset] = rating;
+}
+
 FakeBrowserHost::FakeBrowserHost(ProgramLibrary& userTraces)
     : traces(&userTraces)
     , settingsFile(".json")

@@ -40,6 +40,46 @@ public:
     void generate(int count, int64_t seed);
 };
 
+/** Packs whose load states the test steps; the ratings in memory. */
+class FakePackCatalogue : public RigvaleBrowsers::PackCatalogue
+{
+public:
+    struct Pack
+    {
+        juce::String name;
+        juce::String info;
+        bool amp = false;
+        bool indexLoaded = true;
+        int state = loaded;
+        Ostrum::ProgramBank bank;
+    };
+
+    /** A pack of presets whose metadata come from the rows: each row a preset name and then
+        key, value pairs ("TraceArtist", "Ana Vox", ...). */
+    Pack& addPack(const juce::String& name, const std::vector<std::vector<juce::String>>& presets = {}, int state = loaded);
+
+    bool scanSucceeded() const override { return scanned; }
+    int getPackCount() const override { return static_cast<int>(packs.size()); }
+    juce::String getPackName(int index) const override { return packs[static_cast<size_t>(index)].name; }
+    juce::String getPackInfo(int index) const override { return packs[static_cast<size_t>(index)].info; }
+    bool isAmpPack(int index) const override { return packs[static_cast<size_t>(index)].amp; }
+    bool isIndexLoaded(int index) const override { return packs[static_cast<size_t>(index)].indexLoaded; }
+    int getLoadState(int index) const override { return packs[static_cast<size_t>(index)].state; }
+    int findPackIndex(const juce::String& name) const override;
+    void requestPackLoad(int index) override;
+    const Ostrum::ProgramBank& getPackBank(int index) override { return packs[static_cast<size_t>(index)].bank; }
+    int getRating(const juce::String& pack, const juce::String& preset) const override;
+    void setRating(const juce::String& pack, const juce::String& preset, int rating) override;
+
+    std::vector<Pack> packs;
+    bool scanned = true;
+    std::vector<int> loadRequests;
+    std::map<juce::String, int> ratings; // "pack/preset"
+
+private:
+    Ostrum::AudioApplicationDescriptor descriptor{ true };
+};
+
 class FakeBrowserHost : public RigvaleBrowsers::BrowserHost
 {
 public:
@@ -53,6 +93,10 @@ public:
     void showPresetBrowser(bool show) override;
     bool isPresetBrowserVisible() const override { return presetBrowserVisible; }
     void selectTraceInBrowser(const juce::String& traceUuid) override;
+    void showBrowserForCurrentProgram() override { calls.add("browser for current program"); }
+    void loadPackPreset(const juce::String& pack, const juce::String& preset) override { calls.add("load preset " + pack + "/" + preset); }
+    void selectAdjacentPackPreset(bool forward) override { calls.add(forward ? "next pack preset" : "previous pack preset"); }
+    RigvaleBrowsers::PackCatalogue& getPackCatalogue() override { return packs; }
     const Ostrum::ProgramBankAggregator& getUserTraceBanks() override { return traces->aggregator; }
     const Ostrum::Program& getTraceProgramForKey(const Ostrum::String& key) override;
     const Ostrum::Program* findPackPreset(const Ostrum::String& pack, const Ostrum::String& preset) override;
@@ -74,6 +118,7 @@ public:
     int packLookups = 0;
 
     RigvaleBrowsers::BrowserMemory memory;
+    FakePackCatalogue packs;
     bool traceBrowserVisible = false;
     bool presetBrowserVisible = false;
 

@@ -5,6 +5,7 @@
 // answers with a stand-in, so each view can be built and driven on its own.
 
 #include "Source/ui/browsers/juce_ext/BrowserMemory.h"
+#include "Source/ui/browsers/juce_ext/PackCatalogue.h"
 
 #include "Source/content/PluginGlobalSettings.h"
 
@@ -35,6 +36,10 @@ public:
     virtual void showPresetBrowser(bool show) = 0;
     virtual bool isPresetBrowserVisible() const = 0;
 
+    /** With an amplifier trace loaded, the trace browser on it; otherwise the preset browser reset
+        to the current program's pack (shown when that pack cannot be shown as a table). */
+    virtual void showBrowserForCurrentProgram() = 0;
+
     /** Selects the trace of that "TraceUuid" in the trace browser (an empty id resets its search
         and filters). */
     virtual void selectTraceInBrowser(const juce::String& traceUuid) = 0;
@@ -52,6 +57,15 @@ public:
     /** The preset of that name in the pack of that name (the pack is loaded first when it is not),
         or null when the pack is not installed or has no such preset. */
     virtual const Ostrum::Program* findPackPreset(const Ostrum::String& pack, const Ostrum::String& preset) = 0;
+
+    /** Applies the pack preset through the host parameters (its outcome is not shown). */
+    virtual void loadPackPreset(const juce::String& pack, const juce::String& preset) = 0;
+
+    /** Loads the next (or previous) preset of the current program's pack, wrapping at the ends. */
+    virtual void selectAdjacentPackPreset(bool forward) = 0;
+
+    /** The installed packs and their ratings. */
+    virtual PackCatalogue& getPackCatalogue() = 0;
 
     virtual BrowserMemory& getBrowserMemory() = 0;
 

@@ -1,41 +1,10 @@
 #include "Source/ui/browsers/juce_ext/NeuralTraceBrowserComponent.h"
 
-#include "Source/content/RigvaleResourceLoader.h"
-#include "Source/ui/browsers/juce_ext/BrowserTypefaces.h"
-#include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
-
 using RigvaleBrowsers::BrowserMemory;
 using RigvaleBrowsers::BrowserTableHeader;
 using RigvaleBrowsers::TraceRows;
 
-namespace
-{
-constexpr int buttonSize = 18;
-constexpr int top = 25;
-constexpr int halfHeight = static_cast<int>((NeuralTraceBrowserComponent::designHeight - top) * 0.5);
-
-struct ButtonSpec
-{
-    const char* name;
-    const char* tooltip;
-};
-constexpr std::array<ButtonSpec, 4> buttonSpecs{ {
-    { "buttonClose", "Close browser view" },
-    { "buttonRandom", "Load random Trace" },
-    { "buttonResetFilterSelection", "Reset filter selection" },
-    { "buttonShowFilterComponent", "Toggle browser filter view" },
-} };
-
-std::unique_ptr<juce::Drawable> icon(const char* entry, juce::Colour colour)
-{
-    auto drawable = RigvaleResourceLoader::getDrawable(entry);
-    if (drawable != nullptr)
-        drawable->replaceColour(juce::Colour(0xff000000), colour);
-    return drawable;
-}
-
-bool isDark() { return RigvaleLookAndFeel::getInstance().isDarkMode(); }
-} // namespace
+using RigvaleBrowsers::BrowserChrome;
 
 std::vector<BrowserTableHeader::Column> NeuralTraceBrowserComponent::factoryColumns(int browserWidth)
 {
@@ -67,60 +36,29 @@ std::vector<BrowserTableHeader::Column> NeuralTraceBrowserComponent::factoryColu
 NeuralTraceBrowserComponent::NeuralTraceBrowserComponent(Ostrum::juce_ext::AudioApplication& processor,
                                                          RigvaleBrowsers::BrowserHost& browserHost,
                                                          std::unique_ptr<RigvaleBrowsers::FilterPanel> panel)
-    : AudioApplicationEditor(processor, "NeuralTraceBrowser"), host(browserHost), emptyLabel({}, {}), filterPanel(std::move(panel))
+    : AudioApplicationEditor(processor, "NeuralTraceBrowser"), host(browserHost), filterPanel(std::move(panel))
 {
     auto& memory = host.getBrowserMemory();
-    rememberedSearchText = memory.getStateValue(BrowserMemory::traceRememberedSearchText).toString();
-    filterPanelShown = static_cast<bool>(memory.getStateValue(BrowserMemory::traceFilterPanelShown));
-    const juce::String keptSearch = memory.getStateValue(BrowserMemory::traceSearchText).toString();
-    searchText = keptSearch;
-
+    auto& defaults = *static_cast<TableSettings*>(host.getGlobalSettings().getSubSettings(PluginGlobalSettings::traceTableId));
+    auto ownedHeader = std::make_unique<BrowserTableHeader>([this] { return factoryColumns(getWidth()); }, defaults);
+    header = ownedHeader.get();
+    table.setHeader(std::move(ownedHeader));
+    table.setModel(this);
+    table.addKeyListener(this);
+    chrome = std::make_unique<BrowserChrome>(*this, table, *filterPanel, "Load random Trace",
+                                             memory.getStateValue(BrowserMemory::traceSearchText).toString(),
+                                             static_cast<bool>(memory.getStateValue(BrowserMemory::traceFilterPanelShown)));
+    chrome->setAsideSearchText = memory.getStateValue(BrowserMemory::traceRememberedSearchText).toString();
+    chrome->onSearchText = [this](const juce::String& text) { applySearchText(text); };
     filterPanel->onSelectionChanged = [this] { getButton(filterResetButton).setVisible(filterPanel->hasAnySelection()); };
     filterPanel->onListClicked = [this](int listId) {
         filterPanel->setActiveList(listId);
         applyFilters({});
     };
-    filterViewport.setViewedComponent(filterPanel.get(), false);
-    filterViewport.setScrollBarsShown(false, true);
-    addChildComponent(filterViewport);
-    filterViewport.setVisible(filterPanelShown);
-
-    for (size_t k = 0; k < buttons.size(); ++k)
-    {
-        buttons[k] = std::make_unique<juce::DrawableButton>(buttonSpecs[k].name, juce::DrawableButton::ImageStretched);
-        buttons[k]->setTooltip(juce::translate(buttonSpecs[k].tooltip));
-        buttons[k]->setSize(buttonSize, buttonSize);
-        addButton(buttons[k].get(), -1);
-    }
-    getButton(filterToggleButton).setClickingTogglesState(true);
-    getButton(filterResetButton).setVisible(false);
-
-    buildSearchField(keptSearch);
-
-    emptyLabel.setSize(800, 280);
-    emptyLabel.setJustificationType(juce::Justification::centred);
-    emptyLabel.setTypefaceAndHeightRatio(RigvaleBrowsers::BrowserTypefaces::regular(), 16.0f / 280.0f);
-    addChildComponent(emptyLabel);
-
-    auto ownedHeader = std::make_unique<BrowserTableHeader>(
-        [this] { return factoryColumns(getWidth()); },
-        *static_cast<TableSettings*>(host.getGlobalSettings().getSubSettings(PluginGlobalSettings::traceTableId)));
-    header = ownedHeader.get();
-    table.setHeader(std::move(ownedHeader));
-    table.setModel(this);
-    table.setHeaderHeight(20);
-    table.setRowHeight(22);
-    table.setColour(juce::ListBox::backgroundColourId, juce::Colour(0x00000000));
-    table.setColour(juce::ListBox::outlineColourId, juce::Colour(0x00000000));
-    table.setOutlineThickness(1);
-    table.addKeyListener(this);
-    addAndMakeVisible(table);
 
     setDesignSize(designWidth, designHeight);
     updateTheme();
-    header->restoreLayout(memory.traceBrowser.table,
-                          *static_cast<TableSettings*>(host.getGlobalSettings().getSubSettings(PluginGlobalSettings::traceTableId)),
-                          getWidth());
+    header->restoreLayout(memory.traceBrowser.table, defaults, getWidth());
     rebuildTraceData();
 }
 
@@ -129,116 +67,22 @@ NeuralTraceBrowserComponent::~NeuralTraceBrowserComponent()
     auto& memory = host.getBrowserMemory();
     header->storeLayout(memory.traceBrowser.table);
     filterPanel->storeLayout();
-    memory.setStateValue(BrowserMemory::traceFilterPanelShown, filterPanelShown);
-    memory.setStateValue(BrowserMemory::traceSearchText, searchText);
-    memory.setStateValue(BrowserMemory::traceRememberedSearchText, rememberedSearchText);
+    memory.setStateValue(BrowserMemory::traceFilterPanelShown, chrome->filterPanelShown);
+    memory.setStateValue(BrowserMemory::traceSearchText, chrome->searchText);
+    memory.setStateValue(BrowserMemory::traceRememberedSearchText, chrome->setAsideSearchText);
     memory.setStateValue(BrowserMemory::traceBrowserMode, mode);
     table.removeKeyListener(this);
-    filterViewport.setViewedComponent(nullptr, false);
 }
 
-void NeuralTraceBrowserComponent::buildSearchField(const juce::String& keptSearchText)
-{
-    searchField.setName("searchField");
-    searchField.setSize(150, buttonSize);
-    searchField.setIcon(RigvaleResourceLoader::getDrawable("IconSearch.svg").get(), juce::Colours::white);
-    searchField.setText(keptSearchText, false);
-    searchField.setClearButtonImage(RigvaleResourceLoader::getDrawable("IconReset.svg").get(), juce::Colours::white);
-    searchField.setFont(juce::Font(RigvaleBrowsers::BrowserTypefaces::bold()));
-    searchField.iconHeightRatio = 0.8f;
-    searchField.fontHeightRatio = 0.9f;
-    searchField.clearButtonHeightRatio = 0.65f;
-    searchField.onTextChange = [this] { applySearchText(searchField.getText()); };
-    searchField.onReturnKey = [this] { searchField.giveAwayKeyboardFocus(); };
-    searchField.onEscapeKey = [this] {
-        searchField.setText({}, true);
-        searchField.giveAwayKeyboardFocus();
-    };
-    searchField.onFocusLost = [this] { searchField.setHighlightedRegion({}); };
-    searchField.onFocusGained = [this](juce::Component::FocusChangeType) { searchFieldGainedFocus(); };
-    addAndMakeVisible(searchField);
-}
-
-void NeuralTraceBrowserComponent::searchFieldGainedFocus()
-{
-    // A search cleared by a selection by trace id is offered again.
-    if (searchText.isNotEmpty() || rememberedSearchText.isEmpty())
-        return;
-    applySearchText(rememberedSearchText);
-    rememberedSearchText.clear();
-    searchField.setText(searchText, false);
-    searchField.updateClearButtonVisibility();
-    searchField.selectAll();
-}
-
-juce::DrawableButton& NeuralTraceBrowserComponent::getButton(ButtonId which) const { return *buttons[static_cast<size_t>(which)]; }
-
-void NeuralTraceBrowserComponent::updateTheme()
-{
-    const bool dark = isDark();
-    const juce::Colour text(dark ? 0xffffffff : 0xff000000);
-    const juce::Colour accent(dark ? 0xffc78bd5 : 0xff8216b1);
-    const juce::Colour panel(dark ? 0xff2f2f2f : 0xffdddcdc);
-
-    getButton(closeButton).setImages(icon("IconClose.svg", text).get());
-    getButton(randomButton).setImages(icon("IconDice.svg", text).get());
-    auto filterOn = icon("IconBrowserFilter.svg", accent);
-    getButton(filterToggleButton)
-        .setImages(icon("IconBrowserFilter.svg", text).get(), nullptr, nullptr, nullptr, filterOn.get(), nullptr, nullptr, nullptr);
-    getButton(filterToggleButton)
-        .setColour(juce::DrawableButton::backgroundOnColourId, RigvaleLookAndFeel::getInstance().getAccentColour());
-    getButton(filterResetButton).setImages(icon("IconResetArrow.svg", accent).get());
-
-    searchField.setIndentedPlaceholderText(juce::translate("Search..."), text);
-    searchField.applyColourToAllText(accent);
-    searchField.setColour(juce::TextEditor::textColourId, accent);
-    searchField.setColour(juce::TextEditor::highlightedTextColourId, accent);
-    searchField.setColour(juce::TextEditor::highlightColourId, panel.contrasting(0.1f));
-    searchField.setColour(juce::CaretComponent::caretColourId, accent.withAlpha(static_cast<juce::uint8>(0x80)));
-    searchField.setColour(juce::TextEditor::backgroundColourId, panel);
-    searchField.setColour(IconTextEditor::focusedIconColourId, accent);
-    searchField.setColour(IconTextEditor::iconColourId, text);
-    searchField.setColour(IconTextEditor::clearButtonColourId, text);
-
-    emptyLabel.setColour(juce::Label::textColourId, text);
-    table.getHeader().setColour(juce::TableHeaderComponent::outlineColourId, juce::Colour(dark ? 0xff161616 : 0xffb6b6b6));
-    evenRowColour = panel.contrasting(0.1f);
-    oddRowColour = panel.contrasting(0.05f);
-    table.updateContent();
-    table.repaint();
-    filterPanel->updateTheme();
-}
+void NeuralTraceBrowserComponent::updateTheme() { chrome->applyTheme(); }
 
 void NeuralTraceBrowserComponent::layoutComponents()
 {
-    if (resizeHelper == nullptr)
-        return;
-    const int w = designWidth;
-    const std::array<int, 4> lefts{ 2, w - 225, w - 201, w - 180 };
-    for (size_t k = 0; k < buttons.size(); ++k)
-    {
-        resizeHelper->setDesignSize(buttons[k].get(), buttonSize, buttonSize);
-        resizeHelper->setDesignBounds(buttons[k].get(), lefts[k], 3);
-    }
-    resizeHelper->setDesignSize(&searchField, 150, buttonSize);
-    resizeHelper->setDesignBounds(&searchField, w - 153, 3);
-    resizeHelper->setDesignSize(&filterViewport, w, halfHeight);
-    resizeHelper->setDesignBounds(&filterViewport, 0, top);
-    if (filterPanelShown)
-    {
-        resizeHelper->setDesignSize(&table, w, halfHeight);
-        resizeHelper->setDesignBounds(&table, 0, halfHeight + top);
-    }
-    else
-    {
-        resizeHelper->setDesignSize(&table, w, designHeight - top);
-        resizeHelper->setDesignBounds(&table, 0, top);
-    }
-    resizeHelper->setDesignSize(&emptyLabel, 800, 280);
-    resizeHelper->setDesignBounds(&emptyLabel, w / 2 - 400, designHeight / 2 - 140);
+    if (resizeHelper != nullptr)
+        chrome->layout(*resizeHelper);
 }
 
-void NeuralTraceBrowserComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(isDark() ? 0xff161616 : 0xffb6b6b6)); }
+void NeuralTraceBrowserComponent::paint(juce::Graphics& g) { chrome->paintBackground(g); }
 
 bool NeuralTraceBrowserComponent::hasSomethingToShow() const
 {
@@ -253,22 +97,17 @@ bool NeuralTraceBrowserComponent::hasSomethingToShow() const
 
 void NeuralTraceBrowserComponent::refreshView()
 {
-    getButton(filterToggleButton).setToggleState(filterPanelShown, juce::dontSendNotification);
+    getButton(filterToggleButton).setToggleState(chrome->filterPanelShown, juce::dontSendNotification);
     const bool showing = hasSomethingToShow();
     if (!showing)
-        emptyLabel.setText(juce::translate(emptyText), juce::dontSendNotification);
-    emptyLabel.setVisible(!showing);
-    table.setVisible(showing);
-    getButton(randomButton).setVisible(showing);
-    getButton(filterToggleButton).setVisible(showing);
-    searchField.setVisible(showing);
-    getButton(filterResetButton).setVisible(showing && filterPanel->hasAnySelection());
-    filterViewport.setVisible(showing && filterPanelShown);
+        getEmptyLabel().setText(juce::translate(emptyText), juce::dontSendNotification);
+    getEmptyLabel().setVisible(!showing);
+    chrome->showTableControls(showing);
 }
 
 void NeuralTraceBrowserComponent::visibilityUpdated()
 {
-    if (isVisible() && filterPanelShown)
+    if (isVisible() && chrome->filterPanelShown)
         refreshFilterLists({ true, false });
 }
 
@@ -278,19 +117,12 @@ int NeuralTraceBrowserComponent::getNumRows() { return rows.rows().shownCount();
 
 void NeuralTraceBrowserComponent::paintRowBackground(juce::Graphics& g, int rowNumber, int, int, bool rowIsSelected)
 {
-    if (rowIsSelected)
-        g.fillAll(juce::Colour(isDark() ? 0xff6f657b : 0xffaf9dc4));
-    else
-        g.fillAll(rowNumber % 2 == 1 ? oddRowColour : evenRowColour);
+    chrome->paintRowBackground(g, rowNumber, rowIsSelected);
 }
 
 void NeuralTraceBrowserComponent::paintCell(juce::Graphics& g, int rowNumber, int columnId, int width, int height, bool)
 {
-    g.setColour(juce::Colour(isDark() ? 0xffffffff : 0xff000000));
-    g.setFont(juce::Font(14.0f));
-    g.drawText(rows.text(rowNumber, columnId), 2, 0, width - 4, height, juce::Justification::centredLeft, true);
-    g.setColour(evenRowColour);
-    g.drawLine(static_cast<float>(width - 1), 0.0f, static_cast<float>(width - 1), static_cast<float>(height - 1));
+    chrome->paintCellText(g, rows.text(rowNumber, columnId), width, height);
 }
 
 void NeuralTraceBrowserComponent::cellDoubleClicked(int rowNumber, int, const juce::MouseEvent&) { loadRow(rowNumber); }
@@ -315,39 +147,19 @@ void NeuralTraceBrowserComponent::sortOrderChanged(int newSortColumnId, bool isF
 bool NeuralTraceBrowserComponent::keyPressed(const juce::KeyPress& key, juce::Component*)
 {
     const int count = rows.rows().shownCount();
-    const int selected = table.getSelectedRow();
     if (key.isKeyCode(juce::KeyPress::upKey) || key.isKeyCode(juce::KeyPress::downKey))
     {
         if (count > 0)
-        {
-            const bool up = key.isKeyCode(juce::KeyPress::upKey);
-            int r;
-            if (up)
-                r = selected <= 0 ? count - 1 : selected - 1;
-            else
-                r = selected < 0 || selected >= count - 1 ? 0 : selected + 1;
-            loadAndSelect(r);
-        }
+            loadAndSelect(BrowserChrome::steppedRow(table.getSelectedRow(), count, key.isKeyCode(juce::KeyPress::downKey)));
         return true;
     }
-    const juce::juce_wchar c = key.getTextCharacter();
-    if (key.getKeyCode() == juce::KeyPress::spaceKey || c < 32 || c == 127)
+    if (!BrowserChrome::isTypeAheadKey(key))
         return false;
-    // Type-ahead: the first row whose sort-column text starts with the character or, failing
-    // that, with the next character code up to '~'.
-    const int sortColumn = header->getSortColumnId();
-    const int column = sortColumn != 0 ? sortColumn : TraceRows::folder;
-    const juce::juce_wchar upper = juce::CharacterFunctions::toUpperCase(c);
-    for (juce::juce_wchar code = upper; code <= 126; ++code)
-        for (int r = 0; r < count; ++r)
-        {
-            const auto text = rows.text(r, column);
-            if (text.isNotEmpty() && text[0] == code)
-            {
-                selectRow(r);
-                return true;
-            }
-        }
+    // Type-ahead in the sort column, or in the folders while unsorted; it selects, never loads.
+    const int column = header->getSortColumnId() != 0 ? header->getSortColumnId() : TraceRows::folder;
+    const int r = BrowserChrome::typeAheadRow(key.getTextCharacter(), count, [this, column](int row) { return rows.text(row, column); });
+    if (r >= 0)
+        selectRow(r);
     return true;
 }
 
@@ -380,15 +192,8 @@ void NeuralTraceBrowserComponent::actionListenerCallback(const juce::String& mes
         return;
     setMode(TraceRows::ampMode);
     const int count = rows.rows().shownCount();
-    if (count == 0)
-        return;
-    const int selected = table.getSelectedRow();
-    int r;
-    if (next)
-        r = selected < 0 || selected >= count - 1 ? 0 : selected + 1;
-    else
-        r = selected <= 0 ? count - 1 : selected - 1;
-    loadAndSelect(r);
+    if (count > 0)
+        loadAndSelect(BrowserChrome::steppedRow(table.getSelectedRow(), count, next));
 }
 
 void NeuralTraceBrowserComponent::buttonClicked(juce::Button* button)
@@ -403,10 +208,10 @@ void NeuralTraceBrowserComponent::buttonClicked(juce::Button* button)
     }
     else if (button == &getButton(filterToggleButton))
     {
-        filterPanelShown = !filterPanelShown;
-        filterViewport.setVisible(filterPanelShown);
+        chrome->filterPanelShown = !chrome->filterPanelShown;
+        getFilterViewport().setVisible(chrome->filterPanelShown);
         layoutComponents();
-        if (isVisible() && filterPanelShown)
+        if (isVisible() && chrome->filterPanelShown)
             refreshFilterLists({ true, false });
     }
     else if (button == &getButton(filterResetButton))

@@ -9,12 +9,10 @@
 // The rows are rebuilt from the user trace banks the trace manager publishes, by whoever changed
 // the user's traces (rebuildTraceData). Message thread only.
 
+#include "Source/ui/browsers/juce_ext/BrowserChrome.h"
 #include "Source/ui/browsers/juce_ext/BrowserHost.h"
 #include "Source/ui/browsers/juce_ext/BrowserTableHeader.h"
-#include "Source/ui/browsers/juce_ext/FilterPanel.h"
 #include "Source/ui/browsers/juce_ext/TraceRows.h"
-#include "Source/ui/shell/juce_ext/AutoResizableLabel.h"
-#include "Source/ui/shell/juce_ext/IconTextEditor.h"
 
 #include "framework/application/juce_ext/AudioApplicationEditor.h"
 
@@ -53,8 +51,8 @@ public:
     void setMode(int newMode);
     int getMode() const noexcept { return mode; }
 
-    const juce::String& getSearchText() const noexcept { return searchText; }
-    const juce::String& getRememberedSearchText() const noexcept { return rememberedSearchText; }
+    const juce::String& getSearchText() const noexcept { return chrome->searchText; }
+    const juce::String& getRememberedSearchText() const noexcept { return chrome->setAsideSearchText; }
     const RigvaleBrowsers::TraceRows& getRows() const noexcept { return rows; }
 
     /** Loads shown row r into the slot of the mode; nothing outside the shown rows. */
@@ -67,21 +65,19 @@ public:
 
     // ---- parts, for the main editor and the tests ------------------------------------------------
 
-    enum ButtonId
-    {
-        closeButton,
-        randomButton,
-        filterResetButton,
-        filterToggleButton
-    };
-    juce::DrawableButton& getButton(ButtonId which) const;
+    using ButtonId = RigvaleBrowsers::BrowserChrome::ButtonId;
+    static constexpr ButtonId closeButton = RigvaleBrowsers::BrowserChrome::closeButton;
+    static constexpr ButtonId randomButton = RigvaleBrowsers::BrowserChrome::randomButton;
+    static constexpr ButtonId filterResetButton = RigvaleBrowsers::BrowserChrome::filterResetButton;
+    static constexpr ButtonId filterToggleButton = RigvaleBrowsers::BrowserChrome::filterToggleButton;
+    juce::DrawableButton& getButton(ButtonId which) const { return chrome->getButton(which); }
     juce::TableListBox& getTable() noexcept { return table; }
     RigvaleBrowsers::BrowserTableHeader& getHeader() noexcept { return *header; }
-    IconTextEditor& getSearchField() noexcept { return searchField; }
-    AutoResizableLabel& getEmptyLabel() noexcept { return emptyLabel; }
-    juce::Viewport& getFilterViewport() noexcept { return filterViewport; }
+    IconTextEditor& getSearchField() noexcept { return chrome->getSearchField(); }
+    AutoResizableLabel& getEmptyLabel() noexcept { return chrome->getMessageLabel(); }
+    juce::Viewport& getFilterViewport() noexcept { return chrome->getFilterViewport(); }
     RigvaleBrowsers::FilterPanel& getFilterPanel() noexcept { return *filterPanel; }
-    bool isFilterPanelShown() const noexcept { return filterPanelShown; }
+    bool isFilterPanelShown() const noexcept { return chrome->filterPanelShown; }
 
     /** The factory columns for a browser of that width, in factory order. */
     static std::vector<RigvaleBrowsers::BrowserTableHeader::Column> factoryColumns(int browserWidth);
@@ -106,26 +102,18 @@ public:
     void visibilityUpdated() override;
 
 private:
-    void buildSearchField(const juce::String& keptSearchText);
     void loadAndSelect(int r);
     void selectRow(int r);
-    void searchFieldGainedFocus();
     bool hasSomethingToShow() const;
 
     RigvaleBrowsers::BrowserHost& host;
     RigvaleBrowsers::TraceRows rows;
     int mode = 0;
-    juce::String searchText, rememberedSearchText;
     juce::String currentFolder, currentTrace;
-    bool filterPanelShown = false;
-    juce::Colour evenRowColour, oddRowColour;
     juce::Random* random = &juce::Random::getSystemRandom();
 
-    AutoResizableLabel emptyLabel;
+    std::unique_ptr<RigvaleBrowsers::FilterPanel> filterPanel;
     juce::TableListBox table;
     RigvaleBrowsers::BrowserTableHeader* header = nullptr; // owned by the table
-    IconTextEditor searchField;
-    std::unique_ptr<RigvaleBrowsers::FilterPanel> filterPanel;
-    juce::Viewport filterViewport;
-    std::array<std::unique_ptr<juce::DrawableButton>, 4> buttons;
+    std::unique_ptr<RigvaleBrowsers::BrowserChrome> chrome;
 };

@@ -16,7 +16,7 @@ void NeuralTraceBrowserComponent::applyFilters(Rebuild flags)
 {
     if (!rows.rows().exist())
         return;
-    rows.filter(mode, searchText, filterPanel.get());
+    rows.filter(mode, chrome->searchText, filterPanel.get());
     if (header->getSortColumnId() != 0)
         sortRows(header->getSortColumnId(), header->isSortedForwards());
     table.updateContent();
@@ -24,7 +24,7 @@ void NeuralTraceBrowserComponent::applyFilters(Rebuild flags)
     repaint();
     // The lists are refilled only while the user sees them, or when a rebuild may have taken
     // away values that are selected.
-    const bool panelSeen = isVisible() && filterPanelShown;
+    const bool panelSeen = isVisible() && chrome->filterPanelShown;
     if (panelSeen || (flags.includeActive && flags.dropSelection && filterPanel->hasAnySelection()))
         refreshFilterLists(flags);
 }
@@ -41,21 +41,15 @@ void NeuralTraceBrowserComponent::sortRows(int columnId, bool ascending) { rows.
 void NeuralTraceBrowserComponent::applySearchText(const juce::String& text)
 {
     const auto trimmed = text.trim();
-    if (trimmed == searchText)
+    if (trimmed == chrome->searchText)
         return;
-    searchText = trimmed;
+    chrome->searchText = trimmed;
     applyFilters({ true, false });
 }
 
 void NeuralTraceBrowserComponent::resetSearchAndFilters()
 {
-    if (searchText.isNotEmpty())
-    {
-        rememberedSearchText = searchText;
-        searchText.clear();
-        searchField.setText({}, false);
-        searchField.updateClearButtonVisibility();
-    }
+    chrome->setSearchAside();
     filterPanel->clearAllSelections();
     applyFilters({});
 }
