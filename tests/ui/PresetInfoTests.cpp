@@ -81,8 +81,7 @@ TEST_F(PresetInfoTest, APackPresetShowsItsArtistAndCleanedDetails)
     addPackPreset("Rigvale Sola Core", "Warm Clean",
                   { { "TraceArtist", "\"Ana Vox\"" },
                     { "TraceAmplifier", "Tweed Deluxe" },
-                    { "TraceCabinet", "na" },
-                    { "TraceMicrophone", "" },
+                    { "TraceCabinet", "na" }, // no microphone at all
                     { "TracePedals", " Klone " },
                     { "TraceNotes", "\"neck pickup\"" } });
     setProgram("ProfilePack", "Rigvale Sola Core");

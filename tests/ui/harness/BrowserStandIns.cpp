@@ -79,6 +79,8 @@ FakePackCatalogue::Pack& FakePackCatalogue::addPack(const juce::String& name, co
     pack.name = name;
     pack.state = state;
     pack.bank = Ostrum::ProgramBank(text(name), &descriptor);
+    while (pack.bank.getProgramCount() > 0)
+        pack.bank.removeProgram(0);
     for (const auto& preset : presets)
     {
         Ostrum::Program program(text(preset.front()), 1, text("Rigvale"));

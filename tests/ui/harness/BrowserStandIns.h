@@ -140,10 +140,12 @@ public:
     void addListValues(int listId, const juce::String& fieldText, bool keepActive) override;
     void endListRebuild(Rebuild) override { ++refills; }
     void setActiveList(int listId) override { activeList = listId; }
+    void addExcludedValue(int listId, const juce::String& value) override { excluded[listId].add(value); }
     void updateTheme() override {}
     void storeLayout() override { ++layoutsStored; }
 
     std::map<int, juce::StringArray> selected;
+    std::map<int, juce::StringArray> excluded;
     /** The field texts of the last refill, per list. */
     std::map<int, juce::StringArray> offered;
     Rebuild lastFlags;

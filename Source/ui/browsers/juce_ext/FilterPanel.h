@@ -19,6 +19,9 @@ public:
     /** The list the user works in: a refill without include-active keeps all its values. */
     virtual void setActiveList(int listId) = 0;
 
+    /** A value the list of that id never offers (besides the lists' own exclusions). */
+    virtual void addExcludedValue(int listId, const juce::String& value) = 0;
+
     /** Re-reads the theme's colours. */
     virtual void updateTheme() = 0;
 

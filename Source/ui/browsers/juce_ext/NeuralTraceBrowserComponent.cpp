@@ -50,6 +50,9 @@ NeuralTraceBrowserComponent::NeuralTraceBrowserComponent(Ostrum::juce_ext::Audio
                                              static_cast<bool>(memory.getStateValue(BrowserMemory::traceFilterPanelShown)));
     chrome->setAsideSearchText = memory.getStateValue(BrowserMemory::traceRememberedSearchText).toString();
     chrome->onSearchText = [this](const juce::String& text) { applySearchText(text); };
+    for (const char* cabinet : { "1x12", "2x12", "2x12 Class A", "4x10", "4x12", "4x12 Celestion Blackback", "4x12 Celestion Greenback",
+                                 "4x12 Classic 30", "8x10" })
+        filterPanel->addExcludedValue(TraceRows::cabinet, cabinet);
     filterPanel->onSelectionChanged = [this] { getButton(filterResetButton).setVisible(filterPanel->hasAnySelection()); };
     filterPanel->onListClicked = [this](int listId) {
         filterPanel->setActiveList(listId);

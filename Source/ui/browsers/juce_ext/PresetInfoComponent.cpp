@@ -1,6 +1,7 @@
 #include "Source/ui/browsers/juce_ext/PresetInfoComponent.h"
 
 #include "Source/ui/browsers/juce_ext/BrowserTypefaces.h"
+#include "Source/ui/browsers/juce_ext/MetadataText.h"
 #include "Source/ui/shell/juce_ext/RigvaleButtonLookAndFeels.h"
 #include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
 
@@ -14,7 +15,7 @@ const char* const presetDetailKeys[] = { "TraceAmplifier", "TraceCabinet", "Trac
 
 Ostrum::String key(const char* text) { return Ostrum::String::fromUTF8(text); }
 
-juce::String textOf(const Ostrum::Variant& value) { return value.toString().toJuceString(); }
+juce::String textOf(const Ostrum::Variant& value) { return RigvaleBrowsers::metadataText(value); }
 
 juce::String unquoted(const Ostrum::Variant& value) { return textOf(value).unquoted(); }
 } // namespace

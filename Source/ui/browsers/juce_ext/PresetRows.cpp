@@ -1,5 +1,7 @@
 #include "Source/ui/browsers/juce_ext/PresetRows.h"
 
+#include "Source/ui/browsers/juce_ext/MetadataText.h"
+
 #include <array>
 
 namespace RigvaleBrowsers
@@ -49,7 +51,7 @@ const ColumnNames& columnNames()
     return names;
 }
 
-juce::String unquotedText(const Ostrum::Variant& value) { return value.toString().toJuceString().unquoted(); }
+juce::String unquotedText(const Ostrum::Variant& value) { return metadataText(value).unquoted(); }
 } // namespace
 
 const juce::String& PresetRows::columnName(int column)

@@ -1,5 +1,6 @@
 #include "Source/ui/browsers/juce_ext/TraceRows.h"
 
+#include "Source/ui/browsers/juce_ext/MetadataText.h"
 #include "Source/ui/browsers/juce_ext/NameOrder.h"
 
 namespace RigvaleBrowsers
@@ -36,7 +37,7 @@ bool isAmpType(const juce::String& type)
 
 juce::String metadataText(const Ostrum::Program& program, const Ostrum::String& key)
 {
-    return program.metadataValue(key).toString().toJuceString();
+    return RigvaleBrowsers::metadataText(program.metadataValue(key));
 }
 
 // Made once: the rows of thousands of traces are rebuilt on every change of the user's traces.

@@ -1,6 +1,7 @@
 #include "Source/ui/rig/juce_ext/PedalNeuralMimeonComponent.h"
 
 #include "Source/content/RigvaleResourceLoader.h"
+#include "Source/ui/browsers/juce_ext/MetadataText.h"
 #include "Source/ui/platform/juce_ext/DesktopServices.h"
 #include "Source/ui/shell/juce_ext/RigvaleButtonLookAndFeels.h"
 
@@ -121,10 +122,8 @@ void PedalNeuralMimeonComponent::mouseUp(const juce::MouseEvent& event)
     host->showTraceBrowser(true, slot.browserTab);
     juce::String uuid;
     if (slotHoldsTrace())
-        uuid = host->getTraceProgramForKey(Ostrum::String::fromUTF8(slot.traceKey))
-                   .metadataValue(Ostrum::String::fromUTF8("TraceUuid"))
-                   .toString()
-                   .toJuceString();
+        uuid = RigvaleBrowsers::metadataText(
+            host->getTraceProgramForKey(Ostrum::String::fromUTF8(slot.traceKey)).metadataValue(Ostrum::String::fromUTF8("TraceUuid")));
     host->selectTraceInBrowser(uuid);
 }
 
