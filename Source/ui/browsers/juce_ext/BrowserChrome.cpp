@@ -235,4 +235,15 @@ int BrowserChrome::typeAheadRow(juce::juce_wchar typed, int count, const std::fu
     return -1;
 }
 
+void BrowserChrome::centreAtHalfScale(juce::Component& child, int parentWidth, int parentHeight, double scale)
+{
+    const float k = static_cast<float>(0.5 * scale);
+    if (k <= 0.0f)
+        return;
+    child.setTransform(juce::AffineTransform::scale(k));
+    child.setTopLeftPosition(
+        juce::roundToInt(static_cast<float>(parentWidth) / (2.0f * k) - static_cast<float>(child.getWidth()) / 2.0f),
+        juce::roundToInt(static_cast<float>(parentHeight) / (2.0f * k) - static_cast<float>(child.getHeight()) / 2.0f));
+}
+
 } // namespace RigvaleBrowsers

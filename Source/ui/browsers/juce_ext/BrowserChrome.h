@@ -90,6 +90,10 @@ public:
 
     static bool isDark();
 
+    /** Draws the child at half its size times scale, centred in a parent of that size (its
+        transform scales its position too). */
+    static void centreAtHalfScale(juce::Component& child, int parentWidth, int parentHeight, double scale);
+
 private:
     void buildSearchField();
     void searchFieldGainedFocus();

@@ -131,14 +131,7 @@ void PresetBrowserComponent::layoutComponents()
     if (resizeHelper == nullptr)
         return;
     chrome->layout(*resizeHelper);
-    // The animation is drawn at half its size, centred; its transform scales its position too.
-    const float k = static_cast<float>(0.5 * resizeHelper->getScale());
-    if (k <= 0.0f)
-        return;
-    animation->setTransform(juce::AffineTransform::scale(k));
-    animation->setTopLeftPosition(
-        juce::roundToInt(static_cast<float>(getWidth()) / (2.0f * k) - static_cast<float>(animation->getWidth()) / 2.0f),
-        juce::roundToInt(static_cast<float>(getHeight()) / (2.0f * k) - static_cast<float>(animation->getHeight()) / 2.0f));
+    BrowserChrome::centreAtHalfScale(*animation, getWidth(), getHeight(), resizeHelper->getScale());
 }
 
 void PresetBrowserComponent::paint(juce::Graphics& g) { chrome->paintBackground(g); }
