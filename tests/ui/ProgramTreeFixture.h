@@ -45,7 +45,7 @@ public:
 
     void loadProgram(int bank, int program) override { loads.emplace_back(bank, program); }
     void currentProgramChanged() override { ++currentChanges; }
-    void showContextMenu(int bank, int program) override { menus.emplace_back(bank, program); }
+    void showPopupMenu(int bank, int program, bool) override { menus.emplace_back(bank, program); }
 
     void hideToolbar()
     {

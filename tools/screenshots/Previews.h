@@ -49,6 +49,12 @@ std::unique_ptr<juce::Component> shellHelpersBoard(bool dark);
 /** The sidebar's program tree with its toolbar, built on the stand-in processor. */
 std::unique_ptr<juce::Component> programTree(bool dark);
 
+/** The user presets and user traces managers with their context menus, in the theme. */
+std::unique_ptr<juce::Component> managersBoard(bool dark);
+
+/** A browser's filter panel with values, a selection and a hidden list, and its header menu. */
+std::unique_ptr<juce::Component> filterPanelBoard(bool dark);
+
 /** The MIDI settings page on its two tabs, with a realistic set of bindings. */
 std::unique_ptr<juce::Component> midiSettingsBoard(bool dark);
 

@@ -181,6 +181,8 @@ const std::vector<View>& views()
         { "midi-settings", [](bool dark) { return midiSettingsBoard(dark); } },
         { "looks", [](bool dark) { return std::make_unique<UiHarness::LookAndFeelBoard>(dark, UiHarness::BoardLooks::ofProduct(dark)); } },
         { "programs", [](bool dark) { return programTree(dark); } },
+        { "managers", [](bool dark) { return managersBoard(dark); } },
+        { "filter-panel", [](bool dark) { return filterPanelBoard(dark); } },
         { "register", [](bool dark) { return registerForm(dark); } },
         { "trace-browser", [](bool dark) { return traceBrowser(dark); } },
         { "preset-info", [](bool dark) { return presetInfoStrips(dark); } },

@@ -97,3 +97,25 @@ TEST(DesktopServices, TheOverrideEndsWithItsScope)
     }
     EXPECT_EQ(&DesktopServices::get(), &system);
 }
+
+// A folder's name reaches the file manager as its argument, never through a shell: a name that
+// holds a command substitution runs nothing.
+TEST(DesktopServices, RevealingAFolderRunsNothingOfItsName)
+{
+    const juce::TemporaryFile sandbox;
+    const juce::File work = sandbox.getFile();
+    ASSERT_TRUE(work.createDirectory());
+    const juce::File hostile = work.getChildFile("Rock $(touch pwned-by-name) `touch pwned-by-quote`");
+    ASSERT_TRUE(hostile.createDirectory());
+    const juce::File previous = juce::File::getCurrentWorkingDirectory();
+    work.setAsCurrentWorkingDirectory();
+
+    DesktopServices::get().revealToUser(hostile);
+    DesktopServices::get().revealToUser(hostile.getChildFile("Lead.rvup"));
+    juce::Thread::sleep(500);
+
+    previous.setAsCurrentWorkingDirectory();
+    EXPECT_FALSE(work.getChildFile("pwned-by-name").exists());
+    EXPECT_FALSE(work.getChildFile("pwned-by-quote").exists());
+    work.deleteRecursively();
+}

@@ -179,6 +179,10 @@ TEST_F(SavingTest, SaveOfTheDefaultProgramInAUserFolderBecomesANewPreset)
     Ostrum::Program builtIn = programs.templateProgram;
     rock.addProgram(builtIn, true);
     manager->saveProgramToFolder(programs.bank("Rock"), rock.indexOfProgram(text("Default")));
+    ASSERT_EQ(desktop.fake.dialogs().size(), 1u);
+    EXPECT_EQ(desktop.fake.dialogs().front().title(), "Add New Preset");
+    EXPECT_EQ(desktop.fake.dialogs().front().window->getTextEditorContents("ProgramName"), "New Preset");
+    EXPECT_TRUE(desktop.fake.pressButton("OK"));
     EXPECT_TRUE(root.getChildFile("Rock/New Preset.rvup").existsAsFile());
     EXPECT_FALSE(root.getChildFile("Rock/Default.rvup").exists()) << "never written in place";
 }

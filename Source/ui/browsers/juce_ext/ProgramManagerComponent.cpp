@@ -4,8 +4,6 @@
 #include "Source/ui/browsers/juce_ext/NameOrder.h"
 #include "Source/ui/platform/juce_ext/DesktopServices.h"
 
-#include "framework/core/File.h"
-
 namespace RigvaleBrowsers
 {
 namespace
@@ -86,25 +84,16 @@ void ProgramManagerComponent::updateTheme(bool dark)
 
 juce::File ProgramManagerComponent::getProgramFile(int bankIndex, int programIndex) const
 {
-    const Ostrum::File root(Ostrum::String::fromJuceString(rootFolder));
     if (bankIndex == -1 && programIndex == -1)
         return juce::File(rootFolder);
     if (!validBank(*aggregator, bankIndex))
         return {};
     const Ostrum::ProgramBank& bank = aggregator->banks[bankIndex];
-    Ostrum::File folder;
-    if (!Ostrum::joinConfined(root, bank.name, folder).ok)
-        return {};
+    const juce::File folder = fileIn(juce::File(rootFolder), bank.name.toJuceString());
     if (programIndex == -1)
-        return juce::File(folder.getFullPath().toJuceString());
+        return folder;
     const Ostrum::Program* program = bank.getProgram(programIndex);
-    Ostrum::File file;
-    if (program == nullptr
-        || !Ostrum::joinConfined(folder, program->name + Ostrum::String::fromUTF8(".") + Ostrum::String::fromJuceString(fileExtension),
-                                 file)
-                .ok)
-        return {};
-    return juce::File(file.getFullPath().toJuceString());
+    return program != nullptr ? fileIn(folder, program->name.toJuceString() + "." + fileExtension) : juce::File();
 }
 
 std::vector<int> ProgramManagerComponent::listBankIndices(int leaveOut) const
@@ -260,18 +249,18 @@ void ProgramManagerComponent::paint(juce::Graphics& g)
 void ProgramManagerComponent::mouseDown(const juce::MouseEvent& event)
 {
     if (event.mods.isPopupMenu() && event.eventComponent == this)
-        showContextMenu(-1, -1);
+        showPopupMenu(-1, -1, false);
 }
 
 void ProgramManagerComponent::buttonClicked(juce::Button* button)
 {
     Ostrum::Program* program = currentProgram();
     if (button == &getToolbarButton(addFolderButton))
-        return; // folder creation comes with the folder operations
-    if (button == &getToolbarButton(addProgramButton))
+        createFolder({}, true);
+    else if (button == &getToolbarButton(addProgramButton))
     {
         if (program != nullptr)
-            addProgram(*program, selectedBank, "New " + kindName, true);
+            addProgram(*program, selectedBank, "New " + kindName, true, false, true);
         else
             showError(kindName + " not found");
     }
@@ -282,16 +271,15 @@ void ProgramManagerComponent::buttonClicked(juce::Button* button)
     }
     else if (button == &getToolbarButton(currentProgramOptionsButton))
     {
-        showContextMenu(aggregator->defaultBankIndex, validBank(*aggregator, aggregator->defaultBankIndex)
-                                                          ? aggregator->banks[aggregator->defaultBankIndex].currentIndex
-                                                          : -1);
+        const int b = aggregator->defaultBankIndex;
+        showPopupMenu(b, validBank(*aggregator, b) ? aggregator->banks[b].currentIndex : -1, true);
     }
 }
 
 void ProgramManagerComponent::itemClicked(int bankIndex, int programIndex, const juce::MouseEvent& event)
 {
     if (event.mods.isPopupMenu())
-        showContextMenu(bankIndex, programIndex);
+        showPopupMenu(bankIndex, programIndex, false);
 }
 
 void ProgramManagerComponent::itemDoubleClicked(int bankIndex, int programIndex, const juce::MouseEvent&)
@@ -316,7 +304,7 @@ void ProgramManagerComponent::itemSelectionChanged(int bankIndex, int programInd
 void ProgramManagerComponent::actionListenerCallback(const juce::String& message)
 {
     if (message == ProgramManagerTreeView::launchBackgroundPopupMessage)
-        showContextMenu(-1, -1);
+        showPopupMenu(-1, -1, false);
     else if (message == ProgramManagerTreeView::loadSelectedItemMessage)
         if (auto* item = dynamic_cast<ProgramManagerTreeViewItem*>(tree.getSelectedItem(0)))
             loadProgram(item->bankIndex, item->programIndex);

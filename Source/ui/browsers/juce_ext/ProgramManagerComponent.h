@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -92,14 +93,77 @@ public:
     virtual void selectProgram(int index, bool force);
     virtual void selectProgramByName(const juce::String& name, bool force);
 
-    /** The add-program step a Save of a "Default" program becomes. The naming dialog belongs to
-        the folder operations; here it saves under the default name into the folder, and reports
-        "No folder selected" for no folder or the "Default" bank. */
-    virtual void addProgram(const Ostrum::Program& program, int bankIndex, const juce::String& defaultName, bool makeCurrent);
+    /** Reached by the menus, the toolbar and the selection operations of the subclasses. */
+    virtual void addCurrentProgramMenuItems(juce::PopupMenu&) {}
+    virtual void addBackgroundMenuItems(juce::PopupMenu&) {}
+    virtual void addFolderMenuItems(juce::PopupMenu&) {}
+    virtual void addProgramMenuItems(juce::PopupMenu&) {}
+    /** After every menu choice, also the base's own and a dismissed menu (0). */
+    virtual void handleMenuResult(int, int, int) {}
 
-    /** A context menu of an item, or of the background for (-1, -1); the menus come with the
-        manager's context menus, so nothing here. */
-    virtual void showContextMenu(int, int) {}
+    // ---- folder and program operations ---------------------------------------------------------
+    //
+    // Names typed into a dialog and names handed in by other subsystems alike become legal
+    // single file names first (legalName): nothing is ever made, moved or deleted outside the
+    // root folder. Every name test ignores letter case, so "Rock" beside "rock" is refused
+    // rather than merged with it. Dialogs and confirmations answer later: what they act on is
+    // found again by name when the answer comes, and a manager that is gone by then does nothing.
+
+    /** ask: the create-folder dialog (name unused); else createFolderNamed. */
+    void createFolder(const juce::String& name, bool ask);
+    /** Creates the folder and an empty bank; true on success. */
+    bool createFolderNamed(const juce::String& name);
+    /** Saves a copy of the program under the name into the bank's folder (saveProgramAs); ask
+        shows the add-program dialog first and returns false at once; select loads the saved
+        program. True when saved without asking. */
+    bool addProgram(const Ostrum::Program& program, int bankIndex, const juce::String& name, bool ask, bool select, bool makeCurrent);
+    void deleteFolder(int bankIndex);
+    void deleteProgram(int bankIndex, int programIndex);
+    void renameFolder(int bankIndex);
+    void renameProgram(int bankIndex, int programIndex);
+    void moveProgram(int bankIndex, int programIndex, int targetBankIndex);
+
+    /** A typed or handed-in name as a legal single file name: trimmed, the characters
+        # @ , ; : < > * ^ | ? \ / and the double quote removed, at most 128 characters, no dots at
+        either end, no control characters. */
+    static juce::String legalName(const juce::String& name);
+
+    // ---- context menus -----------------------------------------------------------------------------
+
+    /** What a menu was built for: bank and program (-1 for none), found again by name when the
+        choice comes. */
+    struct MenuTarget
+    {
+        int bank = -1;
+        int program = -1;
+        juce::String bankName;
+        juce::String programName;
+    };
+
+    /** The menu of the background (-1, -1), a folder (b, -1) or a program (b, p); information
+        adds the current program's header. */
+    juce::PopupMenu buildPopupMenu(int bankIndex, int programIndex, bool information);
+    /** Builds and shows the menu without blocking; the choice reaches handlePopupMenuResult. */
+    virtual void showPopupMenu(int bankIndex, int programIndex, bool information);
+    void handlePopupMenuResult(int resultId, const MenuTarget& target);
+
+    /** The process-wide program of "Copy Settings", null until the first copy. */
+    static std::unique_ptr<Ostrum::Program>& programClipboard();
+
+    enum MenuId
+    {
+        newFolderId = 0x4000,
+        saveToFolderId,
+        renameId,
+        deleteId,
+        duplicateId,
+        revealId,
+        saveId,
+        revertId,
+        copySettingsId,
+        pasteSettingsId,
+        closeAllFoldersId
+    };
 
     // ---- the component's and the tree's events ----------------------------------------------------
 
@@ -122,6 +186,20 @@ protected:
     /** An "Error" message box over the editor. */
     void showError(const juce::String& message) const;
 
+    /** An OK/Cancel question without an icon; onOk runs only for OK and only while the manager
+        exists. */
+    void confirm(const juce::String& title, const juce::String& message, std::function<void(ProgramManagerComponent&)> onOk);
+
+    /** The current bank and its current program, or null. */
+    Ostrum::Program* currentProgram() const;
+
+    /** The bank or program of exactly this name, -1 when there is none. */
+    int findBank(const juce::String& name) const;
+    int findProgram(int bankIndex, const juce::String& name) const;
+    juce::String bankName(int bankIndex) const;
+    juce::String programName(int bankIndex, int programIndex) const;
+    bool isDarkTheme() const noexcept { return darkTheme; }
+
     Ostrum::ProgramBankAggregator* aggregator;
     juce::String rootFolder;
     juce::String fileExtension;
@@ -139,15 +217,46 @@ protected:
     juce::String kindName;
 
 private:
-    /** The current bank and its current program, or null. */
-    Ostrum::Program* currentProgram() const;
+    struct NameDialog;
+
+    /** Opens the name dialog (replacing an open one, whose answer is then ignored): a text field
+        and, with bank choices, the combo box "BankIndex". onOk gets the field's legal name and
+        the chosen row. */
+    void openNameDialog(const NameDialog& dialog, std::function<void(ProgramManagerComponent&, const juce::String&, int)> onOk);
+
+    void deleteFolderConfirmed(const juce::String& bank);
+    void deleteProgramConfirmed(const juce::String& bank, const juce::String& program);
+    void renameFolderTo(const juce::String& bank, const juce::String& newName, int openState);
+    void renameProgramTo(const juce::String& bank, const juce::String& program, const juce::String& newName);
+    bool isNameUsed(int bankIndex, const juce::String& name) const;
+    void afterRemoval();
+
+    /** Writes a copy of the program as stored (its stored values when it is the current one) to
+        the file: an error text, empty on success. */
+    juce::String writeStoredCopy(const Ostrum::Program& program, bool isCurrent, const juce::String& bank, int32_t version,
+                                 const juce::File& file);
+
+    /** Renames the folder on disk: onto nothing or an empty folder only. */
+    static bool moveFolder(const juce::File& from, const juce::File& to);
+
+    void revealTarget(const MenuTarget& target);
+    void addCurrentProgramSection(juce::PopupMenu& menu, int bankIndex, int programIndex);
+    void addCloseAllFolders(juce::PopupMenu& menu);
 
     /** Serialises the prepared copy and writes it: an error text, empty on success. */
     juce::String writeProgram(const Ostrum::Program& copy, const juce::File& file);
 
     juce::String saveFailureMessage(const juce::File& folder) const;
 
+    /** The plug-in's version number, stamped on every file written. */
+    int32_t pluginVersion() const;
+
+    /** The file of that leaf name in the folder, or the null file when the name would leave it. */
+    static juce::File fileIn(const juce::File& folder, const juce::String& leafName);
+
     bool darkTheme = true;
+    int dialogGeneration = 0;
+    juce::Component::SafePointer<juce::AlertWindow> nameDialog;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ProgramManagerComponent)
 };

@@ -219,6 +219,16 @@ bool ProgramManagerTreeView::isAnyFolderOpen() const
     return false;
 }
 
+int ProgramManagerTreeView::isFolderOpen(const juce::String& bankName) const
+{
+    if (root == nullptr)
+        return -1;
+    for (int i = 0; i < root->getNumSubItems(); ++i)
+        if (auto* folder = dynamic_cast<ProgramManagerTreeViewItem*>(root->getSubItem(i)); folder->name == bankName)
+            return folder->isOpen() ? 1 : 0;
+    return -1;
+}
+
 int ProgramManagerTreeView::isFolderOpen(int bankIndex) const
 {
     if (root == nullptr)

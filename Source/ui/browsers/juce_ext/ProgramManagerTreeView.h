@@ -49,6 +49,10 @@ public:
     /** 1 open, 0 closed, -1 when the bank has no folder item. */
     int isFolderOpen(int bankIndex) const;
 
+    /** The same for the folder item of that name: it holds after the banks' indices moved (a
+        folder was removed) and before the next rebuild. */
+    int isFolderOpen(const juce::String& bankName) const;
+
     /** The manager sets it from its layout and then tells the root that the tree changed. */
     void setRowHeight(int height);
     int getRowHeight() const noexcept { return itemHeight; }

@@ -10,13 +10,21 @@
 
 namespace RigvaleBrowsers
 {
-namespace
+int32_t ProgramManagerComponent::pluginVersion() const
 {
-int32_t versionOf(const Ostrum::ProgramBankAggregator& aggregator)
-{
-    return aggregator.descriptor != nullptr ? aggregator.descriptor->getVersionNumber() : 0;
+    return aggregator->descriptor != nullptr ? aggregator->descriptor->getVersionNumber() : 0;
 }
-} // namespace
+
+juce::File ProgramManagerComponent::fileIn(const juce::File& folder, const juce::String& leafName)
+{
+    Ostrum::File joined;
+    if (leafName.containsAnyOf("/\\") || folder == juce::File()
+        || !Ostrum::joinConfined(Ostrum::File(Ostrum::String::fromJuceString(folder.getFullPathName())),
+                                 Ostrum::String::fromJuceString(leafName), joined)
+                .ok)
+        return {};
+    return juce::File(joined.getFullPath().toJuceString());
+}
 
 juce::MemoryBlock ProgramManagerComponent::encodeProgramText(const juce::String& jsonText)
 {
@@ -65,13 +73,13 @@ void ProgramManagerComponent::saveProgramToFolder(int bankIndex, int programInde
     }
     if (program->name.toJuceString() == reservedDefaultName() || bank->name.toJuceString() == reservedDefaultName())
     {
-        addProgram(*program, bankIndex, "New " + kindName, true);
+        addProgram(*program, bankIndex, "New " + kindName, true, false, true);
         return;
     }
 
     Ostrum::Program copy(*program);
     copy.bank = bank->name;
-    copy.version = versionOf(*aggregator);
+    copy.version = pluginVersion();
     prepareProgramForWrite(copy);
     const juce::File file = getProgramFile(bankIndex, programIndex);
     const juce::File folder = getProgramFile(bankIndex, -1);
@@ -109,19 +117,17 @@ bool ProgramManagerComponent::saveProgramAs(const Ostrum::Program& program, cons
         return false;
     }
 
-    Ostrum::Program made = Ostrum::Program::copyAs(program, Ostrum::String::fromJuceString(name), Ostrum::String::fromJuceString(bankName),
-                                                   versionOf(*aggregator));
+    Ostrum::Program made =
+        Ostrum::Program::copyAs(program, Ostrum::String::fromJuceString(name), Ostrum::String::fromJuceString(bankName), pluginVersion());
     prepareNewProgram(made);
     prepareProgramForWrite(made);
     made.storeAsDefaults();
 
     // The write comes before any change in memory: a failed write must not cost the user the
     // current program that has no file yet, nor move them to another bank.
-    Ostrum::File target;
-    const Ostrum::String leaf = made.name + Ostrum::String::fromUTF8(".") + Ostrum::String::fromJuceString(fileExtension);
-    const bool confined = Ostrum::joinConfined(Ostrum::File(Ostrum::String::fromJuceString(folder.getFullPathName())), leaf, target).ok;
+    const juce::File target = fileIn(folder, name + "." + fileExtension);
     folder.createDirectory();
-    if (!confined || writeProgram(made, juce::File(target.getFullPath().toJuceString())).isNotEmpty())
+    if (writeProgram(made, target).isNotEmpty())
     {
         showError(saveFailureMessage(folder));
         return false;
@@ -153,18 +159,6 @@ bool ProgramManagerComponent::saveProgramAs(const Ostrum::Program& program, cons
     contentChanged();
     programSavedAs();
     return true;
-}
-
-void ProgramManagerComponent::addProgram(const Ostrum::Program& program, int bankIndex, const juce::String& defaultName, bool makeCurrent)
-{
-    if (bankIndex < 0 || bankIndex >= aggregator->banks.getCount()
-        || aggregator->banks[bankIndex].name.toJuceString() == reservedDefaultName())
-    {
-        showError("No folder selected");
-        return;
-    }
-    const juce::String bankName = aggregator->banks[bankIndex].name.toJuceString();
-    saveProgramAs(program, defaultName, bankIndex, bankName, getProgramFile(bankIndex, -1), makeCurrent);
 }
 
 } // namespace RigvaleBrowsers

@@ -1,6 +1,15 @@
 #include "Source/ui/platform/juce_ext/DesktopServices.h"
 
 #include <set>
+#include <string>
+#include <thread>
+
+#if JUCE_LINUX
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+#endif
 
 namespace
 {
@@ -36,11 +45,39 @@ public:
         });
     }
 
-    void revealToUser(const juce::File& fileOrFolder) override { fileOrFolder.revealToUser(); }
+    void revealToUser(const juce::File& fileOrFolder) override
+    {
+#if JUCE_LINUX
+        // The toolkit's reveal runs a shell command with the path in double quotes, where "$(...)"
+        // and backticks still run: a folder name would be a command. The file manager gets the
+        // folder as its own argument instead, with no shell between.
+        const juce::File folder = fileOrFolder.isDirectory() ? fileOrFolder : fileOrFolder.getParentDirectory();
+        if (folder.isDirectory())
+            startDetached("xdg-open", folder.getFullPathName().toStdString());
+#else
+        fileOrFolder.revealToUser();
+#endif
+    }
 
     bool openInBrowser(const juce::URL& address) override { return address.launchInDefaultBrowser(); }
 
 private:
+#if JUCE_LINUX
+    /** Starts the program with one argument and collects its exit on a thread of its own, so no
+        finished child is left behind. Nothing happens when the program is not there. */
+    static void startDetached(const std::string& program, const std::string& argument)
+    {
+        std::string name = program, value = argument;
+        char* argv[] = { name.data(), value.data(), nullptr };
+        pid_t child = 0;
+        if (posix_spawnp(&child, name.c_str(), nullptr, nullptr, argv, environ) == 0)
+            std::thread([child] {
+                int status = 0;
+                waitpid(child, &status, 0);
+            }).detach();
+    }
+#endif
+
     std::set<std::shared_ptr<juce::FileChooser>> choosers;
 };
 
