@@ -58,9 +58,12 @@ std::unique_ptr<juce::Component> filterPanelBoard(bool dark);
 /** The MIDI settings page on its two tabs, with a realistic set of bindings. */
 std::unique_ptr<juce::Component> midiSettingsBoard(bool dark);
 
-/** The trace browser over generated traces, the information strip for a pack preset and for an
+/** The trace browser over generated traces, the preset browser on the core pack, the pack list,
+    the information strip for a pack preset and for an
     amplifier trace, and the stomp rack's real faces, on the stand-in processor. */
 std::unique_ptr<juce::Component> traceBrowser(bool dark);
+std::unique_ptr<juce::Component> presetBrowser(bool dark);
+std::unique_ptr<juce::Component> packList(bool dark);
 std::unique_ptr<juce::Component> presetInfoStrips(bool dark);
 std::unique_ptr<juce::Component> stompRackView();
 

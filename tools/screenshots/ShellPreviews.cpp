@@ -185,6 +185,8 @@ const std::vector<View>& views()
         { "filter-panel", [](bool dark) { return filterPanelBoard(dark); } },
         { "register", [](bool dark) { return registerForm(dark); } },
         { "trace-browser", [](bool dark) { return traceBrowser(dark); } },
+        { "preset-browser", [](bool dark) { return presetBrowser(dark); } },
+        { "pack-list", [](bool dark) { return packList(dark); } },
         { "preset-info", [](bool dark) { return presetInfoStrips(dark); } },
         { "stomp-rack", [](bool) { return stompRackView(); } },
     };

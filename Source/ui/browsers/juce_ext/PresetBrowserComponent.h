@@ -69,6 +69,7 @@ public:
     IconTextEditor& getSearchField() noexcept { return chrome->getSearchField(); }
     AutoResizableLabel& getMessageLabel() noexcept { return chrome->getMessageLabel(); }
     FilmStripAnimation& getLoadingAnimation() noexcept { return *animation; }
+    RigvaleBrowsers::FilterPanel& getFilterPanel() noexcept { return *filterPanel; }
     const Rows& getRows() const noexcept { return rows; }
     const juce::String& getShownPackName() const noexcept { return shownPackName; }
     const juce::String& getSearchText() const noexcept { return chrome->searchText; }
