@@ -4,8 +4,8 @@
 // set to the value it holds), whose repaints are counted (there must be none) beside a refresh
 // that moves every control.
 #include "Source/ui/shell/juce_ext/FilmStripKnob.h"
+#include "bench/ui/RefreshBenchKit.h"
 #include "tests/ui/harness/ControlBoard.h"
-#include "tests/ui/harness/RepaintProbe.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -97,20 +97,10 @@ void refreshRow(benchmark::State& state, bool idle)
 {
     Toolkit toolkit;
     UiHarness::ControlBoard board(100);
-    UiHarness::RepaintProbe& probe = UiHarness::RepaintProbe::attach(board);
-    board.refresh(0.25);
-    probe.clear();
     double phase = 0.25;
-    int64_t refreshes = 0;
-    for (auto _ : state)
-    {
-        if (!idle)
-            phase = phase < 0.5 ? 0.75 : 0.25;
-        board.refresh(phase);
-        ++refreshes;
-    }
+    timeRefreshes(
+        state, board, idle, [&phase] { phase = phase < 0.5 ? 0.75 : 0.25; }, [&] { board.refresh(phase); });
     state.counters["controls"] = board.getControlCount();
-    state.counters["repaints_per_refresh"] = static_cast<double>(probe.count()) / static_cast<double>(refreshes);
 }
 
 void BM_IdleRefreshOf100Controls(benchmark::State& state) { refreshRow(state, true); }

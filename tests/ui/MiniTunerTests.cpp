@@ -76,7 +76,8 @@ TEST(MiniTuner, InactiveChangesNothingAndHidesTheNote)
     EXPECT_DOUBLE_EQ(button.getSmoothedPosition(), 0.5);
     button.setTunerActive(true);
     EXPECT_TRUE(button.getNoteLabel().isVisible());
-    EXPECT_EQ(button.getNoteLabel().getBounds(), juce::Rectangle<int>(74, 37).withCentre({ 50, 25 }));
+    // The inner box (13, 6.5, 74, 37) inside its 3-pixel outline, above the bar (top 36.1).
+    EXPECT_EQ(button.getNoteLabel().getBounds(), juce::Rectangle<int>(16, 10, 68, 24));
     button.updateNoteDisplay();
     EXPECT_EQ(button.getNoteLabel().getText(), "A");
 }

@@ -6,7 +6,9 @@
 #include "Source/ui/rig/juce_ext/StompPedalViews.h"
 #include "tests/ui/harness/FakeRigProcessor.h"
 #include "tests/ui/harness/MessagePump.h"
+#include "tests/ui/harness/RepaintProbe.h"
 #include "tests/ui/harness/Snapshots.h"
+#include "tests/ui/harness/StompPedalFaces.h"
 #include "tests/ui/harness/SyntheticMouse.h"
 
 #include <gtest/gtest.h>
@@ -18,25 +20,6 @@ using UiHarness::FakeRigProcessor;
 
 namespace
 {
-std::unique_ptr<PedalView> build(StompPedal pedal, FakeRigProcessor& processor, const juce::String& name)
-{
-    switch (pedal)
-    {
-        case StompPedal::compressor: return std::make_unique<PedalCompressorComponent>(processor, name);
-        case StompPedal::od1: return std::make_unique<PedalOd1Component>(processor, name);
-        case StompPedal::od2: return std::make_unique<PedalOd2Component>(processor, name);
-        case StompPedal::od3: return std::make_unique<PedalOd3Component>(processor, name);
-        case StompPedal::od4: return std::make_unique<PedalOd4Component>(processor, name);
-        case StompPedal::od5: return std::make_unique<PedalOd5Component>(processor, name);
-        case StompPedal::od6: return std::make_unique<PedalOd6Component>(processor, name);
-        case StompPedal::graphicEq: return std::make_unique<PedalGraphicEqComponent>(processor, name);
-        case StompPedal::octaver: return std::make_unique<PedalOctaverComponent>(processor, name);
-        case StompPedal::volume: return std::make_unique<PedalVolumeComponent>(processor, name);
-        case StompPedal::wah: return std::make_unique<PedalWahComponent>(processor, name);
-    }
-    return nullptr;
-}
-
 /** A label's texts at the control positions 0, 0.5 and 1 (none for a control without a label). */
 struct Texts
 {
@@ -118,7 +101,7 @@ const std::vector<PedalCase>& pedalCases()
 /** A face on its own stand-in processor. */
 struct Face
 {
-    explicit Face(const PedalCase& c) : view(build(c.pedal, processor, c.componentName)) {}
+    explicit Face(const PedalCase& c) : view(UiHarness::makeStompPedalFace(c.pedal, processor)) {}
     FakeRigProcessor processor;
     std::unique_ptr<PedalView> view;
 };
@@ -160,6 +143,12 @@ TEST(StompPedalViews, EveryControlDrivesItsParameterUnderItsTitleAndLearnsIt)
             EXPECT_TRUE(sameTarget(view.getLearnable(i).getMidiLearnTarget(), index));
             EXPECT_EQ(view.getLearnable(i).getMidiLearnListener(), &face.processor);
             EXPECT_EQ(view.getValueLabel(i) != nullptr, control.texts.atZero != nullptr);
+            if (auto* slider = view.getSlider(i))
+            {
+                EXPECT_FLOAT_EQ(static_cast<float>(slider->getDoubleClickReturnValue()),
+                                face.processor.getHostParameter(index)->getDefaultValue())
+                    << "a double click returns to the parameter's default";
+            }
 
             // Moving the control writes its own parameter and no other.
             face.processor.clearEvents();
@@ -269,6 +258,31 @@ TEST(StompPedalViews, HostChangesMoveTheControlsAtTheNextRefreshWithoutWritingBa
                 EXPECT_EQ(view.getToggle(i)->getToggleState(), host >= 0.5f) << c.controls[static_cast<size_t>(i)].parameter;
         }
         EXPECT_TRUE(face.processor.events().empty()) << face.processor.eventLines().joinIntoString(" | ").toStdString();
+    }
+}
+
+TEST(StompPedalViews, AnIdleRefreshRepaintsNothing)
+{
+    for (const PedalCase& c : pedalCases())
+    {
+        SCOPED_TRACE(c.componentName);
+        Face face(c);
+        juce::Component rack;
+        rack.setSize(400, 400);
+        rack.setVisible(true);
+        rack.addAndMakeVisible(*face.view);
+        face.processor.automate(c.status, 1.0f);
+        face.processor.automate("Octaver Semitone Mode", 1.0f);
+        face.view->refreshView();
+        UiHarness::RepaintProbe& probe = UiHarness::RepaintProbe::attach(rack);
+        probe.clear();
+        face.view->refreshView();
+        face.view->refreshView();
+        EXPECT_EQ(probe.count(), 0);
+        // A change repaints what changed.
+        face.processor.automate(c.status, 0.0f);
+        face.view->refreshView();
+        EXPECT_GT(probe.count(), 0);
     }
 }
 
@@ -477,7 +491,7 @@ TEST(StompPedalViews, PlacesTheTableGivesInDesignUnits)
                           Case{ StompPedal::wah, 1, 73, 241, false } })
     {
         FakeRigProcessor processor;
-        auto view = build(k.pedal, processor, "face");
+        auto view = UiHarness::makeStompPedalFace(k.pedal, processor);
         juce::Component& child = k.control < 0 ? static_cast<juce::Component&>(view->getStatusLed()) : view->getControl(k.control);
         const int c = view->getWidth() / 2, m = view->getHeight() / 2;
         const juce::Point<int> centre = child.getBoundsInParent().getCentre();
@@ -506,6 +520,20 @@ TEST(StompPedalViews, AFaceWithoutItsPictureIsStillBoundAndRefreshed)
     processor.clearEvents();
     view.getSlider(1)->setValue(0.1, juce::sendNotificationSync);
     EXPECT_EQ(processor.eventLines(), juce::StringArray({ "set 23 0.1000" }));
+}
+
+TEST(StompPedalViews, AControlOnAParameterTheProcessorLacksIsLeftAlone)
+{
+    FakeRigProcessor processor;
+    PedalDescription description = describeStompPedal(StompPedal::od4);
+    description.controls.push_back(pedalKnob(processor.getHostParameterCount() + 5, PedalValueText::mapped(0.0f, 1.0f, 2), 0, 150));
+    PedalView view(processor, "PedalOd4Component", description);
+    view.getSlider(1)->setValue(0.3, juce::dontSendNotification);
+    processor.automate("Boost1 Level", 0.9f);
+    view.refreshView();
+    EXPECT_FLOAT_EQ(static_cast<float>(view.getSlider(0)->getValue()), 0.9f);
+    EXPECT_DOUBLE_EQ(view.getSlider(1)->getValue(), 0.3);
+    EXPECT_EQ(view.getSlider(1)->getParentComponent(), nullptr) << "a control bound to nothing is not shown";
 }
 
 TEST(StompPedalViews, DrawsItsPictureOverTheWholeFace)

@@ -37,7 +37,10 @@ std::unique_ptr<juce::Component> registerForm(bool dark);
 std::unique_ptr<juce::Component> postEqualiserView(bool on);
 std::unique_ptr<juce::Component> tunerView();
 
-/** Mini tuners hearing a flat, an in-tune and a sharp note, and an inactive one, in the theme. */
+/** The stomp rack's eleven pedal faces on the stand-in processor, on the theme's canvas. */
+std::unique_ptr<juce::Component> stompPedalBoard(bool dark);
+
+/** Mini tuners hearing a flat, an in-tune and a sharp A, an A sharp, and an inactive one, in the theme. */
 std::unique_ptr<juce::Component> miniTunerBoard(bool dark);
 
 /** The editor's controls themselves (not a composition), in the theme. */

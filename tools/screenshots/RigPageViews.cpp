@@ -78,8 +78,8 @@ std::unique_ptr<juce::Component> tunerView()
 
 std::unique_ptr<juce::Component> miniTunerBoard(bool dark)
 {
-    // Three mini tuners hearing a flat, an in-tune and a sharp A, and one inactive, on the
-    // footer's colour.
+    // Mini tuners hearing a flat, an in-tune and a sharp A and an in-tune A sharp, and one
+    // inactive, on the footer's colour.
     struct Board : juce::Component
     {
         void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(dark ? 0xff161616 : 0xffb6b6b6)); }
@@ -91,10 +91,10 @@ std::unique_ptr<juce::Component> miniTunerBoard(bool dark)
     RigvaleLookAndFeel::getInstance().setTheme(dark ? RigvaleLookAndFeel::darkThemeName : RigvaleLookAndFeel::lightThemeName);
     auto board = std::make_unique<Board>();
     board->dark = dark;
-    board->setSize(440, 90);
+    board->setSize(545, 90);
     constexpr float rate = 48000.0f;
     int x = 20;
-    for (const double frequency : { 104.0, 110.0, 116.0, 0.0 })
+    for (const double frequency : { 107.0, 110.0, 113.0, 116.54, 0.0 })
     {
         auto tuner = std::make_unique<Ostrum::GuitarTuner>(Ostrum::String::fromUTF8("Tuner"), rate);
         if (frequency > 0.0)

@@ -166,6 +166,7 @@ const std::vector<View>& views()
     static const std::vector<View> list{
         { "editor", [](bool dark) { return editorWindow(dark); } },
         { "stomps", [](bool) { return stompRack(); } },
+        { "stomp-pedals", [](bool dark) { return stompPedalBoard(dark); } },
         { "effects", [](bool) { return effectsRack(); } },
         { "amp", [](bool dark) { return amplifierPage(dark, 0); } },
         { "amp-capture", [](bool dark) { return amplifierPage(dark, 1); } },

@@ -60,8 +60,10 @@ public:
 
 protected:
     /** Gives the child the transform scale, sizes it to its first-seen size times the face's
-        scale and puts its visual centre (transform included) on the scaled design point. Faces
-        place their own extra controls with it. */
+        scale and puts its visual centre (transform included) on the scaled design point. A face
+        with controls of its own places them with it in its layoutComponents (after this class's)
+        and lays itself out once at the end of its constructor: the first layout runs while this
+        class is built, before the face's own members exist. */
     void placeControl(juce::Component& child, PedalDesignPoint centre, float scale);
 
     /** Puts the label's centre on the scaled design point; its size stays. */

@@ -13,6 +13,8 @@ namespace
 const juce::Colour accent(0xffc78bd5);
 const juce::Colour white(0xffffffff);
 const juce::Colour clear(0x00000000);
+// What the text editor keeps beside the text for its caret, in pixels.
+constexpr float caretRoom = 4.0f;
 
 // The three session metadata keys the page reads and writes.
 const Ostrum::String muteKey = Ostrum::String::fromUTF8("TunerMute");
@@ -159,5 +161,12 @@ void TunerComponent::layoutComponents()
     RigPage::placeCentred(*resizeHelper, noteLabel, { static_cast<int>(w * 0.5f), static_cast<int>(h * (compactLayout ? 0.31f : 0.558f)) });
     RigPage::placeCentred(*resizeHelper, muteButton, { static_cast<int>(w * 0.235f), rowY });
     RigPage::placeCentred(*resizeHelper, frequencyBox, { static_cast<int>(w * 0.749f), rowY });
-    frequencyBox.applyFontToAllText(juce::Font(getDisplayTypeface()).withHeight(0.65f * static_cast<float>(frequencyBox.getHeight())));
+    // The display face at 0.65 of the box's height, smaller where three digits would not fit its
+    // width (the editor would scroll the first digit out of sight).
+    juce::Font digits = juce::Font(getDisplayTypeface()).withHeight(0.65f * static_cast<float>(frequencyBox.getHeight()));
+    const float room = static_cast<float>(frequencyBox.getWidth() - frequencyBox.getBorder().getLeftAndRight()) - caretRoom;
+    const float needed = digits.getStringWidthFloat("888");
+    if (needed > room && needed > 0.0f)
+        digits = digits.withHeight(digits.getHeight() * room / needed);
+    frequencyBox.applyFontToAllText(digits);
 }

@@ -4,6 +4,8 @@
 #include "Source/ui/rig/juce_ext/TunerReadout.h"
 #include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
 
+#include <cmath>
+
 namespace
 {
 const juce::Colour outOfTune(0xffc78bd5);
@@ -20,7 +22,7 @@ TunerDisplayButton::TunerDisplayButton(Ostrum::GuitarTuner& tunerUnit, bool isAc
     , active(isActive)
 {
     noteLabel.setJustificationType(juce::Justification::centred);
-    noteLabel.setTypefaceAndHeightRatio(getDisplayTypeface(), 0.7f);
+    noteLabel.setTypefaceAndHeightRatio(getDisplayTypeface(), 0.85f);
     // Clicks reach the button.
     noteLabel.setInterceptsMouseClicks(false, false);
     addChildComponent(noteLabel);
@@ -83,7 +85,11 @@ void TunerDisplayButton::resized()
 {
     if (!active)
         return;
+    // The note stands in the inner box above the bar: a label over the whole box, as the face
+    // was first drawn, put the bar across the note's lower segments ("A" read as "8").
     const auto w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
-    noteLabel.setSize(static_cast<int>(0.74f * w), static_cast<int>(0.74f * h));
-    noteLabel.setCentrePosition(static_cast<int>(w * 0.5f), static_cast<int>(h * 0.5f));
+    const float e = 0.74f * w, c = 0.74f * h, g = (w - e) / 2.0f, f = (h - c) / 2.0f, t = 0.03f * w;
+    const int left = static_cast<int>(std::ceil(g + t)), right = static_cast<int>(std::floor(g + e - t));
+    const int top = static_cast<int>(std::ceil(f + t)), bottom = static_cast<int>(std::floor(f + 0.8f * c - 0.5f * t));
+    noteLabel.setBounds(left, top, right - left, bottom - top);
 }

@@ -1,6 +1,6 @@
 #include "Source/ui/rig/juce_ext/TunerReadout.h"
 
-#include "Source/ui/fonts/EmbeddedFonts.h"
+#include "Source/ui/rig/juce_ext/SevenSegmentTypeface.h"
 
 juce::String tunerNoteName(int index)
 {
@@ -21,9 +21,6 @@ bool isNeedleInTune(double position) { return position >= 0.46 && position <= 0.
 
 juce::Typeface::Ptr getDisplayTypeface()
 {
-    static const juce::Typeface::Ptr face = [] {
-        const RigvaleFonts::EmbeddedFont font = RigvaleFonts::sevenSegment();
-        return juce::Typeface::createSystemTypefaceFor(font.data, font.size);
-    }();
+    static const juce::Typeface::Ptr face = makeSevenSegmentTypeface();
     return face;
 }

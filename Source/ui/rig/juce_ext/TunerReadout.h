@@ -22,5 +22,5 @@ double advanceTunerNeedle(Ostrum::GuitarTuner& tuner);
 /** In tune: 0.46 <= position <= 0.54, both bounds included. */
 bool isNeedleInTune(double position);
 
-/** The seven-segment display face, made once for the process. */
+/** The seven-segment display face with its sharp sign, made once for the process. */
 juce::Typeface::Ptr getDisplayTypeface();
