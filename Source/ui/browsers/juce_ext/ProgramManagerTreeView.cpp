@@ -219,24 +219,24 @@ bool ProgramManagerTreeView::isAnyFolderOpen() const
     return false;
 }
 
-int ProgramManagerTreeView::isFolderOpen(const juce::String& bankName) const
+int ProgramManagerTreeView::openStateOfFolder(const std::function<bool(const ProgramManagerTreeViewItem&)>& matches) const
 {
     if (root == nullptr)
         return -1;
     for (int i = 0; i < root->getNumSubItems(); ++i)
-        if (auto* folder = dynamic_cast<ProgramManagerTreeViewItem*>(root->getSubItem(i)); folder->name == bankName)
+        if (auto* folder = dynamic_cast<ProgramManagerTreeViewItem*>(root->getSubItem(i)); matches(*folder))
             return folder->isOpen() ? 1 : 0;
     return -1;
 }
 
+int ProgramManagerTreeView::isFolderOpen(const juce::String& bankName) const
+{
+    return openStateOfFolder([&bankName](const ProgramManagerTreeViewItem& folder) { return folder.name == bankName; });
+}
+
 int ProgramManagerTreeView::isFolderOpen(int bankIndex) const
 {
-    if (root == nullptr)
-        return -1;
-    for (int i = 0; i < root->getNumSubItems(); ++i)
-        if (auto* folder = dynamic_cast<ProgramManagerTreeViewItem*>(root->getSubItem(i)); folder->bankIndex == bankIndex)
-            return folder->isOpen() ? 1 : 0;
-    return -1;
+    return openStateOfFolder([bankIndex](const ProgramManagerTreeViewItem& folder) { return folder.bankIndex == bankIndex; });
 }
 
 void ProgramManagerTreeView::setRowHeight(int height)

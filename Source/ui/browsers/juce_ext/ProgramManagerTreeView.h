@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace RigvaleBrowsers
 {
 
@@ -77,6 +79,9 @@ public:
 
 private:
     class BackgroundPressWatcher;
+
+    /** The open state of the first folder item that matches, -1 when none does. */
+    int openStateOfFolder(const std::function<bool(const ProgramManagerTreeViewItem&)>& matches) const;
 
     /** A right-button press on no row asks for the background menu; true when it did. */
     bool handleBackgroundPress(const juce::MouseEvent& event);

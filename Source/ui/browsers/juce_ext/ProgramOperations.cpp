@@ -486,13 +486,9 @@ void ProgramManagerComponent::renameProgramTo(const juce::String& bank, const ju
         folder.createDirectory();
 
     Ostrum::Program renamed(program);
-    if (b == aggregator->defaultBankIndex && p == holder.currentIndex)
-        renamed.resetToDefaults(false);
     renamed.setName(text(newName));
-    renamed.bank = holder.name;
-    renamed.version = pluginVersion();
-    prepareProgramForWrite(renamed);
-    if (writeProgram(renamed, fileIn(folder, newName + "." + fileExtension)).isNotEmpty())
+    const bool isCurrent = b == aggregator->defaultBankIndex && p == holder.currentIndex;
+    if (writeStoredCopy(renamed, isCurrent, bank, pluginVersion(), fileIn(folder, newName + "." + fileExtension)).isNotEmpty())
     {
         showError("Error while renaming the " + kindName + ".\nPlease check your user permissions for the folder:\n"
                   + folder.getFullPathName());
