@@ -6,10 +6,10 @@
 #include "Source/ui/browsers/juce_ext/PresetBrowserComponent.h"
 #include "Source/ui/browsers/juce_ext/ProfilesManagerCatalogue.h"
 #include "tests/ui/harness/BrowserStandIns.h"
+#include "tests/ui/harness/SineRender.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <vector>
 
 namespace
@@ -33,35 +33,6 @@ struct ProcessorHost : UiHarness::FakeBrowserHost
     RigvaleBrowsers::ProfilesManagerCatalogue installed{ RigvaleProfilesManager::getInstance(), PackSettingsStore::getInstance() };
 };
 
-std::vector<float> render(RigvaleProfilerAudioProcessor& processor)
-{
-    juce::AudioBuffer<float> buffer(2, block);
-    juce::MidiBuffer midi;
-    std::vector<float> out;
-    double phase = 0.0;
-    for (int b = 0; b < static_cast<int>(rate / 4) / block; ++b)
-    {
-        for (int i = 0; i < block; ++i)
-        {
-            const auto s = static_cast<float>(0.2 * std::sin(phase));
-            phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / rate;
-            buffer.setSample(0, i, s);
-            buffer.setSample(1, i, s);
-        }
-        processor.processBlock(buffer, midi);
-        out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + block);
-    }
-    return out;
-}
-
-double rmsDifference(const std::vector<float>& a, const std::vector<float>& b)
-{
-    double sum = 0.0;
-    const size_t from = a.size() / 2;
-    for (size_t i = from; i < a.size(); ++i)
-        sum += (a[i] - b[i]) * (a[i] - b[i]);
-    return std::sqrt(sum / static_cast<double>(a.size() - from));
-}
 } // namespace
 
 TEST(PresetBrowserEndToEnd, ADoubleClickedCorePresetIsLoadedAndSoundsItsOwn)
@@ -89,8 +60,8 @@ TEST(PresetBrowserEndToEnd, ADoubleClickedCorePresetIsLoadedAndSoundsItsOwn)
         browser.cellDoubleClicked(row, RigvaleBrowsers::PresetRows::preset, click);
         EXPECT_EQ(processor.getProgramMetadata(Ostrum::String::fromUTF8("ProfileName")).toString().toJuceString(),
                   browser.getRows().text(row, RigvaleBrowsers::PresetRows::preset));
-        sounds.push_back(render(processor));
+        sounds.push_back(UiHarness::renderSine(processor, rate, block));
     }
-    EXPECT_GT(rmsDifference(sounds[0], sounds[1]), 1e-3) << "two presets, two sounds";
+    EXPECT_GT(UiHarness::rmsDifferenceOfTails(sounds[0], sounds[1]), 1e-3) << "two presets, two sounds";
     processor.releaseResources();
 }
