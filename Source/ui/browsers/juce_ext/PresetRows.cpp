@@ -1,5 +1,6 @@
 #include "Source/ui/browsers/juce_ext/PresetRows.h"
 
+#include "Source/ui/browsers/juce_ext/ColumnNames.h"
 #include "Source/ui/browsers/juce_ext/MetadataText.h"
 
 #include <array>
@@ -8,11 +9,7 @@ namespace RigvaleBrowsers
 {
 namespace
 {
-struct ColumnSource
-{
-    const char* name;
-    const char* key; // the program metadata it is read from; none for the first two and the rating
-};
+// The columns and the program metadata each is read from; none for the first two and the rating.
 constexpr std::array<ColumnSource, PresetRows::columnCount> columnSources{ {
     { "Preset", nullptr },
     { "Pack", nullptr },
@@ -30,52 +27,18 @@ constexpr std::array<ColumnSource, PresetRows::columnCount> columnSources{ {
     { "My Rating", nullptr },
 } };
 
-struct ColumnNames
+const ColumnNames<PresetRows::columnCount>& columnNames()
 {
-    ColumnNames()
-    {
-        for (size_t k = 0; k < columnSources.size(); ++k)
-        {
-            attributes[k] = juce::Identifier(BrowserRows::attributeName(columnSources[k].name));
-            if (columnSources[k].key != nullptr)
-                keys[k] = Ostrum::String::fromUTF8(columnSources[k].key);
-        }
-    }
-    std::array<juce::Identifier, PresetRows::columnCount> attributes;
-    std::array<Ostrum::String, PresetRows::columnCount> keys;
-};
-
-const ColumnNames& columnNames()
-{
-    static const ColumnNames names;
+    static const ColumnNames<PresetRows::columnCount> names(columnSources);
     return names;
 }
 
 juce::String unquotedText(const Ostrum::Variant& value) { return metadataText(value).unquoted(); }
 } // namespace
 
-const juce::String& PresetRows::columnName(int column)
-{
-    static const juce::StringArray names = [] {
-        juce::StringArray all{ juce::String() };
-        for (const auto& source : columnSources)
-            all.add(source.name);
-        return all;
-    }();
-    static const juce::String none;
-    return column >= 1 && column <= columnCount ? names.getReference(column) : none;
-}
+const juce::String& PresetRows::columnName(int column) { return columnNames().columnName(column); }
 
-const juce::StringArray& PresetRows::attributeOfColumn()
-{
-    static const juce::StringArray attributes = [] {
-        juce::StringArray all{ juce::String() };
-        for (const auto& source : columnSources)
-            all.add(BrowserRows::attributeName(source.name));
-        return all;
-    }();
-    return attributes;
-}
+const juce::StringArray& PresetRows::attributeOfColumn() { return columnNames().attributeNames; }
 
 const std::vector<int>& PresetRows::filterColumns()
 {

@@ -1,5 +1,6 @@
 #include "Source/ui/browsers/juce_ext/TraceRows.h"
 
+#include "Source/ui/browsers/juce_ext/ColumnNames.h"
 #include "Source/ui/browsers/juce_ext/MetadataText.h"
 #include "Source/ui/browsers/juce_ext/NameOrder.h"
 
@@ -9,12 +10,7 @@ namespace
 {
 // The fields' column names and the trace metadata each is read from (the first two are the
 // program's name and bank).
-struct FieldSource
-{
-    const char* column;
-    const char* key;
-};
-constexpr std::array<FieldSource, TraceRows::fieldCount> fieldSources{ {
+constexpr std::array<ColumnSource, TraceRows::fieldCount> fieldSources{ {
     { "Trace Name", nullptr },
     { "Folder", nullptr },
     { "User", "User" },
@@ -41,19 +37,9 @@ juce::String metadataText(const Ostrum::Program& program, const Ostrum::String& 
 }
 
 // Made once: the rows of thousands of traces are rebuilt on every change of the user's traces.
-struct FieldNames
+struct FieldNames : ColumnNames<TraceRows::fieldCount>
 {
-    FieldNames()
-    {
-        for (size_t k = 0; k < fieldSources.size(); ++k)
-        {
-            attributes[k] = juce::Identifier(BrowserRows::attributeName(fieldSources[k].column));
-            if (fieldSources[k].key != nullptr)
-                keys[k] = Ostrum::String::fromUTF8(fieldSources[k].key);
-        }
-    }
-    std::array<juce::Identifier, TraceRows::fieldCount> attributes;
-    std::array<Ostrum::String, TraceRows::fieldCount> keys;
+    FieldNames() : ColumnNames(fieldSources) {}
     const Ostrum::String traceUuid = Ostrum::String::fromUTF8("TraceUuid");
 };
 
@@ -64,28 +50,9 @@ const FieldNames& fieldNames()
 }
 } // namespace
 
-const juce::String& TraceRows::columnName(int field)
-{
-    static const juce::StringArray names = [] {
-        juce::StringArray all{ juce::String() };
-        for (const auto& source : fieldSources)
-            all.add(source.column);
-        return all;
-    }();
-    static const juce::String none;
-    return field >= 1 && field <= fieldCount ? names.getReference(field) : none;
-}
+const juce::String& TraceRows::columnName(int field) { return fieldNames().columnName(field); }
 
-const juce::StringArray& TraceRows::attributeOfField()
-{
-    static const juce::StringArray attributes = [] {
-        juce::StringArray all{ juce::String() };
-        for (const auto& source : fieldSources)
-            all.add(BrowserRows::attributeName(source.column));
-        return all;
-    }();
-    return attributes;
-}
+const juce::StringArray& TraceRows::attributeOfField() { return fieldNames().attributeNames; }
 
 bool TraceRows::modeKeeps(int mode, const juce::String& traceType)
 {
