@@ -86,5 +86,13 @@ std::unique_ptr<juce::Component> midiSettingsBoard(bool dark);
 /** A capture wizard page in the wizard's panel: "welcome", "routing", "setup", "setup-advice",
     "setup-rejected", "tracing", "tracing-done", "save" or "info". */
 std::unique_ptr<juce::Component> capturePage(bool dark, const juce::String& which);
+/** The trace browser over generated traces, the preset browser on the core pack, the pack list,
+    the information strip for a pack preset and for an
+    amplifier trace, and the stomp rack's real faces, on the stand-in processor. */
+std::unique_ptr<juce::Component> traceBrowser(bool dark);
+std::unique_ptr<juce::Component> presetBrowser(bool dark);
+std::unique_ptr<juce::Component> packList(bool dark);
+std::unique_ptr<juce::Component> presetInfoStrips(bool dark);
+std::unique_ptr<juce::Component> stompRackView();
 
 } // namespace Screenshots

@@ -146,6 +146,11 @@ const std::vector<View>& views()
         { "capture-tracing-done", [](bool dark) { return capturePage(dark, "tracing-done"); } },
         { "capture-save", [](bool dark) { return capturePage(dark, "save"); } },
         { "capture-info", [](bool dark) { return capturePage(dark, "info"); } },
+        { "trace-browser", [](bool dark) { return traceBrowser(dark); } },
+        { "preset-browser", [](bool dark) { return presetBrowser(dark); } },
+        { "pack-list", [](bool dark) { return packList(dark); } },
+        { "preset-info", [](bool dark) { return presetInfoStrips(dark); } },
+        { "stomp-rack", [](bool) { return stompRackView(); } },
     };
     return list;
 }
