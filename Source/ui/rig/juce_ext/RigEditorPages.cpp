@@ -3,6 +3,7 @@
 #include "Source/ui/rig/juce_ext/AmplifierComponent.h"
 #include "Source/ui/rig/juce_ext/EffectsComponent.h"
 #include "Source/ui/rig/juce_ext/PostEqComponent.h"
+#include "Source/ui/rig/juce_ext/StompsComponent.h"
 #include "Source/ui/rig/juce_ext/TunerComponent.h"
 #include "Source/ui/rig/juce_ext/TunerDisplayButton.h"
 
@@ -43,6 +44,11 @@ EditorPageFactory rigEditorPages(Ostrum::juce_ext::AudioApplication& processor, 
             AmplifierPage* view = page.get();
             return MainAreaPage{ std::move(page), {}, [view] { view->applyTheme(); } };
         };
+    // The capture stomps' browser calls need the editor's browsers, which are not in the factory
+    // yet: until then the rack is made without them.
+    pages.stomps = [&processor](RigEditorHost&) {
+        return MainAreaPage{ std::make_unique<StompsComponent>(processor, nullptr, "StompsView"), {}, {} };
+    };
     pages.effects = [&processor](RigEditorHost&) {
         return MainAreaPage{ std::make_unique<EffectsComponent>(processor, "EffectsView"), {}, {} };
     };

@@ -1,9 +1,9 @@
 #pragma once
 
-// The rig's pages for the editor's page factory: the tuner page, the amplifier page, the post
-// equaliser, the effects rack and the footer's mini tuner, on the processor, its tuner unit and its
-// trace slots. A rig page not made here yet stays the editor's placeholder; a new page adds its
-// entry here.
+// The rig's pages for the editor's page factory: the tuner page, the stomp rack, the amplifier
+// page, the post equaliser, the effects rack and the footer's mini tuner, on the processor, its
+// tuner unit and the amplifier page's services. A rig page not made here yet stays the editor's
+// placeholder; a new page adds its entry here.
 
 #include "Source/effects/GuitarTuner.h"
 #include "Source/ui/rig/juce_ext/AmpPageServices.h"
