@@ -28,16 +28,8 @@ PedalDescription describeEffectPedal(EffectPedal pedal);
 /** The delay's and reverb's horizontal metal toggle switch on a parameter, at scale 0.35. */
 PedalControlSpec metalToggle(int parameter, PedalDesignPoint centre);
 
-/** A face that is its description and nothing more. */
 template <EffectPedal pedal>
-class EffectPedalView : public PedalView
-{
-public:
-    EffectPedalView(Ostrum::juce_ext::AudioApplication& processor, const juce::String& name)
-        : PedalView(processor, name, describeEffectPedal(pedal))
-    {
-    }
-};
+using EffectPedalView = DescribedPedalView<pedal, &describeEffectPedal>;
 
 using PedalChorusComponent = EffectPedalView<EffectPedal::chorus>;
 using PedalFlangerComponent = EffectPedalView<EffectPedal::flanger>;

@@ -88,3 +88,14 @@ private:
     std::unique_ptr<FilmStripToggleButton> statusLed;
     std::vector<Control> controls;
 };
+
+/** A face that is its description and nothing more: the description of `kind` from `describe`
+    (the stomp pedals' and the effect pedals' tables). */
+template <auto kind, PedalDescription (*describe)(decltype(kind))>
+class DescribedPedalView : public PedalView
+{
+public:
+    DescribedPedalView(Ostrum::juce_ext::AudioApplication& processor, const juce::String& name) : PedalView(processor, name, describe(kind))
+    {
+    }
+};

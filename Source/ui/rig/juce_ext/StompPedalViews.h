@@ -33,16 +33,8 @@ juce::String attackStepText(float position);
 /** The step of the octaver's stepped shift knob, "-12" to "0" semitones (the top is "0"). */
 juce::String semitoneStepText(float position);
 
-/** A face that is its description and nothing more. */
 template <StompPedal pedal>
-class StompPedalView : public PedalView
-{
-public:
-    StompPedalView(Ostrum::juce_ext::AudioApplication& processor, const juce::String& name)
-        : PedalView(processor, name, describeStompPedal(pedal))
-    {
-    }
-};
+using StompPedalView = DescribedPedalView<pedal, &describeStompPedal>;
 
 using PedalCompressorComponent = StompPedalView<StompPedal::compressor>;
 using PedalOd1Component = StompPedalView<StompPedal::od1>;
@@ -58,7 +50,7 @@ using PedalWahComponent = StompPedalView<StompPedal::wah>;
 class PedalOd5Component : public StompPedalView<StompPedal::od5>
 {
 public:
-    using StompPedalView::StompPedalView;
+    using DescribedPedalView::DescribedPedalView;
 
     static juce::String attackStepText(float position) { return ::attackStepText(position); }
 };
