@@ -382,10 +382,10 @@ Result NeuralTracePlayer::matchCabinet(const String& testToneFile, std::vector<d
     if (!minimumPhaseResponse(quotient, response))
         return failure("Cabinet matching gave no usable response");
     // The 2048-sample Hann analysis smooths what the cabinet does within a bin or two (its
-    // narrow dips), so the plain quotient leaves a few tenths of a dB there. Each pass plays the
-    // measured signal through the response, analyses the result as the recording was analysed,
-    // and corrects the quotient by what is left, at most 1 dB a bin, so that no correction can
-    // undo the bound on the inversion.
+    // narrow dips, its steep low end), so the plain quotient leaves a few tenths of a dB there.
+    // Each pass plays the measured signal through the response, analyses the result as the
+    // recording was analysed, and corrects the quotient by what is left, by at most 1 dB a bin
+    // and pass, so that the corrections move the bound on the inversion by 2 dB at most.
     const double largestCorrection = std::pow(10.0, 1.0 / 20.0);
     for (int pass = 0; pass < refinementPasses; ++pass)
     {

@@ -260,6 +260,8 @@ void makeMinimumPhaseSignal(double* out, const double* signal, int n, double ran
 
 void makeMinimumPhaseResponse(double* out, const double* spectrum, int n, double rangeDb)
 {
+    if (n < 2)
+        return;
     // The log-magnitudes read between the bins by linear interpolation: a smooth response that
     // passes through every bin, whatever the bins' dynamic range.
     const int length = transformLengthFor(n);

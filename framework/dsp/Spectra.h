@@ -51,9 +51,10 @@ void makeMinimumPhaseFromSignal(double* out, const double* signal, int n);
     has a minimum-phase equivalent of n samples, so nothing is cut off, and a signal that is
     already minimum phase comes back unchanged. A signal without energy gives zeros.
 
-    makeMinimumPhaseResponse: out = the n-sample minimum-phase response whose n-point transform
-    has, at every bin, the magnitude of that bin of `spectrum` (n + 2 doubles, n a power of two):
-    the zero-phase response of those magnitudes, centred in its n samples, made minimum phase.
+    makeMinimumPhaseResponse: out = the first n samples of the minimum-phase response whose
+    magnitudes pass through those of the n + 2 doubles of `spectrum` (n a power of two) at every
+    bin, DC included, and run between the bins as the log-magnitudes' straight lines: a smooth
+    response, however wide the bins' range (floored rangeDb below the peak).
 */
 void makeMinimumPhaseSignal(double* out, const double* signal, int n, double rangeDb);
 void makeMinimumPhaseResponse(double* out, const double* spectrum, int n, double rangeDb);
