@@ -294,8 +294,7 @@ TEST_F(Matching, ThePlayerAtAnotherRateMatchesAtTheMatchingRateAndPlaysOnAfterwa
 
 // Third-octave band levels in dB (centres from `from` while the band's top stays below `to`) of
 // an averaged spectrum in dB (1025 bins at 44.1 kHz): the 2048-sample analysis matching works on
-// smooths what a cabinet does within a bin or two, so single bins keep a few hundredths of a dB
-// of that.
+// smooths what a cabinet does within a bin or two, so single bins keep up to some 0.13 dB of it.
 std::vector<double> thirdOctaveLevels(const std::vector<double>& dB, double from, double to)
 {
     std::vector<double> levels;
