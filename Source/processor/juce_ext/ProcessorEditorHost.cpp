@@ -5,6 +5,8 @@
 #include "Source/content/SettingsSections.h"
 #include "Source/neural_mimeon/training/NeuralTraceCabinetManager.h"
 #include "Source/processor/juce_ext/EditorViews.h"
+#include "Source/sharing/juce_ext/views/SharingEditorPage.h"
+#include "Source/ui/browsers/juce_ext/EditorBrowserPages.h"
 #include "Source/ui/rig/juce_ext/RigEditorPages.h"
 #include "Source/ui/shell/juce_ext/RigvaleProfilerAudioProcessorEditor.h"
 
@@ -96,7 +98,23 @@ EditorPageFactory RigvaleProcessorEditorHost::pageFactory()
             return names;
         });
     };
-    return rigEditorPages(processor, RigPageSources{ processor.getTuner(), ampServices });
+    if (browsers == nullptr)
+        browsers = std::make_unique<EditorBrowserHost>(processor, *this);
+    RigvaleBrowsers::BrowserHost& browserHost = *browsers;
+    EditorPageFactory pages = rigEditorPages(processor, RigPageSources{ processor.getTuner(), ampServices, &browserHost });
+    pages.presetBrowser = [&rig, &browserHost](RigEditorHost&) {
+        return std::make_unique<RigvaleBrowsers::PresetBrowserEditorPage>(rig, browserHost);
+    };
+    pages.traceBrowser = [&rig, &browserHost](RigEditorHost&) {
+        return std::make_unique<RigvaleBrowsers::TraceBrowserEditorPage>(rig, browserHost);
+    };
+    pages.presetInfo = [&rig, &browserHost](RigEditorHost&) {
+        return std::make_unique<RigvaleBrowsers::PresetInfoEditorPage>(rig, browserHost);
+    };
+    pages.sharing = [&rig](RigEditorHost&) {
+        return std::make_unique<Rigvale::Sharing::SharingEditorPage>(rig, rig.getPatchmartManager());
+    };
+    return pages;
 }
 
 juce::AudioProcessorEditor* createRigvaleEditor(RigvaleProcessorEditorHost& host)
