@@ -4,8 +4,8 @@
 #include "Source/content/RigvaleProfilesManager.h"
 #include "Source/content/SettingsSections.h"
 #include "Source/neural_mimeon/training/NeuralTraceCabinetManager.h"
+#include "Source/processor/juce_ext/EditorSharingPage.h"
 #include "Source/processor/juce_ext/EditorViews.h"
-#include "Source/sharing/juce_ext/views/SharingEditorPage.h"
 #include "Source/ui/browsers/juce_ext/EditorBrowserPages.h"
 #include "Source/ui/rig/juce_ext/RigEditorPages.h"
 #include "Source/ui/shell/juce_ext/RigvaleProfilerAudioProcessorEditor.h"
@@ -111,9 +111,7 @@ EditorPageFactory RigvaleProcessorEditorHost::pageFactory()
     pages.presetInfo = [&rig, &browserHost](RigEditorHost&) {
         return std::make_unique<RigvaleBrowsers::PresetInfoEditorPage>(rig, browserHost);
     };
-    pages.sharing = [&rig](RigEditorHost&) {
-        return std::make_unique<Rigvale::Sharing::SharingEditorPage>(rig, rig.getPatchmartManager());
-    };
+    pages.sharing = [&rig](RigEditorHost& editors) { return makeEditorSharingPage(rig, editors); };
     return pages;
 }
 

@@ -101,9 +101,6 @@ LoginComponent::LoginComponent(AccountSession& accountToUse, std::chrono::millis
     buttonLogin.setButtonText("Log In");
     forgotPasswordLink.setName("Forgot your password?");
     createAccountLink.setName("Create account");
-    const juce::Colour linkColour = getLookAndFeel().findColour(juce::ProgressBar::foregroundColourId);
-    for (auto* link : { &forgotPasswordLink, &createAccountLink })
-        link->setColour(juce::HyperlinkButton::textColourId, linkColour);
     for (juce::Button* button : std::initializer_list<juce::Button*>{ &buttonLogin, &forgotPasswordLink, &createAccountLink })
         button->addListener(this);
 
@@ -145,6 +142,7 @@ void LoginComponent::parentHierarchyChanged() { refreshFromAccount(); }
 
 void LoginComponent::refreshFromAccount()
 {
+    takeLinkColour();
     setControlsEnabled(true);
     textEditorEmail.setText(juce::String::fromUTF8(account->rememberedEmail().c_str()), juce::dontSendNotification);
     textEditorPassword.setText({}, juce::dontSendNotification);
@@ -168,6 +166,16 @@ void LoginComponent::lookAndFeelChanged()
     }
     for (auto* link : { &forgotPasswordLink, &createAccountLink })
         link->setFont(font, false, juce::Justification::centred);
+    takeLinkColour();
+}
+
+void LoginComponent::takeLinkColour()
+{
+    // The accent of the look the screen is drawn with now: taken when the screen was made, it
+    // kept the scheme of that moment, which can be the other theme's (dark links on dark).
+    const juce::Colour linkColour = getLookAndFeel().findColour(juce::ProgressBar::foregroundColourId);
+    for (auto* link : { &forgotPasswordLink, &createAccountLink })
+        link->setColour(juce::HyperlinkButton::textColourId, linkColour);
 }
 
 void LoginComponent::resized()

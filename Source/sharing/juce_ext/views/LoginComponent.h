@@ -50,6 +50,7 @@ private:
     class SignInJob;
 
     void refreshFromAccount();
+    void takeLinkColour();
     void setControlsEnabled(bool enabled);
     bool validateInput();
     void showSignInError(const juce::String& text);

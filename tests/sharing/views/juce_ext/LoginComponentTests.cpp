@@ -275,6 +275,32 @@ TEST_F(LoginScreenTest, TheLinksOpenTheAccountPages)
     EXPECT_EQ(opened, (std::vector<juce::String>{ SharingSettings::accountRecoveryAddress, SharingSettings::accountRegistrationAddress }));
 }
 
+TEST_F(LoginScreenTest, TheLinksTakeTheAccentOfTheLookTheyAreShownWith)
+{
+    // A screen made under one scheme and shown under another: its links follow the one shown.
+    struct Look : juce::LookAndFeel_V4
+    {
+        explicit Look(juce::Colour accent) { setColour(juce::ProgressBar::foregroundColourId, accent); }
+    };
+    Look green(juce::Colour(0xff43fe65)), purple(juce::Colour(0xff8216b1));
+    juce::Component parent;
+    parent.setLookAndFeel(&purple);
+    screen->setVisible(false);
+    parent.addAndMakeVisible(*screen);
+    screen->setVisible(true);
+    for (auto* look : { &purple, &green })
+    {
+        parent.setLookAndFeel(look);
+        screen->setVisible(false);
+        screen->setVisible(true);
+        for (auto* child : screen->getChildren())
+            if (auto* link = dynamic_cast<juce::HyperlinkButton*>(child))
+                EXPECT_EQ(link->findColour(juce::HyperlinkButton::textColourId), look->findColour(juce::ProgressBar::foregroundColourId));
+    }
+    parent.removeChildComponent(screen.get());
+    parent.setLookAndFeel(nullptr);
+}
+
 // ---- the product's account layer behind the screen ---------------------------------------------
 
 class AccountSignInTest : public SharingManagerTest
