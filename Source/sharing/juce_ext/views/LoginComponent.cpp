@@ -1,5 +1,7 @@
 #include "Source/sharing/juce_ext/views/LoginComponent.h"
 
+#include <cmath>
+
 #include "Source/sharing/EmailAddressCheck.h"
 #include "Source/sharing/SecretText.h"
 #include "Source/sharing/SharingSettings.h"
@@ -169,11 +171,27 @@ void LoginComponent::lookAndFeelChanged()
     takeLinkColour();
 }
 
+juce::Colour LoginComponent::readableLinkColour(juce::Colour accent, juce::Colour surface)
+{
+    // The light theme's accent is a dark purple, while the screen sits on the dialogs' surface,
+    // which is dark in both themes: the links would be dark on dark. An accent too close to the
+    // surface in brightness is moved away from it, keeping its hue.
+    // Mixed towards white on a dark surface (black on a light one), which keeps the hue.
+    const juce::Colour away = surface.getPerceivedBrightness() < 0.5f ? juce::Colours::white : juce::Colours::black;
+    const auto contrast = [&surface](juce::Colour c) { return std::abs(c.getPerceivedBrightness() - surface.getPerceivedBrightness()); };
+    juce::Colour link = accent;
+    for (int step = 1; step <= 20 && contrast(link) < minimumLinkContrast; ++step)
+        link = accent.interpolatedWith(away, 0.05f * static_cast<float>(step));
+    return link;
+}
+
 void LoginComponent::takeLinkColour()
 {
-    // The accent of the look the screen is drawn with now: taken when the screen was made, it
-    // kept the scheme of that moment, which can be the other theme's (dark links on dark).
-    const juce::Colour linkColour = getLookAndFeel().findColour(juce::ProgressBar::foregroundColourId);
+    // From the look the screen is drawn with now: taken only when the screen was made, it kept
+    // the theme of that moment.
+    const juce::LookAndFeel& look = getLookAndFeel();
+    const juce::Colour linkColour =
+        readableLinkColour(look.findColour(juce::ProgressBar::foregroundColourId), look.findColour(juce::AlertWindow::backgroundColourId));
     for (auto* link : { &forgotPasswordLink, &createAccountLink })
         link->setColour(juce::HyperlinkButton::textColourId, linkColour);
 }

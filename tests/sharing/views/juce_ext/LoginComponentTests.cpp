@@ -7,6 +7,7 @@
 #include "Source/sharing/juce_ext/views/LoginComponent.h"
 #include "tests/sharing/manager/juce_ext/SharingKit.h"
 
+#include <cmath>
 #include <sys/stat.h>
 
 namespace Rigvale::Sharing::test
@@ -275,27 +276,45 @@ TEST_F(LoginScreenTest, TheLinksOpenTheAccountPages)
     EXPECT_EQ(opened, (std::vector<juce::String>{ SharingSettings::accountRecoveryAddress, SharingSettings::accountRegistrationAddress }));
 }
 
-TEST_F(LoginScreenTest, TheLinksTakeTheAccentOfTheLookTheyAreShownWith)
+TEST_F(LoginScreenTest, TheLinksTakeTheAccentOfTheLookTheyAreShownWithReadablyOnItsSurface)
 {
-    // A screen made under one scheme and shown under another: its links follow the one shown.
+    // A screen made under one look and shown under others: its links follow the one shown, and an
+    // accent as dark as the surface (the light theme's purple on the dialogs' dark grey) is lifted.
     struct Look : juce::LookAndFeel_V4
     {
-        explicit Look(juce::Colour accent) { setColour(juce::ProgressBar::foregroundColourId, accent); }
+        Look(juce::Colour accent, juce::Colour surface)
+        {
+            setColour(juce::ProgressBar::foregroundColourId, accent);
+            setColour(juce::AlertWindow::backgroundColourId, surface);
+        }
     };
-    Look green(juce::Colour(0xff43fe65)), purple(juce::Colour(0xff8216b1));
+    const juce::Colour green(0xff43fe65), purple(0xff8216b1), darkSurface(0xff161616), lightSurface(0xffe8e8e8);
+    Look greenOnDark(green, darkSurface), purpleOnDark(purple, darkSurface), purpleOnLight(purple, lightSurface);
     juce::Component parent;
-    parent.setLookAndFeel(&purple);
+    parent.setLookAndFeel(&purpleOnLight);
     screen->setVisible(false);
     parent.addAndMakeVisible(*screen);
-    screen->setVisible(true);
-    for (auto* look : { &purple, &green })
+    const struct
     {
-        parent.setLookAndFeel(look);
+        Look* look;
+        juce::Colour surface;
+        bool accentKept;
+    } cases[] = { { &greenOnDark, darkSurface, true }, { &purpleOnLight, lightSurface, true }, { &purpleOnDark, darkSurface, false } };
+    for (const auto& c : cases)
+    {
+        parent.setLookAndFeel(c.look);
         screen->setVisible(false);
         screen->setVisible(true);
+        const juce::Colour accent = c.look->findColour(juce::ProgressBar::foregroundColourId);
         for (auto* child : screen->getChildren())
             if (auto* link = dynamic_cast<juce::HyperlinkButton*>(child))
-                EXPECT_EQ(link->findColour(juce::HyperlinkButton::textColourId), look->findColour(juce::ProgressBar::foregroundColourId));
+            {
+                const juce::Colour shown = link->findColour(juce::HyperlinkButton::textColourId);
+                EXPECT_EQ(shown == accent, c.accentKept) << shown.toDisplayString(true).toStdString();
+                EXPECT_GE(std::abs(shown.getPerceivedBrightness() - c.surface.getPerceivedBrightness()),
+                          LoginComponent::minimumLinkContrast - 0.01f);
+                EXPECT_NEAR(shown.getHue(), accent.getHue(), 0.05f) << "the accent's hue stays";
+            }
     }
     parent.removeChildComponent(screen.get());
     parent.setLookAndFeel(nullptr);
