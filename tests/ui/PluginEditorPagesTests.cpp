@@ -117,6 +117,22 @@ TEST_F(PluginEditorPages, TheBrowsersTheStripAndTheSharingPageAreTheRealViewsInT
     EXPECT_EQ(traces->getView().getMode(), 4) << "the editor's tab is the browser's mode";
 }
 
+TEST_F(PluginEditorPages, AThemeChosenWhileTheEditorIsOpenReachesItsViews)
+{
+    // The settings page writes the session's theme; the open editor's views take their pictures
+    // and colours again (the logo and the preset browser's search field among them).
+    auto& browser = dynamic_cast<RigvaleBrowsers::PresetBrowserEditorPage&>(editor->getPresetBrowser()).getView();
+    const auto fieldColour = [&] { return browser.getSearchField().findColour(juce::TextEditor::textColourId); };
+    const juce::Image darkLogo = editor->getLogo().getImage();
+    const juce::Colour darkField = fieldColour();
+    const Ostrum::String theme = Ostrum::String::fromUTF8("GUITheme");
+    processor.setSessionMetadata(theme, Ostrum::Variant::fromString(Ostrum::String::fromUTF8("Light")));
+    EXPECT_FALSE(editor->getLogo().getImage() == darkLogo);
+    EXPECT_NE(fieldColour(), darkField);
+    processor.setSessionMetadata(theme, Ostrum::Variant::fromString(Ostrum::String::fromUTF8("Dark")));
+    EXPECT_EQ(fieldColour(), darkField);
+}
+
 TEST_F(PluginEditorPages, ACaptureStompsTraceNameOpensTheEditorsTraceBrowserOnItsSlot)
 {
     editor->setCurrentView(Editor::stompsView);
