@@ -1,10 +1,13 @@
-// The product's editor on the stand-in processor, each figure beside a reference in the same run:
-// construction to the first paint against the toolkit's generic editor of the same parameters
-// (the editor it replaces); one pump tick with the footer and an empty main view (median and 99th
-// percentile) against painting the window's background picture once; and the processor time an
-// idle open editor takes over 10 s of its 33 ms timer against the generic editor idle as long.
+// The product's editor, each figure beside a reference in the same run: construction to the first
+// paint against the toolkit's generic editor of the same parameters (the editor it replaces); one
+// pump tick with the footer and an empty main view (median and 99th percentile) against painting
+// the window's background picture once; and the processor time an idle open editor takes over 10 s
+// of its 33 ms timer against the generic editor idle as long. Each is measured twice: on the
+// stand-in processor with every page a placeholder (the shell alone), and as the plug-in opens it
+// on the real processor, with the pages the product builds (browsers, strip, sharing page, rig).
 
 #include "Source/content/RigvaleResourceLoader.h"
+#include "Source/processor/juce_ext/RigvaleProfilerAudioProcessor.h"
 #include "Source/ui/shell/juce_ext/RigvaleProfilerAudioProcessorEditor.h"
 #include "tests/ui/harness/FakeEditorHost.h"
 
@@ -17,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 namespace juce
@@ -38,11 +42,37 @@ const bool dataRootChosen = [] {
     return setenv("RIGVALE_DATA_DIR", root.getFullPathName().toRawUTF8(), 0) == 0;
 }();
 
-struct Rig
+/** The shell on the stand-in processor, every page a placeholder. */
+struct ShellRig
 {
-    Rig() { host.usablePacks.add(juce::String()); }
+    ShellRig() { host.usablePacks.add(juce::String()); }
+    std::unique_ptr<Editor> open() { return std::make_unique<Editor>(host, EditorPageFactory{}); }
+    void moveLevels(float level)
+    {
+        host.inputLevels = { level, level };
+        host.outputLevels = { level * 0.5f, level * 0.5f };
+    }
     UiHarness::FakeRigProcessor processor;
     UiHarness::FakeEditorHost host{ processor };
+};
+
+/** The editor the plug-in opens on its processor, with the product's pages. */
+struct PluginRig
+{
+    PluginRig()
+    {
+        processor.setPlayConfigDetails(2, 2, 48000.0, 256);
+        processor.prepareToPlay(48000.0, 256);
+    }
+    ~PluginRig() { processor.releaseResources(); }
+    std::unique_ptr<Editor> open()
+    {
+        std::unique_ptr<Editor> editor(dynamic_cast<Editor*>(processor.createEditor()));
+        editor->stopTimer();
+        return editor;
+    }
+    void moveLevels(float) {}
+    RigvaleProfilerAudioProcessor processor;
 };
 
 void paintOnce(juce::Component& component)
@@ -52,6 +82,7 @@ void paintOnce(juce::Component& component)
     component.paintEntireComponent(g, false);
 }
 
+template <typename Rig>
 void BM_EditorConstructionToFirstPaint(benchmark::State& state)
 {
     const Toolkit toolkit;
@@ -59,23 +90,18 @@ void BM_EditorConstructionToFirstPaint(benchmark::State& state)
     // The first window of a process reads and decodes its pictures and typefaces; later ones find
     // them cached. The first is reported on its own.
     const auto coldStart = std::chrono::steady_clock::now();
-    {
-        Editor editor(rig.host, EditorPageFactory{});
-        paintOnce(editor);
-    }
+    paintOnce(*rig.open());
     state.counters["first_in_process_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - coldStart).count();
     for (auto _ : state)
-    {
-        Editor editor(rig.host, EditorPageFactory{});
-        paintOnce(editor);
-    }
+        paintOnce(*rig.open());
 }
-BENCHMARK(BM_EditorConstructionToFirstPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorConstructionToFirstPaint<ShellRig>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorConstructionToFirstPaint<PluginRig>)->Unit(benchmark::kMillisecond);
 
 void BM_ReferenceGenericEditorConstructionToFirstPaint(benchmark::State& state)
 {
     const Toolkit toolkit;
-    Rig rig;
+    ShellRig rig;
     {
         juce::GenericAudioProcessorEditor warm(rig.processor);
         warm.setSize(1116, 783);
@@ -90,12 +116,15 @@ void BM_ReferenceGenericEditorConstructionToFirstPaint(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceGenericEditorConstructionToFirstPaint)->Unit(benchmark::kMillisecond);
 
+template <typename Rig>
 void BM_PumpTickFooterAndEmptyMainView(benchmark::State& state)
 {
     const Toolkit toolkit;
     Rig rig;
-    Editor editor(rig.host, EditorPageFactory{});
-    editor.showingOffScreen = true;
+    std::unique_ptr<Editor> editor = rig.open();
+    editor->showingOffScreen = true;
+    // The MIDI page ticks nothing: the tick is the footer's, the browsers' and the strip's.
+    editor->setCurrentView(Editor::midiView);
     std::vector<double> ticks;
     ticks.reserve(1 << 16);
     float level = 0.0f;
@@ -103,17 +132,17 @@ void BM_PumpTickFooterAndEmptyMainView(benchmark::State& state)
     {
         // The levels move as a playing guitar's do, so the meters have work.
         level = level > 1.0f ? 0.0f : level + 0.01f;
-        rig.host.inputLevels = { level, level };
-        rig.host.outputLevels = { level * 0.5f, level * 0.5f };
+        rig.moveLevels(level);
         const auto start = std::chrono::steady_clock::now();
-        editor.timerCallback();
+        editor->timerCallback();
         ticks.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(ticks.begin(), ticks.end());
     state.counters["median_us"] = ticks[ticks.size() / 2];
     state.counters["p99_us"] = ticks[std::min(ticks.size() - 1, ticks.size() * 99 / 100)];
 }
-BENCHMARK(BM_PumpTickFooterAndEmptyMainView)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PumpTickFooterAndEmptyMainView<ShellRig>)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PumpTickFooterAndEmptyMainView<PluginRig>)->Unit(benchmark::kMicrosecond);
 
 void BM_ReferenceBackgroundPaint(benchmark::State& state)
 {
@@ -148,22 +177,24 @@ double idleCpuShare(juce::Component& open)
     return (cpu() - cpuStart) / 10.0;
 }
 
+template <typename Rig>
 void BM_IdleOpenEditorCpuShare10s(benchmark::State& state)
 {
     const Toolkit toolkit;
     Rig rig;
-    Editor editor(rig.host, EditorPageFactory{});
-    editor.showingOffScreen = true;
-    editor.startTimer(Editor::timerIntervalMs);
+    std::unique_ptr<Editor> editor = rig.open();
+    editor->showingOffScreen = true;
+    editor->startTimer(Editor::timerIntervalMs);
     for (auto _ : state)
-        state.counters["cpu_percent"] = 100.0 * idleCpuShare(editor);
+        state.counters["cpu_percent"] = 100.0 * idleCpuShare(*editor);
 }
-BENCHMARK(BM_IdleOpenEditorCpuShare10s)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleOpenEditorCpuShare10s<ShellRig>)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleOpenEditorCpuShare10s<PluginRig>)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_ReferenceIdleGenericEditorCpuShare10s(benchmark::State& state)
 {
     const Toolkit toolkit;
-    Rig rig;
+    ShellRig rig;
     juce::GenericAudioProcessorEditor editor(rig.processor);
     editor.setSize(1116, 783);
     // A timer at the product editor's period, so the loop wakes as often with either editor open.

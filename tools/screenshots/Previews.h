@@ -32,6 +32,18 @@ std::unique_ptr<Composition> capturePictures();
     preset browser open or not; pages not built yet are the editor's placeholders. */
 std::unique_ptr<juce::Component> editorWindow(bool dark, int view, bool presetBrowserOpen);
 
+/** What the plug-in's own editor shows over its main area besides the amplifier page. */
+enum class PluginEditorShows
+{
+    nothing,
+    presetBrowser,
+    traceBrowser,
+    sharing
+};
+
+/** The editor the plug-in opens on its real processor at 100 %, with the product's pages. */
+std::unique_ptr<juce::Component> pluginEditorWindow(bool dark, PluginEditorShows shows);
+
 /** The sharing manager's user-name form in its alert box, in the theme. */
 std::unique_ptr<juce::Component> registerForm(bool dark);
 

@@ -4,7 +4,9 @@
 #include "Source/content/RigvaleProfilesManager.h"
 #include "Source/content/SettingsSections.h"
 #include "Source/neural_mimeon/training/NeuralTraceCabinetManager.h"
+#include "Source/processor/juce_ext/EditorSharingPage.h"
 #include "Source/processor/juce_ext/EditorViews.h"
+#include "Source/ui/browsers/juce_ext/EditorBrowserPages.h"
 #include "Source/ui/rig/juce_ext/RigEditorPages.h"
 #include "Source/ui/shell/juce_ext/RigvaleProfilerAudioProcessorEditor.h"
 
@@ -96,7 +98,21 @@ EditorPageFactory RigvaleProcessorEditorHost::pageFactory()
             return names;
         });
     };
-    return rigEditorPages(processor, RigPageSources{ processor.getTuner(), ampServices });
+    if (browsers == nullptr)
+        browsers = std::make_unique<EditorBrowserHost>(processor, *this);
+    RigvaleBrowsers::BrowserHost& browserHost = *browsers;
+    EditorPageFactory pages = rigEditorPages(processor, RigPageSources{ processor.getTuner(), ampServices, &browserHost });
+    pages.presetBrowser = [&rig, &browserHost](RigEditorHost&) {
+        return std::make_unique<RigvaleBrowsers::PresetBrowserEditorPage>(rig, browserHost);
+    };
+    pages.traceBrowser = [&rig, &browserHost](RigEditorHost&) {
+        return std::make_unique<RigvaleBrowsers::TraceBrowserEditorPage>(rig, browserHost);
+    };
+    pages.presetInfo = [&rig, &browserHost](RigEditorHost&) {
+        return std::make_unique<RigvaleBrowsers::PresetInfoEditorPage>(rig, browserHost);
+    };
+    pages.sharing = [&rig](RigEditorHost& editors) { return makeEditorSharingPage(rig, editors); };
+    return pages;
 }
 
 juce::AudioProcessorEditor* createRigvaleEditor(RigvaleProcessorEditorHost& host)

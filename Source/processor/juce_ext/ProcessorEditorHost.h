@@ -3,6 +3,7 @@
 // The rig processor as its editor sees it (RigEditorHost), and the pages of the rig that the
 // editor's factory makes. Included by the processor's own sources only.
 
+#include "Source/processor/juce_ext/EditorBrowserHost.h"
 #include "Source/processor/juce_ext/RigvaleProfilerAudioProcessor.h"
 
 #include "Source/ui/shell/juce_ext/EditorPages.h"
@@ -37,6 +38,8 @@ public:
 private:
     RigvaleProfilerAudioProcessor& processor;
     EditorStateValues values;
+    // Made with the first editor; it keeps the browsers' memory for the next ones.
+    std::unique_ptr<EditorBrowserHost> browsers;
 };
 
 /** The product's editor on the processor, its timer started (33 ms). */

@@ -18,6 +18,7 @@
 #include "Source/sharing/juce_ext/PatchmartManager.h"
 #include "Source/sharing/juce_ext/RigvalePatchmartImpl.h"
 #include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
+#include "Source/ui/shell/juce_ext/RigvaleProfilerAudioProcessorEditor.h"
 
 #include "framework/application/PluginProperties.h"
 #include "framework/core/Base64.h"
@@ -640,7 +641,12 @@ void RigvaleProfilerAudioProcessor::sessionMetadataChanged(const String& key, co
         // Any text: only "Dark" is the dark theme.
         RigvaleLookAndFeel::getInstance().setTheme(juce::String::fromUTF8(value.toString().toUTF8()));
         if (auto* editor = getActiveEditor(); editor != nullptr && juce::MessageManager::existsAndIsCurrentThread())
+        {
+            // The views that chose their pictures and colours by the theme choose them again.
+            if (auto* rigEditor = dynamic_cast<RigvaleProfilerAudioProcessorEditor*>(editor))
+                rigEditor->applyTheme();
             editor->repaint();
+        }
     }
     else if (key == k.profile && value.isString())
     {

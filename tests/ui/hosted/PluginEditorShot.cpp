@@ -119,6 +119,18 @@ juce::Image grab(juce::Component& window)
     return picture;
 }
 
+/** The toolkit's LV2 host holds the plug-in's window in an embedding window of its own, which it
+    sizes only when its editor is resized. A plug-in window that arrives after the host's editor
+    took its final size (the plug-in's editor is built while the host's window already shows, and
+    building takes longer with a restored state or more views) stays in an embedding window of
+    1 x 1 pixels: the window is there, painted, and shows nothing. Resizing the host's editor to its
+    own size again (one pixel off and back) sizes the embedding window to it. */
+void refitEmbeddedWindow(juce::Component& editor)
+{
+    editor.setSize(editor.getWidth(), editor.getHeight() + 1);
+    editor.setSize(editor.getWidth(), editor.getHeight() - 1);
+}
+
 int run(const juce::String& kind, const juce::File& bundle, const juce::String& theme, const juce::File& out)
 {
     rigvale_host::LoadedProcessor loaded =
@@ -146,6 +158,8 @@ int run(const juce::String& kind, const juce::File& bundle, const juce::String& 
         UiHarness::pumpFor(std::chrono::milliseconds(500));
         picture = grab(*editor);
         light = picture.isValid() ? brightness(picture) : 0.0f;
+        if (light < 0.02f)
+            refitEmbeddedWindow(*editor);
     }
     if (!picture.isValid())
         return fail("nothing to grab from the display");

@@ -113,7 +113,11 @@ void ItemListViewerWithNav::applyPage(const PatchmartSearchPage& page)
     header.reset();
     if (page.user_info != nullptr)
     {
-        header = mainView->makeProfileHeader(*page.user_info);
+        // The service marks the signed-in user's own items; its user records say nothing of it.
+        const std::string& name = page.user_info->name;
+        const bool own = std::any_of(page.items.begin(), page.items.end(),
+                                     [&name](const PatchmartItemInfo& item) { return item.belongs && item.user_name == name; });
+        header = mainView->makeProfileHeader(*page.user_info, own);
         content.addAndMakeVisible(*header);
     }
     if (page.current_page >= 1 && page.current_page <= static_cast<int>(pages.size()))

@@ -1,5 +1,7 @@
 #include "Source/sharing/juce_ext/views/LoginComponent.h"
 
+#include <cmath>
+
 #include "Source/sharing/EmailAddressCheck.h"
 #include "Source/sharing/SecretText.h"
 #include "Source/sharing/SharingSettings.h"
@@ -101,9 +103,6 @@ LoginComponent::LoginComponent(AccountSession& accountToUse, std::chrono::millis
     buttonLogin.setButtonText("Log In");
     forgotPasswordLink.setName("Forgot your password?");
     createAccountLink.setName("Create account");
-    const juce::Colour linkColour = getLookAndFeel().findColour(juce::ProgressBar::foregroundColourId);
-    for (auto* link : { &forgotPasswordLink, &createAccountLink })
-        link->setColour(juce::HyperlinkButton::textColourId, linkColour);
     for (juce::Button* button : std::initializer_list<juce::Button*>{ &buttonLogin, &forgotPasswordLink, &createAccountLink })
         button->addListener(this);
 
@@ -145,6 +144,7 @@ void LoginComponent::parentHierarchyChanged() { refreshFromAccount(); }
 
 void LoginComponent::refreshFromAccount()
 {
+    takeLinkColour();
     setControlsEnabled(true);
     textEditorEmail.setText(juce::String::fromUTF8(account->rememberedEmail().c_str()), juce::dontSendNotification);
     textEditorPassword.setText({}, juce::dontSendNotification);
@@ -168,6 +168,32 @@ void LoginComponent::lookAndFeelChanged()
     }
     for (auto* link : { &forgotPasswordLink, &createAccountLink })
         link->setFont(font, false, juce::Justification::centred);
+    takeLinkColour();
+}
+
+juce::Colour LoginComponent::readableLinkColour(juce::Colour accent, juce::Colour surface)
+{
+    // The light theme's accent is a dark purple, while the screen sits on the dialogs' surface,
+    // which is dark in both themes: the links would be dark on dark. An accent too close to the
+    // surface in brightness is moved away from it, keeping its hue.
+    // Mixed towards white on a dark surface (black on a light one), which keeps the hue.
+    const juce::Colour away = surface.getPerceivedBrightness() < 0.5f ? juce::Colours::white : juce::Colours::black;
+    const auto contrast = [&surface](juce::Colour c) { return std::abs(c.getPerceivedBrightness() - surface.getPerceivedBrightness()); };
+    juce::Colour link = accent;
+    for (int step = 1; step <= 20 && contrast(link) < minimumLinkContrast; ++step)
+        link = accent.interpolatedWith(away, 0.05f * static_cast<float>(step));
+    return link;
+}
+
+void LoginComponent::takeLinkColour()
+{
+    // From the look the screen is drawn with now: taken only when the screen was made, it kept
+    // the theme of that moment.
+    const juce::LookAndFeel& look = getLookAndFeel();
+    const juce::Colour linkColour =
+        readableLinkColour(look.findColour(juce::ProgressBar::foregroundColourId), look.findColour(juce::AlertWindow::backgroundColourId));
+    for (auto* link : { &forgotPasswordLink, &createAccountLink })
+        link->setColour(juce::HyperlinkButton::textColourId, linkColour);
 }
 
 void LoginComponent::resized()

@@ -29,6 +29,12 @@ public:
     explicit LoginComponent(AccountSession& account, std::chrono::milliseconds attemptDelay = std::chrono::milliseconds(1500));
     ~LoginComponent() override;
 
+    /** How far apart in perceived brightness the links and the surface under them are at least. */
+    static constexpr float minimumLinkContrast = 0.4f;
+
+    /** The links' colour: the look's accent, moved away from the surface when too close to it. */
+    static juce::Colour readableLinkColour(juce::Colour accent, juce::Colour surface);
+
     /** Checks the fields and, when both pass, starts an attempt ("Log In" and Return do this). */
     void attemptSignIn();
 
@@ -50,6 +56,7 @@ private:
     class SignInJob;
 
     void refreshFromAccount();
+    void takeLinkColour();
     void setControlsEnabled(bool enabled);
     bool validateInput();
     void showSignInError(const juce::String& text);

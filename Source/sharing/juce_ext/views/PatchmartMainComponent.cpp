@@ -163,9 +163,12 @@ void PatchmartMainComponent::showUserItems(const std::string& userName)
     reload();
 }
 
-std::unique_ptr<juce::Component> PatchmartMainComponent::makeProfileHeader(const PatchmartUserInfo& user)
+std::unique_ptr<juce::Component> PatchmartMainComponent::makeProfileHeader(const PatchmartUserInfo& user, bool ownProfile)
 {
-    return std::make_unique<UserProfileComponent>(user, this, manager);
+    if (ownProfile)
+        ownUserName = user.name;
+    const bool own = !ownUserName.empty() && user.name == ownUserName;
+    return std::make_unique<UserProfileComponent>(user, this, manager, own);
 }
 
 void PatchmartMainComponent::actionListenerCallback(const juce::String& message)
@@ -211,6 +214,7 @@ void PatchmartMainComponent::userInfoArrived(const std::string& error, const Pat
         return;
     }
     stopTimer();
+    ownUserName = user.name;
     pendingEditor = std::make_unique<UserProfileEditor>(user, this, manager);
     if (pendingEditor->isImageReady())
     {

@@ -44,7 +44,7 @@ public:
 
     void showUserItems(const std::string& userName) override;
     juce::Component& getBrowserComponent() override { return *this; }
-    std::unique_ptr<juce::Component> makeProfileHeader(const PatchmartUserInfo& user) override;
+    std::unique_ptr<juce::Component> makeProfileHeader(const PatchmartUserInfo& user, bool ownProfile) override;
 
     void actionListenerCallback(const juce::String& message) override;
     void visibilityChanged() override;
@@ -81,6 +81,9 @@ private:
 
     // The own profile's editor while its picture is awaited, and the wait's progress window.
     std::unique_ptr<UserProfileEditor> pendingEditor;
+    // The signed-in user's name once a page or the own record told it: one follows nobody's
+    // profile as one's own.
+    std::string ownUserName;
     std::function<void()> closeWaitProgress;
     juce::uint32 waitStartedMs = 0;
 };

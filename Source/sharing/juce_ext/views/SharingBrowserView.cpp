@@ -45,7 +45,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<juce::Component> SharingBrowserView::makeProfileHeader(const PatchmartUserInfo& user)
+std::unique_ptr<juce::Component> SharingBrowserView::makeProfileHeader(const PatchmartUserInfo& user, bool)
 {
     return std::make_unique<PlainProfileHeader>(user);
 }

@@ -23,9 +23,10 @@ public:
     /** The browser view itself. */
     virtual juce::Component& getBrowserComponent() = 0;
 
-    /** The header above a user's items (600 x 200 design units). This default shows the user's
-        name and counts on the profile band; the browser's profile view replaces it. */
-    virtual std::unique_ptr<juce::Component> makeProfileHeader(const PatchmartUserInfo& user);
+    /** The header above a user's items (600 x 200 design units); ownProfile when the page showed
+        the user's items as the signed-in user's own. This default shows the user's name and
+        counts on the profile band; the browser's profile view replaces it. */
+    virtual std::unique_ptr<juce::Component> makeProfileHeader(const PatchmartUserInfo& user, bool ownProfile);
 };
 
 } // namespace Rigvale::Sharing

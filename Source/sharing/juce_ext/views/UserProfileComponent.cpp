@@ -5,7 +5,7 @@
 namespace Rigvale::Sharing
 {
 
-UserProfileComponent::UserProfileComponent(PatchmartUserInfo info, SharingBrowserView* mainView, PatchmartManager* manager)
+UserProfileComponent::UserProfileComponent(PatchmartUserInfo info, SharingBrowserView* mainView, PatchmartManager* manager, bool ownProfile)
     : UserProfileBase(std::move(info), mainView, manager)
 {
     bioEditor.setName("User Bio");
@@ -20,7 +20,8 @@ UserProfileComponent::UserProfileComponent(PatchmartUserInfo info, SharingBrowse
     addAndMakeVisible(nameLabel);
     addAndMakeVisible(followersButton);
     addAndMakeVisible(followingButton);
-    addAndMakeVisible(followButton);
+    if (!ownProfile)
+        addAndMakeVisible(followButton);
     if (badge != nullptr)
         addAndMakeVisible(*badge);
 }

@@ -44,10 +44,8 @@ EditorPageFactory rigEditorPages(Ostrum::juce_ext::AudioApplication& processor, 
             AmplifierPage* view = page.get();
             return MainAreaPage{ std::move(page), {}, [view] { view->applyTheme(); } };
         };
-    // The capture stomps' browser calls need the editor's browsers, which are not in the factory
-    // yet: until then the rack is made without them.
-    pages.stomps = [&processor](RigEditorHost&) {
-        return MainAreaPage{ std::make_unique<StompsComponent>(processor, nullptr, "StompsView"), {}, {} };
+    pages.stomps = [&processor, browsers = sources.browsers](RigEditorHost&) {
+        return MainAreaPage{ std::make_unique<StompsComponent>(processor, browsers, "StompsView"), {}, {} };
     };
     pages.effects = [&processor](RigEditorHost&) {
         return MainAreaPage{ std::make_unique<EffectsComponent>(processor, "EffectsView"), {}, {} };

@@ -6,6 +6,7 @@
 // placeholder; a new page adds its entry here.
 
 #include "Source/effects/GuitarTuner.h"
+#include "Source/ui/browsers/juce_ext/BrowserHost.h"
 #include "Source/ui/rig/juce_ext/AmpPageServices.h"
 #include "Source/ui/shell/juce_ext/EditorPages.h"
 
@@ -19,6 +20,8 @@ struct RigPageSources
     /** Makes the services of each amplifier page (the trace slots, the cabinet names); without
         it the amplifier page stays the placeholder. */
     std::function<std::unique_ptr<AmpPageServices>()> ampServices;
+    /** The editor's browsers, as the capture stomp faces reach them (null: the faces work without). */
+    RigvaleBrowsers::BrowserHost* browsers = nullptr;
 };
 
 /** The factory entries of the rig's pages; the other entries are left empty. */

@@ -7,6 +7,7 @@
 #include "Source/sharing/juce_ext/views/LoginComponent.h"
 #include "tests/sharing/manager/juce_ext/SharingKit.h"
 
+#include <cmath>
 #include <sys/stat.h>
 
 namespace Rigvale::Sharing::test
@@ -273,6 +274,50 @@ TEST_F(LoginScreenTest, TheLinksOpenTheAccountPages)
         if (auto* link = dynamic_cast<juce::HyperlinkButton*>(child))
             screen->buttonClicked(link);
     EXPECT_EQ(opened, (std::vector<juce::String>{ SharingSettings::accountRecoveryAddress, SharingSettings::accountRegistrationAddress }));
+}
+
+TEST_F(LoginScreenTest, TheLinksTakeTheAccentOfTheLookTheyAreShownWithReadablyOnItsSurface)
+{
+    // A screen made under one look and shown under others: its links follow the one shown, and an
+    // accent as dark as the surface (the light theme's purple on the dialogs' dark grey) is lifted.
+    struct Look : juce::LookAndFeel_V4
+    {
+        Look(juce::Colour accent, juce::Colour surface)
+        {
+            setColour(juce::ProgressBar::foregroundColourId, accent);
+            setColour(juce::AlertWindow::backgroundColourId, surface);
+        }
+    };
+    const juce::Colour green(0xff43fe65), purple(0xff8216b1), darkSurface(0xff161616), lightSurface(0xffe8e8e8);
+    Look greenOnDark(green, darkSurface), purpleOnDark(purple, darkSurface), purpleOnLight(purple, lightSurface);
+    juce::Component parent;
+    parent.setLookAndFeel(&purpleOnLight);
+    screen->setVisible(false);
+    parent.addAndMakeVisible(*screen);
+    const struct
+    {
+        Look* look;
+        juce::Colour surface;
+        bool accentKept;
+    } cases[] = { { &greenOnDark, darkSurface, true }, { &purpleOnLight, lightSurface, true }, { &purpleOnDark, darkSurface, false } };
+    for (const auto& c : cases)
+    {
+        parent.setLookAndFeel(c.look);
+        screen->setVisible(false);
+        screen->setVisible(true);
+        const juce::Colour accent = c.look->findColour(juce::ProgressBar::foregroundColourId);
+        for (auto* child : screen->getChildren())
+            if (auto* link = dynamic_cast<juce::HyperlinkButton*>(child))
+            {
+                const juce::Colour shown = link->findColour(juce::HyperlinkButton::textColourId);
+                EXPECT_EQ(shown == accent, c.accentKept) << shown.toDisplayString(true).toStdString();
+                EXPECT_GE(std::abs(shown.getPerceivedBrightness() - c.surface.getPerceivedBrightness()),
+                          LoginComponent::minimumLinkContrast - 0.01f);
+                EXPECT_NEAR(shown.getHue(), accent.getHue(), 0.05f) << "the accent's hue stays";
+            }
+    }
+    parent.removeChildComponent(screen.get());
+    parent.setLookAndFeel(nullptr);
 }
 
 // ---- the product's account layer behind the screen ---------------------------------------------

@@ -218,6 +218,17 @@ TEST_F(ProfileViewsTest, AUserPageShowsTheProfileAndFollowChangesItOnlyOnSuccess
     EXPECT_EQ(bob.getFollowersButton().getButtonText(), "0 Followers");
     EXPECT_EQ(requestsTo("POST", "/v1/user_actions/follow/bob").size(), 2u);
     EXPECT_EQ(requestsTo("DELETE", "/v1/user_actions/follow/bob").size(), 1u);
+
+    // One's own page (the service marks alice's items as the signed-in user's) offers no
+    // following of oneself; another user's page still does.
+    view->showUserItems("alice");
+    awaitSearch(3);
+    ASSERT_TRUE(pumpUntil([&] { return header() != nullptr && header()->getNameLabel().getText() == "alice"; }));
+    EXPECT_FALSE(header()->getFollowButton().isVisible() && header()->getFollowButton().getParentComponent() == header());
+    view->showUserItems("bob");
+    awaitSearch(4);
+    ASSERT_TRUE(pumpUntil([&] { return header() != nullptr && header()->getNameLabel().getText() == "bob"; }));
+    EXPECT_EQ(header()->getFollowButton().getParentComponent(), header());
 }
 
 TEST_F(ProfileViewsTest, TheFollowersWindowAndARowClickThatClosesOnlyItsOwnWindow)
