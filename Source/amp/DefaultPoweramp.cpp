@@ -176,6 +176,22 @@ void DefaultPoweramp::processPaired(RigvalePowerampModel& right, const double* i
     multiplyInPlace<double>(other->level.load(std::memory_order_relaxed), outR, n);
 }
 
+void DefaultPoweramp::processPlain(const double* in, double* out, int n)
+{
+    applySag();
+    filter.process(in, out, n);
+    const int type = stage.getTube();
+    const double bias = stage.getBias() + DefaultPowerStage::tubeOffset[(size_t)type];
+    BasePushPullCoupledStages& valves = stage.getStages(type);
+    const double gain = level.load(std::memory_order_relaxed);
+    for (int i = 0; i < n; ++i)
+    {
+        const double plates = valves.process(bias + out[i], bias + DefaultPowerStage::phaseGain * out[i]);
+        double sagGain = 1.0;
+        out[i] = sag.computeGain(plates, plates, sagGain) * gain;
+    }
+}
+
 void DefaultPoweramp::setParameter(int index, float value)
 {
     switch (index)
