@@ -1,6 +1,6 @@
 #include "Source/amp/DefaultPoweramp.h"
 
-#include "Source/amp/PushPullPairBeside.h"
+#include "Source/amp/speed/PushPullPairBeside.h"
 
 #include "framework/dsp/BufferUtilities.h"
 #include "framework/dsp/PotLaws.h"

@@ -1,6 +1,6 @@
 #include "Source/amp/RigvaleEq.h"
 
-#include "Source/amp/DoubleLanes.h"
+#include "Source/amp/speed/DoubleLanes.h"
 #include "framework/dsp/BufferUtilities.h"
 
 #include <algorithm>

@@ -18,9 +18,9 @@
 // choice here reproduces, so a caller takes any other argument through the scalar code.
 
 #include "Source/amp/CurveAntiderivative.h"
-#include "Source/amp/CurveLanes.h"
-#include "Source/amp/DoubleLanes.h"
-#include "Source/amp/SecondOrderMeanLanes.h"
+#include "Source/amp/speed/CurveLanes.h"
+#include "Source/amp/speed/DoubleLanes.h"
+#include "Source/amp/speed/SecondOrderMeanLanes.h"
 
 namespace Ostrum
 {

@@ -14,8 +14,8 @@
 // computed for both lanes and each lane takes its own; a closer form only in samples where some
 // lane takes it (most samples of a quiet stretch, few of a loud one).
 
-#include "Source/amp/DoubleLanes.h"
 #include "Source/amp/SecondOrderMean.h"
+#include "Source/amp/speed/DoubleLanes.h"
 
 namespace Ostrum
 {

@@ -16,7 +16,7 @@
 // finish (), after which the scalar steps go on; they run the iterations in which only one of the
 // two works (the pipeline's fill and drain).
 
-#include "Source/amp/PreampChainSteps.h"
+#include "Source/amp/speed/PreampChainSteps.h"
 
 #include <cstddef>
 #include <type_traits>

@@ -15,9 +15,9 @@
 // The pair runs over two scalar kernels of the stages: it takes their state and constants at
 // construction and hands the state back at finish(), whose kernels then finish as usual.
 
-#include "Source/amp/CurveSecondAntiderivativeLanes.h"
-#include "Source/amp/DoubleLanes.h"
 #include "Source/amp/TransferStage.h"
+#include "Source/amp/speed/CurveSecondAntiderivativeLanes.h"
+#include "Source/amp/speed/DoubleLanes.h"
 
 namespace Ostrum
 {
