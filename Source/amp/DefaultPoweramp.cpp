@@ -98,10 +98,7 @@ public:
 
     [[gnu::always_inline]] double operator()(double x) noexcept requires(L == 1) { return kernel.step(x); }
 
-    [[gnu::always_inline]] DoubleLanes operator()(DoubleLanes x) noexcept requires(L == 2)
-    {
-        return DoubleLanes((__m128d)kernel.step((typename Kernel::V)x.v));
-    }
+    [[gnu::always_inline]] DoubleLanes operator()(DoubleLanes x) noexcept requires(L == 2) { return kernel.step(x); }
 
     // The state back to the filters, once the stages' loop is through.
     void finish() noexcept { kernel.finish(); }

@@ -8,7 +8,7 @@
 // so switching the type mid-stream continues the newly selected pair where it left off.
 
 #include "Source/amp/ValveCurves.h"
-#include "Source/amp/speed/DoubleLanes.h"
+#include "framework/dsp/DoubleLanes.h"
 
 #include <array>
 #include <atomic>

@@ -19,8 +19,8 @@
 
 #include "Source/amp/CurveAntiderivative.h"
 #include "Source/amp/speed/CurveLanes.h"
-#include "Source/amp/speed/DoubleLanes.h"
 #include "Source/amp/speed/SecondOrderMeanLanes.h"
+#include "framework/dsp/DoubleLanes.h"
 
 namespace Ostrum
 {

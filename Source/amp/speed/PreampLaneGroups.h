@@ -161,10 +161,7 @@ struct PreampLaneGroup<A, B, PreampLaneKind::network>
     {
     }
 
-    [[gnu::always_inline]] DoubleLanes step(DoubleLanes x) noexcept
-    {
-        return DoubleLanes(__m128d(kernel.step(detail::TwoLanes<double>(x.v))));
-    }
+    [[gnu::always_inline]] DoubleLanes step(DoubleLanes x) noexcept { return kernel.step(x); }
 
     [[gnu::always_inline]] void finish() noexcept
     {

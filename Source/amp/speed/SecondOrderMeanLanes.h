@@ -15,7 +15,7 @@
 // lane takes it (most samples of a quiet stretch, few of a loud one).
 
 #include "Source/amp/SecondOrderMean.h"
-#include "Source/amp/speed/DoubleLanes.h"
+#include "framework/dsp/DoubleLanes.h"
 
 namespace Ostrum
 {

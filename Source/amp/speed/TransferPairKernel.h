@@ -17,7 +17,7 @@
 
 #include "Source/amp/TransferStage.h"
 #include "Source/amp/speed/CurveSecondAntiderivativeLanes.h"
-#include "Source/amp/speed/DoubleLanes.h"
+#include "framework/dsp/DoubleLanes.h"
 
 namespace Ostrum
 {

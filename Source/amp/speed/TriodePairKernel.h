@@ -20,7 +20,7 @@
 
 #include "Source/amp/TriodeStage.h"
 #include "Source/amp/speed/CurveLanes.h"
-#include "Source/amp/speed/DoubleLanes.h"
+#include "framework/dsp/DoubleLanes.h"
 
 #include <type_traits>
 

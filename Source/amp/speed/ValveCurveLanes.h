@@ -8,7 +8,7 @@
 // straight continuation or not a number.
 
 #include "Source/amp/ValveCurves.h"
-#include "Source/amp/speed/DoubleLanes.h"
+#include "framework/dsp/DoubleLanes.h"
 
 #include <algorithm>
 
