@@ -19,7 +19,6 @@
 
 #include "Source/amp/CurveAntiderivative.h"
 #include "Source/amp/speed/CurveLanes.h"
-#include "Source/amp/speed/SecondOrderMeanLanes.h"
 #include "framework/dsp/DoubleLanes.h"
 
 namespace Ostrum
@@ -208,7 +207,7 @@ public:
 
 private:
     CurveSecondAntiderivativeLanes curves;
-    SecondOrderMeanLanes<SecondOrderAntialiaser::limits> mean;
+    SecondOrderMean<SecondOrderAntialiaser::limits, DoubleLanes> mean;
 };
 
 } // namespace Ostrum
