@@ -1,6 +1,6 @@
 #include "Source/amp/DefaultPoweramp.h"
 
-#include "Source/amp/PushPullPairBeside.h"
+#include "Source/amp/speed/PushPullPairBeside.h"
 
 #include "framework/dsp/BufferUtilities.h"
 #include "framework/dsp/PotLaws.h"
@@ -98,10 +98,7 @@ public:
 
     [[gnu::always_inline]] double operator()(double x) noexcept requires(L == 1) { return kernel.step(x); }
 
-    [[gnu::always_inline]] DoubleLanes operator()(DoubleLanes x) noexcept requires(L == 2)
-    {
-        return DoubleLanes((__m128d)kernel.step((typename Kernel::V)x.v));
-    }
+    [[gnu::always_inline]] DoubleLanes operator()(DoubleLanes x) noexcept requires(L == 2) { return kernel.step(x); }
 
     // The state back to the filters, once the stages' loop is through.
     void finish() noexcept { kernel.finish(); }
@@ -174,6 +171,22 @@ void DefaultPoweramp::processPaired(RigvalePowerampModel& right, const double* i
     sagBeside.finish();
     multiplyInPlace<double>(level.load(std::memory_order_relaxed), outL, n);
     multiplyInPlace<double>(other->level.load(std::memory_order_relaxed), outR, n);
+}
+
+void DefaultPoweramp::processPlain(const double* in, double* out, int n)
+{
+    applySag();
+    filter.process(in, out, n);
+    const int type = stage.getTube();
+    const double bias = stage.getBias() + DefaultPowerStage::tubeOffset[(size_t)type];
+    BasePushPullCoupledStages& valves = stage.getStages(type);
+    const double gain = level.load(std::memory_order_relaxed);
+    for (int i = 0; i < n; ++i)
+    {
+        const double plates = valves.process(bias + out[i], bias + DefaultPowerStage::phaseGain * out[i]);
+        double sagGain = 1.0;
+        out[i] = sag.computeGain(plates, plates, sagGain) * gain;
+    }
 }
 
 void DefaultPoweramp::setParameter(int index, float value)

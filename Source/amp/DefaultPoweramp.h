@@ -74,6 +74,11 @@ public:
     // With another DefaultPoweramp every element runs as a pair (the filters in the valves' loop
     // only while both rest); with any other model one after the other.
     void processPaired(RigvalePowerampModel& right, const double* inL, double* outL, const double* inR, double* outR, int n) override;
+    // The reference the two entries above are held to, bit for bit: the elements one after the
+    // other over the block, the filter's own pass and then each sample through the selected
+    // valves' formula, the compressor's formula and the level. The same state as process leaves.
+    void processPlain(const double* in, double* out, int n);
+
     void setTube(int index) override { stage.setTube(index); }
     int getTube() override { return stage.getTube(); }
     void setParameter(int index, float value) override;

@@ -4,8 +4,8 @@
 // networks behind their smoothers, valve stages, fixed equaliser sections and plain gains all
 // process a block as process (in, out, n), and a model lists its elements once per entry.
 
-#include "Source/amp/PreampChainPipeline.h"
 #include "Source/amp/PreampGain.h"
+#include "Source/amp/speed/PreampChainPipeline.h"
 #include "framework/dsp/VicanekFilter.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "Source/amp/PushPullStages.h"
 
-#include "Source/amp/LocalPiece.h"
-#include "Source/amp/PushPullPairBeside.h"
+#include "Source/amp/speed/LocalPiece.h"
+#include "Source/amp/speed/PushPullPairBeside.h"
 
 namespace Ostrum
 {

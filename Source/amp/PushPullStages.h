@@ -7,8 +7,8 @@
 // One object per valve type; the power stage keeps all five and each keeps its own coupling state,
 // so switching the type mid-stream continues the newly selected pair where it left off.
 
-#include "Source/amp/DoubleLanes.h"
 #include "Source/amp/ValveCurves.h"
+#include "framework/dsp/DoubleLanes.h"
 
 #include <array>
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "Source/amp/RigvaleEq.h"
 
-#include "Source/amp/DoubleLanes.h"
 #include "framework/dsp/BufferUtilities.h"
+#include "framework/dsp/DoubleLanes.h"
 
 #include <algorithm>
 #include <cmath>

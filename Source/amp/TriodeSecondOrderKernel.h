@@ -11,9 +11,9 @@
 // a gate that folds back like the curve itself). The cathode integrates the plain plate current of
 // each sample, as in the first-order kernel, so its recurrence takes no division.
 
-#include "Source/amp/LocalPiece.h"
 #include "Source/amp/TriodeSecondOrderMean.h"
 #include "Source/amp/TriodeStage.h"
+#include "Source/amp/speed/LocalPiece.h"
 
 namespace Ostrum
 {

@@ -1,7 +1,7 @@
 #include "Source/amp/TriodeStage.h"
 
-#include "Source/amp/LocalPiece.h"
 #include "Source/amp/TriodeSecondOrderKernel.h"
+#include "Source/amp/speed/LocalPiece.h"
 
 #include <cmath>
 

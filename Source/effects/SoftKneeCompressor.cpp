@@ -3,16 +3,9 @@
 #include "framework/dsp/VectorMath.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace Ostrum
 {
-
-namespace
-{
-// Two doubles in one vector register, with the compiler's vector arithmetic and selects.
-typedef double TwoDoubles __attribute__((vector_size(16)));
-} // namespace
 
 SoftKneeCompressor<double>::SoftKneeCompressor(double thresholdDb, double attackMs, double releaseMs, float sampleRate)
     : Compressor<double>(thresholdDb, attackMs, releaseMs, sampleRate), kneeStart(thresholdDb), kneeEnd(thresholdDb)
@@ -112,16 +105,15 @@ void SoftKneeCompressor<double>::Lanes<L>::apply(const std::array<double, L>& re
         // levels at a time without branches (SSE2 on every x86-64 processor), then the last one.
         const double start = compressor.kneeStart, top = compressor.kneeTop(), factor = compressor.kneeFactor;
         const double compression = 1.0 - compressor.slope, threshold = compressor.thresholdDecibels;
-        const TwoDoubles startPair = { start, start }, topPair = { top, top }, factorPair = { factor, factor };
-        const TwoDoubles compressionPair = { compression, compression }, thresholdPair = { threshold, threshold };
-        const TwoDoubles perDecibelPair = { nepersPerDecibel, nepersPerDecibel };
+        const DoubleLanes startPair = start, topPair = top, factorPair = factor;
+        const DoubleLanes compressionPair = compression, thresholdPair = threshold;
+        const DoubleLanes perDecibelPair = nepersPerDecibel;
         int i = 0;
         for (; i + 2 <= m; i += 2)
         {
-            TwoDoubles e;
-            std::memcpy(&e, values[l] + i, sizeof e);
-            e = gainDecibels(e, startPair, topPair, factorPair, compressionPair, thresholdPair) * perDecibelPair;
-            std::memcpy(values[l] + i, &e, sizeof e);
+            const DoubleLanes e = _mm_loadu_pd(values[l] + i);
+            _mm_storeu_pd(values[l] + i,
+                          (gainDecibels(e, startPair, topPair, factorPair, compressionPair, thresholdPair) * perDecibelPair).v);
         }
         for (; i < m; ++i)
             values[l][i] = gainDecibels(values[l][i], start, top, factor, compression, threshold) * nepersPerDecibel;

@@ -22,6 +22,7 @@
 // Threads: as every dynamics law of the framework, it is plain data of the thread that processes;
 // its owner calls the setters where it derives its settings, before a block.
 
+#include "framework/dsp/DoubleLanes.h"
 #include "framework/dsp/Dynamics.h"
 
 #include <array>
@@ -95,7 +96,7 @@ private:
         const T d = e - start;
         const T inKnee = -factor * d * d;
         const T past = compression * (threshold - e);
-        return e <= start ? zero : (e < top ? inKnee : past);
+        return select(e <= start, zero, select(e < top, inKnee, past));
     }
 
     // The knee's end, or below every level where the knee has no width (a hard knee).

@@ -10,13 +10,13 @@
 
 #include "Source/amp/DefaultPoweramp.h"
 #include "Source/amp/PreampChain.h"
-#include "Source/amp/PreampChainPipeline.h"
 #include "Source/amp/PreampNetworks.h"
 #include "Source/amp/RigvaleEq.h"
 #include "Source/amp/RigvalePreampModel.h"
 #include "Source/amp/TransferStage.h"
 #include "Source/amp/TriodeStage.h"
 #include "Source/amp/generated/PreampStages.h"
+#include "Source/amp/speed/PreampChainPipeline.h"
 
 #include "bench/dsp/BenchKit.h"
 

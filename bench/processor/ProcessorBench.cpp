@@ -1,5 +1,6 @@
 // The rig processor's block function as a host calls it: 48 kHz, stereo, blocks of 128 samples,
-// for the default program, with every unit a host parameter can switch on, and with a neural
+// for the default program, with every unit a host parameter can switch on, with a high-gain
+// factory preset (the circuit amplifier at its hardest: "Chug Machine") and with a neural
 // amplifier trace (the standard reference model). The counter "core_percent" is the share of one
 // core the block takes (its time over the block's duration of 2.67 ms); the toolkit's own reverb
 // on the same block is the reference of the run. "construction to first processed block" is the
@@ -84,6 +85,7 @@ enum class Rig
 {
     defaultProgram,
     everyUnitOn,
+    highGainPreset,
     neuralTrace
 };
 
@@ -137,6 +139,11 @@ void runProcessor(benchmark::State& state, Rig rig)
         processor.getParameters()[hp::noiseGateThreshold]->setValueNotifyingHost(0.3f); // the gates
         processor.getParameters()[hp::tremoloDepth]->setValueNotifyingHost(0.5f);
     }
+    else if (rig == Rig::highGainPreset)
+    {
+        if (!processor.getPackPresets().findPresetInPack(text("Rigvale Sola Core"), text("Chug Machine"), false, true).ok)
+            state.SkipWithError("the factory preset did not load");
+    }
     else if (rig == Rig::neuralTrace)
     {
         processor.setProgramMetadata(keys.ampType, Ostrum::Variant::fromString(keys.neuralAmp));
@@ -164,6 +171,7 @@ void runProcessor(benchmark::State& state, Rig rig)
 
 void BM_ProcessorDefaultProgram(benchmark::State& state) { runProcessor(state, Rig::defaultProgram); }
 void BM_ProcessorEveryUnitOn(benchmark::State& state) { runProcessor(state, Rig::everyUnitOn); }
+void BM_ProcessorHighGainPreset(benchmark::State& state) { runProcessor(state, Rig::highGainPreset); }
 void BM_ProcessorNeuralTrace(benchmark::State& state) { runProcessor(state, Rig::neuralTrace); }
 
 // Construction, preparation and the first block of one instance, as a host makes an insert.
@@ -210,6 +218,7 @@ void BM_ReferenceToolkitReverb(benchmark::State& state)
 BENCHMARK(BM_ReferenceToolkitReverb);
 BENCHMARK(BM_ProcessorDefaultProgram);
 BENCHMARK(BM_ProcessorEveryUnitOn);
+BENCHMARK(BM_ProcessorHighGainPreset);
 BENCHMARK(BM_ProcessorNeuralTrace);
 BENCHMARK(BM_ProcessorConstructionToFirstProcessedBlock)
     ->Name("construction to first processed block")

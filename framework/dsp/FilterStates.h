@@ -9,6 +9,8 @@
 // and in the block forms, so processing a block equals processing its samples one by one.
 // A state block is plain data: copying a filter copies its signal memory.
 
+#include "framework/dsp/DoubleLanes.h"
+
 #include <array>
 #include <stdexcept>
 #include <type_traits>
@@ -92,14 +94,14 @@ namespace detail
 {
 // Two values of T in one vector register (two doubles fill an SSE2 register on every x86-64).
 // Each lane's +, - and * round exactly as the scalar operation does, so a recurrence run in two
-// lanes gives each lane the samples it gives alone.
+// lanes gives each lane the samples it gives alone. Two doubles are the lane type DoubleLanes.
 // (The vector attribute is not applied to a dependent type, hence one specialisation per type.)
 template <typename T>
 struct TwoLanesOf;
 template <>
 struct TwoLanesOf<double>
 {
-    typedef double type __attribute__((vector_size(16)));
+    using type = DoubleLanes;
 };
 template <>
 struct TwoLanesOf<float>
@@ -116,6 +118,8 @@ inline void setLane(V& v, int l, T value) noexcept
 {
     if constexpr (std::is_same_v<V, T>)
         (void)l, v = value;
+    else if constexpr (std::is_same_v<V, DoubleLanes>)
+        v.setLane(l, value);
     else
         v[l] = value;
 }
@@ -125,6 +129,8 @@ inline T getLane(const V& v, int l) noexcept
 {
     if constexpr (std::is_same_v<V, T>)
         return (void)l, v;
+    else if constexpr (std::is_same_v<V, DoubleLanes>)
+        return v.lane(l);
     else
         return v[l];
 }
@@ -192,9 +198,10 @@ public:
 
     private:
         TDFII* filters[L];
-        V s[N];
-        V ac[N + 1];
-        V bc[N + 1];
+        // Zeroed first: a lane of a vector is set by keeping the other lanes.
+        V s[N]{};
+        V ac[N + 1]{};
+        V bc[N + 1]{};
     };
 
 private:
@@ -220,7 +227,7 @@ private:
         LaneKernel<N, L> kernel(filters, a, b);
         for (int i = 0; i < n; ++i)
         {
-            V x;
+            V x{};
             for (int l = 0; l < L; ++l)
                 detail::setLane(x, l, in[l][i]);
             V y = kernel.step(x);

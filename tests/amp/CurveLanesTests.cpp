@@ -7,11 +7,11 @@
 // curves and voltages the lanes hold, and one valve curve over four lanes (AVX2) each lane its
 // voltage's bits, whichever regions of the curve the other three lie in.
 
-#include "Source/amp/CurveLanes.h"
 #include "Source/amp/PushPullStages.h"
 #include "Source/amp/TriodeStage.h"
-#include "Source/amp/ValveCurveLanes.h"
-#include "Source/amp/ValveCurveQuads.h"
+#include "Source/amp/speed/CurveLanes.h"
+#include "Source/amp/speed/ValveCurveLanes.h"
+#include "Source/amp/speed/ValveCurveQuads.h"
 #include "tests/amp/PreampTestKit.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,4 @@
 #include "Source/amp/DefaultPoweramp.h"
-#include "framework/dsp/PotLaws.h"
 #include "tests/amp/QuadsTestKit.h"
 #include "tests/dsp/AllocationCounter.h"
 #include "tests/dsp/PairTestKit.h"
@@ -137,11 +136,12 @@ TEST(DefaultPoweramp, SagLowersOnlyLoudPassages)
 
 // The amplifier steps its filter inside the valves' loop while the knobs rest, evaluates the curves
 // four samples at a time (with AVX2) or one at a time, and runs its sag detector a piece behind
-// the valves: the output is still that of the parts one after the other over each block, bit for
-// bit, with the valves and the compressor through their formulas for one sample (not their
-// loops). Blocks of single samples, of part groups and part pieces and of whole pieces; the sag at
-// rest and at work; every type, a type change and a knob that glides (the filter's own pass while
-// it redesigns) and comes to rest again; signals from quiet to far past the curves' ends.
+// the valves: the output is still that of its plain form (processPlain: the parts one after the
+// other over each block, the valves and the compressor through their formulas for one sample), bit
+// for bit, and so is the state each leaves. Blocks of single samples, of part groups and part
+// pieces and of whole pieces; the sag at rest and at work; every type, a type change and a knob
+// that glides (the filter's own pass while it redesigns) and comes to rest again; signals from
+// quiet to far past the curves' ends.
 struct PartsCase
 {
     const char* name;
@@ -169,33 +169,22 @@ class DefaultPowerampParts : public testing::TestWithParam<QuadsTestKit::WithQua
 {
 };
 
-TEST_P(DefaultPowerampParts, AreThePartsOneAfterTheOther)
+TEST_P(DefaultPowerampParts, MatchTheirPlainForm)
 {
     const PartsCase& c = std::get<0>(GetParam());
     const bool quads = std::get<1>(GetParam());
     if (quads && !pushPullQuadsSupported())
         GTEST_SKIP() << "this processor has no AVX2";
     constexpr float rate = 192000.0f;
-    DefaultPoweramp amp(rate);
+    DefaultPoweramp amp(rate), plain(rate);
     amp.getStage().setQuads(quads);
-    amp.setTube(c.tube);
-    amp.setParameter(DefaultPoweramp::biasParameter, c.bias);
-    amp.setParameter(DefaultPoweramp::sagParameter, c.sag);
-    amp.setParameter(DefaultPoweramp::levelParameter, 0.6f);
-
-    FilterParameterChangeSmoother<double, DefaultPowerFilter> filter(std::make_unique<DefaultPowerFilter>(rate), 0.001f, 0.01f);
-    DefaultPowerStage stage(rate);
-    stage.setTube(c.tube);
-    stage.setBias((double)c.bias * 30.0 - 60.0);
-    SoftKneeCompressor<double> sag(0.0, 44.0, 44.0, rate);
-    sag.setKneeWidth(64.0);
-    sag.setSlope(1.0 / (c.sag * 0.25 + 1.0));
-    const double ms = (c.sag * 100.0 + 200.0) * 0.00022 * 1000.0;
-    sag.setTimes(ms, ms);
-    // At run time, as the amplifier forms it: a compiler may fold the constant call with a power
-    // function of its own, an ulp away from the library's.
-    volatile float levelPosition = 0.6f;
-    const double level = plusMinusEighteenDecibelLevel(levelPosition);
+    for (DefaultPoweramp* each : { &amp, &plain })
+    {
+        each->setTube(c.tube);
+        each->setParameter(DefaultPoweramp::biasParameter, c.bias);
+        each->setParameter(DefaultPoweramp::sagParameter, c.sag);
+        each->setParameter(DefaultPoweramp::levelParameter, 0.6f);
+    }
 
     // Plate-voltage swings from quiet to far into the knee, a noisy edge on each cycle; long
     // enough for a glide to end and the filter to rest again.
@@ -214,33 +203,24 @@ TEST_P(DefaultPowerampParts, AreThePartsOneAfterTheOther)
         if (at >= total / 5 && !glided && c.glide)
         {
             amp.setParameter(DefaultPoweramp::presenceParameter, 0.9f);
-            filter.setParameter(DefaultPowerFilter::presenceParameter, 0.9f);
+            plain.setParameter(DefaultPoweramp::presenceParameter, 0.9f);
             glided = true;
         }
         if (c.tubeChange && b == 3)
         {
             amp.setTube((c.tube + 2) % valveTypeCount);
-            stage.setTube((c.tube + 2) % valveTypeCount);
+            plain.setTube((c.tube + 2) % valveTypeCount);
         }
         amp.process(x.data() + at, got.data() + at, c.block);
-        double* y = expected.data() + at;
-        filter.process(x.data() + at, y, c.block);
-        const int type = stage.getTube();
-        const double bias = stage.getBias() + DefaultPowerStage::tubeOffset[(size_t)type];
-        for (int i = 0; i < c.block; ++i)
-        {
-            y[i] = stage.getStages(type).process(bias + y[i], bias + DefaultPowerStage::phaseGain * y[i]);
-            double gain = 1.0;
-            y[i] = sag.computeGain(y[i], y[i], gain) * level;
-        }
+        plain.processPlain(x.data() + at, expected.data() + at, c.block);
     }
-    EXPECT_FALSE(filter.isActive()) << "the glide should end within the signal";
+    EXPECT_FALSE(plain.getFilter().isActive()) << "the glide should end within the signal";
     ASSERT_TRUE(PairTestKit::sameBits(got, expected)) << "first differs at " << PairTestKit::firstDifference(got, expected);
-    EXPECT_EQ(amp.getSag().getGainState(), sag.getGainState());
+    EXPECT_EQ(amp.getSag().getGainState(), plain.getSag().getGainState());
     for (int type = 0; type < valveTypeCount; ++type)
     {
-        EXPECT_EQ(amp.getStage().getStages(type).getPreviousDifference(), stage.getStages(type).getPreviousDifference()) << type;
-        EXPECT_EQ(amp.getStage().getStages(type).getPreviousOutput(), stage.getStages(type).getPreviousOutput()) << type;
+        EXPECT_EQ(amp.getStage().getStages(type).getPreviousDifference(), plain.getStage().getStages(type).getPreviousDifference()) << type;
+        EXPECT_EQ(amp.getStage().getStages(type).getPreviousOutput(), plain.getStage().getStages(type).getPreviousOutput()) << type;
     }
 }
 

@@ -130,8 +130,8 @@ class PowerampPair : public testing::TestWithParam<QuadsTestKit::WithQuads<Case>
 {
 };
 
-// The paired entry against the two channels one after the other, from the same start: the outputs
-// of every block and, through the blocks after the change, the state each side carries; with the
+// The paired entry against the two channels' plain forms (processPlain) one after the other, from
+// the same start: the outputs of every block and, through the blocks after the change, the state each side carries; with the
 // loops of four samples (where the processor has AVX2) and without.
 TEST_P(PowerampPair, MatchesTheChannelsOneAfterTheOther)
 {
@@ -154,8 +154,8 @@ TEST_P(PowerampPair, MatchesTheChannelsOneAfterTheOther)
             change(paired.left, paired.right, c.change);
         }
         const size_t at = (size_t)(b * c.block);
-        sequential.left.process(inL.data() + at, seqL.data() + at, c.block);
-        sequential.right.process(inR.data() + at, seqR.data() + at, c.block);
+        sequential.left.processPlain(inL.data() + at, seqL.data() + at, c.block);
+        sequential.right.processPlain(inR.data() + at, seqR.data() + at, c.block);
         if (c.inPlace)
         {
             std::copy(inL.begin() + (long)at, inL.begin() + (long)at + c.block, pairL.begin() + (long)at);

@@ -8,13 +8,13 @@
 // piece.
 
 #include "Source/amp/PreampChain.h"
-#include "Source/amp/PreampChainPipeline.h"
 #include "Source/amp/PreampNetworks.h"
 #include "Source/amp/RigvalePreampModels.h"
 #include "Source/amp/TransferStage.h"
 #include "Source/amp/TriodeStage.h"
 #include "Source/amp/generated/PreampNetworkData.h"
 #include "Source/amp/generated/PreampStages.h"
+#include "Source/amp/speed/PreampChainPipeline.h"
 
 #include "../dsp/PairTestKit.h"
 #include "PreampChainKit.h"

@@ -6,8 +6,8 @@
 // models take, named in their types, and a plain stage of another kernel, which it declines.
 // Run so, as the models run their chains at rest, it allocates nothing.
 
-#include "Source/amp/PreampChainPipeline.h"
 #include "Source/amp/RigvalePreampModels.h"
+#include "Source/amp/speed/PreampChainPipeline.h"
 
 #include "../dsp/AllocationCounter.h"
 #include "../dsp/PairTestKit.h"

@@ -1,9 +1,11 @@
-// rigvale_preset_levels PACK PRESET...: renders a plucked guitar phrase peaking at -6 dBFS
+// rigvale_preset_levels [--hashes] PACK PRESET...: renders a plucked guitar phrase peaking at -6 dBFS
 // through a fresh rig (the processor rigvale-host runs, at its start-up output level) with each
 // named preset of the installed pack, and prints one line per preset: its name, the render's
 // sample peak in dBFS and its integrated K-weighted loudness (the gated programme loudness of the
 // broadcast loudness recommendation, LUFS), tab-separated. tools/corepack/generate.py levels the
-// factory presets from these figures and checks them; packs are read from RIGVALE_DATA_DIR.
+// factory presets from these figures and checks them; packs are read from RIGVALE_DATA_DIR. With
+// --hashes each line holds the name and a 64-bit hash of the render's sample bits instead, to
+// compare renders before and after a change that must keep them to the bit.
 //
 // The phrase is made here, deterministically: plucked strings (a delay line with a two-point
 // average in its loop, excited by a burst of fixed pseudo-random noise) playing a strummed open
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -202,24 +205,47 @@ bool render(const std::string& pack, const std::string& preset, const std::vecto
     return true;
 }
 
+// FNV-1a over the bits of every channel's samples in turn.
+std::uint64_t hashOf(const std::vector<std::vector<float>>& channels)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (const auto& channel : channels)
+        for (float v : channel)
+        {
+            std::uint32_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            for (int b = 0; b < 4; ++b)
+                h = (h ^ ((bits >> (8 * b)) & 0xffu)) * 1099511628211ull;
+        }
+    return h;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3)
+    const bool hashes = argc > 1 && std::string(argv[1]) == "--hashes";
+    const int first = hashes ? 2 : 1;
+    if (argc < first + 2)
     {
-        std::fprintf(stderr, "usage: rigvale_preset_levels PACK PRESET...\n");
+        std::fprintf(stderr, "usage: rigvale_preset_levels [--hashes] PACK PRESET...\n");
         return 2;
     }
     const juce::ScopedJuceInitialiser_GUI juce;
     const std::vector<float> input = phrase();
     int status = 0;
-    for (int i = 2; i < argc; ++i)
+    for (int i = first + 1; i < argc; ++i)
     {
         std::vector<std::vector<float>> out;
-        if (!render(argv[1], argv[i], input, out))
+        if (!render(argv[first], argv[i], input, out))
         {
             status = 1;
+            continue;
+        }
+        if (hashes)
+        {
+            std::printf("%s\t%016llx\n", argv[i], static_cast<unsigned long long>(hashOf(out)));
+            std::fflush(stdout);
             continue;
         }
         double peak = 0.0;

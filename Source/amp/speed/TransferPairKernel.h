@@ -9,15 +9,15 @@
 // Each lane takes Kernel::processSample's operations in the same order, and packed arithmetic
 // rounds as scalar arithmetic does, so each lane's outputs and the state it leaves are those of
 // its stage's Kernel to the last bit, whatever the forms the two lanes' samples take
-// (CurveSecondAntiderivativeLanes.h, SecondOrderMeanLanes.h). A sample whose step is not finite
+// (CurveSecondAntiderivativeLanes.h, SecondOrderMean.h). A sample whose step is not finite
 // in either lane (an infinity or a NaN reached a stage) runs each lane through its scalar kernel.
 //
 // The pair runs over two scalar kernels of the stages: it takes their state and constants at
 // construction and hands the state back at finish(), whose kernels then finish as usual.
 
-#include "Source/amp/CurveSecondAntiderivativeLanes.h"
-#include "Source/amp/DoubleLanes.h"
 #include "Source/amp/TransferStage.h"
+#include "Source/amp/speed/CurveSecondAntiderivativeLanes.h"
+#include "framework/dsp/DoubleLanes.h"
 
 namespace Ostrum
 {

@@ -10,7 +10,7 @@
 // sample only, so the processor overlaps the lanes' dependency chains. Two lanes may also be one
 // vector step, whose sample computes both at once.
 
-#include "Source/amp/DoubleLanes.h"
+#include "framework/dsp/DoubleLanes.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "Source/amp/LocalPiece.h"
-#include "Source/amp/TransferPairKernel.h"
 #include "Source/amp/TransferStage.h"
+#include "Source/amp/speed/LocalPiece.h"
+#include "Source/amp/speed/TransferPairKernel.h"
 
 namespace Ostrum
 {

@@ -1,7 +1,9 @@
 #pragma once
 
 // Two doubles in one SSE2 register, for running the left and the right channel's recurrences as
-// one: the same operation on both lanes costs what one scalar operation costs.
+// one: the same operation on both lanes costs what one scalar operation costs. The one lane type
+// of the double-precision code: the filters' lane kernels (FilterStates.h), the compressor's
+// gains and the amplifier's stages all step on it.
 //
 // Packed addition, subtraction, multiplication, division and square root round exactly as their
 // scalar forms, so a formula written once over a lane type gives, in each lane, the bits of the
@@ -73,5 +75,8 @@ struct DoubleLanes
         return _mm_or_pd(_mm_and_pd(mask.bits, whereTrue.v), _mm_andnot_pd(mask.bits, otherwise.v));
     }
 };
+
+// select for one lane, so that a formula written once over the lane type compiles for a double.
+inline double select(bool condition, double whereTrue, double otherwise) noexcept { return condition ? whereTrue : otherwise; }
 
 } // namespace Ostrum

@@ -20,15 +20,15 @@
 //
 // The instances of a pair must be two different ones (the left and the right channel's).
 
-#include "Source/amp/DoubleLanes.h"
 #include "Source/amp/PreampGain.h"
 #include "Source/amp/ThreePointMean.h"
-#include "Source/amp/TransferPairKernel.h"
 #include "Source/amp/TransferStage.h"
 #include "Source/amp/TriodeKernelStage.h"
-#include "Source/amp/TriodePairKernel.h"
 #include "Source/amp/TriodeSecondOrderKernel.h"
 #include "Source/amp/TriodeStage.h"
+#include "Source/amp/speed/TransferPairKernel.h"
+#include "Source/amp/speed/TriodePairKernel.h"
+#include "framework/dsp/DoubleLanes.h"
 #include "framework/dsp/IIRFilter.h"
 #include "framework/dsp/ParametricIIRFilter.h"
 #include "framework/dsp/VicanekFilter.h"
@@ -112,7 +112,7 @@ struct PreampStep<Filter, Channels>
         if constexpr (Channels == 1)
             return kernel.step(x);
         else
-            return DoubleLanes(__m128d(kernel.step(detail::TwoLanes<double>(x.v))));
+            return kernel.step(x);
     }
 
     [[gnu::always_inline]] void finish() noexcept { kernel.finish(); }

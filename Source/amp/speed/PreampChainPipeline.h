@@ -30,8 +30,8 @@
 // pairs they gained less, up to some 10 %: two stages of the second-order mean step as two scalar
 // kernels, bound by their work rather than by their recurrences.
 
-#include "Source/amp/PreampChainSteps.h"
-#include "Source/amp/PreampLaneGroups.h"
+#include "Source/amp/speed/PreampChainSteps.h"
+#include "Source/amp/speed/PreampLaneGroups.h"
 
 #include <algorithm>
 #include <cstddef>

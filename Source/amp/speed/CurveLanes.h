@@ -12,7 +12,7 @@
 
 #include "Source/amp/CurveAntiderivative.h"
 #include "Source/amp/CurveTable.h"
-#include "Source/amp/DoubleLanes.h"
+#include "framework/dsp/DoubleLanes.h"
 
 #include <algorithm>
 

@@ -7,8 +7,8 @@
 // Each lane gives the bits its own curve gives for its voltage alone, inside the spline, on either
 // straight continuation or not a number.
 
-#include "Source/amp/DoubleLanes.h"
 #include "Source/amp/ValveCurves.h"
+#include "framework/dsp/DoubleLanes.h"
 
 #include <algorithm>
 

@@ -16,7 +16,7 @@
 // finish (), after which the scalar steps go on; they run the iterations in which only one of the
 // two works (the pipeline's fill and drain).
 
-#include "Source/amp/PreampChainSteps.h"
+#include "Source/amp/speed/PreampChainSteps.h"
 
 #include <cstddef>
 #include <type_traits>
@@ -161,10 +161,7 @@ struct PreampLaneGroup<A, B, PreampLaneKind::network>
     {
     }
 
-    [[gnu::always_inline]] DoubleLanes step(DoubleLanes x) noexcept
-    {
-        return DoubleLanes(__m128d(kernel.step(detail::TwoLanes<double>(x.v))));
-    }
+    [[gnu::always_inline]] DoubleLanes step(DoubleLanes x) noexcept { return kernel.step(x); }
 
     [[gnu::always_inline]] void finish() noexcept
     {

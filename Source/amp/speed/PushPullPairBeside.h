@@ -12,10 +12,10 @@
 // of one sample (for two pairs, the two-lane step). Each sample's plate voltages come from the
 // same operations either way.
 
-#include "Source/amp/LocalPiece.h"
 #include "Source/amp/PushPullStages.h"
-#include "Source/amp/ValveCurveLanes.h"
-#include "Source/amp/ValveCurveQuads.h"
+#include "Source/amp/speed/LocalPiece.h"
+#include "Source/amp/speed/ValveCurveLanes.h"
+#include "Source/amp/speed/ValveCurveQuads.h"
 
 #include <immintrin.h>
 

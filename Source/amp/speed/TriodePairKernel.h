@@ -18,9 +18,9 @@
 // The pair runs over two scalar kernels of the stages: it takes their state and constants at
 // construction and hands the state back at finish(), whose kernels then finish as usual.
 
-#include "Source/amp/CurveLanes.h"
-#include "Source/amp/DoubleLanes.h"
 #include "Source/amp/TriodeStage.h"
+#include "Source/amp/speed/CurveLanes.h"
+#include "framework/dsp/DoubleLanes.h"
 
 #include <type_traits>
 

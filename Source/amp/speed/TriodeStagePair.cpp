@@ -1,7 +1,7 @@
-#include "Source/amp/LocalPiece.h"
-#include "Source/amp/TriodePairKernel.h"
 #include "Source/amp/TriodeSecondOrderKernel.h"
 #include "Source/amp/TriodeStage.h"
+#include "Source/amp/speed/LocalPiece.h"
+#include "Source/amp/speed/TriodePairKernel.h"
 
 #include <type_traits>
 

@@ -18,9 +18,8 @@
 // choice here reproduces, so a caller takes any other argument through the scalar code.
 
 #include "Source/amp/CurveAntiderivative.h"
-#include "Source/amp/CurveLanes.h"
-#include "Source/amp/DoubleLanes.h"
-#include "Source/amp/SecondOrderMeanLanes.h"
+#include "Source/amp/speed/CurveLanes.h"
+#include "framework/dsp/DoubleLanes.h"
 
 namespace Ostrum
 {
@@ -208,7 +207,7 @@ public:
 
 private:
     CurveSecondAntiderivativeLanes curves;
-    SecondOrderMeanLanes<SecondOrderAntialiaser::limits> mean;
+    SecondOrderMean<SecondOrderAntialiaser::limits, DoubleLanes> mean;
 };
 
 } // namespace Ostrum
