@@ -66,30 +66,29 @@ void transformImpulseResponseSpectrum(const float* response, int n, float* out, 
     // transform of size 1, which the FFT cannot take); zeros beyond the response change nothing.
     constexpr int smallestTransform = 16;
 
-    // 1. The zero-phase response of the magnitudes, its peak moved to the middle.
+    // 1. The response itself, half its transform length of zeros ahead of it: the converter's
+    // filter rings before a sharp onset, and the lead keeps that ringing in the buffer. (A
+    // zero-phase response built from the n bins' magnitudes would read the response between the
+    // bins by the bins' own interpolation, which crosses zero where a boosted low end falls
+    // steeply: notches of 10 dB and more that the response does not have.)
     const int size = nextPowerOfTwo(std::max(n, smallestTransform));
-    OouraFFTProcessor fft;
-    fft.setSize(static_cast<std::uint64_t>(size));
-    std::vector<double> data(static_cast<std::size_t>(size) + 2, 0.0);
-    std::copy(response, response + n, data.begin());
-    fft.forwardInPlace(data.data());
-    computeMagnitudeSpectrum(data.data(), size);
-    fft.inverseInPlace(data.data());
-    data.resize(static_cast<std::size_t>(size));
-    rotateBuffer(size / 2, data.data(), size);
+    std::vector<double> data(2 * static_cast<std::size_t>(size), 0.0);
+    std::copy(response, response + n, data.begin() + size / 2);
 
-    // 2. At the new rate, into a power of two of at least outCount samples.
-    const int length = nextPowerOfTwo(std::max(outCount, smallestTransform));
-    std::vector<double> converted(static_cast<std::size_t>(length) + 2, 0.0);
-    if (!resampleBuffer(data.data(), size, converted.data(), length, fromRate, toRate).ok)
+    // 2. At the new rate. Its minimum-phase equivalent is as long as the resampled buffer; the
+    // response's own part of it, which comes first, fits in outCount.
+    const auto resampledCount = static_cast<int64_t>(std::ceil(static_cast<double>(data.size()) * toRate / fromRate));
+    const int length = nextPowerOfTwo(static_cast<int>(std::max<int64_t>({ resampledCount, outCount, smallestTransform })));
+    std::vector<double> converted(static_cast<std::size_t>(length), 0.0);
+    if (!resampleBuffer(data.data(), static_cast<int64_t>(data.size()), converted.data(), resampledCount, fromRate, toRate).ok)
         return;
 
-    // 3. The minimum-phase response of its magnitudes.
-    OouraFFTProcessor longer;
-    longer.setSize(static_cast<std::uint64_t>(length));
-    longer.forwardInPlace(converted.data());
-    computeMagnitudeSpectrum(converted.data(), length);
-    makeMinimumPhaseImpulseResponse(converted.data(), length, 96.0);
+    // 3. The minimum-phase response of its magnitudes, DC included. A construction that zeroes
+    // DC takes the response's mean away from the whole buffer, and once the buffer is cut to
+    // outCount that constant, as strong as a boosted low end, leaks across the band (several dB
+    // off from 30 Hz to 15 kHz for a matched compensation); the textbook construction on a long
+    // cepstrum keeps every band.
+    makeMinimumPhaseSignal(converted.data(), converted.data(), length, 96.0);
 
     // 4. Its first outCount samples.
     for (int i = 0; i < outCount; ++i)

@@ -22,7 +22,7 @@ double responseMagnitudeRatioAt(const float* a, int aCount, double aRate, const 
 /** Converts the n-sample response at fromRate into outCount samples at toRate: its magnitude
     response as a zero-phase response centred in its buffer, resampled (resampleBuffer) into the
     smallest power of two not below outCount, then rebuilt as the minimum-phase response of its
-    magnitudes (96 dB floor, no DC). A length that is not a power of two is zero-padded to the
+    magnitudes (96 dB floor, DC kept: makeMinimumPhaseSignal). A length that is not a power of two is zero-padded to the
     next one first. out is all zeros when the conversion cannot be made. */
 void transformImpulseResponseSpectrum(const float* response, int n, float* out, int outCount, double fromRate, double toRate);
 
