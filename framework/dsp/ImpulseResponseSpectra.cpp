@@ -45,12 +45,39 @@ void goertzelBin(double out[2], const float* samples, int n, double frequency, d
     out[1] = s2 * std::sin(w);
 }
 
+double magnitudeAt(const float* samples, int n, double frequency, double rate) noexcept
+{
+    if (n <= 0 || !(rate > 0.0))
+        return 0.0;
+    const double w = 2.0 * 3.14159265358979323846 * frequency / rate;
+    const double c = std::cos(w), coefficient = 2.0 * c;
+    double s1 = 0.0, s2 = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double s = static_cast<double>(samples[i]) + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return std::hypot(s1 - s2 * c, s2 * std::sin(w));
+}
+
+double thirdOctaveMagnitudeAt(const float* samples, int n, double centre, double rate) noexcept
+{
+    // 1 Hz steps: finer than any ripple of a response a few seconds long at most.
+    const double from = centre * std::pow(2.0, -1.0 / 6.0), to = centre * std::pow(2.0, 1.0 / 6.0);
+    const int steps = std::max(1, static_cast<int>(std::ceil(to - from)));
+    double power = 0.0;
+    for (int i = 0; i <= steps; ++i)
+    {
+        const double m = magnitudeAt(samples, n, from + (to - from) * i / steps, rate);
+        power += m * m;
+    }
+    return std::sqrt(power / (steps + 1));
+}
+
 double responseMagnitudeRatioAt(const float* a, int aCount, double aRate, const float* b, int bCount, double bRate) noexcept
 {
-    double x[2], y[2];
-    goertzelBin(x, a, aCount, 440.0, aRate);
-    goertzelBin(y, b, bCount, 440.0, bRate);
-    const double ratio = std::hypot(x[0], x[1]) / std::hypot(y[0], y[1]);
+    const double ratio = thirdOctaveMagnitudeAt(a, aCount, 440.0, aRate) / thirdOctaveMagnitudeAt(b, bCount, 440.0, bRate);
     return std::isfinite(ratio) && ratio > 0.0 ? ratio : 1.0;
 }
 

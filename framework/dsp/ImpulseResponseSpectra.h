@@ -14,9 +14,21 @@ namespace Ostrum
     real and imaginary parts (the magnitude is that of bin k). */
 void goertzelBin(double out[2], const float* samples, int n, double frequency, double rate) noexcept;
 
-/** |A| / |B| where A and B are the bins of a and b nearest 440 Hz (goertzelBin, each for its own
-    length and rate). 1 when either response has no energy there (or the ratio is not finite), so
-    that levelling by it never silences or blows up a response. */
+/** |X(frequency)| of the n samples at the rate, at exactly that frequency (the Goertzel recursion
+    off the bin grid). */
+double magnitudeAt(const float* samples, int n, double frequency, double rate) noexcept;
+
+/** The root-mean-square magnitude over the third octave around centre (magnitudeAt on a 1 Hz
+    grid): the level of a band, which a response's ripple within it does not move. */
+double thirdOctaveMagnitudeAt(const float* samples, int n, double centre, double rate) noexcept;
+
+/** |A| / |B| in the third octave around 440 Hz (thirdOctaveMagnitudeAt, each for its own rate).
+    The bins nearest 440 Hz of two responses of other lengths and rates lie at other
+    frequencies (430.7 Hz for 2048 samples at 44.1 kHz, 435.1 Hz for 4459 at 88.2 kHz), and even
+    at one frequency a response cut off at its end ripples by some tenths of a dB from one rate
+    to the next: levelled on one point, a whole response comes out that much too loud or soft.
+    1 when either response has no energy there (or the ratio is not finite), so that levelling
+    by it never silences or blows up a response. */
 double responseMagnitudeRatioAt(const float* a, int aCount, double aRate, const float* b, int bCount, double bRate) noexcept;
 
 /** Converts the n-sample response at fromRate into outCount samples at toRate: its magnitude

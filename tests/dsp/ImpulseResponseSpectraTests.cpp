@@ -49,6 +49,10 @@ TEST(ImpulseResponseSpectra, GoertzelBinIsTheNearestBinOfTheTransform)
         EXPECT_NEAR(std::hypot(bin[0], bin[1]), std::abs(expected), 1e-9 * std::abs(expected)) << n;
     }
 
+    // Off the bin grid, the transform at exactly that frequency.
+    const std::vector<float> y = SignalKit::randomSignal(777, 3);
+    EXPECT_NEAR(Ostrum::magnitudeAt(y.data(), 777, 440.0, 44100.0), magnitude(y, 440.0, 44100.0), 1e-9 * magnitude(y, 440.0, 44100.0));
+
     std::vector<float> a = SignalKit::randomSignal(1024, 2), b = a;
     Ostrum::multiplyInPlace(0.25f, b.data(), 1024);
     EXPECT_NEAR(Ostrum::responseMagnitudeRatioAt(a.data(), 1024, 48000.0, b.data(), 1024, 48000.0), 4.0, 1e-6);
