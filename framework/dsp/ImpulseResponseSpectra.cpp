@@ -23,16 +23,12 @@ int nextPowerOfTwo(int n)
     return p;
 }
 
-} // namespace
+constexpr double pi = 3.14159265358979323846;
 
-void goertzelBin(double out[2], const float* samples, int n, double frequency, double rate) noexcept
+// The Goertzel recursion at angular frequency w (radians a sample): out[0] and out[1] are the
+// real and imaginary parts of the transform of the n samples there, up to a phase factor.
+void goertzel(double out[2], const float* samples, int n, double w) noexcept
 {
-    out[0] = out[1] = 0.0;
-    if (n <= 0 || !(rate > 0.0))
-        return;
-    const double pi = 3.14159265358979323846;
-    const double k = std::trunc(static_cast<double>(n) * frequency / rate + 0.5);
-    const double w = 2.0 * pi * k / static_cast<double>(n);
     const double c = std::cos(w), coefficient = 2.0 * c;
     double s1 = 0.0, s2 = 0.0;
     for (int i = 0; i < n; ++i)
@@ -45,20 +41,24 @@ void goertzelBin(double out[2], const float* samples, int n, double frequency, d
     out[1] = s2 * std::sin(w);
 }
 
+} // namespace
+
+void goertzelBin(double out[2], const float* samples, int n, double frequency, double rate) noexcept
+{
+    out[0] = out[1] = 0.0;
+    if (n <= 0 || !(rate > 0.0))
+        return;
+    const double k = std::trunc(static_cast<double>(n) * frequency / rate + 0.5);
+    goertzel(out, samples, n, 2.0 * pi * k / static_cast<double>(n));
+}
+
 double magnitudeAt(const float* samples, int n, double frequency, double rate) noexcept
 {
     if (n <= 0 || !(rate > 0.0))
         return 0.0;
-    const double w = 2.0 * 3.14159265358979323846 * frequency / rate;
-    const double c = std::cos(w), coefficient = 2.0 * c;
-    double s1 = 0.0, s2 = 0.0;
-    for (int i = 0; i < n; ++i)
-    {
-        const double s = static_cast<double>(samples[i]) + coefficient * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    return std::hypot(s1 - s2 * c, s2 * std::sin(w));
+    double x[2];
+    goertzel(x, samples, n, 2.0 * pi * frequency / rate);
+    return std::hypot(x[0], x[1]);
 }
 
 double thirdOctaveMagnitudeAt(const float* samples, int n, double centre, double rate) noexcept
