@@ -93,14 +93,17 @@ void transformImpulseResponseSpectrum(const float* response, int n, float* out, 
     // transform of size 1, which the FFT cannot take); zeros beyond the response change nothing.
     constexpr int smallestTransform = 16;
 
-    // 1. The response itself, half its transform length of zeros ahead of it: the converter's
-    // filter rings before a sharp onset, and the lead keeps that ringing in the buffer. (A
-    // zero-phase response built from the n bins' magnitudes would read the response between the
-    // bins by the bins' own interpolation, which crosses zero where a boosted low end falls
-    // steeply: notches of 10 dB and more that the response does not have.)
-    const int size = nextPowerOfTwo(std::max(n, smallestTransform));
-    std::vector<double> data(2 * static_cast<std::size_t>(size), 0.0);
-    std::copy(response, response + n, data.begin() + size / 2);
+    // 1. The response itself, with `guard` zeros ahead of it and after it: the converter's filter
+    // rings before a sharp onset and after a cut-off end, and the guards keep that ringing in the
+    // buffer (256 samples keep the conversion within 0.02 dB of the response's own magnitudes;
+    // every sample more lengthens the transforms of step 3). A zero-phase response built from
+    // the n bins' magnitudes would read the response between the bins by the bins' own
+    // interpolation, which crosses zero where a boosted low end falls steeply: notches of 10 dB
+    // and more that the response does not have.
+    constexpr int longestGuard = 256;
+    const int guard = std::min(nextPowerOfTwo(std::max(n, smallestTransform)) / 2, longestGuard);
+    std::vector<double> data(static_cast<std::size_t>(n + 2 * guard), 0.0);
+    std::copy(response, response + n, data.begin() + guard);
 
     // 2. At the new rate. Its minimum-phase equivalent is as long as the resampled buffer; the
     // response's own part of it, which comes first, fits in outCount.
