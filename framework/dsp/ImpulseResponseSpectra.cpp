@@ -1,7 +1,5 @@
 #include "framework/dsp/ImpulseResponseSpectra.h"
 
-#include "framework/dsp/BufferUtilities.h"
-#include "framework/dsp/FFTProcessor.h"
 #include "framework/dsp/Resampling.h"
 #include "framework/dsp/Spectra.h"
 
