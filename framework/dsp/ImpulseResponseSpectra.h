@@ -31,11 +31,12 @@ double thirdOctaveMagnitudeAt(const float* samples, int n, double centre, double
     by it never silences or blows up a response. */
 double responseMagnitudeRatioAt(const float* a, int aCount, double aRate, const float* b, int bCount, double bRate) noexcept;
 
-/** Converts the n-sample response at fromRate into outCount samples at toRate: its magnitude
-    response as a zero-phase response centred in its buffer, resampled (resampleBuffer) into the
-    smallest power of two not below outCount, then rebuilt as the minimum-phase response of its
-    magnitudes (96 dB floor, DC kept: makeMinimumPhaseSignal). A length that is not a power of two is zero-padded to the
-    next one first. out is all zeros when the conversion cannot be made. */
+/** Converts the n-sample response at fromRate into outCount samples at toRate: the response
+    between zero guards (up to 256 samples each side) resampled (resampleBuffer), then rebuilt as
+    the minimum-phase response of its magnitudes (96 dB floor, DC kept: makeMinimumPhaseSignal),
+    of which the first outCount samples are kept. Its magnitudes are the response's own carried
+    to the new rate, louder by toRate / fromRate (the owner levels it). Any length converts; out
+    is all zeros when the conversion cannot be made. */
 void transformImpulseResponseSpectrum(const float* response, int n, float* out, int outCount, double fromRate, double toRate);
 
 } // namespace Ostrum
