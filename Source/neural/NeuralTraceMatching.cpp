@@ -2,8 +2,9 @@
 // power-stage and cabinet settings, sound like the captured device. It is the inverse of the
 // player's own tonestack and power-stage colouring, measured with white noise, and, for traces
 // with a cabinet, the ratio between the recorded device's spectrum and the model played through
-// the built-in cabinet. Every measurement runs at 44.1 kHz on 2048-sample Hann frames, whatever
-// the player's rate; the stages matching re-rates go back to the player's rate before it ends.
+// the built-in cabinet. Every measurement is analysed at 44.1 kHz on 2048-sample Hann frames,
+// whatever the player's rate; the stages measured play at the player's rate, the signals carried
+// there and back around them.
 
 #include "Source/amp/DefaultPowerampFilterOnly.h"
 #include "Source/neural/NamModelSlot.h"
@@ -163,6 +164,31 @@ std::vector<double> withLeadIn(const std::vector<double>& section, int lead, int
     return x;
 }
 
+// Runs `stage` block by block over the first `used` samples of x (at the matching rate) with
+// the stages at the player's rate: a stage built from an analog prototype is not the same filter
+// at every rate, and the compensation must make up for the one the player plays. Elsewhere x is
+// carried to the player's rate and back around the stage. False when a conversion fails.
+template <typename Stage>
+bool runAtPlayerRate(std::vector<double>& x, int used, double playerRate, int b, Stage&& stage)
+{
+    const auto rate = static_cast<double>(NeuralTracePlayer::matchingRate);
+    const auto count = static_cast<int64_t>(x.size());
+    if (playerRate == rate)
+    {
+        for (int start = 0; start < used; start += b)
+            stage(x.data() + start);
+        return true;
+    }
+    const auto converted = static_cast<int64_t>(std::ceil(static_cast<double>(count) * playerRate / rate));
+    std::vector<double> y(static_cast<std::size_t>(converted + b - converted % b), 0.0);
+    if (!resampleBuffer(x.data(), count, y.data(), converted, rate, playerRate).ok)
+        return false;
+    const auto convertedUsed = static_cast<int64_t>(std::ceil(static_cast<double>(used) * playerRate / rate));
+    for (int64_t start = 0; start < convertedUsed; start += b)
+        stage(y.data() + start);
+    return resampleBuffer(y.data(), converted, x.data(), count, playerRate, rate).ok;
+}
+
 String encodeBytes(const void* data, std::size_t bytes)
 {
     return String::fromOwnedBuffer(encodeBase64(static_cast<const uint8_t*>(data), static_cast<int64_t>(bytes), base64Alphabet));
@@ -267,26 +293,23 @@ Result NeuralTracePlayer::matchTonestack(const String& whiteNoiseFile, std::vect
     std::vector<double> x = withLeadIn(noise, leadIn, b);
     const std::vector<double> reference = averageSpectrum(noise.data(), length);
 
-    // The left tonestack and power stage at the matching rate.
+    // The left tonestack and power stage, as the player plays them.
     Channel& left = channels[0];
     TraceTonestack& tonestack = *left.tonestacks[(size_t)active.entry];
-    const float rate = getSampleRate();
-    tonestack.setSampleRate(matchingRate);
-    left.poweramp->setSampleRate(matchingRate);
-    for (int start = 0; start < length + leadIn; start += b)
-    {
-        double* block = x.data() + start;
+    tonestack.reset();
+    left.poweramp->reset();
+    const bool ran = runAtPlayerRate(x, length + leadIn, getSampleRate(), b, [&](double* block) {
         tonestack.process(block, b);
         if (!active.hasVolume)
             multiplyInPlace(volumeTaper(derived.volume), block, b);
         if (!derived.stompTrace)
             left.poweramp->process(block, block, b);
-    }
-    // Back at the player's rate, without the measurement's state.
-    tonestack.setSampleRate(rate);
+    });
+    // Without the measurement's state.
     tonestack.reset();
-    left.poweramp->setSampleRate(rate);
     left.poweramp->reset();
+    if (!ran)
+        return failure("Tone stack matching gave no usable response");
 
     const std::vector<double> processed = averageSpectrum(x.data() + leadIn, length);
     if (!responseFromRatio(reference, processed, response))
@@ -344,24 +367,24 @@ Result NeuralTracePlayer::matchCabinet(const String& testToneFile, std::vector<d
     const int b = std::max(1, blockSize);
     std::vector<double> x = withLeadIn(tone, leadIn, b);
 
-    // The model (at full input gain, without its gate) and the left cabinet at the matching rate.
+    // The model (at full input gain, without its gate, restarted) and the left cabinet, as the
+    // player plays them.
     Channel& left = channels[0];
     const float rate = getSampleRate();
-    modelSlot->setHostSampleRate(matchingRate);
-    left.cabinet->setSampleRate(matchingRate);
+    modelSlot->setHostSampleRate(rate);
+    left.cabinet->reset();
     modelSlot->setInputGain(1.0f);
     modelSlot->setGateOn(false);
-    for (int start = 0; start < length + leadIn; start += b)
-    {
-        double* block = x.data() + start;
+    const bool ran = runAtPlayerRate(x, length + leadIn, rate, b, [&](double* block) {
         modelSlot->processMono(block, block, b);
         runFloatStage(left.cabinet.get(), nullptr, block, b);
-    }
+    });
     modelSlot->setInputGain(static_cast<float>(getEffectiveInputGain()));
     modelSlot->setGateOn(isGateOn());
     modelSlot->setHostSampleRate(rate);
-    left.cabinet->setSampleRate(rate);
     left.cabinet->reset();
+    if (!ran)
+        return failure("Cabinet matching gave no usable response");
 
     const std::vector<double> processed = averageSpectrum(x.data() + leadIn, length);
     std::vector<double> reference(spectrumLength);

@@ -11,7 +11,9 @@
 
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <numeric>
+#include <string>
 
 namespace
 {
@@ -47,6 +49,10 @@ TEST(ImpulseResponseSpectra, GoertzelBinIsTheNearestBinOfTheTransform)
         EXPECT_NEAR(std::hypot(bin[0], bin[1]), std::abs(expected), 1e-9 * std::abs(expected)) << n;
     }
 
+    // Off the bin grid, the transform at exactly that frequency.
+    const std::vector<float> y = SignalKit::randomSignal(777, 3);
+    EXPECT_NEAR(Ostrum::magnitudeAt(y.data(), 777, 440.0, 44100.0), magnitude(y, 440.0, 44100.0), 1e-9 * magnitude(y, 440.0, 44100.0));
+
     std::vector<float> a = SignalKit::randomSignal(1024, 2), b = a;
     Ostrum::multiplyInPlace(0.25f, b.data(), 1024);
     EXPECT_NEAR(Ostrum::responseMagnitudeRatioAt(a.data(), 1024, 48000.0, b.data(), 1024, 48000.0), 4.0, 1e-6);
@@ -56,32 +62,53 @@ TEST(ImpulseResponseSpectra, GoertzelBinIsTheNearestBinOfTheTransform)
 
 TEST(ImpulseResponseSpectra, ConversionKeepsTheMagnitudeResponseWithMinimumPhase)
 {
-    // A resonant response at 44.1 kHz (any length: 1500 is padded to 2048) carried to 48 kHz.
-    std::vector<float> h(1500);
-    for (std::size_t i = 0; i < h.size(); ++i)
-        h[i] = static_cast<float>(std::exp(-static_cast<double>(i) / 200.0) * std::cos(2.0 * M_PI * 3000.0 * i / 44100.0));
-    const int m = static_cast<int>(std::ceil(1500.0 * 48000.0 / 44100.0));
-    std::vector<float> out(static_cast<std::size_t>(m));
-    Ostrum::transformImpulseResponseSpectrum(h.data(), 1500, out.data(), m, 44100.0, 48000.0);
+    // Responses at 44.1 kHz carried to the host rates, against their own magnitude response in
+    // double precision: a resonance (1500 samples, padded to 2048), and a low end boosted by some
+    // 45 dB over a 2048-sample response, as a matched compensation is: a conversion that takes DC
+    // away leaves the boost's mean as a constant over the cut buffer, several dB off far up the
+    // band.
+    const auto resonance = [](std::size_t i) {
+        return std::exp(-static_cast<double>(i) / 200.0) * std::cos(2.0 * M_PI * 3000.0 * i / 44100.0);
+    };
+    const auto boostedLowEnd = [](std::size_t i) { return (i == 0 ? 1.0 : 0.0) + std::pow(0.995, static_cast<double>(i)); };
+    const struct
+    {
+        const char* name;
+        int n;
+        std::function<double(std::size_t)> sample;
+    } responses[] = { { "a resonance", 1500, resonance }, { "a boosted low end", 2048, boostedLowEnd } };
+    for (const auto& response : responses)
+        for (const double to : { 48000.0, 88200.0, 96000.0, 32000.0 })
+        {
+            SCOPED_TRACE(std::string(response.name) + " at " + std::to_string(static_cast<int>(to)));
+            std::vector<float> h(static_cast<std::size_t>(response.n));
+            for (std::size_t i = 0; i < h.size(); ++i)
+                h[i] = static_cast<float>(response.sample(i));
+            const int m = static_cast<int>(std::ceil(response.n * to / 44100.0));
+            std::vector<float> out(static_cast<std::size_t>(m));
+            Ostrum::transformImpulseResponseSpectrum(h.data(), response.n, out.data(), m, 44100.0, to);
 
-    // The same magnitude response at the new rate, louder by the ratio of the rates (a response
-    // has that many more samples per second; the convolver levels it afterwards).
-    const double offset = 20.0 * std::log10(48000.0 / 44100.0);
-    for (const double f : { 500.0, 1000.0, 3000.0, 6000.0, 12000.0 })
-    {
-        const double db = 20.0 * std::log10(magnitude(out, f, 48000.0) / magnitude(h, f, 44100.0));
-        EXPECT_NEAR(db, offset, 0.1) << f;
-    }
-    EXPECT_NEAR(magnitude(out, 0.0, 48000.0), 0.0, 2e-3 * magnitude(out, 3000.0, 48000.0)); // no DC bin
-    // Minimum phase: the energy comes first (the response is not delayed to its middle).
-    double total = 0.0, early = 0.0;
-    for (int i = 0; i < m; ++i)
-    {
-        total += out[static_cast<std::size_t>(i)] * out[static_cast<std::size_t>(i)];
-        if (i < m / 4)
-            early += out[static_cast<std::size_t>(i)] * out[static_cast<std::size_t>(i)];
-    }
-    EXPECT_GT(early / total, 0.95);
+            // The same magnitude response at the new rate, DC included, louder by the ratio of the
+            // rates (a response has that many more samples per second; the convolver levels it
+            // afterwards).
+            const double offset = 20.0 * std::log10(to / 44100.0);
+            for (const double f : { 0.0, 20.0, 50.0, 100.0, 200.0, 440.0, 1000.0, 3000.0, 6000.0, 12000.0, 15000.0 })
+            {
+                if (f > 0.45 * std::min(to, 44100.0))
+                    continue;
+                const double db = 20.0 * std::log10(magnitude(out, f, to) / magnitude(h, f, 44100.0));
+                EXPECT_NEAR(db, offset, 0.02) << f << " Hz";
+            }
+            // Minimum phase: the energy comes first (the response is not delayed to its middle).
+            double total = 0.0, early = 0.0;
+            for (int i = 0; i < m; ++i)
+            {
+                total += out[static_cast<std::size_t>(i)] * out[static_cast<std::size_t>(i)];
+                if (i < m / 4)
+                    early += out[static_cast<std::size_t>(i)] * out[static_cast<std::size_t>(i)];
+            }
+            EXPECT_GT(early / total, 0.95);
+        }
 }
 
 TEST(ImpulseResponseSpectra, ResponsesAndOutputsOfAFewSamplesConvert)

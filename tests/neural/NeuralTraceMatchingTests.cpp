@@ -5,6 +5,7 @@
 
 #include "framework/core/Base64.h"
 #include "framework/dsp/Accumulators.h"
+#include "framework/dsp/Resampling.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -138,6 +139,19 @@ protected:
         for (std::size_t i = 0; i + block <= in.size(); i += block)
             player.processMono(in.data() + i, out.data() + i, block);
         return out;
+    }
+
+    // x at 44.1 kHz played by the player at its own rate: in at that rate, out back at 44.1 kHz,
+    // so that every rate is measured as matching measured the device.
+    std::vector<double> playAtRate(NeuralTracePlayer& player, const std::vector<double>& x, double hostRate)
+    {
+        if (hostRate == rate)
+            return play(player, x);
+        std::vector<double> in((size_t)std::ceil((double)x.size() * hostRate / rate)), back(x.size());
+        EXPECT_TRUE(resampleBuffer(x.data(), (int64_t)x.size(), in.data(), (int64_t)in.size(), rate, hostRate).ok);
+        const std::vector<double> out = play(player, in);
+        EXPECT_TRUE(resampleBuffer(out.data(), (int64_t)out.size(), back.data(), (int64_t)back.size(), hostRate, rate).ok);
+        return back;
     }
 
     std::filesystem::path folder;
@@ -312,9 +326,11 @@ std::vector<double> thirdOctaveLevels(const std::vector<double>& dB, double from
 
 TEST_F(Matching, AmpCabTracesPlayTheDevice)
 {
-    // The matched player, as the rig plays it, against the device it was matched to: within 0.1 dB
-    // in every third-octave band from 80 Hz to 8 kHz, and no bin louder than the device anywhere
-    // (the cabinet's roll-offs, where the compensation boosts the most, stay bounded).
+    // The player, matched and played at the host's rate, against the device it was matched to:
+    // within 0.1 dB in every third-octave band from 80 Hz to 8 kHz, and no bin louder than the
+    // device anywhere (the cabinet's roll-offs, where the compensation boosts the most, stay
+    // bounded). Matching measures at 44.1 kHz; at any other rate the cabinet and the model play
+    // at the host's rate and the compensation is carried there.
     const struct
     {
         const char* name;
@@ -324,33 +340,40 @@ TEST_F(Matching, AmpCabTracesPlayTheDevice)
         { "a flat device", false, 0.5f, 0.5f },
         { "a known filter, the microphone moved", true, 0.3f, 0.65f },
     };
+    const double hostRates[] = { 44100.0, 48000.0, 88200.0, 96000.0 };
     // A steady tone: the 2048-sample analysis of a sweep depends on how fast it moves, and the
     // device and the player would be compared on frames that hold different parts of it.
     const std::vector<double> steady = noise(6 * (size_t)rate, 4, 0.05);
     writeWav(path("steady.wav"), steady, (int)rate);
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.name);
         const std::vector<double> recorded = c.filtered ? device(steady) : steady;
         writeWav(path("device.wav"), recorded, (int)rate);
-        auto player = makePlayer("AmpCab");
-        player->setParameter(NeuralTracePlayer::cabMicXPositionParameter, c.micX);
-        player->setParameter(NeuralTracePlayer::cabMicYPositionParameter, c.micY);
-        ASSERT_TRUE(player->match(file("noise.wav"), file("device.wav"), file("steady.wav")).ok);
-
-        // The whole tone as matching analysed it, after a second of silence that lets the
-        // player's stages settle.
-        std::vector<double> input((size_t)rate, 0.0);
-        input.insert(input.end(), steady.begin(), steady.end());
-        const std::vector<double> played = spectrumDb(play(*player, input), (size_t)rate);
         const std::vector<double> expected = spectrumDb(recorded, 0);
-        const std::vector<double> a = thirdOctaveLevels(played, 80.0, 10000.0), b = thirdOctaveLevels(expected, 80.0, 10000.0);
-        for (std::size_t i = 0; i < a.size(); ++i)
-            EXPECT_NEAR(a[i], b[i], 0.1) << "band " << 80.0 * std::pow(2.0, (double)i / 3.0) << " Hz";
-        double loudest = -1e9;
-        for (int k = 1; k <= 1000; ++k)
-            loudest = std::max(loudest, played[(size_t)k] - expected[(size_t)k]);
-        EXPECT_LT(loudest, 0.5);
+        const std::vector<double> b = thirdOctaveLevels(expected, 80.0, 10000.0);
+        for (const double hostRate : hostRates)
+        {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string((int)hostRate) + " Hz");
+            auto player = makePlayer("AmpCab");
+            player->setSampleRate((float)hostRate);
+            player->setBlockSize(block);
+            player->setParameter(NeuralTracePlayer::cabMicXPositionParameter, c.micX);
+            player->setParameter(NeuralTracePlayer::cabMicYPositionParameter, c.micY);
+            ASSERT_TRUE(player->match(file("noise.wav"), file("device.wav"), file("steady.wav")).ok);
+
+            // The whole tone as matching analysed it, after a second of silence that lets the
+            // player's stages settle.
+            std::vector<double> input((size_t)rate, 0.0);
+            input.insert(input.end(), steady.begin(), steady.end());
+            const std::vector<double> played = spectrumDb(playAtRate(*player, input, hostRate), (size_t)rate);
+            const std::vector<double> a = thirdOctaveLevels(played, 80.0, 10000.0);
+            for (std::size_t i = 0; i < a.size(); ++i)
+                EXPECT_NEAR(a[i], b[i], 0.1) << "band " << 80.0 * std::pow(2.0, (double)i / 3.0) << " Hz";
+            double loudest = -1e9;
+            for (int k = 1; k <= 1000; ++k)
+                loudest = std::max(loudest, played[(size_t)k] - expected[(size_t)k]);
+            EXPECT_LT(loudest, 0.5);
+        }
     }
 }
 

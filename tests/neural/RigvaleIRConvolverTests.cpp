@@ -43,11 +43,9 @@ std::vector<float> impulseOutput(Convolver& c, int n, int block)
     return out;
 }
 
-double magnitudeAt440(const std::vector<float>& h, double rate)
+double levelAt440(const std::vector<float>& h, double rate)
 {
-    double bin[2];
-    Ostrum::goertzelBin(bin, h.data(), static_cast<int>(h.size()), 440.0, rate);
-    return std::hypot(bin[0], bin[1]);
+    return Ostrum::thirdOctaveMagnitudeAt(h.data(), static_cast<int>(h.size()), 440.0, rate);
 }
 
 std::string spectrumText(const std::vector<float>& floats, int extraBytes = 0)
@@ -112,12 +110,12 @@ TEST(RigvaleIRConvolver, AResponseAtTheUnitsRateIsOnlyTrimmed)
 TEST(RigvaleIRConvolver, ConvertedResponsesAreLevelled)
 {
     const std::vector<float> h = decayingResponse(2048, 4);
-    // Level matching keeps the magnitude at 440 Hz.
+    // Level matching keeps the level of the third octave around 440 Hz.
     auto matched = prepared(48000.0f, true);
     matched->setImpulseResponse(h.data(), 2048, 44100.0f);
     const std::vector<float> a = matched->getPublishedResponse();
     EXPECT_EQ(static_cast<int>(a.size()), static_cast<int>(std::ceil(2048.0f * 48000.0f / 44100.0f)));
-    EXPECT_NEAR(magnitudeAt440(a, 48000.0) / magnitudeAt440(h, 44100.0), 1.0, 1e-5);
+    EXPECT_NEAR(levelAt440(a, 48000.0) / levelAt440(h, 44100.0), 1.0, 1e-5);
     // Without it the absolute values sum to 4.
     auto summed = prepared(48000.0f, false);
     summed->setImpulseResponse(h.data(), 2048, 44100.0f);
@@ -137,7 +135,10 @@ TEST(RigvaleIRConvolver, RateChangesDeriveFromTheDeliveredResponse)
         auto roundTrip = prepared(44100.0f, ratio);
         roundTrip->setImpulseResponse(h.data(), 3000, 96000.0f);
         roundTrip->setSampleRate(48000.0f);
-        EXPECT_EQ(roundTrip->getPublishedResponse().size(), static_cast<std::size_t>(std::ceil(3000.0f * 48000.0f / 96000.0f)));
+        // As long as the response at the new rate, less the end of its tail the trim takes away.
+        const std::size_t length = static_cast<std::size_t>(std::ceil(3000.0f * 48000.0f / 96000.0f));
+        EXPECT_LE(roundTrip->getPublishedResponse().size(), length);
+        EXPECT_GT(roundTrip->getPublishedResponse().size(), length * 9 / 10);
         roundTrip->setSampleRate(44100.0f);
         auto direct = prepared(44100.0f, ratio);
         direct->setImpulseResponse(h.data(), 3000, 96000.0f);
