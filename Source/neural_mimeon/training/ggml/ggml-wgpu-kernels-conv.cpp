@@ -8,7 +8,9 @@
 
 // clang-format off
 
-const char* const ggml_wgpu_wgsl_conv_1d_small_kern = R"(
+std::string ggml_wgpu_wgsl_conv_1d_small_kern()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_conv_1d_small_kern(@builtin(global_invocation_id) gid: vec3u) {
     let p = tensor_dimension_params;
@@ -31,8 +33,11 @@ fn kernel_conv_1d_small_kern(@builtin(global_invocation_id) gid: vec3u) {
     set_dst(x, y, z, acc);
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_conv_1d_small_kern_pf16 = R"(
+std::string ggml_wgpu_wgsl_conv_1d_small_kern_pf16()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_conv_1d_small_kern_pf16(@builtin(global_invocation_id) gid: vec3u) {
     let p = tensor_dimension_params;
@@ -59,8 +64,11 @@ fn kernel_conv_1d_small_kern_pf16(@builtin(global_invocation_id) gid: vec3u) {
     dst[calc_dst_idx(m, y, z) / 2u] = pack_pair(acc);
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_conv_1d_small_kern_simpl = R"(
+std::string ggml_wgpu_wgsl_conv_1d_small_kern_simpl()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_conv_1d_small_kern_simpl(@builtin(global_invocation_id) gid: vec3u) {
     let p = tensor_dimension_params;
@@ -77,8 +85,11 @@ fn kernel_conv_1d_small_kern_simpl(@builtin(global_invocation_id) gid: vec3u) {
     set_dst(x, y, z, acc);
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_conv_1d_small_kern_no_offsets = R"(
+std::string ggml_wgpu_wgsl_conv_1d_small_kern_no_offsets()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_conv_1d_small_kern_no_offsets(@builtin(global_invocation_id) gid: vec3u) {
     let p = tensor_dimension_params;
@@ -101,8 +112,11 @@ fn kernel_conv_1d_small_kern_no_offsets(@builtin(global_invocation_id) gid: vec3
     dst_v4[x + y * p.dst.nb[1] / 4u + z * p.dst.nb[2] / 4u] = acc;
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_conv_1d_small_kern_no_offset_small_dil = R"(
+std::string ggml_wgpu_wgsl_conv_1d_small_kern_no_offset_small_dil()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_conv_1d_small_kern_no_offset_small_dil(@builtin(global_invocation_id) gid: vec3u) {
     let p = tensor_dimension_params;
@@ -124,8 +138,11 @@ fn kernel_conv_1d_small_kern_no_offset_small_dil(@builtin(global_invocation_id) 
     set_dst(x, y, z, acc);
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_conv_1d_small_kern_div_no_offs_pf16 = R"(
+std::string ggml_wgpu_wgsl_conv_1d_small_kern_div_no_offs_pf16()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_conv_1d_small_kern_div_no_offs_pf16(@builtin(global_invocation_id) gid: vec3u) {
     let p = tensor_dimension_params;
@@ -147,8 +164,11 @@ fn kernel_conv_1d_small_kern_div_no_offs_pf16(@builtin(global_invocation_id) gid
     dst[calc_dst_idx(m, y, z) / 2u] = pack_pair(acc);
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_conv_1d_small_kern_back_input = R"(
+std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_input()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_conv_1d_small_kern_back_input(@builtin(global_invocation_id) gid: vec3u) {
     let p = tensor_dimension_params;
@@ -170,8 +190,11 @@ fn kernel_conv_1d_small_kern_back_input(@builtin(global_invocation_id) gid: vec3
     set_dst(x, y, z, out);
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_conv_1d_small_kern_back_input_pf16 = R"(
+std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_input_pf16()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_conv_1d_small_kern_back_input_pf16(@builtin(global_invocation_id) gid: vec3u) {
     let p = tensor_dimension_params;
@@ -197,8 +220,11 @@ fn kernel_conv_1d_small_kern_back_input_pf16(@builtin(global_invocation_id) gid:
     dst[calc_dst_idx(m, y, z) / 2u] = pack_pair(out);
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_conv_1d_small_kern_back_input_large_dil = R"(
+std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_input_large_dil()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_conv_1d_small_kern_back_input_large_dil(@builtin(global_invocation_id) gid: vec3u) {
     let p = tensor_dimension_params;
@@ -223,9 +249,11 @@ fn kernel_conv_1d_small_kern_back_input_large_dil(@builtin(global_invocation_id)
     dst_v4[(z * p.dst.nb[2] + y * p.dst.nb[1] + m) / 4u] = out;
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_conv_1d_small_kern_back_filter = R"(
-var<workgroup> partials: array<f32, 256>;
+std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_filter()
+{
+    return ggml_wgpu_workgroup_sum("f32", R"(
 @compute @workgroup_size(256)
 fn kernel_conv_1d_small_kern_back_filter(@builtin(workgroup_id) g: vec3u, @builtin(local_invocation_id) lid: vec3u) {
     let p = tensor_dimension_params;
@@ -240,18 +268,12 @@ fn kernel_conv_1d_small_kern_back_filter(@builtin(workgroup_id) g: vec3u, @built
                * src1[r * p.src[1].nb[2] + o * p.src[1].nb[1] + t];
         }
     }
-    partials[l] = s;
-    workgroupBarrier();
-    if (l == 0u) {
-        var sum = 0.0;
-        for (var i = 0u; i < 256u; i++) { sum += partials[i]; }
-        set_dst(o, c, k, sum);
-    }
+)", "set_dst(o, c, k, sum);");
 }
-)";
 
-const char* const ggml_wgpu_wgsl_conv_1d_small_kern_back_filter_pf16 = R"(
-var<workgroup> partials: array<vec2f, 256>;
+std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_filter_pf16()
+{
+    return ggml_wgpu_workgroup_sum("vec2f", R"(
 @compute @workgroup_size(256)
 fn kernel_conv_1d_small_kern_back_filter_pf16(@builtin(workgroup_id) g: vec3u, @builtin(local_invocation_id) lid: vec3u) {
     let p = tensor_dimension_params;
@@ -272,18 +294,12 @@ fn kernel_conv_1d_small_kern_back_filter_pf16(@builtin(workgroup_id) g: vec3u, @
             }
         }
     }
-    partials[l] = s;
-    workgroupBarrier();
-    if (l == 0u) {
-        var sum = vec2f(0.0);
-        for (var i = 0u; i < 256u; i++) { sum += partials[i]; }
-        dst[calc_dst_idx(o, c, k) / 2u] = pack_pair(sum);
-    }
+)", "dst[calc_dst_idx(o, c, k) / 2u] = pack_pair(sum);");
 }
-)";
 
-const char* const ggml_wgpu_wgsl_conv_1d_small_kern_back_filter_nk1 = R"(
-var<workgroup> partials: array<f32, 256>;
+std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_filter_nk1()
+{
+    return ggml_wgpu_workgroup_sum("f32", R"(
 @compute @workgroup_size(256)
 fn kernel_conv_1d_small_kern_back_filter_nk1(@builtin(workgroup_id) g: vec3u, @builtin(local_invocation_id) lid: vec3u) {
     let p = tensor_dimension_params;
@@ -295,18 +311,12 @@ fn kernel_conv_1d_small_kern_back_filter_nk1(@builtin(workgroup_id) g: vec3u, @b
             s += src0[L_in - OL + c * p.src[0].nb[1] + r * p.src[0].nb[2] + t] * src1[r * p.src[1].nb[2] + o * p.src[1].nb[1] + t];
         }
     }
-    partials[l] = s;
-    workgroupBarrier();
-    if (l == 0u) {
-        var sum = 0.0;
-        for (var i = 0u; i < 256u; i++) { sum += partials[i]; }
-        set_dst(o, c, 0u, sum);
-    }
+)", "set_dst(o, c, 0u, sum);");
 }
-)";
 
-const char* const ggml_wgpu_wgsl_conv_1d_small_kern_back_filter_stage1 = R"(
-var<workgroup> partials: array<f32, 256>;
+std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_filter_stage1()
+{
+    return ggml_wgpu_workgroup_sum("f32", R"(
 @compute @workgroup_size(256)
 fn kernel_conv_1d_small_kern_back_filter_stage1(@builtin(workgroup_id) g: vec3u, @builtin(local_invocation_id) lid: vec3u) {
     let p = tensor_dimension_params;
@@ -321,17 +331,12 @@ fn kernel_conv_1d_small_kern_back_filter_stage1(@builtin(workgroup_id) g: vec3u,
         s += src0[k * d0 + L_in - real_input_len + r * p.src[0].nb[2] + c * p.src[0].nb[1] + t]
            * src1[r * p.src[1].nb[2] + o * p.src[1].nb[1] + t];
     }
-    partials[l] = s;
-    workgroupBarrier();
-    if (l == 0u) {
-        var sum = 0.0;
-        for (var i = 0u; i < 256u; i++) { sum += partials[i]; }
-        src5[r + B * o + B * C_out * c + B * C_out * C_in * k] = sum;
-    }
+)", "src5[r + B * o + B * C_out * c + B * C_out * C_in * k] = sum;");
 }
-)";
 
-const char* const ggml_wgpu_wgsl_conv_1d_small_kern_back_filter_stage2 = R"(
+std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_filter_stage2()
+{
+    return R"(
 @compute @workgroup_size(1)
 fn kernel_conv_1d_small_kern_back_filter_stage2(@builtin(workgroup_id) g: vec3u) {
     let p = tensor_dimension_params;
@@ -342,9 +347,11 @@ fn kernel_conv_1d_small_kern_back_filter_stage2(@builtin(workgroup_id) g: vec3u)
     set_dst(o, c, k, sum);
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_conv_1d_small_kern_back_bias = R"(
-var<workgroup> partials: array<f32, 256>;
+std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_bias()
+{
+    return ggml_wgpu_workgroup_sum("f32", R"(
 @compute @workgroup_size(256)
 fn kernel_conv_1d_small_kern_back_bias(@builtin(workgroup_id) g: vec3u, @builtin(local_invocation_id) lid: vec3u) {
     let p = tensor_dimension_params;
@@ -358,18 +365,12 @@ fn kernel_conv_1d_small_kern_back_bias(@builtin(workgroup_id) g: vec3u, @builtin
             for (var lane = 0u; lane < 4u; lane++) { s += select(0.0, src0[i + lane], t + lane < OL); }
         }
     }
-    partials[l] = s;
-    workgroupBarrier();
-    if (l == 0u) {
-        var sum = 0.0;
-        for (var i = 0u; i < 256u; i++) { sum += partials[i]; }
-        set_dst(0u, c, 0u, sum);
-    }
+)", "set_dst(0u, c, 0u, sum);");
 }
-)";
 
-const char* const ggml_wgpu_wgsl_conv_1d_small_kern_back_bias_pf16 = R"(
-var<workgroup> partials: array<f32, 256>;
+std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_bias_pf16()
+{
+    return ggml_wgpu_workgroup_sum("f32", R"(
 @compute @workgroup_size(256)
 fn kernel_conv_1d_small_kern_back_bias_pf16(@builtin(workgroup_id) g: vec3u, @builtin(local_invocation_id) lid: vec3u) {
     let p = tensor_dimension_params;
@@ -385,18 +386,12 @@ fn kernel_conv_1d_small_kern_back_bias_pf16(@builtin(workgroup_id) g: vec3u, @bu
             s += dot(select(vec4f(0.0), h, lanes < vec4u(OL)), vec4f(1.0));
         }
     }
-    partials[l] = s;
-    workgroupBarrier();
-    if (l == 0u) {
-        var sum = 0.0;
-        for (var i = 0u; i < 256u; i++) { sum += partials[i]; }
-        set_dst_pf16(0u, c, 0u, sum);
-    }
+)", "set_dst_pf16(0u, c, 0u, sum);");
 }
-)";
 
-const char* const ggml_wgpu_wgsl_conv_1d_small_kern_back_bias_stage1 = R"(
-var<workgroup> partials: array<vec4f, 256>;
+std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_bias_stage1()
+{
+    return ggml_wgpu_workgroup_sum("vec4f", R"(
 @compute @workgroup_size(256)
 fn kernel_conv_1d_small_kern_back_bias_stage1(@builtin(workgroup_id) g: vec3u, @builtin(local_invocation_id) lid: vec3u) {
     let p = tensor_dimension_params;
@@ -408,17 +403,12 @@ fn kernel_conv_1d_small_kern_back_bias_stage1(@builtin(workgroup_id) g: vec3u, @
         let lanes = vec4u(4u * i) + vec4u(0u, 1u, 2u, 3u);
         s += select(vec4f(0.0), src0_v4[base + i], lanes < vec4u(OL));
     }
-    partials[l] = s;
-    workgroupBarrier();
-    if (l == 0u) {
-        var sum = vec4f(0.0);
-        for (var i = 0u; i < 256u; i++) { sum += partials[i]; }
-        src5[r + c * B] = sum.x + sum.y + sum.z + sum.w;
-    }
+)", "src5[r + c * B] = sum.x + sum.y + sum.z + sum.w;");
 }
-)";
 
-const char* const ggml_wgpu_wgsl_conv_1d_small_kern_back_bias_stage2 = R"(
+std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_bias_stage2()
+{
+    return R"(
 @compute @workgroup_size(1)
 fn kernel_conv_1d_small_kern_back_bias_stage2(@builtin(workgroup_id) g: vec3u) {
     let p = tensor_dimension_params;
@@ -429,5 +419,6 @@ fn kernel_conv_1d_small_kern_back_bias_stage2(@builtin(workgroup_id) g: vec3u) {
     set_dst(0u, c, 0u, sum);
 }
 )";
+}
 
 // clang-format on

@@ -8,7 +8,9 @@
 
 // clang-format off
 
-const char* const ggml_wgpu_wgsl_silu = R"(
+std::string ggml_wgpu_wgsl_silu()
+{
+    return R"(
 @compute @workgroup_size(1)
 fn kernel_silu(@builtin(global_invocation_id) gid: vec3u) {
     // One invocation per element of the unpadded count: element x lies in row x / ne0.
@@ -19,8 +21,11 @@ fn kernel_silu(@builtin(global_invocation_id) gid: vec3u) {
     dst[i] = v / (1.0 + exp(-v));
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_add_and_trim = R"(
+std::string ggml_wgpu_wgsl_add_and_trim()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_add_and_trim(@builtin(global_invocation_id) gid: vec3u) {
     let p = tensor_dimension_params;
@@ -30,8 +35,11 @@ fn kernel_add_and_trim(@builtin(global_invocation_id) gid: vec3u) {
     set_dst(x, y, z, get_src0(x + u32(p.src[0].ne[0]) - OL, y, z) + get_src1(x + u32(p.src[1].ne[0]) - OL, y, z));
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_add_and_trim_pf16 = R"(
+std::string ggml_wgpu_wgsl_add_and_trim_pf16()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_add_and_trim_pf16(@builtin(global_invocation_id) gid: vec3u) {
     let p = tensor_dimension_params;
@@ -44,8 +52,11 @@ fn kernel_add_and_trim_pf16(@builtin(global_invocation_id) gid: vec3u) {
     dst[calc_dst_idx(m, y, z) / 2u] = pack_pair(v);
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_scale = R"(
+std::string ggml_wgpu_wgsl_scale()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_scale(@builtin(global_invocation_id) gid: vec3u) {
     let x = gid.x;
@@ -53,8 +64,11 @@ fn kernel_scale(@builtin(global_invocation_id) gid: vec3u) {
     dst_v4[x] = src0_v4[x] * src1[0];
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_scale_pf16 = R"(
+std::string ggml_wgpu_wgsl_scale_pf16()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_scale_pf16(@builtin(global_invocation_id) gid: vec3u) {
     let x = gid.x;
@@ -65,8 +79,11 @@ fn kernel_scale_pf16(@builtin(global_invocation_id) gid: vec3u) {
                       pack_pair(unpack_word(v.w) * s));
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_scale_inplace = R"(
+std::string ggml_wgpu_wgsl_scale_inplace()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_scale_inplace(@builtin(global_invocation_id) gid: vec3u) {
     let x = gid.x;
@@ -74,8 +91,11 @@ fn kernel_scale_inplace(@builtin(global_invocation_id) gid: vec3u) {
     dst_v4[x] = dst_v4[x] * src1[0];
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_scale_inplace_pf16 = R"(
+std::string ggml_wgpu_wgsl_scale_inplace_pf16()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_scale_inplace_pf16(@builtin(global_invocation_id) gid: vec3u) {
     let x = gid.x;
@@ -86,8 +106,11 @@ fn kernel_scale_inplace_pf16(@builtin(global_invocation_id) gid: vec3u) {
                       pack_pair(unpack_word(v.w) * s));
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_sub = R"(
+std::string ggml_wgpu_wgsl_sub()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_sub(@builtin(global_invocation_id) gid: vec3u) {
     let x = gid.x;
@@ -96,8 +119,11 @@ fn kernel_sub(@builtin(global_invocation_id) gid: vec3u) {
     dst[x] = select(0.0, src0[x] - src1[x], (x % d.nb[1]) < u32(d.ne[0]));
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_sub_pf16 = R"(
+std::string ggml_wgpu_wgsl_sub_pf16()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_sub_pf16(@builtin(global_invocation_id) gid: vec3u) {
     let x = gid.x;
@@ -107,8 +133,11 @@ fn kernel_sub_pf16(@builtin(global_invocation_id) gid: vec3u) {
     dst[x] = pack_pair(select(vec2f(0.0), unpack_word(src0[x]) - unpack_word(src1[x]), lanes < vec2u(u32(d.ne[0]))));
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_sqr = R"(
+std::string ggml_wgpu_wgsl_sqr()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_sqr(@builtin(global_invocation_id) gid: vec3u) {
     let x = gid.x;
@@ -116,8 +145,11 @@ fn kernel_sqr(@builtin(global_invocation_id) gid: vec3u) {
     dst[x] = src0[x] * src0[x];
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_sqr_pf16 = R"(
+std::string ggml_wgpu_wgsl_sqr_pf16()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_sqr_pf16(@builtin(global_invocation_id) gid: vec3u) {
     let x = gid.x;
@@ -126,9 +158,11 @@ fn kernel_sqr_pf16(@builtin(global_invocation_id) gid: vec3u) {
     dst[x] = pack_pair(v * v);
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_sum = R"(
-var<workgroup> partials: array<f32, 256>;
+std::string ggml_wgpu_wgsl_sum()
+{
+    return ggml_wgpu_workgroup_sum("f32", R"(
 @compute @workgroup_size(256)
 fn kernel_sum(@builtin(local_invocation_id) lid: vec3u) {
     let s0 = tensor_dimension_params.src[0];
@@ -139,18 +173,12 @@ fn kernel_sum(@builtin(local_invocation_id) lid: vec3u) {
     for (var i = l; i < n; i += 256u) {
         if ((i % P) < u32(s0.ne[0])) { s += src0[i]; }
     }
-    partials[l] = s;
-    workgroupBarrier();
-    if (l == 0u) {
-        var sum = 0.0;
-        for (var i = 0u; i < 256u; i++) { sum += partials[i]; }
-        dst[0] = sum;
-    }
+)", "dst[0] = sum;");
 }
-)";
 
-const char* const ggml_wgpu_wgsl_sum_pf16 = R"(
-var<workgroup> partials: array<f32, 256>;
+std::string ggml_wgpu_wgsl_sum_pf16()
+{
+    return ggml_wgpu_workgroup_sum("f32", R"(
 @compute @workgroup_size(256)
 fn kernel_sum_pf16(@builtin(local_invocation_id) lid: vec3u) {
     let s0 = tensor_dimension_params.src[0];
@@ -162,17 +190,12 @@ fn kernel_sum_pf16(@builtin(local_invocation_id) lid: vec3u) {
     for (var i = l; i < n; i += 256u) {
         if ((i % P) < u32(s0.ne[0])) { s += get_src0_lin_pf16(i); }
     }
-    partials[l] = s;
-    workgroupBarrier();
-    if (l == 0u) {
-        var sum = 0.0;
-        for (var i = 0u; i < 256u; i++) { sum += partials[i]; }
-        set_dst_lin_pf16(0u, sum);
-    }
+)", "set_dst_lin_pf16(0u, sum);");
 }
-)";
 
-const char* const ggml_wgpu_wgsl_repeat = R"(
+std::string ggml_wgpu_wgsl_repeat()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_repeat(@builtin(global_invocation_id) gid: vec3u) {
     let p = tensor_dimension_params;
@@ -183,8 +206,11 @@ fn kernel_repeat(@builtin(global_invocation_id) gid: vec3u) {
     set_dst(x, y, z, out);
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_repeat_pf16 = R"(
+std::string ggml_wgpu_wgsl_repeat_pf16()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_repeat_pf16(@builtin(global_invocation_id) gid: vec3u) {
     let p = tensor_dimension_params;
@@ -195,8 +221,11 @@ fn kernel_repeat_pf16(@builtin(global_invocation_id) gid: vec3u) {
     dst[calc_dst_idx(m, y, z) / 2u] = pack_pair(v);
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_mul = R"(
+std::string ggml_wgpu_wgsl_mul()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_mul(@builtin(global_invocation_id) gid: vec3u) {
     let p = tensor_dimension_params;
@@ -205,8 +234,11 @@ fn kernel_mul(@builtin(global_invocation_id) gid: vec3u) {
     set_dst(x, y, z, get_src0(x, y, z) * get_src1(x % u32(p.src[1].ne[0]), y % u32(p.src[1].ne[1]), z % u32(p.src[1].ne[2])));
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_mul_pf16 = R"(
+std::string ggml_wgpu_wgsl_mul_pf16()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_mul_pf16(@builtin(global_invocation_id) gid: vec3u) {
     let p = tensor_dimension_params;
@@ -218,8 +250,11 @@ fn kernel_mul_pf16(@builtin(global_invocation_id) gid: vec3u) {
     dst[calc_dst_idx(m, y, z) / 2u] = pack_pair(a * b);
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_add = R"(
+std::string ggml_wgpu_wgsl_add()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_add(@builtin(global_invocation_id) gid: vec3u) {
     let p = tensor_dimension_params;
@@ -228,8 +263,11 @@ fn kernel_add(@builtin(global_invocation_id) gid: vec3u) {
     set_dst(x, y, z, get_src0(x, y, z) + get_src1(x % u32(p.src[1].ne[0]), y % u32(p.src[1].ne[1]), z % u32(p.src[1].ne[2])));
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_add_pf16 = R"(
+std::string ggml_wgpu_wgsl_add_pf16()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_add_pf16(@builtin(global_invocation_id) gid: vec3u) {
     let p = tensor_dimension_params;
@@ -241,8 +279,11 @@ fn kernel_add_pf16(@builtin(global_invocation_id) gid: vec3u) {
     dst[calc_dst_idx(m, y, z) / 2u] = pack_pair(a + b);
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_acc = R"(
+std::string ggml_wgpu_wgsl_acc()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_acc(@builtin(global_invocation_id) gid: vec3u) {
     let p = tensor_dimension_params;
@@ -254,8 +295,11 @@ fn kernel_acc(@builtin(global_invocation_id) gid: vec3u) {
     set_dst(x, y, z, out);
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_acc_pf16 = R"(
+std::string ggml_wgpu_wgsl_acc_pf16()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_acc_pf16(@builtin(global_invocation_id) gid: vec3u) {
     let p = tensor_dimension_params;
@@ -272,8 +316,11 @@ fn kernel_acc_pf16(@builtin(global_invocation_id) gid: vec3u) {
     dst[calc_dst_idx(m, y, z) / 2u] = pack_pair(out);
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_add_and_tanh_back = R"(
+std::string ggml_wgpu_wgsl_add_and_tanh_back()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_add_and_tanh_back(@builtin(global_invocation_id) gid: vec3u) {
     let x = gid.x;
@@ -282,8 +329,11 @@ fn kernel_add_and_tanh_back(@builtin(global_invocation_id) gid: vec3u) {
     dst_v4[x] = (vec4f(1.0) - a * a) * src1_v4[x];
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_add_and_tanh_back_pf16 = R"(
+std::string ggml_wgpu_wgsl_add_and_tanh_back_pf16()
+{
+    return R"(
 fn tanh_back_word(a: f32, b: f32) -> f32 {
     let t = unpack_word(a);
     return pack_pair((vec2f(1.0) - t * t) * unpack_word(b));
@@ -297,6 +347,7 @@ fn kernel_add_and_tanh_back_pf16(@builtin(global_invocation_id) gid: vec3u) {
     dst_v4[x] = vec4f(tanh_back_word(a.x, b.x), tanh_back_word(a.y, b.y), tanh_back_word(a.z, b.z), tanh_back_word(a.w, b.w));
 }
 )";
+}
 
 // The Adam parameters travel as the bit patterns of f32 values.
 #define GGML_WGPU_ADAM_PARAMS                                                                                                              \
@@ -307,7 +358,9 @@ fn kernel_add_and_tanh_back_pf16(@builtin(global_invocation_id) gid: vec3u) {
     "    let eps = bitcast<f32>(tensor_dimension_params.params[1].x);\n"                                                                   \
     "    let gradient_scale = bitcast<f32>(tensor_dimension_params.params[1].y);\n"
 
-const char* const ggml_wgpu_wgsl_special_adam_step = R"(
+std::string ggml_wgpu_wgsl_special_adam_step()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_special_adam_step(@builtin(global_invocation_id) gid: vec3u) {
     let i = gid.x;
@@ -321,8 +374,11 @@ fn kernel_special_adam_step(@builtin(global_invocation_id) gid: vec3u) {
     dst[i] = src0[i] - (m * beta1h) / (sqrt(v * beta2h) + eps);
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_special_adam_step_inplace = R"(
+std::string ggml_wgpu_wgsl_special_adam_step_inplace()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_special_adam_step_inplace(@builtin(global_invocation_id) gid: vec3u) {
     let i = gid.x;
@@ -336,8 +392,11 @@ fn kernel_special_adam_step_inplace(@builtin(global_invocation_id) gid: vec3u) {
     dst[i] = dst[i] - (m * beta1h) / (sqrt(v * beta2h) + eps);
 }
 )";
+}
 
-const char* const ggml_wgpu_wgsl_special_adam_step_pf16 = R"(
+std::string ggml_wgpu_wgsl_special_adam_step_pf16()
+{
+    return R"(
 @compute @workgroup_size(256)
 fn kernel_special_adam_step_pf16(@builtin(global_invocation_id) gid: vec3u) {
     let m0 = 2u * gid.x; let y = gid.y; let z = gid.z;
@@ -355,5 +414,6 @@ fn kernel_special_adam_step_pf16(@builtin(global_invocation_id) gid: vec3u) {
     dst[h / 2u] = pack_pair(x);
 }
 )";
+}
 
 // clang-format on
