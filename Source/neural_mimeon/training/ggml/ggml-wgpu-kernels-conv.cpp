@@ -8,9 +8,39 @@
 
 // clang-format off
 
+namespace
+{
+
+/** The two F32 convolutions of one output sample per invocation: body, the kernel up to the taps,
+    leaves the prefill in acc and the index of the signal's first sample in base. */
+std::string sampleConvolution(const char* body)
+{
+    return body + std::string(R"(    for (var k = 0u; k < K; k++) {
+        for (var c = 0u; c < C_in; c++) {
+            acc += src1[base + k * d0 + c * p.src[1].nb[1]] * src0[y + k * p.src[0].nb[2] + c * p.src[0].nb[1]];
+        }
+    }
+    if (p.params[0].w != 0) { acc = tanh(clamp(acc, -20.0, 20.0)); }
+    set_dst(x, y, z, acc);
+}
+)");
+}
+
+/** The two packed-half convolutions of two output samples per invocation: body, the kernel up to
+    its activation, leaves the pair in acc and the first sample's index in m. */
+std::string pairConvolution(const char* body)
+{
+    return body + std::string(R"(    if (p.params[0].w != 0) { acc = tanh(clamp(acc, vec2f(-20.0), vec2f(20.0))); }
+    dst[calc_dst_idx(m, y, z) / 2u] = pack_pair(acc);
+}
+)");
+}
+
+} // namespace
+
 std::string ggml_wgpu_wgsl_conv_1d_small_kern()
 {
-    return R"(
+    return sampleConvolution(R"(
 @compute @workgroup_size(256)
 fn kernel_conv_1d_small_kern(@builtin(global_invocation_id) gid: vec3u) {
     let p = tensor_dimension_params;
@@ -24,20 +54,12 @@ fn kernel_conv_1d_small_kern(@builtin(global_invocation_id) gid: vec3u) {
     if (p.params[1].x != 0) { acc += get_src2(0u, y, 0u); }
     if (p.params[1].y != 0) { acc += get_src3(u32(p.src[3].ne[0]) - OL + x, y, z); }
     let base = L_in - real_input_len + x + z * p.src[1].nb[2];
-    for (var k = 0u; k < K; k++) {
-        for (var c = 0u; c < C_in; c++) {
-            acc += src1[base + k * d0 + c * p.src[1].nb[1]] * src0[y + k * p.src[0].nb[2] + c * p.src[0].nb[1]];
-        }
-    }
-    if (p.params[0].w != 0) { acc = tanh(clamp(acc, -20.0, 20.0)); }
-    set_dst(x, y, z, acc);
-}
-)";
+)");
 }
 
 std::string ggml_wgpu_wgsl_conv_1d_small_kern_pf16()
 {
-    return R"(
+    return pairConvolution(R"(
 @compute @workgroup_size(256)
 fn kernel_conv_1d_small_kern_pf16(@builtin(global_invocation_id) gid: vec3u) {
     let p = tensor_dimension_params;
@@ -60,10 +82,7 @@ fn kernel_conv_1d_small_kern_pf16(@builtin(global_invocation_id) gid: vec3u) {
             acc += vec2f(get_src1_lin_pf16(i), get_src1_lin_pf16(i + 1u)) * get_src0_pf16(y, c, k);
         }
     }
-    if (p.params[0].w != 0) { acc = tanh(clamp(acc, vec2f(-20.0), vec2f(20.0))); }
-    dst[calc_dst_idx(m, y, z) / 2u] = pack_pair(acc);
-}
-)";
+)");
 }
 
 std::string ggml_wgpu_wgsl_conv_1d_small_kern_simpl()
@@ -116,7 +135,7 @@ fn kernel_conv_1d_small_kern_no_offsets(@builtin(global_invocation_id) gid: vec3
 
 std::string ggml_wgpu_wgsl_conv_1d_small_kern_no_offset_small_dil()
 {
-    return R"(
+    return sampleConvolution(R"(
 @compute @workgroup_size(256)
 fn kernel_conv_1d_small_kern_no_offset_small_dil(@builtin(global_invocation_id) gid: vec3u) {
     let p = tensor_dimension_params;
@@ -129,20 +148,12 @@ fn kernel_conv_1d_small_kern_no_offset_small_dil(@builtin(global_invocation_id) 
     if (p.params[1].x != 0) { acc += get_src2(0u, y, 0u); }
     if (p.params[1].y != 0) { acc += get_src3(x, y, z); }
     let base = x + z * p.src[1].nb[2];
-    for (var k = 0u; k < K; k++) {
-        for (var c = 0u; c < C_in; c++) {
-            acc += src1[base + k * d0 + c * p.src[1].nb[1]] * src0[y + k * p.src[0].nb[2] + c * p.src[0].nb[1]];
-        }
-    }
-    if (p.params[0].w != 0) { acc = tanh(clamp(acc, -20.0, 20.0)); }
-    set_dst(x, y, z, acc);
-}
-)";
+)");
 }
 
 std::string ggml_wgpu_wgsl_conv_1d_small_kern_div_no_offs_pf16()
 {
-    return R"(
+    return pairConvolution(R"(
 @compute @workgroup_size(256)
 fn kernel_conv_1d_small_kern_div_no_offs_pf16(@builtin(global_invocation_id) gid: vec3u) {
     let p = tensor_dimension_params;
@@ -160,10 +171,7 @@ fn kernel_conv_1d_small_kern_div_no_offs_pf16(@builtin(global_invocation_id) gid
             acc += unpack_word(src1[i / 2u]) * get_src0_pf16(y, c, k);
         }
     }
-    if (p.params[0].w != 0) { acc = tanh(clamp(acc, vec2f(-20.0), vec2f(20.0))); }
-    dst[calc_dst_idx(m, y, z) / 2u] = pack_pair(acc);
-}
-)";
+)");
 }
 
 std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_input()

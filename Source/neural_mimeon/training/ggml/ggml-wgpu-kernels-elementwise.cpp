@@ -8,6 +8,85 @@
 
 // clang-format off
 
+// The Adam parameters travel as the bit patterns of f32 values.
+#define GGML_WGPU_ADAM_PARAMS                                                                                                              \
+    "    let beta1 = bitcast<f32>(tensor_dimension_params.params[0].x);\n"                                                                 \
+    "    let beta2 = bitcast<f32>(tensor_dimension_params.params[0].y);\n"                                                                 \
+    "    let beta1h = bitcast<f32>(tensor_dimension_params.params[0].z);\n"                                                                \
+    "    let beta2h = bitcast<f32>(tensor_dimension_params.params[0].w);\n"                                                                \
+    "    let eps = bitcast<f32>(tensor_dimension_params.params[1].x);\n"                                                                   \
+    "    let gradient_scale = bitcast<f32>(tensor_dimension_params.params[1].y);\n"
+
+namespace
+{
+
+/** A kernel's first lines: one invocation per item of the global grid. */
+std::string entry(const std::string& name)
+{
+    return "\n@compute @workgroup_size(256)\nfn kernel_" + name + "(@builtin(global_invocation_id) gid: vec3u) {\n";
+}
+
+/** The scaling by src1's first value, four words per invocation, of the words of operand: src0_v4,
+    or dst_v4 for the scaling in place. */
+std::string scale(const std::string& name, const std::string& operand)
+{
+    return entry(name) + R"(    let x = gid.x;
+    if (4u * x >= num_el_dst()) { return; }
+    dst_v4[x] = )" + operand + R"([x] * src1[0];
+}
+)";
+}
+
+/** The same on packed halves: eight halves per invocation. */
+std::string scalePf16(const std::string& name, const std::string& operand)
+{
+    return entry(name) + R"(    let x = gid.x;
+    if (8u * x >= num_el_dst()) { return; }
+    let s = unpack_word(src1[0]).x;
+    let v = )" + operand + R"([x];
+    dst_v4[x] = vec4f(pack_pair(unpack_word(v.x) * s), pack_pair(unpack_word(v.y) * s), pack_pair(unpack_word(v.z) * s),
+                      pack_pair(unpack_word(v.w) * s));
+}
+)";
+}
+
+/** The F32 Adam step, one parameter per invocation, reading the parameter from parameter: src0,
+    or dst for the step in place. */
+std::string adamStep(const std::string& name, const std::string& parameter)
+{
+    return entry(name) + R"(    let i = gid.x;
+    if (i >= num_el_dst()) { return; }
+)" GGML_WGPU_ADAM_PARAMS R"(
+    let g = src1[i] * gradient_scale;
+    let m = g * (1.0 - beta1) + src2[i] * beta1;
+    let v = g * g * (1.0 - beta2) + src3[i] * beta2;
+    src2[i] = m;
+    src3[i] = v;
+    dst[i] = )" + parameter + R"([i] - (m * beta1h) / (sqrt(v * beta2h) + eps);
+}
+)";
+}
+
+/** The sum of all of src0 by one workgroup: read is the WGSL of src0's element i, store puts the
+    total sum into dst. The padding is skipped: nothing guarantees it is zero. */
+std::string wholeSum(const std::string& name, const std::string& read, const std::string& store)
+{
+    return ggml_wgpu_workgroup_sum("f32", R"(
+@compute @workgroup_size(256)
+fn kernel_)" + name + R"((@builtin(local_invocation_id) lid: vec3u) {
+    let s0 = tensor_dimension_params.src[0];
+    let P = s0.nb[1] / s0.nb[0];
+    let n = P * u32(s0.ne[1]) * u32(s0.ne[2]) * u32(s0.ne[3]);
+    let l = lid.x;
+    var s = 0.0;
+    for (var i = l; i < n; i += 256u) {
+        if ((i % P) < u32(s0.ne[0])) { s += )" + read + R"(; }
+    }
+)", store);
+}
+
+} // namespace
+
 std::string ggml_wgpu_wgsl_silu()
 {
     return R"(
@@ -54,59 +133,13 @@ fn kernel_add_and_trim_pf16(@builtin(global_invocation_id) gid: vec3u) {
 )";
 }
 
-std::string ggml_wgpu_wgsl_scale()
-{
-    return R"(
-@compute @workgroup_size(256)
-fn kernel_scale(@builtin(global_invocation_id) gid: vec3u) {
-    let x = gid.x;
-    if (4u * x >= num_el_dst()) { return; }
-    dst_v4[x] = src0_v4[x] * src1[0];
-}
-)";
-}
+std::string ggml_wgpu_wgsl_scale() { return scale("scale", "src0_v4"); }
 
-std::string ggml_wgpu_wgsl_scale_pf16()
-{
-    return R"(
-@compute @workgroup_size(256)
-fn kernel_scale_pf16(@builtin(global_invocation_id) gid: vec3u) {
-    let x = gid.x;
-    if (8u * x >= num_el_dst()) { return; }
-    let s = unpack_word(src1[0]).x;
-    let v = src0_v4[x];
-    dst_v4[x] = vec4f(pack_pair(unpack_word(v.x) * s), pack_pair(unpack_word(v.y) * s), pack_pair(unpack_word(v.z) * s),
-                      pack_pair(unpack_word(v.w) * s));
-}
-)";
-}
+std::string ggml_wgpu_wgsl_scale_pf16() { return scalePf16("scale_pf16", "src0_v4"); }
 
-std::string ggml_wgpu_wgsl_scale_inplace()
-{
-    return R"(
-@compute @workgroup_size(256)
-fn kernel_scale_inplace(@builtin(global_invocation_id) gid: vec3u) {
-    let x = gid.x;
-    if (4u * x >= num_el_dst()) { return; }
-    dst_v4[x] = dst_v4[x] * src1[0];
-}
-)";
-}
+std::string ggml_wgpu_wgsl_scale_inplace() { return scale("scale_inplace", "dst_v4"); }
 
-std::string ggml_wgpu_wgsl_scale_inplace_pf16()
-{
-    return R"(
-@compute @workgroup_size(256)
-fn kernel_scale_inplace_pf16(@builtin(global_invocation_id) gid: vec3u) {
-    let x = gid.x;
-    if (8u * x >= num_el_dst()) { return; }
-    let s = unpack_word(src1[0]).x;
-    let v = dst_v4[x];
-    dst_v4[x] = vec4f(pack_pair(unpack_word(v.x) * s), pack_pair(unpack_word(v.y) * s), pack_pair(unpack_word(v.z) * s),
-                      pack_pair(unpack_word(v.w) * s));
-}
-)";
-}
+std::string ggml_wgpu_wgsl_scale_inplace_pf16() { return scalePf16("scale_inplace_pf16", "dst_v4"); }
 
 std::string ggml_wgpu_wgsl_sub()
 {
@@ -160,38 +193,9 @@ fn kernel_sqr_pf16(@builtin(global_invocation_id) gid: vec3u) {
 )";
 }
 
-std::string ggml_wgpu_wgsl_sum()
-{
-    return ggml_wgpu_workgroup_sum("f32", R"(
-@compute @workgroup_size(256)
-fn kernel_sum(@builtin(local_invocation_id) lid: vec3u) {
-    let s0 = tensor_dimension_params.src[0];
-    let P = s0.nb[1] / s0.nb[0];
-    let n = P * u32(s0.ne[1]) * u32(s0.ne[2]) * u32(s0.ne[3]);
-    let l = lid.x;
-    var s = 0.0;
-    for (var i = l; i < n; i += 256u) {
-        if ((i % P) < u32(s0.ne[0])) { s += src0[i]; }
-    }
-)", "dst[0] = sum;");
-}
+std::string ggml_wgpu_wgsl_sum() { return wholeSum("sum", "src0[i]", "dst[0] = sum;"); }
 
-std::string ggml_wgpu_wgsl_sum_pf16()
-{
-    return ggml_wgpu_workgroup_sum("f32", R"(
-@compute @workgroup_size(256)
-fn kernel_sum_pf16(@builtin(local_invocation_id) lid: vec3u) {
-    let s0 = tensor_dimension_params.src[0];
-    let P = s0.nb[1] / s0.nb[0];
-    let n = P * u32(s0.ne[1]) * u32(s0.ne[2]) * u32(s0.ne[3]);
-    let l = lid.x;
-    var s = 0.0;
-    // The padding halves are skipped as in the F32 kernel: nothing guarantees they are zero.
-    for (var i = l; i < n; i += 256u) {
-        if ((i % P) < u32(s0.ne[0])) { s += get_src0_lin_pf16(i); }
-    }
-)", "set_dst_lin_pf16(0u, sum);");
-}
+std::string ggml_wgpu_wgsl_sum_pf16() { return wholeSum("sum_pf16", "get_src0_lin_pf16(i)", "set_dst_lin_pf16(0u, sum);"); }
 
 std::string ggml_wgpu_wgsl_repeat()
 {
@@ -349,50 +353,9 @@ fn kernel_add_and_tanh_back_pf16(@builtin(global_invocation_id) gid: vec3u) {
 )";
 }
 
-// The Adam parameters travel as the bit patterns of f32 values.
-#define GGML_WGPU_ADAM_PARAMS                                                                                                              \
-    "    let beta1 = bitcast<f32>(tensor_dimension_params.params[0].x);\n"                                                                 \
-    "    let beta2 = bitcast<f32>(tensor_dimension_params.params[0].y);\n"                                                                 \
-    "    let beta1h = bitcast<f32>(tensor_dimension_params.params[0].z);\n"                                                                \
-    "    let beta2h = bitcast<f32>(tensor_dimension_params.params[0].w);\n"                                                                \
-    "    let eps = bitcast<f32>(tensor_dimension_params.params[1].x);\n"                                                                   \
-    "    let gradient_scale = bitcast<f32>(tensor_dimension_params.params[1].y);\n"
+std::string ggml_wgpu_wgsl_special_adam_step() { return adamStep("special_adam_step", "src0"); }
 
-std::string ggml_wgpu_wgsl_special_adam_step()
-{
-    return R"(
-@compute @workgroup_size(256)
-fn kernel_special_adam_step(@builtin(global_invocation_id) gid: vec3u) {
-    let i = gid.x;
-    if (i >= num_el_dst()) { return; }
-)" GGML_WGPU_ADAM_PARAMS R"(
-    let g = src1[i] * gradient_scale;
-    let m = g * (1.0 - beta1) + src2[i] * beta1;
-    let v = g * g * (1.0 - beta2) + src3[i] * beta2;
-    src2[i] = m;
-    src3[i] = v;
-    dst[i] = src0[i] - (m * beta1h) / (sqrt(v * beta2h) + eps);
-}
-)";
-}
-
-std::string ggml_wgpu_wgsl_special_adam_step_inplace()
-{
-    return R"(
-@compute @workgroup_size(256)
-fn kernel_special_adam_step_inplace(@builtin(global_invocation_id) gid: vec3u) {
-    let i = gid.x;
-    if (i >= num_el_dst()) { return; }
-)" GGML_WGPU_ADAM_PARAMS R"(
-    let g = src1[i] * gradient_scale;
-    let m = g * (1.0 - beta1) + src2[i] * beta1;
-    let v = g * g * (1.0 - beta2) + src3[i] * beta2;
-    src2[i] = m;
-    src3[i] = v;
-    dst[i] = dst[i] - (m * beta1h) / (sqrt(v * beta2h) + eps);
-}
-)";
-}
+std::string ggml_wgpu_wgsl_special_adam_step_inplace() { return adamStep("special_adam_step_inplace", "dst"); }
 
 std::string ggml_wgpu_wgsl_special_adam_step_pf16()
 {
