@@ -13,9 +13,9 @@ namespace
 
 /** The two F32 convolutions of one output sample per invocation: body, the kernel up to the taps,
     leaves the prefill in acc and the index of the signal's first sample in base. */
-std::string sampleConvolution(const char* body)
+std::string sampleConvolution(const std::string& body)
 {
-    return body + std::string(R"(    for (var k = 0u; k < K; k++) {
+    return body + R"(    for (var k = 0u; k < K; k++) {
         for (var c = 0u; c < C_in; c++) {
             acc += src1[base + k * d0 + c * p.src[1].nb[1]] * src0[y + k * p.src[0].nb[2] + c * p.src[0].nb[1]];
         }
@@ -23,27 +23,24 @@ std::string sampleConvolution(const char* body)
     if (p.params[0].w != 0) { acc = tanh(clamp(acc, -20.0, 20.0)); }
     set_dst(x, y, z, acc);
 }
-)");
+)";
 }
 
 /** The two packed-half convolutions of two output samples per invocation: body, the kernel up to
     its activation, leaves the pair in acc and the first sample's index in m. */
-std::string pairConvolution(const char* body)
+std::string pairConvolution(const std::string& body)
 {
-    return body + std::string(R"(    if (p.params[0].w != 0) { acc = tanh(clamp(acc, vec2f(-20.0), vec2f(20.0))); }
+    return body + R"(    if (p.params[0].w != 0) { acc = tanh(clamp(acc, vec2f(-20.0), vec2f(20.0))); }
     dst[calc_dst_idx(m, y, z) / 2u] = pack_pair(acc);
 }
-)");
+)";
 }
 
 } // namespace
 
 std::string ggml_wgpu_wgsl_conv_1d_small_kern()
 {
-    return sampleConvolution(R"(
-@compute @workgroup_size(256)
-fn kernel_conv_1d_small_kern(@builtin(global_invocation_id) gid: vec3u) {
-    let p = tensor_dimension_params;
+    return sampleConvolution(ggml_wgpu_entry("conv_1d_small_kern") + R"(    let p = tensor_dimension_params;
     let x = gid.x; let y = gid.y; let z = gid.z;
     let OL = u32(p.dst.ne[0]); let C_out = u32(p.dst.ne[1]); let B = u32(p.dst.ne[2]);
     if (x >= OL || y >= C_out || z >= B) { return; }
@@ -59,10 +56,7 @@ fn kernel_conv_1d_small_kern(@builtin(global_invocation_id) gid: vec3u) {
 
 std::string ggml_wgpu_wgsl_conv_1d_small_kern_pf16()
 {
-    return pairConvolution(R"(
-@compute @workgroup_size(256)
-fn kernel_conv_1d_small_kern_pf16(@builtin(global_invocation_id) gid: vec3u) {
-    let p = tensor_dimension_params;
+    return pairConvolution(ggml_wgpu_entry("conv_1d_small_kern_pf16") + R"(    let p = tensor_dimension_params;
     let m = 2u * gid.x; let y = gid.y; let z = gid.z;
     let OL = u32(p.dst.ne[0]); let C_out = u32(p.dst.ne[1]); let B = u32(p.dst.ne[2]);
     if (m >= OL || y >= C_out || z >= B) { return; }
@@ -87,10 +81,7 @@ fn kernel_conv_1d_small_kern_pf16(@builtin(global_invocation_id) gid: vec3u) {
 
 std::string ggml_wgpu_wgsl_conv_1d_small_kern_simpl()
 {
-    return R"(
-@compute @workgroup_size(256)
-fn kernel_conv_1d_small_kern_simpl(@builtin(global_invocation_id) gid: vec3u) {
-    let p = tensor_dimension_params;
+    return ggml_wgpu_entry("conv_1d_small_kern_simpl") + R"(    let p = tensor_dimension_params;
     let x = gid.x; let y = gid.y; let z = gid.z;
     let OL = u32(p.dst.ne[0]);
     if (x >= OL) { return; }
@@ -108,10 +99,7 @@ fn kernel_conv_1d_small_kern_simpl(@builtin(global_invocation_id) gid: vec3u) {
 
 std::string ggml_wgpu_wgsl_conv_1d_small_kern_no_offsets()
 {
-    return R"(
-@compute @workgroup_size(256)
-fn kernel_conv_1d_small_kern_no_offsets(@builtin(global_invocation_id) gid: vec3u) {
-    let p = tensor_dimension_params;
+    return ggml_wgpu_entry("conv_1d_small_kern_no_offsets") + R"(    let p = tensor_dimension_params;
     let x = gid.x; let y = gid.y; let z = gid.z;
     let m = 4u * x;
     let OL = u32(p.dst.ne[0]); let C_out = u32(p.dst.ne[1]);
@@ -135,10 +123,7 @@ fn kernel_conv_1d_small_kern_no_offsets(@builtin(global_invocation_id) gid: vec3
 
 std::string ggml_wgpu_wgsl_conv_1d_small_kern_no_offset_small_dil()
 {
-    return sampleConvolution(R"(
-@compute @workgroup_size(256)
-fn kernel_conv_1d_small_kern_no_offset_small_dil(@builtin(global_invocation_id) gid: vec3u) {
-    let p = tensor_dimension_params;
+    return sampleConvolution(ggml_wgpu_entry("conv_1d_small_kern_no_offset_small_dil") + R"(    let p = tensor_dimension_params;
     let x = gid.x; let y = gid.y; let z = gid.z;
     let OL = u32(p.dst.ne[0]);
     if (x >= OL) { return; }
@@ -153,10 +138,7 @@ fn kernel_conv_1d_small_kern_no_offset_small_dil(@builtin(global_invocation_id) 
 
 std::string ggml_wgpu_wgsl_conv_1d_small_kern_div_no_offs_pf16()
 {
-    return pairConvolution(R"(
-@compute @workgroup_size(256)
-fn kernel_conv_1d_small_kern_div_no_offs_pf16(@builtin(global_invocation_id) gid: vec3u) {
-    let p = tensor_dimension_params;
+    return pairConvolution(ggml_wgpu_entry("conv_1d_small_kern_div_no_offs_pf16") + R"(    let p = tensor_dimension_params;
     let m = 2u * gid.x; let y = gid.y; let z = gid.z;
     let OL = u32(p.dst.ne[0]);
     if (m >= OL) { return; }
@@ -176,10 +158,7 @@ fn kernel_conv_1d_small_kern_div_no_offs_pf16(@builtin(global_invocation_id) gid
 
 std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_input()
 {
-    return R"(
-@compute @workgroup_size(256)
-fn kernel_conv_1d_small_kern_back_input(@builtin(global_invocation_id) gid: vec3u) {
-    let p = tensor_dimension_params;
+    return ggml_wgpu_entry("conv_1d_small_kern_back_input") + R"(    let p = tensor_dimension_params;
     let x = gid.x; let y = gid.y; let z = gid.z;
     let L_in = u32(p.dst.ne[0]);
     if (x >= L_in) { return; }
@@ -202,10 +181,7 @@ fn kernel_conv_1d_small_kern_back_input(@builtin(global_invocation_id) gid: vec3
 
 std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_input_pf16()
 {
-    return R"(
-@compute @workgroup_size(256)
-fn kernel_conv_1d_small_kern_back_input_pf16(@builtin(global_invocation_id) gid: vec3u) {
-    let p = tensor_dimension_params;
+    return ggml_wgpu_entry("conv_1d_small_kern_back_input_pf16") + R"(    let p = tensor_dimension_params;
     let m = 2u * gid.x; let y = gid.y; let z = gid.z;
     let L_in = u32(p.dst.ne[0]);
     if (m >= L_in) { return; }
@@ -232,10 +208,7 @@ fn kernel_conv_1d_small_kern_back_input_pf16(@builtin(global_invocation_id) gid:
 
 std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_input_large_dil()
 {
-    return R"(
-@compute @workgroup_size(256)
-fn kernel_conv_1d_small_kern_back_input_large_dil(@builtin(global_invocation_id) gid: vec3u) {
-    let p = tensor_dimension_params;
+    return ggml_wgpu_entry("conv_1d_small_kern_back_input_large_dil") + R"(    let p = tensor_dimension_params;
     let m = 4u * gid.x; let y = gid.y; let z = gid.z;
     let L_in = u32(p.dst.ne[0]);
     if (m >= L_in) { return; }

@@ -20,17 +20,11 @@
 namespace
 {
 
-/** A kernel's first lines: one invocation per item of the global grid. */
-std::string entry(const std::string& name)
-{
-    return "\n@compute @workgroup_size(256)\nfn kernel_" + name + "(@builtin(global_invocation_id) gid: vec3u) {\n";
-}
-
 /** The scaling by src1's first value, four words per invocation, of the words of operand: src0_v4,
     or dst_v4 for the scaling in place. */
 std::string scale(const std::string& name, const std::string& operand)
 {
-    return entry(name) + R"(    let x = gid.x;
+    return ggml_wgpu_entry(name) + R"(    let x = gid.x;
     if (4u * x >= num_el_dst()) { return; }
     dst_v4[x] = )" + operand + R"([x] * src1[0];
 }
@@ -40,7 +34,7 @@ std::string scale(const std::string& name, const std::string& operand)
 /** The same on packed halves: eight halves per invocation. */
 std::string scalePf16(const std::string& name, const std::string& operand)
 {
-    return entry(name) + R"(    let x = gid.x;
+    return ggml_wgpu_entry(name) + R"(    let x = gid.x;
     if (8u * x >= num_el_dst()) { return; }
     let s = unpack_word(src1[0]).x;
     let v = )" + operand + R"([x];
@@ -54,7 +48,7 @@ std::string scalePf16(const std::string& name, const std::string& operand)
     or dst for the step in place. */
 std::string adamStep(const std::string& name, const std::string& parameter)
 {
-    return entry(name) + R"(    let i = gid.x;
+    return ggml_wgpu_entry(name) + R"(    let i = gid.x;
     if (i >= num_el_dst()) { return; }
 )" GGML_WGPU_ADAM_PARAMS R"(
     let g = src1[i] * gradient_scale;
@@ -104,10 +98,7 @@ fn kernel_silu(@builtin(global_invocation_id) gid: vec3u) {
 
 std::string ggml_wgpu_wgsl_add_and_trim()
 {
-    return R"(
-@compute @workgroup_size(256)
-fn kernel_add_and_trim(@builtin(global_invocation_id) gid: vec3u) {
-    let p = tensor_dimension_params;
+    return ggml_wgpu_entry("add_and_trim") + R"(    let p = tensor_dimension_params;
     let x = gid.x; let y = gid.y; let z = gid.z;
     let OL = u32(p.dst.ne[0]);
     if (x >= OL) { return; }
@@ -118,10 +109,7 @@ fn kernel_add_and_trim(@builtin(global_invocation_id) gid: vec3u) {
 
 std::string ggml_wgpu_wgsl_add_and_trim_pf16()
 {
-    return R"(
-@compute @workgroup_size(256)
-fn kernel_add_and_trim_pf16(@builtin(global_invocation_id) gid: vec3u) {
-    let p = tensor_dimension_params;
+    return ggml_wgpu_entry("add_and_trim_pf16") + R"(    let p = tensor_dimension_params;
     let m = 2u * gid.x; let y = gid.y; let z = gid.z;
     let OL = u32(p.dst.ne[0]);
     if (m >= OL) { return; }
@@ -143,10 +131,7 @@ std::string ggml_wgpu_wgsl_scale_inplace_pf16() { return scalePf16("scale_inplac
 
 std::string ggml_wgpu_wgsl_sub()
 {
-    return R"(
-@compute @workgroup_size(256)
-fn kernel_sub(@builtin(global_invocation_id) gid: vec3u) {
-    let x = gid.x;
+    return ggml_wgpu_entry("sub") + R"(    let x = gid.x;
     if (x >= num_el_dst()) { return; }
     let d = tensor_dimension_params.dst;
     dst[x] = select(0.0, src0[x] - src1[x], (x % d.nb[1]) < u32(d.ne[0]));
@@ -156,10 +141,7 @@ fn kernel_sub(@builtin(global_invocation_id) gid: vec3u) {
 
 std::string ggml_wgpu_wgsl_sub_pf16()
 {
-    return R"(
-@compute @workgroup_size(256)
-fn kernel_sub_pf16(@builtin(global_invocation_id) gid: vec3u) {
-    let x = gid.x;
+    return ggml_wgpu_entry("sub_pf16") + R"(    let x = gid.x;
     if (2u * x >= num_el_dst()) { return; }
     let d = tensor_dimension_params.dst;
     let lanes = (vec2u(2u * x) + vec2u(0u, 1u)) % vec2u(d.nb[1]);
@@ -170,10 +152,7 @@ fn kernel_sub_pf16(@builtin(global_invocation_id) gid: vec3u) {
 
 std::string ggml_wgpu_wgsl_sqr()
 {
-    return R"(
-@compute @workgroup_size(256)
-fn kernel_sqr(@builtin(global_invocation_id) gid: vec3u) {
-    let x = gid.x;
+    return ggml_wgpu_entry("sqr") + R"(    let x = gid.x;
     if (x >= num_el_dst()) { return; }
     dst[x] = src0[x] * src0[x];
 }
@@ -182,10 +161,7 @@ fn kernel_sqr(@builtin(global_invocation_id) gid: vec3u) {
 
 std::string ggml_wgpu_wgsl_sqr_pf16()
 {
-    return R"(
-@compute @workgroup_size(256)
-fn kernel_sqr_pf16(@builtin(global_invocation_id) gid: vec3u) {
-    let x = gid.x;
+    return ggml_wgpu_entry("sqr_pf16") + R"(    let x = gid.x;
     if (2u * x >= num_el_dst()) { return; }
     let v = unpack_word(src0[x]);
     dst[x] = pack_pair(v * v);
@@ -199,10 +175,7 @@ std::string ggml_wgpu_wgsl_sum_pf16() { return wholeSum("sum_pf16", "get_src0_li
 
 std::string ggml_wgpu_wgsl_repeat()
 {
-    return R"(
-@compute @workgroup_size(256)
-fn kernel_repeat(@builtin(global_invocation_id) gid: vec3u) {
-    let p = tensor_dimension_params;
+    return ggml_wgpu_entry("repeat") + R"(    let p = tensor_dimension_params;
     let x = gid.x; let y = gid.y; let z = gid.z;
     if (x >= p.dst.nb[1]) { return; }
     var out = 0.0;
@@ -214,10 +187,7 @@ fn kernel_repeat(@builtin(global_invocation_id) gid: vec3u) {
 
 std::string ggml_wgpu_wgsl_repeat_pf16()
 {
-    return R"(
-@compute @workgroup_size(256)
-fn kernel_repeat_pf16(@builtin(global_invocation_id) gid: vec3u) {
-    let p = tensor_dimension_params;
+    return ggml_wgpu_entry("repeat_pf16") + R"(    let p = tensor_dimension_params;
     let m = 2u * gid.x; let y = gid.y; let z = gid.z;
     if (m >= u32(p.dst.ne[0])) { return; }
     let n = vec3u(u32(p.src[0].ne[0]), u32(p.src[0].ne[1]), u32(p.src[0].ne[2]));
@@ -229,10 +199,7 @@ fn kernel_repeat_pf16(@builtin(global_invocation_id) gid: vec3u) {
 
 std::string ggml_wgpu_wgsl_mul()
 {
-    return R"(
-@compute @workgroup_size(256)
-fn kernel_mul(@builtin(global_invocation_id) gid: vec3u) {
-    let p = tensor_dimension_params;
+    return ggml_wgpu_entry("mul") + R"(    let p = tensor_dimension_params;
     let x = gid.x; let y = gid.y; let z = gid.z;
     if (x >= p.dst.nb[1]) { return; }
     set_dst(x, y, z, get_src0(x, y, z) * get_src1(x % u32(p.src[1].ne[0]), y % u32(p.src[1].ne[1]), z % u32(p.src[1].ne[2])));
@@ -242,10 +209,7 @@ fn kernel_mul(@builtin(global_invocation_id) gid: vec3u) {
 
 std::string ggml_wgpu_wgsl_mul_pf16()
 {
-    return R"(
-@compute @workgroup_size(256)
-fn kernel_mul_pf16(@builtin(global_invocation_id) gid: vec3u) {
-    let p = tensor_dimension_params;
+    return ggml_wgpu_entry("mul_pf16") + R"(    let p = tensor_dimension_params;
     let m = 2u * gid.x; let y = gid.y; let z = gid.z;
     if (m >= u32(p.dst.ne[0])) { return; }
     let n = vec3u(u32(p.src[1].ne[0]), u32(p.src[1].ne[1]), u32(p.src[1].ne[2]));
@@ -258,10 +222,7 @@ fn kernel_mul_pf16(@builtin(global_invocation_id) gid: vec3u) {
 
 std::string ggml_wgpu_wgsl_add()
 {
-    return R"(
-@compute @workgroup_size(256)
-fn kernel_add(@builtin(global_invocation_id) gid: vec3u) {
-    let p = tensor_dimension_params;
+    return ggml_wgpu_entry("add") + R"(    let p = tensor_dimension_params;
     let x = gid.x; let y = gid.y; let z = gid.z;
     if (x >= u32(p.dst.ne[0])) { return; }
     set_dst(x, y, z, get_src0(x, y, z) + get_src1(x % u32(p.src[1].ne[0]), y % u32(p.src[1].ne[1]), z % u32(p.src[1].ne[2])));
@@ -271,10 +232,7 @@ fn kernel_add(@builtin(global_invocation_id) gid: vec3u) {
 
 std::string ggml_wgpu_wgsl_add_pf16()
 {
-    return R"(
-@compute @workgroup_size(256)
-fn kernel_add_pf16(@builtin(global_invocation_id) gid: vec3u) {
-    let p = tensor_dimension_params;
+    return ggml_wgpu_entry("add_pf16") + R"(    let p = tensor_dimension_params;
     let m = 2u * gid.x; let y = gid.y; let z = gid.z;
     if (m >= u32(p.dst.ne[0])) { return; }
     let n = vec3u(u32(p.src[1].ne[0]), u32(p.src[1].ne[1]), u32(p.src[1].ne[2]));
@@ -287,10 +245,7 @@ fn kernel_add_pf16(@builtin(global_invocation_id) gid: vec3u) {
 
 std::string ggml_wgpu_wgsl_acc()
 {
-    return R"(
-@compute @workgroup_size(256)
-fn kernel_acc(@builtin(global_invocation_id) gid: vec3u) {
-    let p = tensor_dimension_params;
+    return ggml_wgpu_entry("acc") + R"(    let p = tensor_dimension_params;
     let x = gid.x; let y = gid.y; let z = gid.z;
     let nc = u32(p.src[1].ne[0]); let e0 = u32(p.params[0].w) / 4u;
     if (x >= u32(p.dst.ne[0])) { return; }
@@ -303,10 +258,7 @@ fn kernel_acc(@builtin(global_invocation_id) gid: vec3u) {
 
 std::string ggml_wgpu_wgsl_acc_pf16()
 {
-    return R"(
-@compute @workgroup_size(256)
-fn kernel_acc_pf16(@builtin(global_invocation_id) gid: vec3u) {
-    let p = tensor_dimension_params;
+    return ggml_wgpu_entry("acc_pf16") + R"(    let p = tensor_dimension_params;
     let m = 2u * gid.x; let y = gid.y; let z = gid.z;
     let nc = u32(p.src[1].ne[0]); let e0 = u32(p.params[0].w) / 2u;
     if (m >= u32(p.dst.ne[0])) { return; }
@@ -324,10 +276,7 @@ fn kernel_acc_pf16(@builtin(global_invocation_id) gid: vec3u) {
 
 std::string ggml_wgpu_wgsl_add_and_tanh_back()
 {
-    return R"(
-@compute @workgroup_size(256)
-fn kernel_add_and_tanh_back(@builtin(global_invocation_id) gid: vec3u) {
-    let x = gid.x;
+    return ggml_wgpu_entry("add_and_tanh_back") + R"(    let x = gid.x;
     if (4u * x >= num_el_dst()) { return; }
     let a = src0_v4[x];
     dst_v4[x] = (vec4f(1.0) - a * a) * src1_v4[x];
@@ -359,10 +308,7 @@ std::string ggml_wgpu_wgsl_special_adam_step_inplace() { return adamStep("specia
 
 std::string ggml_wgpu_wgsl_special_adam_step_pf16()
 {
-    return R"(
-@compute @workgroup_size(256)
-fn kernel_special_adam_step_pf16(@builtin(global_invocation_id) gid: vec3u) {
-    let m0 = 2u * gid.x; let y = gid.y; let z = gid.z;
+    return ggml_wgpu_entry("special_adam_step_pf16") + R"(    let m0 = 2u * gid.x; let y = gid.y; let z = gid.z;
     if (m0 >= u32(tensor_dimension_params.dst.ne[0])) { return; }
 )" GGML_WGPU_ADAM_PARAMS R"(
     let j = calc_src_idx(m0, y, z, 4u);

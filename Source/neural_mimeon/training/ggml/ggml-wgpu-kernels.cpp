@@ -100,6 +100,11 @@ std::string packedWords()
 
 const ggml_wgpu_kernel_source ggml_wgpu_kernel_sources[GGML_WGPU_KERNEL_COUNT] = { GGML_WGPU_KERNELS(GGML_WGPU_KERNEL_SOURCE) };
 
+std::string ggml_wgpu_entry(const std::string& name)
+{
+    return "\n@compute @workgroup_size(256)\nfn kernel_" + name + "(@builtin(global_invocation_id) gid: vec3u) {\n";
+}
+
 std::string ggml_wgpu_workgroup_sum(const std::string& type, const std::string& body, const std::string& store)
 {
     const std::string zero = type == "f32" ? "0.0" : type + "(0.0)";

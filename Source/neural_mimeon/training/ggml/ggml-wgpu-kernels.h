@@ -79,6 +79,10 @@ struct ggml_wgpu_kernel_source
 /** The kernels in table order. */
 extern const ggml_wgpu_kernel_source ggml_wgpu_kernel_sources[GGML_WGPU_KERNEL_COUNT];
 
+/** The first lines of a kernel of 256 invocations on the global grid, entry point kernel_<name>:
+    its invocation's place in the grid is gid. */
+std::string ggml_wgpu_entry(const std::string& name);
+
 /** A kernel of 256 invocations that ends by adding one value per invocation across its workgroup:
     body, the kernel up to that point, leaves invocation l's value in s (of the WGSL type type);
     invocation 0 then adds the 256 values in invocation order, one rounding order for every
