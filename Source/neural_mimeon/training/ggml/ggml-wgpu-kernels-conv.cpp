@@ -36,6 +36,19 @@ std::string pairConvolution(const std::string& body)
 )";
 }
 
+/** The opening of the input gradients: the invocation's first sample first (x or m) is at, and
+    the gradient's length L_in bounds it. */
+std::string inputGradient(const std::string& name, const std::string& first, const std::string& at)
+{
+    return ggml_wgpu_entry(name) + R"(    let p = tensor_dimension_params;
+    let )" + first + " = " + at + R"(; let y = gid.y; let z = gid.z;
+    let L_in = u32(p.dst.ne[0]);
+    if ()" + first + R"( >= L_in) { return; }
+    let d0 = u32(p.params[0].z);
+    let C_out = u32(p.src[0].ne[0]); let K = u32(p.src[0].ne[2]); let OL = u32(p.src[1].ne[0]);
+)";
+}
+
 } // namespace
 
 std::string ggml_wgpu_wgsl_conv_1d_small_kern()
@@ -158,13 +171,7 @@ std::string ggml_wgpu_wgsl_conv_1d_small_kern_div_no_offs_pf16()
 
 std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_input()
 {
-    return ggml_wgpu_entry("conv_1d_small_kern_back_input") + R"(    let p = tensor_dimension_params;
-    let x = gid.x; let y = gid.y; let z = gid.z;
-    let L_in = u32(p.dst.ne[0]);
-    if (x >= L_in) { return; }
-    let d0 = u32(p.params[0].z);
-    let C_out = u32(p.src[0].ne[0]); let K = u32(p.src[0].ne[2]); let OL = u32(p.src[1].ne[0]);
-    var out = 0.0;
+    return inputGradient("conv_1d_small_kern_back_input", "x", "gid.x") + R"(    var out = 0.0;
     if (p.params[0].w != 0) { out = get_src2(x, y, z); }
     for (var k = 0u; k < K; k++) {
         let off = k * d0;
@@ -181,13 +188,7 @@ std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_input()
 
 std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_input_pf16()
 {
-    return ggml_wgpu_entry("conv_1d_small_kern_back_input_pf16") + R"(    let p = tensor_dimension_params;
-    let m = 2u * gid.x; let y = gid.y; let z = gid.z;
-    let L_in = u32(p.dst.ne[0]);
-    if (m >= L_in) { return; }
-    let d0 = u32(p.params[0].z);
-    let C_out = u32(p.src[0].ne[0]); let K = u32(p.src[0].ne[2]); let OL = u32(p.src[1].ne[0]);
-    var out = vec2f(0.0);
+    return inputGradient("conv_1d_small_kern_back_input_pf16", "m", "2u * gid.x") + R"(    var out = vec2f(0.0);
     if (p.params[0].w != 0) { out = unpack_word(src2[calc_src_idx(m, y, z, 2u) / 2u]); }
     for (var k = 0u; k < K; k++) {
         let off = k * d0;
@@ -208,13 +209,7 @@ std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_input_pf16()
 
 std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_input_large_dil()
 {
-    return ggml_wgpu_entry("conv_1d_small_kern_back_input_large_dil") + R"(    let p = tensor_dimension_params;
-    let m = 4u * gid.x; let y = gid.y; let z = gid.z;
-    let L_in = u32(p.dst.ne[0]);
-    if (m >= L_in) { return; }
-    let d0 = u32(p.params[0].z);
-    let C_out = u32(p.src[0].ne[0]); let K = u32(p.src[0].ne[2]); let OL = u32(p.src[1].ne[0]);
-    var out = vec4f(0.0);
+    return inputGradient("conv_1d_small_kern_back_input_large_dil", "m", "4u * gid.x") + R"(    var out = vec4f(0.0);
     if (p.params[0].w != 0) { out = src2_v4[(z * p.src[2].nb[2] + y * p.src[2].nb[1] + m) / 4u]; }
     for (var k = 0u; k < K; k++) {
         let off = k * d0;
