@@ -49,6 +49,22 @@ std::string inputGradient(const std::string& name, const std::string& first, con
 )";
 }
 
+/** The bias gradients of one channel c per workgroup: four samples t .. t + 3 of each row per step,
+    whose add leaves them in s. Lanes past the row's end are padding, whose content nothing
+    guarantees: the add skips them. */
+std::string biasGradient(const std::string& name, const std::string& add, const std::string& store)
+{
+    return ggml_wgpu_workgroup_sum(name, "f32", R"(    let p = tensor_dimension_params;
+    let c = g.x; let l = lid.x;
+    let OL = u32(p.src[0].ne[0]); let B = u32(p.src[0].ne[2]);
+    var s = 0.0;
+    for (var r = 0u; r < B; r++) {
+        for (var t = 4u * l; t < OL; t += 1024u) {
+)" + add + R"(        }
+    }
+)", store);
+}
+
 } // namespace
 
 std::string ggml_wgpu_wgsl_conv_1d_small_kern()
@@ -229,10 +245,7 @@ std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_input_large_dil()
 
 std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_filter()
 {
-    return ggml_wgpu_workgroup_sum("f32", R"(
-@compute @workgroup_size(256)
-fn kernel_conv_1d_small_kern_back_filter(@builtin(workgroup_id) g: vec3u, @builtin(local_invocation_id) lid: vec3u) {
-    let p = tensor_dimension_params;
+    return ggml_wgpu_workgroup_sum("conv_1d_small_kern_back_filter", "f32", R"(    let p = tensor_dimension_params;
     let k = g.x; let o = g.y; let c = g.z; let l = lid.x;
     let s0 = u32(p.params[0].x); let p0 = u32(p.params[0].y); let d0 = u32(p.params[0].z);
     let K = u32(p.dst.ne[2]); let OL = u32(p.src[1].ne[0]); let B = u32(p.src[0].ne[2]); let L_in = u32(p.src[0].ne[0]);
@@ -249,10 +262,7 @@ fn kernel_conv_1d_small_kern_back_filter(@builtin(workgroup_id) g: vec3u, @built
 
 std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_filter_pf16()
 {
-    return ggml_wgpu_workgroup_sum("vec2f", R"(
-@compute @workgroup_size(256)
-fn kernel_conv_1d_small_kern_back_filter_pf16(@builtin(workgroup_id) g: vec3u, @builtin(local_invocation_id) lid: vec3u) {
-    let p = tensor_dimension_params;
+    return ggml_wgpu_workgroup_sum("conv_1d_small_kern_back_filter_pf16", "vec2f", R"(    let p = tensor_dimension_params;
     let k = g.x; let o = 2u * g.y; let c = g.z; let l = lid.x;
     let s0 = u32(p.params[0].x); let p0 = u32(p.params[0].y); let d0 = u32(p.params[0].z);
     let K = u32(p.dst.ne[2]); let OL = u32(p.src[1].ne[0]); let B = u32(p.src[0].ne[2]); let L_in = u32(p.src[0].ne[0]);
@@ -275,10 +285,7 @@ fn kernel_conv_1d_small_kern_back_filter_pf16(@builtin(workgroup_id) g: vec3u, @
 
 std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_filter_nk1()
 {
-    return ggml_wgpu_workgroup_sum("f32", R"(
-@compute @workgroup_size(256)
-fn kernel_conv_1d_small_kern_back_filter_nk1(@builtin(workgroup_id) g: vec3u, @builtin(local_invocation_id) lid: vec3u) {
-    let p = tensor_dimension_params;
+    return ggml_wgpu_workgroup_sum("conv_1d_small_kern_back_filter_nk1", "f32", R"(    let p = tensor_dimension_params;
     let o = g.x; let c = g.y; let l = lid.x;
     let OL = u32(p.src[1].ne[0]); let B = u32(p.src[0].ne[2]); let L_in = u32(p.src[0].ne[0]);
     var s = 0.0;
@@ -292,10 +299,7 @@ fn kernel_conv_1d_small_kern_back_filter_nk1(@builtin(workgroup_id) g: vec3u, @b
 
 std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_filter_stage1()
 {
-    return ggml_wgpu_workgroup_sum("f32", R"(
-@compute @workgroup_size(256)
-fn kernel_conv_1d_small_kern_back_filter_stage1(@builtin(workgroup_id) g: vec3u, @builtin(local_invocation_id) lid: vec3u) {
-    let p = tensor_dimension_params;
+    return ggml_wgpu_workgroup_sum("conv_1d_small_kern_back_filter_stage1", "f32", R"(    let p = tensor_dimension_params;
     let B = u32(p.src[0].ne[2]);
     let k = g.x; let o = g.y; let c = g.z / B; let r = g.z % B; let l = lid.x;
     let s0 = u32(p.params[0].x); let p0 = u32(p.params[0].y); let d0 = u32(p.params[0].z);
@@ -327,50 +331,23 @@ fn kernel_conv_1d_small_kern_back_filter_stage2(@builtin(workgroup_id) g: vec3u)
 
 std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_bias()
 {
-    return ggml_wgpu_workgroup_sum("f32", R"(
-@compute @workgroup_size(256)
-fn kernel_conv_1d_small_kern_back_bias(@builtin(workgroup_id) g: vec3u, @builtin(local_invocation_id) lid: vec3u) {
-    let p = tensor_dimension_params;
-    let c = g.x; let l = lid.x;
-    let OL = u32(p.src[0].ne[0]); let B = u32(p.src[0].ne[2]);
-    var s = 0.0;
-    for (var r = 0u; r < B; r++) {
-        for (var t = 4u * l; t < OL; t += 1024u) {
-            let i = c * p.src[0].nb[1] + r * p.src[0].nb[2] + t;
-            // Lanes past the row's end are padding, whose content nothing guarantees.
+    return biasGradient("conv_1d_small_kern_back_bias", R"(            let i = c * p.src[0].nb[1] + r * p.src[0].nb[2] + t;
             for (var lane = 0u; lane < 4u; lane++) { s += select(0.0, src0[i + lane], t + lane < OL); }
-        }
-    }
 )", "set_dst(0u, c, 0u, sum);");
 }
 
 std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_bias_pf16()
 {
-    return ggml_wgpu_workgroup_sum("f32", R"(
-@compute @workgroup_size(256)
-fn kernel_conv_1d_small_kern_back_bias_pf16(@builtin(workgroup_id) g: vec3u, @builtin(local_invocation_id) lid: vec3u) {
-    let p = tensor_dimension_params;
-    let c = g.x; let l = lid.x;
-    let OL = u32(p.src[0].ne[0]); let B = u32(p.src[0].ne[2]);
-    var s = 0.0;
-    for (var r = 0u; r < B; r++) {
-        for (var t = 4u * l; t < OL; t += 1024u) {
-            let w = (c * p.src[0].nb[1] + r * p.src[0].nb[2] + t) / 2u;
+    return biasGradient("conv_1d_small_kern_back_bias_pf16", R"(            let w = (c * p.src[0].nb[1] + r * p.src[0].nb[2] + t) / 2u;
             let h = vec4f(unpack_word(src0[w]), unpack_word(src0[w + 1u]));
-            // Lanes past the row's end are padding, whose content nothing guarantees.
             let lanes = vec4u(t) + vec4u(0u, 1u, 2u, 3u);
             s += dot(select(vec4f(0.0), h, lanes < vec4u(OL)), vec4f(1.0));
-        }
-    }
 )", "set_dst_pf16(0u, c, 0u, sum);");
 }
 
 std::string ggml_wgpu_wgsl_conv_1d_small_kern_back_bias_stage1()
 {
-    return ggml_wgpu_workgroup_sum("vec4f", R"(
-@compute @workgroup_size(256)
-fn kernel_conv_1d_small_kern_back_bias_stage1(@builtin(workgroup_id) g: vec3u, @builtin(local_invocation_id) lid: vec3u) {
-    let p = tensor_dimension_params;
+    return ggml_wgpu_workgroup_sum("conv_1d_small_kern_back_bias_stage1", "vec4f", R"(    let p = tensor_dimension_params;
     let c = g.x; let r = g.y; let l = lid.x;
     let OL = u32(p.src[0].ne[0]); let B = u32(p.src[0].ne[2]);
     let base = (c * p.src[0].nb[1] + r * p.src[0].nb[2]) / 4u;

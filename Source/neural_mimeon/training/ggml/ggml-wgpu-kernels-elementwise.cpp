@@ -65,10 +65,7 @@ std::string adamStep(const std::string& name, const std::string& parameter)
     total sum into dst. The padding is skipped: nothing guarantees it is zero. */
 std::string wholeSum(const std::string& name, const std::string& read, const std::string& store)
 {
-    return ggml_wgpu_workgroup_sum("f32", R"(
-@compute @workgroup_size(256)
-fn kernel_)" + name + R"((@builtin(local_invocation_id) lid: vec3u) {
-    let s0 = tensor_dimension_params.src[0];
+    return ggml_wgpu_workgroup_sum(name, "f32", R"(    let s0 = tensor_dimension_params.src[0];
     let P = s0.nb[1] / s0.nb[0];
     let n = P * u32(s0.ne[1]) * u32(s0.ne[2]) * u32(s0.ne[3]);
     let l = lid.x;

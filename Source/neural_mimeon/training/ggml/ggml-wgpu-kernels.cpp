@@ -105,10 +105,11 @@ std::string ggml_wgpu_entry(const std::string& name)
     return "\n@compute @workgroup_size(256)\nfn kernel_" + name + "(@builtin(global_invocation_id) gid: vec3u) {\n";
 }
 
-std::string ggml_wgpu_workgroup_sum(const std::string& type, const std::string& body, const std::string& store)
+std::string ggml_wgpu_workgroup_sum(const std::string& name, const std::string& type, const std::string& body, const std::string& store)
 {
     const std::string zero = type == "f32" ? "0.0" : type + "(0.0)";
-    return "\nvar<workgroup> partials: array<" + type + ", 256>;" + body
+    return "\nvar<workgroup> partials: array<" + type + ", 256>;\n@compute @workgroup_size(256)\nfn kernel_" + name
+           + "(@builtin(workgroup_id) g: vec3u, @builtin(local_invocation_id) lid: vec3u) {\n" + body
            + "    partials[l] = s;\n"
              "    workgroupBarrier();\n"
              "    if (l == 0u) {\n"

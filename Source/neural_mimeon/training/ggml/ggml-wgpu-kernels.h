@@ -83,11 +83,13 @@ extern const ggml_wgpu_kernel_source ggml_wgpu_kernel_sources[GGML_WGPU_KERNEL_C
     its invocation's place in the grid is gid. */
 std::string ggml_wgpu_entry(const std::string& name);
 
-/** A kernel of 256 invocations that ends by adding one value per invocation across its workgroup:
-    body, the kernel up to that point, leaves invocation l's value in s (of the WGSL type type);
+/** A kernel of 256 invocations, entry point kernel_<name>, that ends by adding one value per
+    invocation across its workgroup: body, the kernel after its opening (the workgroup's place in
+    the grid is g, the invocation's in the workgroup lid) up to that point, leaves invocation l's
+    value in s (of the WGSL type type);
     invocation 0 then adds the 256 values in invocation order, one rounding order for every
     launch, and runs store with the total in sum. */
-std::string ggml_wgpu_workgroup_sum(const std::string& type, const std::string& body, const std::string& store);
+std::string ggml_wgpu_workgroup_sum(const std::string& name, const std::string& type, const std::string& body, const std::string& store);
 
 /** The prelude: the parameter record's types, the bindings (each storage binding declared as an
     f32 array and as a vec4f array; a kernel uses one of the two), and the index, accessor and
