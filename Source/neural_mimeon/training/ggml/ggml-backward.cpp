@@ -39,6 +39,24 @@ struct Rule
         else
             add(src, t);
     }
+    /** How t reaches src's gradient when it passes through a node as it is. */
+    enum class Pass
+    {
+        none,
+        add,
+        sub,
+        trimmed,
+    };
+    void pass(Pass how, ggml_tensor* src, ggml_tensor* t) const
+    {
+        switch (how)
+        {
+            case Pass::none: break;
+            case Pass::add: add(src, t); break;
+            case Pass::sub: sub(src, t); break;
+            case Pass::trimmed: addTrimmed(src, t); break;
+        }
+    }
     /** The scalar t broadcast to src's shape on the first contribution, else ADD1. */
     void add1(ggml_tensor* src, ggml_tensor* t) const
     {
@@ -267,35 +285,59 @@ void mulMat(const Rule& r)
         r.add(b, ggml_out_prod(r.ctx, a, ggml_transpose(r.ctx, g)));
 }
 
+/** The first two sources of a node, its gradient, and whether each source takes a gradient. */
+struct Operands
+{
+    ggml_tensor* a;
+    ggml_tensor* b;
+    ggml_tensor* g;
+    bool da;
+    bool db;
+};
+
+Operands operands(const ggml_tensor* tensor)
+{
+    ggml_tensor* const a = tensor->src[0];
+    ggml_tensor* const b = tensor->src[1];
+    return { a, b, tensor->grad, a != nullptr && a->grad != nullptr, b != nullptr && b->grad != nullptr };
+}
+
+/** The operations whose gradient passes to their sources as it is, but for its sign or a source's
+    trimming: how each of the first two sources takes it (none: that source gets no gradient). */
+struct PassThrough
+{
+    ggml_op op;
+    Rule::Pass a;
+    Rule::Pass b;
+};
+
+// clang-format off
+constexpr PassThrough pass_through[] = {
+    { GGML_OP_DUP, Rule::Pass::add, Rule::Pass::none },
+    { GGML_OP_CPY, Rule::Pass::add, Rule::Pass::none },
+    { GGML_OP_ADD, Rule::Pass::add, Rule::Pass::add },
+    { GGML_OP_ADD_AND_TRIM, Rule::Pass::trimmed, Rule::Pass::trimmed },
+    { GGML_OP_SUB, Rule::Pass::add, Rule::Pass::sub },
+};
+// clang-format on
+
 /** The rules of the arithmetic and layout operations. */
 void elementary(const Rule& r)
 {
     ggml_context* const ctx = r.ctx;
     ggml_tensor* const tensor = r.tensor;
-    ggml_tensor* const a = tensor->src[0];
-    ggml_tensor* const b = tensor->src[1];
-    ggml_tensor* const g = tensor->grad;
-    const bool da = a != nullptr && a->grad != nullptr;
-    const bool db = b != nullptr && b->grad != nullptr;
+    const auto [a, b, g, da, db] = operands(tensor);
+    for (const PassThrough& p : pass_through)
+        if (p.op == tensor->op)
+        {
+            if (da)
+                r.pass(p.a, a, g);
+            if (db)
+                r.pass(p.b, b, g);
+            return;
+        }
     switch (tensor->op)
     {
-        case GGML_OP_DUP:
-        case GGML_OP_CPY:
-            if (da)
-                r.add(a, g);
-            break;
-        case GGML_OP_ADD:
-            if (da)
-                r.add(a, g);
-            if (db)
-                r.add(b, g);
-            break;
-        case GGML_OP_ADD_AND_TRIM:
-            if (da)
-                r.addTrimmed(a, g);
-            if (db)
-                r.addTrimmed(b, g);
-            break;
         case GGML_OP_ADD1:
             if (da)
                 r.add(a, g);
@@ -312,12 +354,6 @@ void elementary(const Rule& r)
                 r.add(a, g);
             if (db)
                 r.add(b, ggml_reshape(ctx, ggml_cont(ctx, viewOfGradient(r, g, b->grad)), b->grad));
-            break;
-        case GGML_OP_SUB:
-            if (da)
-                r.add(a, g);
-            if (db)
-                r.sub(b, g);
             break;
         case GGML_OP_MUL:
             if (da)
@@ -399,11 +435,7 @@ void network(const Rule& r)
 {
     ggml_context* const ctx = r.ctx;
     ggml_tensor* const tensor = r.tensor;
-    ggml_tensor* const a = tensor->src[0];
-    ggml_tensor* const b = tensor->src[1];
-    ggml_tensor* const g = tensor->grad;
-    const bool da = a != nullptr && a->grad != nullptr;
-    const bool db = b != nullptr && b->grad != nullptr;
+    const auto [a, b, g, da, db] = operands(tensor);
     switch (tensor->op)
     {
         case GGML_OP_RMS_NORM:

@@ -45,6 +45,31 @@ void checkLayout(const ggml_tensor* dst)
     GGML_ASSERT(nb0 == sizeof(float));
 }
 
+/** The taps of a convolution and the signal-shaped operand they read or write: tap i's filter
+    matrix (output by input channels) and the place in a batch item of the signal where its
+    product starts, first_start + i * d0 (the signal and the output are aligned on their ends). */
+struct Taps
+{
+    const ggml_tensor* filter;
+    const ggml_tensor* signal;
+    int d0;
+    int64_t first_start;
+
+    float* filterOf(int i) const { return floats(filter, i * filter->nb[2]); }
+    float* signalOf(int64_t n, int i) const { return floats(signal, n * signal->nb[2] + (first_start + int64_t(i) * d0) * sizeof(float)); }
+
+    /** product(i, filter of tap i, signal of tap i in item n) for taps first .. last - 1 in ascending order. */
+    template <typename Product>
+    void forEach(int64_t n, int first, int last, const Product& product) const
+    {
+        for (int i = first; i < last; ++i)
+            product(i, filterOf(i), signalOf(n, i));
+    }
+};
+
+/** Where tap 0 starts in a signal of L samples when the output's last sample reads its last. */
+int64_t endAligned(int64_t L, int K, int d0, int OL) { return L - int64_t(K - 1) * d0 - OL; }
+
 /** Channels summed side by side in the bias gradient: each sum is one chain of additions, so
     several chains keep the adder busy while each waits for its previous result. */
 constexpr int bias_lanes = 8;
@@ -99,6 +124,7 @@ void ggml_compute_forward_conv_1d_small_kern(const ggml_compute_params* params, 
     const int d0 = dst->op_params[2];
     const bool apply_tanh = dst->op_params[3] != 0;
     const bool fill = src2 != NULL || src3 != NULL;
+    const Taps taps = { src0, src1, d0, endAligned(L, K, d0, OL) };
 
     const ggml_task_range items = ggml_block_range(static_cast<int>(nr), params);
     for (int n = items.first; n < items.last; ++n)
@@ -115,13 +141,10 @@ void ggml_compute_forward_conv_1d_small_kern(const ggml_compute_params* params, 
                     ggml_row_set(OL, row, c);
             }
         // Taps in ascending order: prefill, tap 0, tap 1, ... in every output element.
-        for (int i = 0; i < K; ++i)
-        {
-            const int64_t shift = L + int64_t(i) * d0 - int64_t(K - 1) * d0 - OL;
-            ggml_blas_sgemm(false, true, OL, static_cast<int>(output_channels), static_cast<int>(input_channels),
-                            floats(src1, n * nb12 + shift * sizeof(float)), ld(src1), floats(src0, i * nb02), ld(src0),
-                            i == 0 && !fill ? 0.0f : 1.0f, out, ld(dst));
-        }
+        taps.forEach(n, 0, K, [&](int i, const float* filter, const float* signal) {
+            ggml_blas_sgemm(false, true, OL, static_cast<int>(output_channels), static_cast<int>(input_channels), signal, ld(src1), filter,
+                            ld(src0), i == 0 && !fill ? 0.0f : 1.0f, out, ld(dst));
+        });
         if (apply_tanh)
             ggml_row_tanh(static_cast<int>(nb2 / sizeof(float)), out, out);
     }
@@ -150,6 +173,8 @@ void ggml_compute_forward_conv_1d_small_kern_back_input(const ggml_compute_param
     const int K = static_cast<int>(ne02);
     const int d0 = dst->op_params[2];
     const int item = static_cast<int>(nb2 / sizeof(float));
+    // The input gradient has the signal's shape: tap i's product adds into it from sample i * d0.
+    const Taps taps = { src0, dst, d0, 0 };
 
     const ggml_task_range items = ggml_block_range(static_cast<int>(nr), params);
     for (int n = items.first; n < items.last; ++n)
@@ -159,9 +184,10 @@ void ggml_compute_forward_conv_1d_small_kern_back_input(const ggml_compute_param
             ggml_row_copy(item, out, floats(src2, n * nb2));
         else
             ggml_row_set(item, out, 0.0f);
-        for (int i = 0; i < K; ++i)
+        taps.forEach(n, 0, K, [&](int, const float* filter, float* signal) {
             ggml_blas_sgemm(false, false, static_cast<int>(ne10), static_cast<int>(input_channels), static_cast<int>(output_channels),
-                            floats(src1, n * nb12), ld(src1), floats(src0, i * nb02), ld(src0), 1.0f, out + int64_t(i) * d0, ld(dst));
+                            floats(src1, n * nb12), ld(src1), filter, ld(src0), 1.0f, signal, ld(dst));
+        });
     }
 }
 
@@ -188,15 +214,13 @@ void ggml_compute_forward_conv_1d_small_kern_back_filter(const ggml_compute_para
     const int d0 = dst->op_params[2];
 
     // Whole taps per thread: each accumulates every batch item into its own taps.
-    const ggml_task_range taps = ggml_block_range(K, params);
+    const ggml_task_range own = ggml_block_range(K, params);
+    const Taps taps = { dst, src0, d0, endAligned(L, K, d0, OL) };
     for (int64_t n = 0; n < nr; ++n)
-        for (int k = taps.first; k < taps.last; ++k)
-        {
-            const int64_t shift = L + int64_t(k) * d0 - int64_t(K - 1) * d0 - OL;
+        taps.forEach(n, own.first, own.last, [&](int, float* filter, const float* signal) {
             ggml_blas_sgemm(true, false, static_cast<int>(output_channels), static_cast<int>(input_channels), OL, floats(src1, n * nb12),
-                            ld(src1), floats(src0, n * nb02 + shift * sizeof(float)), ld(src0), n == 0 ? 0.0f : 1.0f, floats(dst, k * nb2),
-                            ld(dst));
-        }
+                            ld(src1), signal, ld(src0), n == 0 ? 0.0f : 1.0f, filter, ld(dst));
+        });
 }
 
 void ggml_compute_forward_conv_1d_small_kern_back_bias(const ggml_compute_params* params, ggml_tensor* dst)

@@ -369,7 +369,7 @@ struct ggml_wgpu_context* ggml_wgpu_init_on(const ggml_wgpu_port* port, std::str
     {
         const ggml_wgpu_kernel_source& kernel = ggml_wgpu_kernel_sources[k];
         const KernelStage stage =
-            compileKernel(ctx, kernel.name, ggml_wgpu_prelude() + kernel.text, &ctx->shader_modules[k], &ctx->pipelines[k]);
+            compileKernel(ctx, kernel.name, ggml_wgpu_prelude() + kernel.text(), &ctx->shader_modules[k], &ctx->pipelines[k]);
         if (stage != KernelStage::compiled)
             return failInit(ctx, std::string(stage == KernelStage::module_failed ? "ctx->shader_module_" : "ctx->pipeline_") + kernel.name,
                             "", failure);

@@ -100,6 +100,30 @@ std::string packedWords()
 
 const ggml_wgpu_kernel_source ggml_wgpu_kernel_sources[GGML_WGPU_KERNEL_COUNT] = { GGML_WGPU_KERNELS(GGML_WGPU_KERNEL_SOURCE) };
 
+std::string ggml_wgpu_entry(const std::string& name)
+{
+    return "\n@compute @workgroup_size(256)\nfn kernel_" + name + "(@builtin(global_invocation_id) gid: vec3u) {\n";
+}
+
+std::string ggml_wgpu_workgroup_sum(const std::string& name, const std::string& type, const std::string& body, const std::string& store)
+{
+    const std::string zero = type == "f32" ? "0.0" : type + "(0.0)";
+    return "\nvar<workgroup> partials: array<" + type + ", 256>;\n@compute @workgroup_size(256)\nfn kernel_" + name
+           + "(@builtin(workgroup_id) g: vec3u, @builtin(local_invocation_id) lid: vec3u) {\n" + body
+           + "    partials[l] = s;\n"
+             "    workgroupBarrier();\n"
+             "    if (l == 0u) {\n"
+             "        var sum = "
+           + zero
+           + ";\n"
+             "        for (var i = 0u; i < 256u; i++) { sum += partials[i]; }\n"
+             "        "
+           + store
+           + "\n"
+             "    }\n"
+             "}\n";
+}
+
 const std::string& ggml_wgpu_prelude()
 {
     static const std::string prelude = declarations() + linearAccessors() + storesAndCounts() + packedHalves() + packedWords();

@@ -65,19 +65,31 @@ enum ggml_wgpu_kernel : int
 };
 static_assert(GGML_WGPU_KERNEL_COUNT == 44);
 
-// Each kernel's WGSL (what follows the prelude): ggml_wgpu_wgsl_<name>.
-#define GGML_WGPU_KERNEL_TEXT(name, workgroup) extern const char* const ggml_wgpu_wgsl_##name;
+// Each kernel's WGSL (what follows the prelude): ggml_wgpu_wgsl_<name>().
+#define GGML_WGPU_KERNEL_TEXT(name, workgroup) std::string ggml_wgpu_wgsl_##name();
 GGML_WGPU_KERNELS(GGML_WGPU_KERNEL_TEXT)
 #undef GGML_WGPU_KERNEL_TEXT
 
 struct ggml_wgpu_kernel_source
 {
-    const char* name; // without the "kernel_" of its entry point
-    const char* text; // the WGSL that follows the prelude
+    const char* name;      // without the "kernel_" of its entry point
+    std::string (*text)(); // the WGSL that follows the prelude
 };
 
 /** The kernels in table order. */
 extern const ggml_wgpu_kernel_source ggml_wgpu_kernel_sources[GGML_WGPU_KERNEL_COUNT];
+
+/** The first lines of a kernel of 256 invocations on the global grid, entry point kernel_<name>:
+    its invocation's place in the grid is gid. */
+std::string ggml_wgpu_entry(const std::string& name);
+
+/** A kernel of 256 invocations, entry point kernel_<name>, that ends by adding one value per
+    invocation across its workgroup: body, the kernel after its opening (the workgroup's place in
+    the grid is g, the invocation's in the workgroup lid) up to that point, leaves invocation l's
+    value in s (of the WGSL type type);
+    invocation 0 then adds the 256 values in invocation order, one rounding order for every
+    launch, and runs store with the total in sum. */
+std::string ggml_wgpu_workgroup_sum(const std::string& name, const std::string& type, const std::string& body, const std::string& store);
 
 /** The prelude: the parameter record's types, the bindings (each storage binding declared as an
     f32 array and as a vec4f array; a kernel uses one of the two), and the index, accessor and
