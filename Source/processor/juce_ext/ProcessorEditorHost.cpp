@@ -5,6 +5,7 @@
 #include "Source/content/SettingsSections.h"
 #include "Source/neural_mimeon/training/NeuralTraceCabinetManager.h"
 #include "Source/processor/juce_ext/EditorViews.h"
+#include "Source/processor/juce_ext/SidebarEditorPages.h"
 #include "Source/ui/rig/juce_ext/RigEditorPages.h"
 #include "Source/ui/shell/juce_ext/RigvaleProfilerAudioProcessorEditor.h"
 
@@ -96,7 +97,10 @@ EditorPageFactory RigvaleProcessorEditorHost::pageFactory()
             return names;
         });
     };
-    return rigEditorPages(processor, RigPageSources{ processor.getTuner(), ampServices });
+    EditorPageFactory pages = rigEditorPages(processor, RigPageSources{ processor.getTuner(), ampServices });
+    pages.sidebar = sidebarPageMaker(processor, nullptr);
+    pages.softwareUpdate = softwareUpdatePageMaker();
+    return pages;
 }
 
 juce::AudioProcessorEditor* createRigvaleEditor(RigvaleProcessorEditorHost& host)
