@@ -69,6 +69,16 @@ std::string redirectTarget(std::string_view address, std::string_view location)
     return target;
 }
 
+std::string chooseServiceAddress(std::string_view defaultAddress, const char* overrideText)
+{
+    if (overrideText == nullptr)
+        return std::string(defaultAddress);
+    const auto parts = Rigvale::Sharing::parseAddress(overrideText);
+    if (!parts || !(parts->scheme == "https" || (parts->scheme == "http" && Rigvale::Sharing::isLoopbackHost(parts->host))))
+        return std::string(defaultAddress);
+    return overrideText;
+}
+
 std::string downloadLink(std::string_view latestVersion, int operatingSystemType, const DownloadPlaces& places)
 {
     const std::string version = replaceAll(std::string(latestVersion), ' ', '_');

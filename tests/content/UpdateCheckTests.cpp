@@ -127,6 +127,22 @@ TEST(VersionServiceReply, RedirectsOnlyToHttpsOnTheSameHost)
         EXPECT_FALSE(isRedirectStatus(status));
 }
 
+TEST(VersionServiceReply, ServiceAddressSetting)
+{
+    const char* product = "https://account.korvane.example/license_service/api/version/";
+    const std::pair<const char*, const char*> cases[] = {
+        { nullptr, product },
+        { "https://staging.korvane.example/v/", "https://staging.korvane.example/v/" },
+        { "http://127.0.0.1:8080/license_service/api/version/", "http://127.0.0.1:8080/license_service/api/version/" },
+        { "http://evil.example/v/", product },
+        { "file:///tmp/version", product },
+        { "https://user:pw@host.example/", product },
+        { "", product },
+    };
+    for (const auto& [setting, expected] : cases)
+        EXPECT_EQ(chooseServiceAddress(product, setting), expected) << (setting != nullptr ? setting : "(none)");
+}
+
 TEST(VersionServiceReply, InstallerLinkByPlatform)
 {
     DownloadPlaces places;

@@ -18,12 +18,7 @@ struct SidebarTest : testing::Test
     UiHarness::FakeDesktopServices::Installed desktop;
     UiHarness::SidebarBench bench;
 
-    std::unique_ptr<SidebarComponent> make()
-    {
-        auto sidebar = bench.makeSidebar();
-        sidebar->setSize(SidebarComponent::designWidth, SidebarComponent::designHeight);
-        return sidebar;
-    }
+    std::unique_ptr<SidebarComponent> make() { return bench.makeSidebar(); }
 };
 
 TEST_F(SidebarTest, OpenPageAndSearchTextComeBackWithTheNextEditor)

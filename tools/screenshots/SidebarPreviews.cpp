@@ -3,6 +3,7 @@
 
 #include "tools/screenshots/Previews.h"
 
+#include "Source/content/RigvaleResourceLoader.h"
 #include "Source/ui/shell/juce_ext/ActivationComponentsLookAndFeel.h"
 #include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
 #include "Source/ui/shell/juce_ext/SoftwareUpdateSidebarComponent.h"
@@ -158,15 +159,22 @@ public:
 
     void paint(juce::Graphics& g) override
     {
-        // The editor's background behind the sidebar, as the window shows it.
+        // The editor's background behind the sidebar, the part of it the window shows there
+        // (the sidebar sits at (0, 85) of the 1200 x 843 window).
         Board::paint(g);
         const juce::Image background = RigvaleResourceLoader::getImage(dark ? "BackgroundDarkMode.jpg" : "BackgroundLightMode.png");
+        if (!background.isValid())
+            return;
+        const double s = background.getWidth() / 1200.0;
+        auto underlay = [&](const juce::Component& view, int top) {
+            const juce::Rectangle<int> b = view.getBounds();
+            g.drawImage(background, b.getX(), b.getY(), b.getWidth(), b.getHeight(), 0, static_cast<int>(top * s),
+                        static_cast<int>(b.getWidth() * s), static_cast<int>(b.getHeight() * s));
+        };
         for (const auto& sidebar : sidebars)
-            if (background.isValid())
-                g.drawImage(background, sidebar->getBounds().toFloat(),
-                            juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop | juce::RectanglePlacement::fillDestination);
-        if (settings != nullptr && background.isValid())
-            g.drawImage(background, settings->getBounds().toFloat(), juce::RectanglePlacement::fillDestination);
+            underlay(*sidebar, 85);
+        if (settings != nullptr)
+            underlay(*settings, 85 + 193 + 5 * 32);
     }
 
 private:

@@ -98,7 +98,6 @@ EditorPageFactory RigvaleProcessorEditorHost::pageFactory()
         });
     };
     EditorPageFactory pages = rigEditorPages(processor, RigPageSources{ processor.getTuner(), ampServices });
-    pages.sidebar = sidebarPageMaker(processor, nullptr);
     pages.softwareUpdate = softwareUpdatePageMaker();
     return pages;
 }

@@ -76,6 +76,11 @@ SidebarServices SidebarBench::services()
                             [this](const juce::String&) { return packPicture; } };
 }
 
-std::unique_ptr<SidebarComponent> SidebarBench::makeSidebar() { return std::make_unique<SidebarComponent>(host, services()); }
+std::unique_ptr<SidebarComponent> SidebarBench::makeSidebar()
+{
+    auto sidebar = std::make_unique<SidebarComponent>(host, services());
+    sidebar->setSize(SidebarComponent::designWidth, SidebarComponent::designHeight);
+    return sidebar;
+}
 
 } // namespace UiHarness

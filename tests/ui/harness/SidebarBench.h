@@ -28,6 +28,7 @@ public:
     ~SidebarBench();
 
     SidebarServices services();
+    /** A sidebar at its design size. */
     std::unique_ptr<SidebarComponent> makeSidebar();
 
     FakeRigProcessor processor;

@@ -6,7 +6,7 @@
 
 SoftwareUpdateSidebarComponent::SoftwareUpdateSidebarComponent(const juce::Drawable* icon, juce::Colour iconColour,
                                                                const juce::String& title, SoftwareUpdateChecker& c)
-    : PanelHeader(icon, iconColour, title), checker(c)
+    : ProductPanelHeader(icon, iconColour, title), checker(c)
 {
     checker.addListener(this);
 }

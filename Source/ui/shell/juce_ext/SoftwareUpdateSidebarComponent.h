@@ -5,11 +5,9 @@
 // newer installed version than released ("Beta version").
 
 #include "Source/content/SoftwareUpdateChecker.h"
-#include "Source/ui/shell/juce_ext/CustomConcertinaPanel.h"
+#include "Source/ui/shell/juce_ext/ProductPanelHeader.h"
 
-class SoftwareUpdateSidebarComponent : public CustomConcertinaPanel::PanelHeader,
-                                       private juce::AsyncUpdater,
-                                       private SoftwareUpdateChecker::Listener
+class SoftwareUpdateSidebarComponent : public ProductPanelHeader, private juce::AsyncUpdater, private SoftwareUpdateChecker::Listener
 {
 public:
     /** The header's parameters as the other headers take them (the drawing is copied); registers

@@ -3,6 +3,7 @@
 #include "Source/content/RigvaleResourceLoader.h"
 #include "Source/neural_mimeon/training/juce_ext/NeuralTraceManager.h"
 #include "Source/ui/platform/juce_ext/DesktopServices.h"
+#include "Source/ui/shell/juce_ext/ProductPanelHeader.h"
 #include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
 #include "Source/ui/shell/juce_ext/RigvalePalette.h"
 #include "Source/ui/shell/juce_ext/RigvaleProfilerAudioProcessorEditor.h"
@@ -83,8 +84,8 @@ SidebarComponent::SidebarComponent(RigEditorHost& editorHost, const SidebarServi
     for (int page = userPresetsPage; page <= settingsPage; ++page)
     {
         const std::unique_ptr<juce::Drawable> icon = drawable(headings[page].icon);
-        concertina.setCustomPanelHeader(
-            getPageContent(page), new CustomConcertinaPanel::PanelHeader(icon.get(), juce::Colours::black, headings[page].title), true);
+        concertina.setCustomPanelHeader(getPageContent(page),
+                                        new ProductPanelHeader(icon.get(), juce::Colours::black, headings[page].title), true);
     }
     concertina.setCustomPanelHeader(getPageContent(updatePage), updateHeader.get(), false);
     for (int page = userPresetsPage; page <= updatePage; ++page)
