@@ -264,7 +264,7 @@ public:
     }
 };
 
-TEST(SoftwareUpdateChecker, OneCheckAtATimeAndEveryListenerHearsItsEnd)
+TEST(SoftwareUpdateCheckerConcurrency, OneCheckAtATimeAndEveryListenerHearsItsEnd)
 {
     auto owned = std::make_unique<GatedTransport>();
     GatedTransport& gate = *owned;
@@ -303,7 +303,7 @@ struct SlowListener : SoftwareUpdateChecker::Listener
     }
 };
 
-TEST(SoftwareUpdateChecker, RemovingAListenerWaitsForTheNotificationWalk)
+TEST(SoftwareUpdateCheckerConcurrency, RemovingAListenerWaitsForTheNotificationWalk)
 {
     auto shared = std::make_shared<FakeTransport::Shared>();
     SoftwareUpdateChecker checker(fakeSettings(), std::make_unique<FakeTransport>(shared), false);

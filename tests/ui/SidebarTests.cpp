@@ -3,6 +3,7 @@
 
 #include "Source/content/RigvaleResourceLoader.h"
 #include "Source/ui/shell/sidebar/juce_ext/SidebarComponent.h"
+#include "tests/ui/SidebarFixture.h"
 #include "tests/ui/harness/FakeDesktopServices.h"
 #include "tests/ui/harness/MessagePump.h"
 #include "tests/ui/harness/SidebarBench.h"
@@ -11,15 +12,8 @@
 
 namespace
 {
-Ostrum::String text(const char* s) { return Ostrum::String::fromUTF8(s); }
-
-struct SidebarTest : testing::Test
-{
-    UiHarness::FakeDesktopServices::Installed desktop;
-    UiHarness::SidebarBench bench;
-
-    std::unique_ptr<SidebarComponent> make() { return bench.makeSidebar(); }
-};
+using SidebarTesting::SidebarTest;
+using SidebarTesting::text;
 
 TEST_F(SidebarTest, OpenPageAndSearchTextComeBackWithTheNextEditor)
 {

@@ -5,6 +5,7 @@
 #include "Source/ui/shell/juce_ext/SettingsComponent.h"
 #include "Source/ui/shell/juce_ext/SoftwareUpdateViewComponent.h"
 #include "Source/ui/shell/sidebar/juce_ext/SidebarComponent.h"
+#include "tests/ui/SidebarFixture.h"
 #include "tests/ui/harness/FakeDesktopServices.h"
 #include "tests/ui/harness/MessagePump.h"
 #include "tests/ui/harness/SidebarBench.h"
@@ -14,15 +15,8 @@
 
 namespace
 {
-Ostrum::String text(const char* s) { return Ostrum::String::fromUTF8(s); }
-
-struct SidebarTest : testing::Test
-{
-    UiHarness::FakeDesktopServices::Installed desktop;
-    UiHarness::SidebarBench bench;
-
-    std::unique_ptr<SidebarComponent> make() { return bench.makeSidebar(); }
-};
+using SidebarTesting::SidebarTest;
+using SidebarTesting::text;
 
 struct SettingsPageTest : testing::Test
 {
