@@ -14,6 +14,7 @@
 #include "framework/dsp/Accumulators.h"
 #include "framework/dsp/AudioFile.h"
 #include "framework/dsp/BufferUtilities.h"
+#include "framework/dsp/FFTProcessor.h"
 #include "framework/dsp/Resampling.h"
 #include "framework/dsp/Spectra.h"
 
@@ -39,10 +40,16 @@ constexpr int spectrumLength = N + 2;
 constexpr int hannWindow = 10;
 constexpr int leadIn = 44100; // lets the smoothed tonestack and the model settle before the measured section
 
-// A quotient bin floors its divisor 120 dB below the divisor's strongest bin, so that a bin the
-// processed signal never reached cannot blow up the response.
+// The tonestack's quotient floors its divisor 120 dB below the divisor's strongest bin, so that a
+// bin the processed signal never reached cannot blow up the response.
 constexpr double divisorFloorDb = 120.0;
+// The cabinet's quotient is regularised 60 dB below the cabinet's strongest bin: bands the
+// cabinet passes within 40 dB of its peak are inverted within 0.05 dB, while a deep notch (or
+// the cabinet's roll-off) is boosted by at most some 54 dB instead of exploding.
+constexpr double cabinetInversionRangeDb = 60.0;
 constexpr double minimumPhaseRangeDb = 120.0;
+constexpr double seriesMinimumPhaseRangeDb = 96.0;
+constexpr int refinementPasses = 2;
 
 const Result success(true, "OK");
 
@@ -66,22 +73,85 @@ bool allFinite(const std::vector<double>& values)
     return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
-// numerator / denominator as a minimum-phase impulse response (first N values of the result).
-// False when the denominator holds no energy or the result is not finite.
-bool responseFromRatio(const std::vector<double>& numerator, std::vector<double> denominator, std::vector<double>& response)
+bool hasEnergy(const std::vector<double>& spectrum)
 {
     double peak = 0.0;
     for (int k = 0; k <= N / 2; ++k)
-        peak = std::max(peak, std::fabs(denominator[(size_t)(2 * k)]));
-    if (!(peak > 0.0) || !std::isfinite(peak))
+        peak = std::max(peak, std::fabs(spectrum[(size_t)(2 * k)]));
+    return peak > 0.0 && std::isfinite(peak);
+}
+
+// The quotient's magnitudes as an N-sample minimum-phase impulse response (textbook cepstral
+// construction: it keeps every bin's magnitude, DC included). False when the result is not
+// finite.
+bool minimumPhaseResponse(const std::vector<double>& quotient, std::vector<double>& response)
+{
+    response.assign(spectrumLength, 0.0);
+    makeMinimumPhaseResponse(response.data(), quotient.data(), N, minimumPhaseRangeDb);
+    return allFinite(response);
+}
+
+// numerator / denominator with the denominator floored (the tonestack's quotient).
+bool responseFromRatio(const std::vector<double>& numerator, std::vector<double> denominator, std::vector<double>& response)
+{
+    if (!hasEnergy(denominator))
         return false;
+    double peak = 0.0;
+    for (int k = 0; k <= N / 2; ++k)
+        peak = std::max(peak, std::fabs(denominator[(size_t)(2 * k)]));
     const double floor = peak * std::pow(10.0, -divisorFloorDb / 20.0);
     for (int k = 0; k <= N / 2; ++k)
         denominator[(size_t)(2 * k)] = std::max(denominator[(size_t)(2 * k)], floor);
-    response.assign(spectrumLength, 0.0);
-    divideComplexSpectra(response.data(), denominator.data(), numerator.data(), N);
-    makeMinimumPhaseImpulseResponse(response.data(), N, minimumPhaseRangeDb);
-    return allFinite(response);
+    std::vector<double> quotient(spectrumLength, 0.0);
+    divideComplexSpectra(quotient.data(), denominator.data(), numerator.data(), N);
+    return minimumPhaseResponse(quotient, response);
+}
+
+// numerator / denominator with the inversion of the denominator bounded (the cabinet's quotient).
+// All zeros when the denominator holds no energy.
+std::vector<double> regularisedQuotient(const std::vector<double>& numerator, const std::vector<double>& denominator)
+{
+    std::vector<double> quotient(spectrumLength, 0.0);
+    divideSpectraRegularised(quotient.data(), denominator.data(), numerator.data(), N, cabinetInversionRangeDb);
+    computeMagnitudeSpectrum(quotient.data(), N);
+    return quotient;
+}
+
+// A cabinet passes no DC, so the analysis' DC bin holds only what its Hann window gathers from
+// the first bin: a quotient there would boost the sub-audio band without bound. DC takes the
+// first bin's value.
+void levelDcWithFirstBin(std::vector<double>& magnitudes)
+{
+    magnitudes[0] = magnitudes[2];
+    magnitudes[1] = 0.0;
+}
+
+// x convolved with the N-sample response h, as long as x (overlap-add on 2N-point transforms).
+std::vector<double> convolved(const std::vector<double>& x, const std::vector<double>& h)
+{
+    OouraFFTProcessor fft;
+    fft.setSize(2 * N);
+    std::vector<double> response(2 * N + 2, 0.0), part(2 * N + 2), y(x.size() + 2 * N, 0.0);
+    std::copy(h.begin(), h.begin() + N, response.begin());
+    fft.forwardInPlace(response.data());
+    for (std::size_t start = 0; start < x.size(); start += N)
+    {
+        std::fill(part.begin(), part.end(), 0.0);
+        std::copy(x.begin() + (std::ptrdiff_t)start, x.begin() + (std::ptrdiff_t)std::min(x.size(), start + N), part.begin());
+        fft.forwardInPlace(part.data());
+        for (int k = 0; k <= N; ++k)
+        {
+            const double re = part[(size_t)(2 * k)] * response[(size_t)(2 * k)] - part[(size_t)(2 * k + 1)] * response[(size_t)(2 * k + 1)];
+            const double im = part[(size_t)(2 * k)] * response[(size_t)(2 * k + 1)] + part[(size_t)(2 * k + 1)] * response[(size_t)(2 * k)];
+            part[(size_t)(2 * k)] = re;
+            part[(size_t)(2 * k + 1)] = im;
+        }
+        fft.inverseInPlace(part.data());
+        for (int i = 0; i < 2 * N; ++i)
+            y[start + (size_t)i] += part[(size_t)i];
+    }
+    y.resize(x.size());
+    return y;
 }
 
 // A signal buffer of `lead` zeros, the section, and zeros up to whole blocks of b.
@@ -167,7 +237,7 @@ Result NeuralTracePlayer::match(const String& whiteNoiseFile, const String& proc
         for (int i = 0; i < N; ++i)
             for (int j = 0; j < N; ++j)
                 series[(size_t)(i + j)] += cabinetResponse[(size_t)i] * tonestackResponse[(size_t)j];
-        makeMinimumPhaseFromSignal(series.data(), series.data(), 2 * N);
+        makeMinimumPhaseSignal(series.data(), series.data(), 2 * N, seriesMinimumPhaseRangeDb);
         std::copy(series.begin(), series.begin() + N, response.begin());
     }
 
@@ -305,8 +375,32 @@ Result NeuralTracePlayer::matchCabinet(const String& testToneFile, std::vector<d
         std::cout << "Resampling required... (from " << storedRate << " to " << static_cast<int>(matchingRate) << ")" << std::endl;
         resampleSpectrum(reference.data(), matchingRate, stored.data() + 1, static_cast<float>(storedRate), N);
     }
-    if (!responseFromRatio(reference, processed, response))
+    if (!hasEnergy(processed))
         return failure("Cabinet matching gave no usable response");
+    std::vector<double> quotient = regularisedQuotient(reference, processed);
+    levelDcWithFirstBin(quotient);
+    if (!minimumPhaseResponse(quotient, response))
+        return failure("Cabinet matching gave no usable response");
+    // The 2048-sample Hann analysis smooths what the cabinet does within a bin or two (its
+    // narrow dips, its steep low end), so the plain quotient leaves a few tenths of a dB there.
+    // Each pass plays the measured signal through the response, analyses the result as the
+    // recording was analysed, and corrects the quotient by what is left, by at most 1 dB a bin
+    // and pass, so that the corrections move the bound on the inversion by 2 dB at most.
+    const double largestCorrection = std::pow(10.0, 1.0 / 20.0);
+    for (int pass = 0; pass < refinementPasses; ++pass)
+    {
+        const std::vector<double> played = convolved(x, response);
+        const std::vector<double> heard = averageSpectrum(played.data() + leadIn, length);
+        for (int k = 1; k <= N / 2; ++k)
+        {
+            const double h = heard[(size_t)(2 * k)];
+            if (h > 0.0)
+                quotient[(size_t)(2 * k)] *= std::clamp(reference[(size_t)(2 * k)] / h, 1.0 / largestCorrection, largestCorrection);
+        }
+        levelDcWithFirstBin(quotient);
+        if (!minimumPhaseResponse(quotient, response))
+            return failure("Cabinet matching gave no usable response");
+    }
     return success;
 }
 

@@ -55,7 +55,8 @@ void SpecializedAudioProcessorCrossfader<T>::parameterChanged(int index, float v
 {
     if (crossfadeEnabled.load(std::memory_order_relaxed) && cells.park(index, value))
         return;
-    if (index < 0 || index >= a->getParameterCount())
+    // The unit's own count: reading it through A would race with the audio thread's swap of A and B.
+    if (index < 0 || index >= this->getParameterCount())
         return;
     WaitingChange& slot = waiting[static_cast<std::size_t>(index)];
     std::unique_lock<std::mutex> lock(instanceLock, std::try_to_lock);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <random>
 #include <vector>
@@ -250,6 +252,123 @@ TEST(MinimumPhase, SpectraKeepTheBinMagnitudes)
     EXPECT_NEAR(after[0], 0.0, 1e-9);
     for (int k = 1; k <= n / 2; ++k)
         ASSERT_NEAR(after[static_cast<std::size_t>(2 * k)], before[static_cast<std::size_t>(2 * k)], 1e-9) << "bin " << k;
+}
+
+namespace
+{
+
+// The FIR whose zeros are `zeros` (complex conjugate pairs listed once, as their upper member;
+// real zeros with a zero imaginary part), padded with zeros to n samples.
+std::vector<double> firFromZeros(const std::vector<std::complex<double>>& zeros, int n)
+{
+    std::vector<double> h{ 1.0 };
+    auto multiply = [&h](double b1, double b2) {
+        std::vector<double> next(h.size() + 2, 0.0);
+        for (std::size_t i = 0; i < h.size(); ++i)
+        {
+            next[i] += h[i];
+            next[i + 1] += b1 * h[i];
+            next[i + 2] += b2 * h[i];
+        }
+        h = std::move(next);
+    };
+    for (const auto& z : zeros)
+        if (z.imag() == 0.0)
+            multiply(-z.real(), 0.0);
+        else
+            multiply(-2.0 * z.real(), std::norm(z));
+    h.resize(static_cast<std::size_t>(n), 0.0);
+    return h;
+}
+
+double largestDifference(const std::vector<double>& a, const std::vector<double>& b)
+{
+    double d = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        d = std::max(d, std::fabs(a[i] - b[i]));
+    return d;
+}
+
+} // namespace
+
+TEST(TextbookMinimumPhase, AMinimumPhaseSignalComesBackUnchangedAndItsMirrorImageBecomesIt)
+{
+    // Zeros inside the unit circle: on the real axis, a resonance and one close to the circle.
+    const std::vector<std::complex<double>> zeros{ { 0.9, 0.0 }, { -0.5, 0.0 }, std::polar(0.8, 1.1), std::polar(0.97, 2.5) };
+    const int length = 7; // 1 + the number of zeros, conjugates counted
+    for (int n : { 7, 64, 2048 })
+    {
+        SCOPED_TRACE(::testing::Message() << "n " << n);
+        const std::vector<double> minimum = firFromZeros(zeros, n);
+        std::vector<double> out(minimum.size());
+        Ostrum::makeMinimumPhaseSignal(out.data(), minimum.data(), n, 120.0);
+        EXPECT_LT(largestDifference(out, minimum), 1e-9);
+
+        // The same magnitudes with every zero reflected outside the circle: the time reverse.
+        std::vector<double> maximum(minimum.size(), 0.0);
+        std::reverse_copy(minimum.begin(), minimum.begin() + length, maximum.begin());
+        Ostrum::makeMinimumPhaseSignal(maximum.data(), maximum.data(), n, 120.0);
+        EXPECT_LT(largestDifference(maximum, minimum), 1e-9);
+    }
+
+    // The cabinet-like case matching meets: a minimum-phase response whose low end falls 60 dB
+    // keeps every band within 0.05 dB (and every sample within 1e-6).
+    const int n = 4096;
+    std::vector<double> steep(n, 0.0);
+    for (int i = 0; i < n; ++i)
+        steep[(size_t)i] =
+            std::pow(0.995, i) * std::cos(0.2 * i) - (i == 0 ? 0.0 : 0.999 * std::pow(0.995, i - 1) * std::cos(0.2 * (i - 1)));
+    std::vector<double> out(steep.size());
+    Ostrum::makeMinimumPhaseSignal(out.data(), steep.data(), n, 120.0);
+    EXPECT_LT(largestDifference(out, steep), 1e-6);
+    const auto before = magnitudeSpectrumOf(steep), after = magnitudeSpectrumOf(out);
+    for (int k = 1; k <= n / 2; ++k)
+        ASSERT_NEAR(20.0 * std::log10(after[(size_t)(2 * k)] / before[(size_t)(2 * k)]), 0.0, 0.05) << "bin " << k;
+}
+
+TEST(TextbookMinimumPhase, ResponsesFromMagnitudesKeepTheirBinsAndDc)
+{
+    // A flat spectrum is the unit impulse (the routines above give 0.981 and a tail of -0.03).
+    const int n = 64;
+    std::vector<double> flat(n + 2, 0.0), out(n);
+    for (int k = 0; k <= n / 2; ++k)
+        flat[(size_t)(2 * k)] = 1.0;
+    Ostrum::makeMinimumPhaseResponse(out.data(), flat.data(), n, 120.0);
+    std::vector<double> impulse(n, 0.0);
+    impulse[0] = 1.0;
+    EXPECT_LT(largestDifference(out, impulse), 1e-12);
+
+    // A smooth response with a deep low cut: every bin's magnitude, DC included, within 0.05 dB.
+    const int m = 2048;
+    std::vector<double> shelf(m, 0.0);
+    for (int i = 0; i < 64; ++i)
+        shelf[(size_t)i] = std::pow(0.9, i) * (i == 0 ? 1.0 : 0.05);
+    auto magnitudes = magnitudeSpectrumOf(shelf);
+    std::vector<double> response(m);
+    Ostrum::makeMinimumPhaseResponse(response.data(), magnitudes.data(), m, 120.0);
+    const auto kept = magnitudeSpectrumOf(response);
+    for (int k = 0; k <= m / 2; ++k)
+        ASSERT_NEAR(20.0 * std::log10(kept[(size_t)(2 * k)] / magnitudes[(size_t)(2 * k)]), 0.0, 0.05) << "bin " << k;
+}
+
+TEST(Spectra, RegularisedDivisionBoundsDeepNotches)
+{
+    // Denominator bins: the peak, 20 dB down, a notch 80 dB down, and no energy at all; the
+    // floor is 40 dB below the peak.
+    const double denominator[] = { 1.0, 0.0, 0.0, 0.1, 1e-4, 0.0, 0.0, 0.0 };
+    const double numerator[] = { 2.0, 0.0, 1.0, 0.0, 1.0, 0.0, 1.0, 0.0 };
+    double out[8];
+    Ostrum::divideSpectraRegularised(out, denominator, numerator, 6, 40.0);
+    EXPECT_NEAR(out[0], 2.0 / (1.0 + 1e-4), 1e-12);
+    EXPECT_NEAR(std::hypot(out[2], out[3]), 10.0 / (1.0 + 1e-2), 1e-9); // within 0.05 dB of 1 / 0.1
+    EXPECT_LT(std::hypot(out[4], out[5]), 1.0 / (2.0 * 1e-2));          // at most 1 / (2 floor)
+    EXPECT_EQ(out[6], 0.0);
+    EXPECT_EQ(out[7], 0.0);
+
+    const double silent[] = { 0.0, 0.0, 0.0, 0.0 };
+    Ostrum::divideSpectraRegularised(out, silent, numerator, 2, 40.0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(out[i], 0.0);
 }
 
 TEST(MinimumPhase, SilentSpectrumGivesASilentResponse)

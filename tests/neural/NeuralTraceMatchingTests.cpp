@@ -292,4 +292,66 @@ TEST_F(Matching, ThePlayerAtAnotherRateMatchesAtTheMatchingRateAndPlaysOnAfterwa
     EXPECT_GT(energy, 0.0);
 }
 
+// Third-octave band levels in dB (centres from `from` while the band's top stays below `to`) of
+// an averaged spectrum in dB (1025 bins at 44.1 kHz): the 2048-sample analysis matching works on
+// smooths what a cabinet does within a bin or two, so single bins keep up to some 0.13 dB of it.
+std::vector<double> thirdOctaveLevels(const std::vector<double>& dB, double from, double to)
+{
+    std::vector<double> levels;
+    for (double f = from; f * std::pow(2.0, 1.0 / 6.0) <= to; f *= std::pow(2.0, 1.0 / 3.0))
+    {
+        const int lo = (int)std::ceil(f * std::pow(2.0, -1.0 / 6.0) * 2048 / rate),
+                  hi = (int)std::floor(f * std::pow(2.0, 1.0 / 6.0) * 2048 / rate);
+        double power = 0.0;
+        for (int k = lo; k <= std::max(lo, hi); ++k)
+            power += std::pow(10.0, dB[(size_t)k] / 10.0);
+        levels.push_back(10.0 * std::log10(power));
+    }
+    return levels;
+}
+
+TEST_F(Matching, AmpCabTracesPlayTheDevice)
+{
+    // The matched player, as the rig plays it, against the device it was matched to: within 0.1 dB
+    // in every third-octave band from 80 Hz to 8 kHz, and no bin louder than the device anywhere
+    // (the cabinet's roll-offs, where the compensation boosts the most, stay bounded).
+    const struct
+    {
+        const char* name;
+        bool filtered;
+        float micX, micY;
+    } cases[] = {
+        { "a flat device", false, 0.5f, 0.5f },
+        { "a known filter, the microphone moved", true, 0.3f, 0.65f },
+    };
+    // A steady tone: the 2048-sample analysis of a sweep depends on how fast it moves, and the
+    // device and the player would be compared on frames that hold different parts of it.
+    const std::vector<double> steady = noise(6 * (size_t)rate, 4, 0.05);
+    writeWav(path("steady.wav"), steady, (int)rate);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<double> recorded = c.filtered ? device(steady) : steady;
+        writeWav(path("device.wav"), recorded, (int)rate);
+        auto player = makePlayer("AmpCab");
+        player->setParameter(NeuralTracePlayer::cabMicXPositionParameter, c.micX);
+        player->setParameter(NeuralTracePlayer::cabMicYPositionParameter, c.micY);
+        ASSERT_TRUE(player->match(file("noise.wav"), file("device.wav"), file("steady.wav")).ok);
+
+        // The whole tone as matching analysed it, after a second of silence that lets the
+        // player's stages settle.
+        std::vector<double> input((size_t)rate, 0.0);
+        input.insert(input.end(), steady.begin(), steady.end());
+        const std::vector<double> played = spectrumDb(play(*player, input), (size_t)rate);
+        const std::vector<double> expected = spectrumDb(recorded, 0);
+        const std::vector<double> a = thirdOctaveLevels(played, 80.0, 10000.0), b = thirdOctaveLevels(expected, 80.0, 10000.0);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            EXPECT_NEAR(a[i], b[i], 0.1) << "band " << 80.0 * std::pow(2.0, (double)i / 3.0) << " Hz";
+        double loudest = -1e9;
+        for (int k = 1; k <= 1000; ++k)
+            loudest = std::max(loudest, played[(size_t)k] - expected[(size_t)k]);
+        EXPECT_LT(loudest, 0.5);
+    }
+}
+
 } // namespace

@@ -73,6 +73,23 @@ TEST_F(FilterListTest, OffersEachTrimmedValueOnceInNaturalCaseSensitiveOrder)
     EXPECT_TRUE(heard.selections.isEmpty()) << "a rebuild without a selection reports nothing";
 }
 
+// Browser rows hand the list one shared text for a value many rows repeat; the list skips a
+// text it has met since its rebuild began. Each rebuild must still offer every value afresh.
+TEST_F(FilterListTest, SharedTextsOfManyRowsAreOfferedByEveryRebuild)
+{
+    const juce::String marshall("Marshall"), unknown("Unknown"), pair("Vox, Marshall");
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        list.beginRebuild({});
+        for (const juce::String* field : { &marshall, &unknown, &marshall, &pair, &unknown, &marshall })
+            list.addValues(*field, false);
+        list.endRebuild({});
+        EXPECT_EQ(joined(list.getValues()), "Marshall|Vox") << "pass " << pass;
+    }
+    list.addValues(juce::String("Fender"), false);
+    EXPECT_EQ(joined(list.getValues()), "Fender|Marshall|Vox") << "a value added after the rebuild ended";
+}
+
 TEST_F(FilterListTest, RebuildCarriesTheSelectionAndKeepsSelectedValuesOnOffer)
 {
     rebuild({ "Fender", "Marshall", "Vox" });

@@ -129,10 +129,22 @@ void BrowserFilterListComponent::addValues(const juce::String& fieldText, bool k
     if (keepsItsValues(keepActive))
         return;
     bool inserted = false;
-    for (const juce::String& raw : juce::StringArray::fromTokens(fieldText, ",", {}))
+    // The pieces between commas, found in place: most fields have no comma, and then the piece
+    // is the field itself, with no text made.
+    const int length = fieldText.length();
+    for (int start = 0; start <= length;)
     {
-        const juce::String piece = raw.trim();
-        if (piece.isNotEmpty() && !excludedValues.contains(piece, true))
+        int end = fieldText.indexOfChar(start, ',');
+        if (end < 0)
+            end = length;
+        // (substring makes a new text even for the whole field, which would lose its identity.)
+        const juce::String piece = (start == 0 && end == length ? fieldText : fieldText.substring(start, end)).trim();
+        start = end + 1;
+        // Rows share the texts of repeated values: a text seen here since the rebuild began is
+        // in already (or excluded), and skipping it spares the ordered search for most rows.
+        if (piece.isEmpty() || !seenTexts.insert(piece).second)
+            continue;
+        if (!excludedValues.contains(piece, true))
             inserted = insertValue(piece) || inserted;
     }
     if (inserted && !rebuildOpen)
@@ -158,6 +170,7 @@ void BrowserFilterListComponent::beginRebuild(RebuildFlags flags)
         for (int k = 0; k < listBox.getNumSelectedRows(); ++k)
             rememberedSelection.add(values[listBox.getSelectedRow(k)]);
     values.clear();
+    seenTexts.clear();
     rebuildOpen = true;
     const juce::ScopedValueSetter<bool> quiet(rebuilding, true);
     listBox.updateContent();

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace RigvaleBrowsers
@@ -155,6 +156,17 @@ private:
     const int listId;
     const juce::String columnName;
     juce::StringArray values;
+    // The texts addValues met since the rebuild began, by identity (see there); holding them
+    // keeps their addresses from being reused.
+    struct SameText
+    {
+        size_t operator()(const juce::String& s) const noexcept { return std::hash<const void*>{}(s.getCharPointer().getAddress()); }
+        bool operator()(const juce::String& a, const juce::String& b) const noexcept
+        {
+            return a.getCharPointer().getAddress() == b.getCharPointer().getAddress();
+        }
+    };
+    std::unordered_set<juce::String, SameText, SameText> seenTexts;
     juce::StringArray selectedValues;
     juce::StringArray rememberedSelection;
     juce::StringArray excludedValues{ "N/A", "NA", "-", "Unknown" };

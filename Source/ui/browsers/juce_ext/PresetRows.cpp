@@ -1,7 +1,7 @@
 #include "Source/ui/browsers/juce_ext/PresetRows.h"
 
 #include "Source/ui/browsers/juce_ext/ColumnNames.h"
-#include "Source/ui/browsers/juce_ext/MetadataText.h"
+#include "Source/ui/browsers/juce_ext/SharedTexts.h"
 
 #include <array>
 
@@ -33,7 +33,6 @@ const ColumnNames<PresetRows::columnCount>& columnNames()
     return names;
 }
 
-juce::String unquotedText(const Ostrum::Variant& value) { return metadataText(value).unquoted(); }
 } // namespace
 
 const juce::String& PresetRows::columnName(int column) { return columnNames().columnName(column); }
@@ -67,13 +66,15 @@ void PresetRows::rebuild(const Ostrum::ProgramBank& bank, const RatingOf& rating
 {
     const auto& names = columnNames();
     const auto instrumentKey = names.keys[instrument - 1];
+    SharedTexts texts;
     table.clear();
     for (int p = 0; p < bank.getProgramCount(); ++p)
     {
         const Ostrum::Program& program = *bank.getProgram(p);
         auto& row = table.addRow();
+        // A bank's names are distinct: the preset's name is never shared.
         const juce::String presetName = program.name.toJuceString().unquoted();
-        const juce::String packName = program.bank.toJuceString().unquoted();
+        const juce::String& packName = texts.unquoted(program.bank);
         row.setAttribute(names.attributes[preset - 1], presetName);
         row.setAttribute(names.attributes[pack - 1], packName);
         const bool typed = program.getMetadataMap().contains(instrumentKey);
@@ -81,9 +82,9 @@ void PresetRows::rebuild(const Ostrum::ProgramBank& bank, const RatingOf& rating
             if (column < instrument || typed)
             {
                 const auto k = static_cast<size_t>(column - 1);
-                row.setAttribute(names.attributes[k], unquotedText(program.metadataValue(names.keys[k])));
+                row.setAttribute(names.attributes[k], texts.unquoted(program.metadataValue(names.keys[k])));
             }
-        row.setAttribute(names.attributes[myRating - 1], juce::String(ratingOf ? ratingOf(packName, presetName) : 0));
+        row.setAttribute(names.attributes[myRating - 1], texts.number(ratingOf ? ratingOf(packName, presetName) : 0));
     }
 }
 
