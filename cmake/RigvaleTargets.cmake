@@ -71,9 +71,8 @@ endfunction()
 # toolkit opens ":0", whichever server that is: a desktop test's virtual display, which goes away
 # under a test that touched the desktop (the processor makes its look-and-feel the default).
 set(RIGVALE_HEADLESS_TEST_ENVIRONMENT "DISPLAY=:65535")
-# The update check of an editor a test opens asks a port of this computer where nothing listens,
-# never the product's version service.
-set(RIGVALE_TEST_UPDATE_SERVICE "RIGVALE_UPDATE_SERVICE_URL=set:http://127.0.0.1:9/license_service/api/version/")
+# The update check of an editor a test opens asks nothing, never the product's version service.
+set(RIGVALE_TEST_UPDATE_SERVICE "RIGVALE_UPDATE_SERVICE_URL=set:none")
 
 # rigvale_test_suite(<target> <folder> [SINGLE_PROCESS] [DEPS ...] [JUCE_DEPS ...] [TEST_PROPERTIES ...]
 #                    [JUCE_TEST_PROPERTIES ...])

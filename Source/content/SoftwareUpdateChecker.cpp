@@ -75,7 +75,10 @@ void SoftwareUpdateChecker::notifyListeners()
     checking.store(false);
 }
 
-std::string SoftwareUpdateChecker::queryAddress() const { return settings.serviceAddress + std::to_string(settings.productNumber); }
+std::string SoftwareUpdateChecker::queryAddress() const
+{
+    return settings.serviceAddress.empty() ? std::string() : settings.serviceAddress + std::to_string(settings.productNumber);
+}
 
 std::string SoftwareUpdateChecker::queryLatestVersion()
 {
@@ -86,7 +89,7 @@ std::string SoftwareUpdateChecker::queryLatestVersion()
 
     RigvaleUpdates::VersionReading reading{ {}, RigvaleUpdates::noStreamError };
     std::string address = queryAddress();
-    for (int redirects = 0; transport != nullptr; ++redirects)
+    for (int redirects = 0; transport != nullptr && !address.empty(); ++redirects)
     {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)

@@ -34,7 +34,8 @@ public:
     /** Where the checker asks and how long it waits: settings with the product's values. */
     struct Settings
     {
-        /** The version service's address up to the product number. */
+        /** The version service's address up to the product number; empty: nothing is asked and
+            every check ends without a result. */
         std::string serviceAddress = "https://account.korvane.example/license_service/api/version/";
         int productNumber = 198;
         std::string installedVersion = "2.0.1";
@@ -77,7 +78,8 @@ public:
     /** The installer link of the latest version for the operating system (its type bits). */
     std::string getDownloadUrl(int operatingSystemType) const;
 
-    /** The address the query asks: the service address followed by the product number. */
+    /** The address the query asks: the service address followed by the product number (empty
+        without a service address). */
     std::string queryAddress() const;
 
 private:

@@ -75,7 +75,7 @@ std::string chooseServiceAddress(std::string_view defaultAddress, const char* ov
         return std::string(defaultAddress);
     const auto parts = Rigvale::Sharing::parseAddress(overrideText);
     if (!parts || !(parts->scheme == "https" || (parts->scheme == "http" && Rigvale::Sharing::isLoopbackHost(parts->host))))
-        return std::string(defaultAddress);
+        return {};
     return overrideText;
 }
 

@@ -37,10 +37,11 @@ bool isRedirectStatus(int status);
     and must be https on the same host as the address. */
 std::string redirectTarget(std::string_view address, std::string_view location);
 
-/** The version service's address: the override when it is one the check may ask (https
-    anywhere, http only on this computer, no user name or password, no blanks), else the
-    default. The override is the setting "RIGVALE_UPDATE_SERVICE_URL" of the environment, so that
-    a test points the check at a server of its own. */
+/** The version service's address: the default without an override; the override when it is one
+    the check may ask (https anywhere, http only on this computer, no user name or password, no
+    blanks); empty, so that nothing is asked, for any other override ("none"). The override is the
+    setting "RIGVALE_UPDATE_SERVICE_URL" of the environment: a test points the check at a server
+    of its own, or at none. */
 std::string chooseServiceAddress(std::string_view defaultAddress, const char* overrideText);
 
 /** Installer hosts and the page of every other platform (settings with the product's values). */

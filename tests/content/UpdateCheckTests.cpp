@@ -134,10 +134,11 @@ TEST(VersionServiceReply, ServiceAddressSetting)
         { nullptr, product },
         { "https://staging.korvane.example/v/", "https://staging.korvane.example/v/" },
         { "http://127.0.0.1:8080/license_service/api/version/", "http://127.0.0.1:8080/license_service/api/version/" },
-        { "http://evil.example/v/", product },
-        { "file:///tmp/version", product },
-        { "https://user:pw@host.example/", product },
-        { "", product },
+        { "http://evil.example/v/", "" },
+        { "file:///tmp/version", "" },
+        { "https://user:pw@host.example/", "" },
+        { "none", "" },
+        { "", "" },
     };
     for (const auto& [setting, expected] : cases)
         EXPECT_EQ(chooseServiceAddress(product, setting), expected) << (setting != nullptr ? setting : "(none)");
@@ -226,6 +227,17 @@ TEST(SoftwareUpdateChecker, FailuresForgetTheEarlierResult)
         EXPECT_EQ(checker.getOutcome(), noResult);
         EXPECT_EQ(shared->sent.size(), 2u) << "a refused redirect is not followed";
     }
+}
+
+TEST(SoftwareUpdateChecker, WithoutAServiceAddressNothingIsAsked)
+{
+    auto shared = std::make_shared<FakeTransport::Shared>();
+    SoftwareUpdateChecker::Settings settings = fakeSettings();
+    settings.serviceAddress.clear();
+    SoftwareUpdateChecker checker(settings, std::make_unique<FakeTransport>(shared), false);
+    EXPECT_EQ(checker.queryLatestVersion(), noStreamError);
+    EXPECT_EQ(checker.getOutcome(), noResult);
+    EXPECT_TRUE(shared->sent.empty());
 }
 
 TEST(SoftwareUpdateChecker, EndlessRedirectsStopAfterFive)
