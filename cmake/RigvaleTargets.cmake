@@ -71,6 +71,8 @@ endfunction()
 # toolkit opens ":0", whichever server that is: a desktop test's virtual display, which goes away
 # under a test that touched the desktop (the processor makes its look-and-feel the default).
 set(RIGVALE_HEADLESS_TEST_ENVIRONMENT "DISPLAY=:65535")
+# The update check of an editor a test opens asks nothing, never the product's version service.
+set(RIGVALE_TEST_UPDATE_SERVICE "RIGVALE_UPDATE_SERVICE_URL=set:none")
 
 # rigvale_test_suite(<target> <folder> [SINGLE_PROCESS] [DEPS ...] [JUCE_DEPS ...] [TEST_PROPERTIES ...]
 #                    [JUCE_TEST_PROPERTIES ...])
@@ -107,7 +109,8 @@ function(rigvale_test_suite target folder)
                             GTest::gtest GTest::gtest_main GTest::gmock rigvale_warnings)
       target_include_directories(${target}_juce PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
       gtest_discover_tests(${target}_juce DISCOVERY_TIMEOUT 60
-                           PROPERTIES TIMEOUT 600 ENVIRONMENT ${RIGVALE_HEADLESS_TEST_ENVIRONMENT} ${ARG_JUCE_TEST_PROPERTIES})
+                           PROPERTIES TIMEOUT 600 ENVIRONMENT ${RIGVALE_HEADLESS_TEST_ENVIRONMENT}
+                                      ENVIRONMENT_MODIFICATION ${RIGVALE_TEST_UPDATE_SERVICE} ${ARG_JUCE_TEST_PROPERTIES})
     endif()
   endif()
 endfunction()

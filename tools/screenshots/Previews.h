@@ -110,4 +110,11 @@ std::unique_ptr<juce::Component> packList(bool dark);
 std::unique_ptr<juce::Component> presetInfoStrips(bool dark);
 std::unique_ptr<juce::Component> stompRackView();
 
+/** The software-update overlay in its four outcomes, the sidebar's "Update" header with its
+    badges, the sidebar with its pages open, and the settings page. */
+std::unique_ptr<juce::Component> updateOverlayBoard();
+std::unique_ptr<juce::Component> updateBadgeBoard(bool dark);
+std::unique_ptr<juce::Component> sidebarBoard(bool dark);
+std::unique_ptr<juce::Component> settingsPageBoard(bool dark);
+
 } // namespace Screenshots

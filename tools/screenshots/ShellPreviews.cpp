@@ -158,6 +158,10 @@ const std::vector<View>& views()
         { "pack-list", [](bool dark) { return packList(dark); } },
         { "preset-info", [](bool dark) { return presetInfoStrips(dark); } },
         { "stomp-rack", [](bool) { return stompRackView(); } },
+        { "update-overlay", [](bool) { return updateOverlayBoard(); } },
+        { "update-badge", [](bool dark) { return updateBadgeBoard(dark); } },
+        { "sidebar", [](bool dark) { return sidebarBoard(dark); } },
+        { "settings-page", [](bool dark) { return settingsPageBoard(dark); } },
     };
     return list;
 }

@@ -6,6 +6,7 @@
 #include "Source/neural_mimeon/training/NeuralTraceCabinetManager.h"
 #include "Source/processor/juce_ext/EditorSharingPage.h"
 #include "Source/processor/juce_ext/EditorViews.h"
+#include "Source/processor/juce_ext/SidebarEditorPages.h"
 #include "Source/ui/browsers/juce_ext/EditorBrowserPages.h"
 #include "Source/ui/rig/juce_ext/RigEditorPages.h"
 #include "Source/ui/shell/juce_ext/RigvaleProfilerAudioProcessorEditor.h"
@@ -112,6 +113,8 @@ EditorPageFactory RigvaleProcessorEditorHost::pageFactory()
         return std::make_unique<RigvaleBrowsers::PresetInfoEditorPage>(rig, browserHost);
     };
     pages.sharing = [&rig](RigEditorHost& editors) { return makeEditorSharingPage(rig, editors); };
+    pages.sidebar = sidebarPageMaker(processor, browserHost);
+    pages.softwareUpdate = softwareUpdatePageMaker();
     return pages;
 }
 

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 
 namespace
@@ -22,6 +24,16 @@ size_t heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
+}
+
+/** True when glibc's per-thread cache of freed blocks is off (its tunable). Blocks in that cache
+    count as in use, and it fills over the first hundreds of openings as blocks of new sizes are
+    freed, so the heap's growth means something only without it: ctest runs this test a second
+    time with the cache off, and that run checks the bound. */
+bool threadCacheOff()
+{
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    return tunables != nullptr && std::strstr(tunables, "glibc.malloc.tcache_count=0") != nullptr;
 }
 
 const bool corePackInstalled = rig_test::installFactoryPack();
@@ -71,6 +83,7 @@ TEST(EditorOpenClose, FiftyOpeningsWhileAudioRunsLeaveTheHeapAsItWasAndTheAudioT
                 netAfterFirst / 49);
     // A window leaked would be megabytes (its pictures) and one leaked control hundreds of bytes
     // per opening; the allocator's own bookkeeping stays far below this bound.
-    EXPECT_LT(growth, 40L * 256L) << "the heap grew over 40 openings and closings";
+    if (threadCacheOff())
+        EXPECT_LT(growth, 40L * 256L) << "the heap grew over 40 openings and closings";
     processor.releaseResources();
 }
