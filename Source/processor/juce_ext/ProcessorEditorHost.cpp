@@ -5,6 +5,7 @@
 #include "Source/content/SettingsSections.h"
 #include "Source/neural_mimeon/training/NeuralTraceCabinetManager.h"
 #include "Source/processor/juce_ext/EditorViews.h"
+#include "Source/processor/juce_ext/ProcessorCaptureWizard.h"
 #include "Source/ui/rig/juce_ext/RigEditorPages.h"
 #include "Source/ui/shell/juce_ext/RigvaleProfilerAudioProcessorEditor.h"
 
@@ -96,7 +97,11 @@ EditorPageFactory RigvaleProcessorEditorHost::pageFactory()
             return names;
         });
     };
-    return rigEditorPages(processor, RigPageSources{ processor.getTuner(), ampServices });
+    EditorPageFactory pages = rigEditorPages(processor, RigPageSources{ processor.getTuner(), ampServices });
+    pages.captureWizard = [&rig](RigEditorHost& host) -> std::unique_ptr<Ostrum::juce_ext::AudioApplicationEditor> {
+        return makeProcessorCaptureWizard(rig, host);
+    };
+    return pages;
 }
 
 juce::AudioProcessorEditor* createRigvaleEditor(RigvaleProcessorEditorHost& host)
