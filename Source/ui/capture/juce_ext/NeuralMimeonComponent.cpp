@@ -248,15 +248,20 @@ bool NeuralMimeonComponent::editSavedTrace(int folderIndex, int traceIndex)
     const Ostrum::Program* stored = banks.banks[folderIndex].getProgram(traceIndex);
     if (stored == nullptr)
         return false;
-    traceManager.resetCurrentTrace();
-    traceManager.currentTrace = *stored;
-    traceManager.applyTraceMetadata();
-    traceManager.saveFolderName = banks.banks[folderIndex].name.toJuceString();
     editedFolderIndex = folderIndex;
     editedTraceIndex = traceIndex;
     editedTraceName = stored->name;
     editedTraceUuid = traceUuid(*stored);
+    const juce::String folder = banks.banks[folderIndex].name.toJuceString();
+    const Ostrum::Program trace = *stored;
+    traceManager.resetCurrentTrace();
+    // The pages are built before the trace arrives: a page that is built writes its empty form
+    // into the manager.
     buildPages(editMode, false);
+    traceManager.currentTrace = trace;
+    traceManager.applyTraceMetadata();
+    traceManager.saveFolderName = folder;
+    goToPage(0);
     setVisible(true);
     return true;
 }

@@ -69,7 +69,7 @@ std::optional<juce::String> fileChecksum(const juce::File& file)
 
 juce::String encodeModel(const nlohmann::json& model)
 {
-    const std::string text = model.dump();
+    const std::string text = model.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return juce::Base64::toBase64(text.data(), text.size());
 }
 
