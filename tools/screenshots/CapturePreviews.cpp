@@ -2,52 +2,19 @@
 // with a trace manager over the capture fixtures, in the state a user sees most: a type chosen,
 // an accepted recording, a filled form, the routing diagram open.
 
+#include "tools/screenshots/CaptureBoard.h"
 #include "tools/screenshots/Previews.h"
 
 #include "Source/ui/capture/juce_ext/NeuralMimeonPageSaveComponent.h"
 #include "Source/ui/capture/juce_ext/NeuralMimeonPageSetupComponent.h"
 #include "Source/ui/capture/juce_ext/NeuralMimeonPageTracingComponent.h"
 #include "Source/ui/capture/juce_ext/NeuralMimeonPageWelcomeComponent.h"
-#include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
-#include "tests/ui/harness/CaptureBench.h"
 #include "tests/ui/harness/MessagePump.h"
 
 namespace Screenshots
 {
 namespace
 {
-/** The wizard's panel area (980 x 637) with the page at (0, 60), as the wizard places it. */
-class CaptureBoard : public juce::Component
-{
-public:
-    explicit CaptureBoard(bool dark)
-    {
-        RigvaleLookAndFeel::getInstance().setTheme(dark ? RigvaleLookAndFeel::darkThemeName : RigvaleLookAndFeel::lightThemeName);
-        setSize(980, 637);
-    }
-
-    void place(std::unique_ptr<NeuralMimeonPageBase> newPage)
-    {
-        page = std::move(newPage);
-        addAndMakeVisible(*page);
-        resized();
-    }
-
-    void resized() override
-    {
-        if (page == nullptr)
-            return;
-        const double s = getWidth() / 980.0;
-        page->setBounds(0, juce::roundToInt(60 * s), getWidth(), juce::roundToInt(517 * s));
-    }
-
-    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
-
-    RigvaleDefaultLookAndFeel defaultLook;
-    UiHarness::CaptureBench bench;
-    std::unique_ptr<NeuralMimeonPageBase> page;
-};
-
 void chooseType(NeuralMimeonPageWelcomeComponent& page, int type)
 {
     page.getTypeButton(type).triggerClick();

@@ -86,6 +86,9 @@ std::unique_ptr<juce::Component> midiSettingsBoard(bool dark);
 /** A capture wizard page in the wizard's panel: "welcome", "routing", "setup", "setup-advice",
     "setup-rejected", "tracing", "tracing-done", "save" or "info". */
 std::unique_ptr<juce::Component> capturePage(bool dark, const juce::String& which);
+/** The capture wizard's settings page in the wizard's panel: "cabinet" (a trace with its cabinet),
+    "amp" (an amplifier trace without) or "stomp". */
+std::unique_ptr<juce::Component> captureSettingsPage(bool dark, const juce::String& which);
 /** The trace browser over generated traces, the preset browser on the core pack, the pack list,
     the information strip for a pack preset and for an
     amplifier trace, and the stomp rack's real faces, on the stand-in processor. */
