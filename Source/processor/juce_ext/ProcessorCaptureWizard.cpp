@@ -32,6 +32,10 @@ public:
         return dynamic_cast<GlobalTrainingWrapper&>(*processor.getTraceManager().trainingWrapper).getOrchestration();
     }
     Ostrum::NeuralTracePlayer& getPreviewPlayer() override { return processor.getPreviewPlayer(); }
+    void setPreviewMetadata(const Ostrum::String& key, const Ostrum::Variant& value) override
+    {
+        processor.getPreviewPlayer().setMetadata(key, value);
+    }
     void setPreviewActive(bool active) override { processor.getSignalPath().previewPlayerActive.store(active, std::memory_order_relaxed); }
     EditorStateValues& getEditorStateValues() override { return editorHost.getEditorStateValues(); }
     CaptureTraceStore* getTraceStore() override { return processor.getActiveEditor() != nullptr ? this : nullptr; }

@@ -58,6 +58,7 @@ public:
     NeuralTraceManager& getTraceManager() override { return *bench.manager; }
     Ostrum::TrainingOrchestration& getTraining() override { return *bench.training; }
     Ostrum::NeuralTracePlayer& getPreviewPlayer() override { return player; }
+    void setPreviewMetadata(const Ostrum::String& k, const Ostrum::Variant& value) override { player.setMetadata(k, value); }
     void setPreviewActive(bool active) override { previewActive = active; }
     EditorStateValues& getEditorStateValues() override { return values; }
     CaptureTraceStore* getTraceStore() override { return editorOpen ? this : nullptr; }

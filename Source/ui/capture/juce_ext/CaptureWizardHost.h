@@ -47,6 +47,9 @@ public:
     /** The processor's "Neural Mimeon Preview Player". */
     virtual Ostrum::NeuralTracePlayer& getPreviewPlayer() = 0;
 
+    /** A metadata entry for the preview player alone (the trace does not take it). */
+    virtual void setPreviewMetadata(const Ostrum::String& key, const Ostrum::Variant& value) = 0;
+
     /** While on, the guitar plays through the preview player instead of the rig. */
     virtual void setPreviewActive(bool active) = 0;
 

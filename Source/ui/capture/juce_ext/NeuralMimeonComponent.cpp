@@ -3,6 +3,7 @@
 #include "Source/ui/capture/juce_ext/CapturePageStyle.h"
 #include "Source/ui/capture/juce_ext/MatchJob.h"
 #include "Source/ui/capture/juce_ext/NeuralMimeonPageSaveComponent.h"
+#include "Source/ui/capture/juce_ext/NeuralMimeonPageSettingsComponent.h"
 #include "Source/ui/capture/juce_ext/NeuralMimeonPageSetupComponent.h"
 #include "Source/ui/capture/juce_ext/NeuralMimeonPageTracingComponent.h"
 #include "Source/ui/capture/juce_ext/NeuralMimeonPageWelcomeComponent.h"
@@ -16,25 +17,6 @@
 namespace
 {
 constexpr int buttonWidth = 90, buttonHeight = 36;
-
-// Stands in for the settings page until it exists: a page of its size that lets the user on.
-class SettingsPagePlaceholder : public NeuralMimeonPageBase
-{
-public:
-    using NeuralMimeonPageBase::NeuralMimeonPageBase;
-    bool canProceed() override { return true; }
-    void resetPage() override {}
-    void paint(juce::Graphics& g) override
-    {
-        CaptureStyle::paintPanels(g, getLocalBounds(), { { 0.2f, 0.0f, 0.6f, 0.075f } });
-        g.setColour(CaptureStyle::text);
-        g.setFont(juce::Font(RigvaleLookAndFeel::getBoldTypeface()).withHeight(24.0f * static_cast<float>(scale())));
-        g.drawText("Settings", getLocalBounds().withHeight(juce::roundToInt(0.075 * getHeight())), juce::Justification::centred);
-    }
-    std::function<void(const juce::String&)> onRunMatchJob;
-};
-
-using SettingsPage = SettingsPagePlaceholder;
 
 bool isEmptyModel(const nlohmann::json& model) { return model.is_null() || model.empty(); }
 
@@ -121,7 +103,9 @@ void NeuralMimeonComponent::buildPages(int mode, bool force)
         pages.clear();
         Ostrum::juce_ext::AudioApplication& processor = application;
         auto welcome = std::make_unique<NeuralMimeonPageWelcomeComponent>(processor, traceManager, mode);
-        auto settings = std::make_unique<SettingsPage>(processor, traceManager, mode);
+        auto settings = std::make_unique<NeuralMimeonPageSettingsComponent>(
+            processor, traceManager,
+            [this](const Ostrum::String& key, const Ostrum::Variant& value) { host.setPreviewMetadata(key, value); }, mode);
         const auto runMatchJob = [this](const juce::String& title) { runMatch(title, {}); };
         welcome->onRunMatchJob = runMatchJob;
         settings->onRunMatchJob = runMatchJob;
