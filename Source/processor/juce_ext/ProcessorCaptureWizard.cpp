@@ -38,7 +38,15 @@ public:
     }
     void setPreviewActive(bool active) override { processor.getSignalPath().previewPlayerActive.store(active, std::memory_order_relaxed); }
     EditorStateValues& getEditorStateValues() override { return editorHost.getEditorStateValues(); }
-    CaptureTraceStore* getTraceStore() override { return processor.getActiveEditor() != nullptr ? this : nullptr; }
+    CaptureTraceStore* getTraceStore() override
+    {
+        if (processor.getActiveEditor() == nullptr)
+            return nullptr;
+        // The folders are looked up in the registered user traces (a no-op once they are), and
+        // a traces manager keeps the banks it was built over.
+        processor.getTraceManager().registerUserTraces();
+        return this;
+    }
     juce::File getTestToneFile() override { return PluginProperties::getMimeonToneFile(); }
     juce::File getWhiteNoiseFile() override { return PluginProperties::getWhiteNoiseFile(); }
 

@@ -3,12 +3,11 @@
 // while a training runs, page clamping, "Start Again", closing, the page kept across editors,
 // the match before the settings page, the save of a new trace into its file (and the reasons it
 // refuses), a new import that drops the old run's model, and the edit of a saved trace.
-#include "Source/ui/browsers/juce_ext/TracesManagerComponent.h"
 #include "Source/ui/capture/juce_ext/NeuralMimeonComponent.h"
 #include "Source/ui/capture/juce_ext/NeuralMimeonPageSetupComponent.h"
 #include "Source/ui/capture/juce_ext/NeuralMimeonPageTracingComponent.h"
 #include "Source/ui/capture/juce_ext/TraceSaving.h"
-#include "tests/ui/harness/CaptureBench.h"
+#include "tests/ui/harness/CaptureWizardBench.h"
 #include "tests/ui/harness/MessagePump.h"
 
 #include "framework/core/MD5.h"
@@ -17,6 +16,7 @@
 #include <gtest/gtest.h>
 
 using UiHarness::CaptureBench;
+using UiHarness::CaptureWizardBench;
 using Wizard = NeuralMimeonComponent;
 
 namespace
@@ -39,72 +39,6 @@ juce::String md5sum(const juce::File& file)
     Ostrum::md5Digest(digest, bytes.getData(), bytes.getSize());
     return juce::String::toHexString(digest, 16, 0);
 }
-
-// The registration comes before the traces manager, which keeps the banks it was built over.
-struct RegisteredBench
-{
-    RegisteredBench() { bench.manager->registerUserTraces(); }
-    CaptureBench bench;
-};
-
-class StandInHost : private RegisteredBench, public CaptureWizardHost, public CaptureTraceStore
-{
-public:
-    using RegisteredBench::bench;
-
-    StandInHost() : traces(bench.processor, *bench.manager, bench.tracesFolder.getFile().getFullPathName(), {}) {}
-
-    Ostrum::juce_ext::AudioApplication& getApplication() override { return bench.processor; }
-    NeuralTraceManager& getTraceManager() override { return *bench.manager; }
-    Ostrum::TrainingOrchestration& getTraining() override { return *bench.training; }
-    Ostrum::NeuralTracePlayer& getPreviewPlayer() override { return player; }
-    void setPreviewMetadata(const Ostrum::String& k, const Ostrum::Variant& value) override { player.setMetadata(k, value); }
-    void setPreviewActive(bool active) override { previewActive = active; }
-    EditorStateValues& getEditorStateValues() override { return values; }
-    CaptureTraceStore* getTraceStore() override { return editorOpen ? this : nullptr; }
-    juce::File getTestToneFile() override { return tone; }
-    juce::File getWhiteNoiseFile() override { return CaptureBench::fixture("reference.wav"); }
-
-    bool createFolder(const juce::String& name) override { return traces.createFolderNamed(name); }
-    bool addTrace(const Ostrum::Program& trace, int folderIndex, const juce::String& name) override
-    {
-        return traces.addProgram(trace, folderIndex, name, false, true, false);
-    }
-    void writeTrace(int folderIndex, int traceIndex) override { traces.saveProgramToFolder(folderIndex, traceIndex); }
-    void rebuildTraceBrowser() override { ++rebuilds; }
-
-    /** A stored trace "Lead" in the folder "Cleans", as a saved capture leaves it. */
-    juce::File storeTrace()
-    {
-        traces.createFolderNamed("Cleans");
-        Ostrum::Program trace = bench.manager->getDefaultTraceProgram();
-        setText(trace, "TraceType", "Amp");
-        setText(trace, "GainType", "Clean");
-        const int folder = bench.manager->getTraceBanks().indexOfBank(key("Cleans"));
-        EXPECT_TRUE(traces.addProgram(trace, folder, "Lead", false, false, false));
-        return bench.tracesFolder.getFile().getChildFile("Cleans").getChildFile("Lead.kvntrc");
-    }
-
-    /** The index of "Lead" in "Cleans". */
-    int leadIndex()
-    {
-        const Ostrum::ProgramBank& bank = bench.manager->getTraceBanks().banks[cleansIndex()];
-        for (int i = 0; i < bank.getProgramCount(); ++i)
-            if (bank.getProgram(i)->name == key("Lead"))
-                return i;
-        return -1;
-    }
-    int cleansIndex() { return bench.manager->getTraceBanks().indexOfBank(key("Cleans")); }
-
-    UiHarness::FakeDesktopServices& desktop() { return bench.desktop.fake; }
-
-    Ostrum::NeuralTracePlayer player{ key("Neural Mimeon Preview Player"), 44100.0f };
-    EditorStateValues values;
-    juce::File tone = CaptureBench::fixture("reference.wav");
-    bool previewActive = false, editorOpen = true;
-    int rebuilds = 0;
-    RigvaleBrowsers::TracesManagerComponent traces;
-};
 
 struct Open
 {
@@ -139,7 +73,7 @@ struct Open
         wizard->goToPage(Wizard::savePage);
     }
 
-    StandInHost host;
+    UiHarness::CaptureWizardBench host;
     std::unique_ptr<Wizard> wizard;
 };
 } // namespace
@@ -164,7 +98,7 @@ TEST(CaptureWizard, FooterFollowsThePageAndTheMode)
         Open w;
         if (c.mode == Wizard::editMode)
         {
-            w.host.storeTrace();
+            ASSERT_TRUE(w.host.storeTrace().existsAsFile());
             ASSERT_TRUE(w.wizard->editSavedTrace(w.host.cleansIndex(), w.host.leadIndex()));
         }
         w.wizard->goToPage(c.page);
@@ -440,6 +374,7 @@ TEST(CaptureWizard, EditingASavedTraceWritesBackIntoItsFileOnly)
 {
     Open w;
     const juce::File file = w.host.storeTrace();
+    ASSERT_TRUE(file.existsAsFile());
     const int folder = w.host.cleansIndex(), lead = w.host.leadIndex();
     ASSERT_GE(lead, 0);
 
