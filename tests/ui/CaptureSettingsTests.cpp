@@ -264,7 +264,8 @@ TEST(CaptureSettingsPage, EachKnobWritesItsOneParameterAndARefreshWritesNothing)
         const float value = 0.05f + 0.07f * static_cast<float>(k);
         p.bench.preview.clear();
         p.page->getKnob(k).setValue(value, juce::sendNotificationSync);
-        EXPECT_EQ(p.bench.preview, std::vector<std::string>{ ("P" + juce::String(expected[k]) + "=" + std::to_string(value)).toStdString() });
+        EXPECT_EQ(p.bench.preview,
+                  std::vector<std::string>{ ("P" + juce::String(expected[k]) + "=" + std::to_string(value)).toStdString() });
         EXPECT_FLOAT_EQ(p.parameter(expected[k]), value);
     }
     // The value labels read in the knobs' own units.

@@ -1,5 +1,6 @@
 // The capture settings page on a real desktop: the microphone pointer dragged with the display's
-// own mouse moves the trace's microphone (and only it), and the next refresh moves the picture.
+// own mouse moves the trace's microphone (and only it), the next refresh moves the picture, and
+// the right button turns it.
 #include "Source/ui/capture/juce_ext/NeuralMimeonPageSettingsComponent.h"
 #include "tests/ui/desktop/XTestMouse.h"
 #include "tests/ui/harness/CaptureBench.h"
@@ -28,21 +29,7 @@ TEST(DesktopCaptureSettings, ARealDragMovesTheTracesMicrophone)
     FilmStripKnob& pointer = page.getMicPointer();
     const juce::Point<int> start = pointer.localPointToGlobal(pointer.getLocalBounds().getCentre());
     const juce::Point<int> finish = start + juce::Point<int>(-66, -66); // a quarter of the pad up and left
-    ASSERT_TRUE(UiHarness::pumpUntil(
-        [&] {
-            mouse.moveTo(start);
-            return page.isMouseOver();
-        },
-        std::chrono::milliseconds(5000)));
-    mouse.button(true);
-    ASSERT_TRUE(UiHarness::pumpUntil([&] { return page.isMouseButtonDown(true); }));
-    for (int step = 1; step <= 10; ++step)
-    {
-        mouse.moveTo(start + (finish - start) * step / 10);
-        UiHarness::pumpFor(std::chrono::milliseconds(5));
-    }
-    mouse.button(false);
-    ASSERT_TRUE(UiHarness::pumpUntil([&] { return !page.isMouseButtonDown(true); }));
+    ASSERT_TRUE(mouse.drag(page, start, finish));
 
     const Ostrum::Program& trace = bench.manager->currentTrace;
     EXPECT_NEAR(trace.getParameter(8).value, 0.25f, 0.01f);
@@ -56,5 +43,12 @@ TEST(DesktopCaptureSettings, ARealDragMovesTheTracesMicrophone)
     page.refreshView();
     EXPECT_NEAR(pointer.getBoundsInParent().getCentreX(), 215 + 264 * 0.25, 2.0);
     EXPECT_NEAR(pointer.getBoundsInParent().getCentreY(), 232 + 264 * 0.25, 2.0);
+
+    // The right button on the side view turns the microphone: half the range over 24 units up.
+    FilmStripKnob& side = page.getMicSide();
+    const juce::Point<int> sideCentre = side.localPointToGlobal(side.getLocalBounds().getCentre());
+    ASSERT_TRUE(mouse.drag(page, sideCentre, sideCentre + juce::Point<int>(0, -24), 6, XTestMouse::rightButton));
+    EXPECT_NEAR(trace.getParameter(11).value, 0.5f, 0.01f);
+    EXPECT_NEAR(trace.getParameter(8).value, 0.25f, 0.01f);
     page.removeFromDesktop();
 }

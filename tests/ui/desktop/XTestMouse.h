@@ -24,6 +24,11 @@ public:
     void moveTo(juce::Point<int> screen);
     void button(bool down, unsigned int number = leftButton);
 
+    /** Moves to from until target hears the pointer there, presses, moves to to in steps with the
+        messages pumped between them, and releases. False when target did not see the pointer,
+        the press or the release in time (each waited for with a bound). */
+    bool drag(juce::Component& target, juce::Point<int> from, juce::Point<int> to, int steps = 10, unsigned int number = leftButton);
+
 private:
     void* display; // the X display connection
 };
