@@ -385,7 +385,11 @@ TEST(CaptureWizard, EditingASavedTraceWritesBackIntoItsFileOnly)
         EXPECT_EQ(w.wizard->getMode(), Wizard::newCapture);
     }
 
-    ASSERT_TRUE(w.wizard->editSavedTrace(folder, lead));
+    // The traces manager's edit entry opens the edit through the wizard.
+    w.host.traces.editInCaptureWizard = [&](int b, int p) { return w.wizard->editSavedTrace(b, p); };
+    w.host.traces.handleMenuResult(RigvaleBrowsers::TracesManagerComponent::editTraceId, folder, lead);
+    EXPECT_EQ(w.wizard->getEditedFolderIndex(), folder);
+    EXPECT_EQ(w.wizard->getEditedTraceIndex(), lead);
     EXPECT_EQ(w.wizard->getMode(), Wizard::editMode);
     EXPECT_EQ(w.wizard->getPageCount(), 3);
     EXPECT_TRUE(w.wizard->isCurrentlyModal());
