@@ -73,8 +73,21 @@ NeuralMimeonComponent::NeuralMimeonComponent(CaptureWizardHost& wizardHost)
         addAndMakeVisible(*child);
     setOpaque(true);
     setDesignSize(designWidth, designHeight);
-    buildPages(wizardMode, true);
-    refreshView();
+    // The pages are built when the wizard first shows (or is first driven): an editor window
+    // whose hidden wizard holds them all from the start is slow to paint in an LV2 host.
+}
+
+void NeuralMimeonComponent::ensurePages()
+{
+    if (pages.empty())
+        buildPages(wizardMode, true);
+}
+
+void NeuralMimeonComponent::visibilityChanged()
+{
+    if (isVisible())
+        ensurePages();
+    AudioApplicationEditor::visibilityChanged();
 }
 
 NeuralMimeonComponent::~NeuralMimeonComponent()
@@ -136,6 +149,7 @@ void NeuralMimeonComponent::buildPages(int mode, bool force)
 
 void NeuralMimeonComponent::goToPage(int index)
 {
+    ensurePages();
     currentPageIndex = juce::jlimit(0, getPageCount() - 1, index);
     for (auto& page : pages)
         page->setVisible(false);
@@ -145,6 +159,7 @@ void NeuralMimeonComponent::goToPage(int index)
 
 void NeuralMimeonComponent::proceed()
 {
+    ensurePages();
     if (matchRunning)
         return;
     if (wizardMode == newCapture && currentPageIndex == tracingPage)
@@ -295,6 +310,8 @@ bool NeuralMimeonComponent::isTopModal() const { return isCurrentlyModal(true); 
 
 void NeuralMimeonComponent::refreshView()
 {
+    if (pages.empty())
+        return;
     const bool t = trainingShown();
     const bool lastPage = currentPageIndex == getPageCount() - 1;
     if (wizardMode == newCapture)
@@ -336,6 +353,8 @@ void NeuralMimeonComponent::paint(juce::Graphics& g)
 {
     const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
     g.fillAll(juce::Colour(0xff000000));
+    if (pages.empty())
+        return;
     const juce::StringArray& labels = wizardMode == newCapture ? captureStepNames() : editStepNames();
     const int count = getPageCount();
     const auto x = [&](int i) { return 0.25f * w + static_cast<float>(i) * (0.5f * w / static_cast<float>(count - 1)); };

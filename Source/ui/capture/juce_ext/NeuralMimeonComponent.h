@@ -30,7 +30,8 @@ public:
     static const juce::StringArray& captureStepNames();
     static const juce::StringArray& editStepNames();
 
-    /** Builds the children and the pages of a new capture on the page the last editor showed. */
+    /** Builds the children; the pages of a new capture, on the page the last editor showed, come
+        when the wizard first shows or is first driven. */
     explicit NeuralMimeonComponent(CaptureWizardHost& host);
 
     /** Stores whether the wizard was showing and on which page, then ends an edit. */
@@ -61,11 +62,16 @@ public:
     void refreshView() override;
     void layoutComponents() override;
     void visibilityUpdated() override {}
+    void visibilityChanged() override;
 
     int getMode() const noexcept { return wizardMode; }
     int getPageCount() const noexcept { return static_cast<int>(pages.size()); }
     int getCurrentPageIndex() const noexcept { return currentPageIndex; }
-    NeuralMimeonPageBase& getPage(int index) { return *pages[static_cast<size_t>(index)]; }
+    NeuralMimeonPageBase& getPage(int index)
+    {
+        ensurePages();
+        return *pages[static_cast<size_t>(index)];
+    }
     int getEditedFolderIndex() const noexcept { return editedFolderIndex; }
     int getEditedTraceIndex() const noexcept { return editedTraceIndex; }
     bool isMatchRunning() const noexcept { return matchRunning; }
@@ -77,6 +83,8 @@ public:
     juce::ToggleButton& getPreviewToggle() noexcept { return previewToggle; }
 
 private:
+    /** Builds the pages of the current mode when there are none yet. */
+    void ensurePages();
     void runMatch(const juce::String& title, std::function<void()> then);
     void saveEditedTrace();
     void closeEdit();

@@ -317,7 +317,9 @@ TEST(CaptureEndToEnd, ACaptureFromTheWelcomePageToASavedTraceThatPlays)
 
     // The trace browser lists the trace.
     if (NeuralTraceBrowserComponent* shown = findTraceBrowser(*window->editor))
+    {
         EXPECT_TRUE(listsTrace(*shown, "Captures", "Device Crunch"));
+    }
     ProcessorTraces browserHost(manager);
     auto panel = std::make_unique<UiHarness::FakeFilterPanel>();
     panel->setSize(980, 146);
