@@ -15,6 +15,7 @@
 #include "Source/ui/shell/juce_ext/RigvaleProfilerAudioProcessorEditor.h"
 #include "tests/ui/desktop/XTestKeyboard.h"
 #include "tests/ui/harness/BrowserStandIns.h"
+#include "tests/ui/harness/CaptureWizardBench.h"
 #include "tests/ui/harness/FakeDesktopServices.h"
 #include "tests/ui/harness/MessagePump.h"
 
@@ -299,12 +300,10 @@ TEST(CaptureEndToEnd, ACaptureFromTheWelcomePageToASavedTraceThatPlays)
     // The trace file: the model as compact JSON in Base64, the checksums of the two files.
     const juce::File file = PluginProperties::getUserTracesFolder().getChildFile("Captures").getChildFile("Device Crunch.kvntrc");
     ASSERT_TRUE(file.existsAsFile());
-    const nlohmann::json saved = nlohmann::json::parse(file.loadFileAsString().toStdString());
-    const nlohmann::json& meta = saved["Metadata"];
-    juce::MemoryOutputStream decoded;
-    ASSERT_TRUE(juce::Base64::convertFromBase64(decoded, juce::String(meta["TraceData"].get<std::string>())));
-    EXPECT_EQ(decoded.toString().toStdString(), modelText);
-    EXPECT_EQ(nlohmann::json::parse(decoded.toString().toStdString()), result);
+    const UiHarness::SavedTrace saved = UiHarness::readSavedTrace(file);
+    const nlohmann::json& meta = saved.metadata;
+    EXPECT_EQ(saved.model, modelText);
+    EXPECT_EQ(nlohmann::json::parse(saved.model), result);
     EXPECT_EQ(juce::String(meta["UnprocessedMimeonAudioFileChecksum"].get<std::string>()), md5sum(tone));
     EXPECT_EQ(juce::String(meta["ProcessedMimeonAudioFileChecksum"].get<std::string>()), md5sum(recording));
     EXPECT_EQ(juce::String(meta["ProcessedMimeonAudioFilePath"].get<std::string>()), recording.getFullPathName());

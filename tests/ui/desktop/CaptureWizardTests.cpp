@@ -303,11 +303,9 @@ TEST(CaptureWizard, SaveWritesTheTraceIntoANewFolderAndStartsAFreshCapture)
 
     const juce::File file = w.host.bench.tracesFolder.getFile().getChildFile("Leads").getChildFile("Crunch.kvntrc");
     ASSERT_TRUE(file.existsAsFile());
-    const nlohmann::json saved = nlohmann::json::parse(file.loadFileAsString().toStdString());
-    const nlohmann::json& meta = saved["Metadata"];
-    juce::MemoryOutputStream decoded;
-    ASSERT_TRUE(juce::Base64::convertFromBase64(decoded, juce::String(meta["TraceData"].get<std::string>())));
-    EXPECT_EQ(decoded.toString().toStdString(), modelText);
+    const UiHarness::SavedTrace saved = UiHarness::readSavedTrace(file);
+    const nlohmann::json& meta = saved.metadata;
+    EXPECT_EQ(saved.model, modelText);
     EXPECT_EQ(modelText.find_first_of(" \n"), std::string::npos);
     EXPECT_EQ(juce::String(meta["UnprocessedMimeonAudioFileChecksum"].get<std::string>()), md5sum(w.host.tone));
     EXPECT_EQ(juce::String(meta["ProcessedMimeonAudioFileChecksum"].get<std::string>()), md5sum(juce::File(recording)));

@@ -7,6 +7,20 @@ namespace
 Ostrum::String key(const char* k) { return Ostrum::String::fromUTF8(k); }
 } // namespace
 
+SavedTrace readSavedTrace(const juce::File& file)
+{
+    SavedTrace saved;
+    const nlohmann::json program = nlohmann::json::parse(file.loadFileAsString().toStdString(), nullptr, false);
+    if (!program.is_object() || !program.contains("Metadata"))
+        return saved;
+    saved.metadata = program["Metadata"];
+    juce::MemoryOutputStream decoded;
+    if (saved.metadata.contains("TraceData")
+        && juce::Base64::convertFromBase64(decoded, juce::String(saved.metadata["TraceData"].get<std::string>())))
+        saved.model = decoded.toString().toStdString();
+    return saved;
+}
+
 CaptureWizardBench::CaptureWizardBench()
     : player(key("Neural Mimeon Preview Player"), 44100.0f)
     , traces(bench.processor, *bench.manager, bench.tracesFolder.getFile().getFullPathName(), {})

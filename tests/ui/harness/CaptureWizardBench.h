@@ -10,8 +10,21 @@
 #include "Source/ui/browsers/juce_ext/TracesManagerComponent.h"
 #include "Source/ui/capture/juce_ext/CaptureWizardHost.h"
 
+#include <nlohmann/json.hpp>
+
+#include <string>
+
 namespace UiHarness
 {
+
+/** A written trace file: its metadata, and its "TraceData" decoded from Base64 (empty when the
+    file holds none). */
+struct SavedTrace
+{
+    nlohmann::json metadata;
+    std::string model;
+};
+SavedTrace readSavedTrace(const juce::File& file);
 
 /** The user traces are registered before the traces manager, which keeps the banks it was built
     over. */
