@@ -101,6 +101,9 @@ std::unique_ptr<juce::Component> capturePage(bool dark, const juce::String& whic
 /** The capture wizard's settings page in the wizard's panel: "cabinet" (a trace with its cabinet),
     "amp" (an amplifier trace without) or "stomp". */
 std::unique_ptr<juce::Component> captureSettingsPage(bool dark, const juce::String& which);
+/** The whole capture wizard: a new capture on its setup page with an accepted recording, or the
+    edit of a saved trace on its settings page. */
+std::unique_ptr<juce::Component> captureWizard(bool editing);
 /** The trace browser over generated traces, the preset browser on the core pack, the pack list,
     the information strip for a pack preset and for an
     amplifier trace, and the stomp rack's real faces, on the stand-in processor. */

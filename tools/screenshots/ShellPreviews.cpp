@@ -153,6 +153,8 @@ const std::vector<View>& views()
         { "capture-settings", [](bool dark) { return captureSettingsPage(dark, "cabinet"); } },
         { "capture-settings-amp", [](bool dark) { return captureSettingsPage(dark, "amp"); } },
         { "capture-settings-stomp", [](bool dark) { return captureSettingsPage(dark, "stomp"); } },
+        { "capture-wizard", [](bool) { return captureWizard(false); } },
+        { "capture-wizard-edit", [](bool) { return captureWizard(true); } },
         { "trace-browser", [](bool dark) { return traceBrowser(dark); } },
         { "preset-browser", [](bool dark) { return presetBrowser(dark); } },
         { "pack-list", [](bool dark) { return packList(dark); } },

@@ -6,6 +6,7 @@
 #include "Source/neural_mimeon/training/NeuralTraceCabinetManager.h"
 #include "Source/processor/juce_ext/EditorSharingPage.h"
 #include "Source/processor/juce_ext/EditorViews.h"
+#include "Source/processor/juce_ext/ProcessorCaptureWizard.h"
 #include "Source/processor/juce_ext/SidebarEditorPages.h"
 #include "Source/ui/browsers/juce_ext/EditorBrowserPages.h"
 #include "Source/ui/rig/juce_ext/RigEditorPages.h"
@@ -115,6 +116,9 @@ EditorPageFactory RigvaleProcessorEditorHost::pageFactory()
     pages.sharing = [&rig](RigEditorHost& editors) { return makeEditorSharingPage(rig, editors); };
     pages.sidebar = sidebarPageMaker(processor, browserHost);
     pages.softwareUpdate = softwareUpdatePageMaker();
+    pages.captureWizard = [&rig](RigEditorHost& host) -> std::unique_ptr<Ostrum::juce_ext::AudioApplicationEditor> {
+        return makeProcessorCaptureWizard(rig, host);
+    };
     return pages;
 }
 

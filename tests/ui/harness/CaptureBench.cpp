@@ -35,6 +35,7 @@ juce::String CaptureBench::metadata(const char* key) const
 
 void CaptureBench::importRecording(const juce::String& fixtureName)
 {
+    manager->trainingWrapper->forgetRun();
     manager->setTrainedModel({});
     manager->processedFilePath = fixture(fixtureName).getFullPathName();
     manager->checkTracingLevels();

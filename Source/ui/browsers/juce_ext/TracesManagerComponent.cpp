@@ -132,6 +132,12 @@ void TracesManagerComponent::editTrace(const juce::String& folder, const juce::S
     const int p = findProgram(b, trace);
     if (p == -1)
         return;
+    // The wizard's own entry remembers which stored trace the edit writes back to.
+    if (editInCaptureWizard)
+    {
+        editInCaptureWizard(b, p);
+        return;
+    }
     traceManager.resetCurrentTrace();
     traceManager.currentTrace = *aggregator->banks[b].getProgram(p);
     traceManager.applyTraceMetadata();

@@ -43,6 +43,9 @@ public:
     std::function<void()> rebuildTraceData;
     /** Shows the capture wizard (and hides the sharing view). */
     std::function<void()> showCaptureWizard;
+    /** Opens the stored trace at (folder, trace) indexes for editing in the capture wizard (its
+        edit mode); false when no such trace is stored. When set, the edit entry uses it. */
+    std::function<bool(int bankIndex, int programIndex)> editInCaptureWizard;
     /** The sharing service's upload; none: the upload entry starts nothing. Not owned. */
     TraceUploader* uploader = nullptr;
 

@@ -112,6 +112,9 @@ void NeuralMimeonPageSetupComponent::chooseRecording()
             if (self == nullptr || chosen.isEmpty())
                 return;
             NeuralTraceManager& manager = self->traceManager;
+            // The run of the last recording goes with it: its result must never be taken for
+            // the model of this one.
+            manager.trainingWrapper->forgetRun();
             manager.setTrainedModel({});
             manager.processedFilePath = chosen.getFirst().getFullPathName();
             manager.checkTracingLevels();
