@@ -11,6 +11,11 @@
 // allocated at construction and at a rate change, so no parameter ever reallocates one. The
 // rig's tuning of the engines (getPlateCrossfader, getHallReverb) belongs to configuration,
 // before the unit processes.
+//
+// The plates' lines hold megabytes: a reset zeroes them over the next blocks (StagedLineClear),
+// a share per block while the unit is bypassed or the plate is idle, so that switching the unit
+// off and on again costs no block more than its share; a plate zeroes what is left before it is
+// next heard.
 
 #include "Source/effects/DattorroReverb.h"
 #include "Source/effects/GriesingerHallReverb.h"
@@ -75,6 +80,16 @@ public:
     PlateReverb<double>& getPlate() noexcept { return plate; }
     int getAlgorithm() const noexcept { return algorithm; }
 
+protected:
+    using AudioProcessor::bypassMono;
+    using AudioProcessor::bypassMonoToStereo;
+    using AudioProcessor::bypassStereo;
+
+    // Off: the input passes, and a reset's lines are zeroed a share per block.
+    void bypassMono(const double* in, double* out, int n) override;
+    void bypassMonoToStereo(const double* in, double* outL, double* outR, int n) override;
+    void bypassStereo(const double* inL, const double* inR, double* outL, double* outR, int n) override;
+
 private:
     friend Kit;
 
@@ -84,6 +99,8 @@ private:
     void blockSizeChanged(int newSize);
 
     void layoutKernel(ChannelMode layout, const double* inL, const double* inR, double* outL, double* outR, int n) noexcept;
+    /** A block's share of the plates' zeroing after a reset. */
+    void stepClears(int n) noexcept;
     void runLongPlates(Form form, double* outL, double* outR, int n) noexcept;
 
     PlateCrossfader plates;
