@@ -87,7 +87,7 @@ DattorroReverb<T>::DattorroReverb(float rate)
 template <typename T>
 void DattorroReverb<T>::tick(T a, T b) noexcept
 {
-    clearing.finish();
+    clearing.beforeUse();
     const double m = lfo.nextValue() * modDepth;
     const double modulated = static_cast<double>(taps.excursion) * m;
     const T d = static_cast<T>(decay);
@@ -195,7 +195,9 @@ void DattorroReverb<T>::setSampleRate(float rate)
     setParameter(preDelayParameter, preDelayMs);
     taps.update(size, rate);
     outputPoints.update(tank, diffusers[5], diffusers[7], taps);
+    // Configuration: the zeroing is done here, not in the first block.
     reset();
+    clearing.finish();
 }
 
 template <typename T>
@@ -211,7 +213,7 @@ void DattorroReverb<T>::reset() noexcept
 template <typename T>
 void DattorroReverb<T>::copyState(const DattorroReverb& other) noexcept
 {
-    clearing.finish();
+    clearing.beforeUse();
     other.clearing.finish();
     lfo.phase = other.lfo.phase;
     preDelay.copyFrom(other.preDelay);
@@ -229,7 +231,7 @@ void DattorroReverb<T>::copyState(const DattorroReverb& other) noexcept
 template <typename T>
 void DattorroReverb<T>::processMono(const T* in, T* out, int n) noexcept
 {
-    clearing.finish();
+    clearing.beforeUse();
     const T er = static_cast<T>(erLevel);
     for (int i = 0; i < n; ++i)
     {
@@ -252,7 +254,7 @@ void DattorroReverb<T>::processStereo(const T* in0, const T* in1, T* out0, T* ou
 {
     if (in1 == nullptr)
         in1 = in0;
-    clearing.finish();
+    clearing.beforeUse();
     const T er = static_cast<T>(erLevel);
     for (int i = 0; i < n; ++i)
     {

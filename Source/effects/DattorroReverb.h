@@ -69,6 +69,8 @@ public:
     void reset() noexcept;
     /** Zeroes up to budget more samples of a reset's lines. */
     void stepClear(long budget) noexcept { clearing.step(budget); }
+    /** What a reset left to zero, at once. */
+    void finishClear() noexcept { clearing.finish(); }
     bool isClearing() const noexcept { return clearing.isPending(); }
     /** The signal state of another plate of the same rate (for a crossfade that starts from it). */
     void copyState(const DattorroReverb& other) noexcept;

@@ -119,6 +119,14 @@ void MultiReverb::blockSizeChanged(int newSize)
     frameBlockSizeChanged(newSize);
 }
 
+void MultiReverb::reset()
+{
+    ReverbUnit::reset();
+    plates.getA().finishClear();
+    plates.getB().finishClear();
+    plate.finishClear();
+}
+
 void MultiReverb::stepClears(int n) noexcept
 {
     const long budget = StagedLineClear<double>::chunkPerSample * std::max(n, 1);

@@ -69,6 +69,11 @@ public:
     /** Any thread (see the file comment). */
     void parameterChanged(int index, float value) override;
 
+    /** A reset from outside (a preset applied while processing is suspended, a switched-on
+        effect that starts from silence) zeroes the plates' lines at once: only the unit's own
+        switching off leaves them to the blocks that follow. */
+    void reset() override;
+
     /** The engine index of a normalised "Algorithm": trunc(3v), 3 counted as 2. */
     static int algorithmOf(float value) noexcept;
 

@@ -79,7 +79,7 @@ void PlateReverb<T>::updateTaps() noexcept
 template <typename T>
 void PlateReverb<T>::tick(T a, T b) noexcept
 {
-    clearing.finish();
+    clearing.beforeUse();
     const double m = lfo.nextValue();
     const double excursion = static_cast<double>(taps.excursion) * m;
     const T d = static_cast<T>(decay);
@@ -191,7 +191,9 @@ void PlateReverb<T>::setSampleRate(float rate)
     preDelayMs = -1.0;
     setParameter(preDelayParameter, ms);
     setParameter(sizeParameter, size);
+    // Configuration: the zeroing is done here, not in the first block.
     reset();
+    clearing.finish();
 }
 
 template <typename T>

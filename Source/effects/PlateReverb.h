@@ -69,12 +69,12 @@ public:
     /** The early reflections of each side, low-passed; the owner runs them next to tick. */
     T reflectLeft(T x) noexcept
     {
-        clearing.finish();
+        clearing.beforeUse();
         return reflections.left(x);
     }
     T reflectRight(T x) noexcept
     {
-        clearing.finish();
+        clearing.beforeUse();
         return reflections.right(x);
     }
 
@@ -87,6 +87,8 @@ public:
         reads them. */
     void reset() noexcept;
     void stepClear(long budget) noexcept { clearing.step(budget); }
+    /** What a reset left to zero, at once. */
+    void finishClear() noexcept { clearing.finish(); }
     bool isClearing() const noexcept { return clearing.isPending(); }
 
     T getDry() const noexcept { return dry; }

@@ -7,7 +7,9 @@
 // sets them) and leaves the zeroing to this record: while the engine is not heard (its unit
 // bypassed, the idle plate of a crossfade) the owner zeroes a bounded number of samples per
 // block, and whatever is left is zeroed at once before the engine next reads its lines. What the
-// engine plays is then exactly what lines zeroed at once play.
+// engine plays is then exactly what lines zeroed at once play. A reset of lines the engine has not
+// used since the last one (a unit reset when switched off and again when switched on) keeps the
+// progress made, so it costs nothing more.
 
 #include "framework/dsp/DelayLine.h"
 
@@ -38,11 +40,15 @@ public:
     {
         lines = std::move(engineLines);
         pending = false;
+        untouched = true;
     }
 
     /** Every line's indices restart as a whole clear sets them; the samples are zeroed from here on. */
     void start() noexcept
     {
+        if (untouched)
+            return;
+        untouched = true;
         for (DelayLine<T>* line : lines)
             line->restartIndices();
         next = 0;
@@ -71,11 +77,18 @@ public:
         }
     }
 
-    /** Before the engine reads its lines: whatever is left, at once. */
+    /** Whatever is left, at once. */
     void finish() noexcept
     {
         if (pending)
             step(std::numeric_limits<long>::max());
+    }
+
+    /** Before the engine reads or writes its lines: finish, and the lines are in use again. */
+    void beforeUse() noexcept
+    {
+        finish();
+        untouched = false;
     }
 
     /** The other engine's progress, for an engine that took over its lines' contents (the same
@@ -85,6 +98,7 @@ public:
         next = other.next;
         offset = other.offset;
         pending = other.pending && next < lines.size();
+        untouched = other.untouched;
     }
 
 private:
@@ -92,6 +106,7 @@ private:
     std::size_t next = 0;
     int offset = 0;
     bool pending = false;
+    bool untouched = true; // the engine has not used its lines since the last start (or ever)
 };
 
 } // namespace Ostrum

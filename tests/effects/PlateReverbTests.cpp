@@ -266,6 +266,14 @@ void expectResetPlaysLikeAFreshEngine(Engine& used, Engine& fresh, const char* n
         EXPECT_EQ(playThrough(used, probe), expected) << name << ", share " << share;
         EXPECT_FALSE(used.isClearing()) << name;
     }
+    // Lines not used since the last reset (a unit reset when switched off and again when switched
+    // on) keep what was zeroed: the second reset has nothing more to do.
+    playThrough(used, history);
+    used.reset();
+    used.stepClear(std::numeric_limits<long>::max());
+    used.reset();
+    EXPECT_FALSE(used.isClearing()) << name;
+    EXPECT_EQ(playThrough(used, probe), expected) << name;
 }
 
 TEST(PlateReverbEngines, AResetZeroedOverSeveralBlocksPlaysExactlyAsAFreshEngine)
