@@ -605,3 +605,21 @@ TEST(FloatBufferRoutines, AccumulatedProductsEqualOneProductAtATime)
             EXPECT_EQ(outIm, expectedIm) << n << " bins, " << count << " products";
         }
 }
+
+TEST(FloatBufferRoutines, DotProductKeepsEightRunningSumsWhateverTheVectorWidth)
+{
+    // The order the direct head relies on for the same output on every processor: lane i % 8 sums
+    // product i, the lanes are added pairwise, the products past the last eight follow one by one.
+    const auto a = randomSignal(129, 61), b = randomSignal(129, 62);
+    for (int n : { 0, 1, 7, 8, 9, 64, 100, 129 })
+    {
+        float lanes[8] = {};
+        const int whole = n & ~7;
+        for (int i = 0; i < whole; ++i)
+            lanes[i % 8] += a[static_cast<std::size_t>(i)] * b[static_cast<std::size_t>(i)];
+        float expected = ((lanes[0] + lanes[4]) + (lanes[1] + lanes[5])) + ((lanes[2] + lanes[6]) + (lanes[3] + lanes[7]));
+        for (int i = whole; i < n; ++i)
+            expected += a[static_cast<std::size_t>(i)] * b[static_cast<std::size_t>(i)];
+        EXPECT_EQ(Ostrum::dotProduct(a.data(), b.data(), n), n > 0 ? expected : 0.0f) << n;
+    }
+}
