@@ -18,7 +18,11 @@ namespace
 AlignedBuffer<float> floats(int n) { return AlignedBuffer<float>(static_cast<std::size_t>(std::max(n, 0))); }
 
 /** B for a host block (a power of two). */
-int partitionFor(int hostBlockSize) noexcept { return std::max(hostBlockSize, FFTConvolver<float, 1>::smallestPartition); }
+int partitionFor(int hostBlockSize) noexcept
+{
+    using Convolver = FFTConvolver<float, 1>;
+    return hostBlockSize < Convolver::smallestPartition ? Convolver::headPartition : hostBlockSize;
+}
 
 } // namespace
 

@@ -50,8 +50,8 @@ class FFTConvolver;
     piece. Calls of exactly B samples aligned to the block are the cheapest.
 
     A host block below smallestPartition samples does not set B: transforming every piece of a
-    few samples would cost a whole block's transforms per call. B is then smallestPartition and
-    the first partition runs directly in the time domain (a dot product per sample over the last
+    few samples would cost a whole block's transforms per call. B is then headPartition and the
+    first partition runs directly in the time domain (a dot product per sample over the last
     B inputs), while the later partitions' sum is transformed back once per block, when the block
     that completes it arrives. The output still follows each input sample at once; the cost per
     sample stays near that of whole blocks of B.
@@ -86,7 +86,7 @@ public:
     FFTConvolver& operator=(const FFTConvolver& other);
 
     /** The block size = the smallest power of two not below blockSize (1 for a block size below
-        1), B = the larger of it and smallestPartition; clears the history and installs the
+        1), B = the block size, or headPartition below smallestPartition; clears the history and installs the
         response trimmed by the threshold (see loadImpulseResponse).
         An empty response (null or a length below 1) is kept as one zero sample: the output is
         silence. When memory cannot be had, std::bad_alloc is thrown and the convolver is left
@@ -138,8 +138,11 @@ public:
     /** The smallest power of two not below n (1 for n below 1, at most 2^30). */
     static int blockSizeFor(int n) noexcept;
 
-    /** The smallest partition B: smaller host blocks run the direct head. */
+    /** The smallest partition B a host block sets: smaller ones run the direct head. */
     static constexpr int smallestPartition = 64;
+    /** B under the direct head: long enough that the later partitions cost little per sample,
+        short enough that the dot product per sample stays cheap. */
+    static constexpr int headPartition = 256;
 
     int getReservedLength() const noexcept { return reservedLength; }
 

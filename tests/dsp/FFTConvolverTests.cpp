@@ -238,7 +238,7 @@ TEST(FFTConvolver, InPlaceProcessingEqualsSeparateBuffers)
         ASSERT_EQ(y[t], expected[t]) << "sample " << t;
 }
 
-TEST(FFTConvolver, BlockSizeIsTheNextPowerOfTwoAndPartitionsNeverSmallerThan64)
+TEST(FFTConvolver, BlockSizeIsTheNextPowerOfTwoAndSmallerBlocksThan64RunTheDirectHead)
 {
     const struct
     {
@@ -246,7 +246,7 @@ TEST(FFTConvolver, BlockSizeIsTheNextPowerOfTwoAndPartitionsNeverSmallerThan64)
         int expected;
         int partition;
     } cases[] = { { 100, 128, 128 }, { 128, 128, 128 }, { 129, 256, 256 }, { 64, 64, 64 }, { 63, 64, 64 },
-                  { 16, 16, 64 },    { 1, 1, 64 },      { 0, 1, 64 },      { -5, 1, 64 } };
+                  { 32, 32, 256 },   { 16, 16, 256 },   { 1, 1, 256 },     { 0, 1, 256 },  { -5, 1, 256 } };
     const float impulse[1] = { 1.0f };
     for (const auto& c : cases)
     {
@@ -273,7 +273,7 @@ TEST(FFTConvolver, PartitionCountFollowsLengthAndBlock)
         int block;
         int segments;
     } cases[] = {
-        { 1000, 128, 8 }, { 1000, 1000, 1 }, { 1024, 128, 8 }, { 1025, 128, 9 }, { 64, 128, 1 }, { 1000, 1, 16 }, { 1000, 16, 16 }
+        { 1000, 128, 8 }, { 1000, 1000, 1 }, { 1024, 128, 8 }, { 1025, 128, 9 }, { 64, 128, 1 }, { 1000, 1, 4 }, { 1000, 16, 4 }
     };
     for (const auto& c : cases)
     {
@@ -430,24 +430,24 @@ TEST(FFTConvolver, ClearingTheOverlapDropsOnlyThePreviousBlocksTail)
 
 TEST(FFTConvolver, ClearingTheOverlapDropsThePreviousBlocksTailWithTheDirectHeadToo)
 {
-    // The same fixture through whole 64-sample partitions and through the direct head (host
+    // The same fixture through whole 256-sample partitions and through the direct head (host
     // blocks of 16): the previous block's spill (h[30] for the block's last input) is dropped,
-    // what the later partitions carry (h[100], two blocks on) is heard.
-    std::vector<float> h(128, 0.0f);
+    // what the later partitions carry (h[400], two blocks on) is heard.
+    std::vector<float> h(512, 0.0f);
     h[0] = 1.0f;
     h[30] = 0.5f;
-    h[100] = 0.25f;
-    for (int block : { 64, 16 })
+    h[400] = 0.25f;
+    for (int block : { 256, 16 })
     {
-        Convolver c(h.data(), 128, block, 0.0f);
-        std::vector<float> x(64, 0.0f);
-        x[63] = 1.0f;
-        std::vector<float> y(64);
+        Convolver c(h.data(), 512, block, 0.0f);
+        ASSERT_EQ(c.getPartitionSize(), 256);
+        std::vector<float> x(256, 0.0f);
+        x[255] = 1.0f;
         runInCalls(c, x, { block });
         c.clearOverlap();
-        const auto tail = runInCalls(c, std::vector<float>(192, 0.0f), { block });
+        const auto tail = runInCalls(c, std::vector<float>(512, 0.0f), { block });
         EXPECT_NEAR(tail[29], 0.0f, 1e-6f) << block;
-        EXPECT_NEAR(tail[99], 0.25f, 1e-6f) << block;
+        EXPECT_NEAR(tail[399], 0.25f, 1e-6f) << block;
     }
 }
 
