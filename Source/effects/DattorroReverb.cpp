@@ -79,11 +79,15 @@ DattorroReverb<T>::DattorroReverb(float rate)
     }
     taps.update(size, rate);
     outputPoints.update(tank, diffusers[5], diffusers[7], taps);
+    clearing.setLines({ &reflections.lineLeft.getLine(), &reflections.lineRight.getLine(), &preDelay, &tank[0], &tank[1], &tank[2],
+                        &tank[3], &diffusers[0], &diffusers[1], &diffusers[2], &diffusers[3], &diffusers[4], &diffusers[5], &diffusers[6],
+                        &diffusers[7] });
 }
 
 template <typename T>
 void DattorroReverb<T>::tick(T a, T b) noexcept
 {
+    clearing.beforeUse();
     const double m = lfo.nextValue() * modDepth;
     const double modulated = static_cast<double>(taps.excursion) * m;
     const T d = static_cast<T>(decay);
@@ -191,20 +195,17 @@ void DattorroReverb<T>::setSampleRate(float rate)
     setParameter(preDelayParameter, preDelayMs);
     taps.update(size, rate);
     outputPoints.update(tank, diffusers[5], diffusers[7], taps);
+    // Configuration: the zeroing is done here, not in the first block.
     reset();
+    clearing.finish();
 }
 
 template <typename T>
 void DattorroReverb<T>::reset() noexcept
 {
     lfo.resetPhase();
-    reflections.reset();
-    preDelay.clear();
-    for (auto& line : tank)
-        line.clear();
-    for (auto& line : diffusers)
-        line.clear();
-    for (OnePoleLowPassFilter* f : { &bandwidthLP, &dampLeft, &dampRight })
+    clearing.start();
+    for (OnePoleLowPassFilter* f : { &reflections.lowPassLeft, &reflections.lowPassRight, &bandwidthLP, &dampLeft, &dampRight })
         f->reset();
     left = right = T(0);
 }
@@ -212,6 +213,8 @@ void DattorroReverb<T>::reset() noexcept
 template <typename T>
 void DattorroReverb<T>::copyState(const DattorroReverb& other) noexcept
 {
+    clearing.beforeUse();
+    other.clearing.finish();
     lfo.phase = other.lfo.phase;
     preDelay.copyFrom(other.preDelay);
     for (int i = 0; i < 4; ++i)
@@ -228,6 +231,7 @@ void DattorroReverb<T>::copyState(const DattorroReverb& other) noexcept
 template <typename T>
 void DattorroReverb<T>::processMono(const T* in, T* out, int n) noexcept
 {
+    clearing.beforeUse();
     const T er = static_cast<T>(erLevel);
     for (int i = 0; i < n; ++i)
     {
@@ -250,6 +254,7 @@ void DattorroReverb<T>::processStereo(const T* in0, const T* in1, T* out0, T* ou
 {
     if (in1 == nullptr)
         in1 = in0;
+    clearing.beforeUse();
     const T er = static_cast<T>(erLevel);
     for (int i = 0; i < n; ++i)
     {

@@ -13,11 +13,16 @@
 //
 // A plain class: its owner runs it sample by sample (tick) or through the block forms, and sets
 // its parameters between blocks on the thread that processes it.
+//
+// A reset zeroes those lines over the next blocks (StagedLineClear): the owner hands it a share
+// per block while the plate is not heard (stepClear), and the plate zeroes what is left before
+// it next reads them.
 
 #include "Source/effects/FractionalTappedDelayLine.h"
 #include "Source/effects/PlateOutputs.h"
 #include "framework/dsp/IIRFilter.h"
 #include "framework/dsp/PlateReverbTuning.h"
+#include "framework/dsp/StagedLineClear.h"
 
 namespace Ostrum
 {
@@ -59,7 +64,14 @@ public:
 
     /** Configuration: every line keeps its time, every filter its cut-off; then reset. */
     void setSampleRate(float rate);
+    /** The plate as silent as after construction; its lines are zeroed from here on (see the file
+        comment), at the latest when it next processes. */
     void reset() noexcept;
+    /** Zeroes up to budget more samples of a reset's lines. */
+    void stepClear(long budget) noexcept { clearing.step(budget); }
+    /** What a reset left to zero, at once. */
+    void finishClear() noexcept { clearing.finish(); }
+    bool isClearing() const noexcept { return clearing.isPending(); }
     /** The signal state of another plate of the same rate (for a crossfade that starts from it). */
     void copyState(const DattorroReverb& other) noexcept;
 
@@ -107,6 +119,8 @@ private:
     PlateOutputTaps taps;
     PlateOutputPoints outputPoints;
     T left = T(0), right = T(0);
+    // Mutable: zeroing what a reset left is no change of what the plate holds.
+    mutable StagedLineClear<T> clearing;
 };
 
 extern template class DattorroReverb<double>;

@@ -65,6 +65,8 @@ public:
 
     /** Clears the line. */
     void reset() noexcept { line.clear(); }
+    /** The line itself, for an owner that zeroes it over several blocks (StagedLineClear). */
+    DelayLine<T>& getLine() noexcept { return line; }
 
     int getTapCount() const noexcept { return tapCount; }
     int getTapCapacity() const noexcept { return static_cast<int>(offsets.size()); }

@@ -119,8 +119,47 @@ void MultiReverb::blockSizeChanged(int newSize)
     frameBlockSizeChanged(newSize);
 }
 
+void MultiReverb::reset()
+{
+    ReverbUnit::reset();
+    plates.getA().finishClear();
+    plates.getB().finishClear();
+    plate.finishClear();
+}
+
+void MultiReverb::stepClears(int n) noexcept
+{
+    const long budget = StagedLineClear<double>::chunkPerSample * std::max(n, 1);
+    plates.getA().stepClear(budget);
+    plates.getB().stepClear(budget);
+    plate.stepClear(budget);
+}
+
+void MultiReverb::bypassMono(const double* in, double* out, int n)
+{
+    // A clear asked for when the unit went off is served now, so that it is zeroed while off.
+    refreshSettings();
+    stepClears(n);
+    AudioProcessor::bypassMono(in, out, n);
+}
+
+void MultiReverb::bypassMonoToStereo(const double* in, double* outL, double* outR, int n)
+{
+    refreshSettings();
+    stepClears(n);
+    AudioProcessor::bypassMonoToStereo(in, outL, outR, n);
+}
+
+void MultiReverb::bypassStereo(const double* inL, const double* inR, double* outL, double* outR, int n)
+{
+    refreshSettings();
+    stepClears(n);
+    AudioProcessor::bypassStereo(inL, inR, outL, outR, n);
+}
+
 void MultiReverb::layoutKernel(ChannelMode layout, const double* inL, const double* inR, double* outL, double* outR, int n) noexcept
 {
+    stepClears(n);
     runFrame(layout, inL, inR, outL, outR, n, false, wetGain, dryGain, [this](Form form, double* l, double* r, int k) noexcept {
         switch (algorithm)
         {

@@ -11,6 +11,11 @@
 // allocated at construction and at a rate change, so no parameter ever reallocates one. The
 // rig's tuning of the engines (getPlateCrossfader, getHallReverb) belongs to configuration,
 // before the unit processes.
+//
+// The plates' lines hold megabytes: a reset zeroes them over the next blocks (StagedLineClear),
+// a share per block while the unit is bypassed or the plate is idle, so that switching the unit
+// off and on again costs no block more than its share; a plate zeroes what is left before it is
+// next heard.
 
 #include "Source/effects/DattorroReverb.h"
 #include "Source/effects/GriesingerHallReverb.h"
@@ -64,6 +69,11 @@ public:
     /** Any thread (see the file comment). */
     void parameterChanged(int index, float value) override;
 
+    /** A reset from outside (a preset applied while processing is suspended, a switched-on
+        effect that starts from silence) zeroes the plates' lines at once: only the unit's own
+        switching off leaves them to the blocks that follow. */
+    void reset() override;
+
     /** The engine index of a normalised "Algorithm": trunc(3v), 3 counted as 2. */
     static int algorithmOf(float value) noexcept;
 
@@ -75,6 +85,16 @@ public:
     PlateReverb<double>& getPlate() noexcept { return plate; }
     int getAlgorithm() const noexcept { return algorithm; }
 
+protected:
+    using AudioProcessor::bypassMono;
+    using AudioProcessor::bypassMonoToStereo;
+    using AudioProcessor::bypassStereo;
+
+    // Off: the input passes, and a reset's lines are zeroed a share per block.
+    void bypassMono(const double* in, double* out, int n) override;
+    void bypassMonoToStereo(const double* in, double* outL, double* outR, int n) override;
+    void bypassStereo(const double* inL, const double* inR, double* outL, double* outR, int n) override;
+
 private:
     friend Kit;
 
@@ -84,6 +104,8 @@ private:
     void blockSizeChanged(int newSize);
 
     void layoutKernel(ChannelMode layout, const double* inL, const double* inR, double* outL, double* outR, int n) noexcept;
+    /** A block's share of the plates' zeroing after a reset. */
+    void stepClears(int n) noexcept;
     void runLongPlates(Form form, double* outL, double* outR, int n) noexcept;
 
     PlateCrossfader plates;

@@ -62,6 +62,9 @@ PlateReverb<T>::PlateReverb(const PlateReverbSettings& s, float rate)
         f->sampleRate = rate;
     }
     updateTaps();
+    clearing.setLines({ &reflections.lineLeft.getLine(), &reflections.lineRight.getLine(), &preDelay, &tank[0], &tank[1], &tank[2],
+                        &tank[3], &inputAp[0].getLine(), &inputAp[1].getLine(), &inputAp[2].getLine(), &inputAp[3].getLine(),
+                        &tankAp[0].getLine(), &tankAp[1].getLine(), &tankAp[2].getLine(), &tankAp[3].getLine() });
 }
 
 template <typename T>
@@ -76,6 +79,7 @@ void PlateReverb<T>::updateTaps() noexcept
 template <typename T>
 void PlateReverb<T>::tick(T a, T b) noexcept
 {
+    clearing.beforeUse();
     const double m = lfo.nextValue();
     const double excursion = static_cast<double>(taps.excursion) * m;
     const T d = static_cast<T>(decay);
@@ -187,24 +191,18 @@ void PlateReverb<T>::setSampleRate(float rate)
     preDelayMs = -1.0;
     setParameter(preDelayParameter, ms);
     setParameter(sizeParameter, size);
+    // Configuration: the zeroing is done here, not in the first block.
     reset();
+    clearing.finish();
 }
 
 template <typename T>
 void PlateReverb<T>::reset() noexcept
 {
     lfo.resetPhase();
-    reflections.reset();
-    preDelay.clear();
-    for (auto& line : tank)
-        line.clear();
-    for (int i = 0; i < 4; ++i)
-    {
-        inputAp[i].clear();
-        tankAp[i].clear();
-    }
+    clearing.start();
     highPass.reset();
-    for (OnePoleLowPassFilter* f : { &bandwidthLP, &dampLeft, &dampRight })
+    for (OnePoleLowPassFilter* f : { &reflections.lowPassLeft, &reflections.lowPassRight, &bandwidthLP, &dampLeft, &dampRight })
         f->reset();
     left = right = T(0);
 }

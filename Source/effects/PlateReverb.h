@@ -13,6 +13,7 @@
 #include "Source/effects/PlateOutputs.h"
 #include "framework/dsp/IIRFilter.h"
 #include "framework/dsp/PlateReverbTuning.h"
+#include "framework/dsp/StagedLineClear.h"
 
 namespace Ostrum
 {
@@ -66,14 +67,29 @@ public:
     T outputRight() const noexcept { return right; }
 
     /** The early reflections of each side, low-passed; the owner runs them next to tick. */
-    T reflectLeft(T x) noexcept { return reflections.left(x); }
-    T reflectRight(T x) noexcept { return reflections.right(x); }
+    T reflectLeft(T x) noexcept
+    {
+        clearing.beforeUse();
+        return reflections.left(x);
+    }
+    T reflectRight(T x) noexcept
+    {
+        clearing.beforeUse();
+        return reflections.right(x);
+    }
 
     /** See ParameterId; never allocates. */
     void setParameter(int id, double value) noexcept;
 
     void setSampleRate(float rate);
+    /** The plate as silent as after construction; its lines are zeroed over the next blocks
+        (StagedLineClear: stepClear while the plate is not heard), at the latest when it next
+        reads them. */
     void reset() noexcept;
+    void stepClear(long budget) noexcept { clearing.step(budget); }
+    /** What a reset left to zero, at once. */
+    void finishClear() noexcept { clearing.finish(); }
+    bool isClearing() const noexcept { return clearing.isPending(); }
 
     T getDry() const noexcept { return dry; }
     T getWet() const noexcept { return wet; }
@@ -108,6 +124,7 @@ private:
     PlateOutputPoints outputPoints;
     int base[2] = { 0, 0 };
     T left = T(0), right = T(0);
+    StagedLineClear<T> clearing;
 };
 
 extern template class PlateReverb<double>;

@@ -99,7 +99,8 @@ protected:
     // ---- processing thread -------------------------------------------------------------------
 
     /** A group switched off: the tail unless the switch must be immediate or there is no
-        spill-over; otherwise reset. */
+        spill-over; otherwise the state is cleared before the unit next runs (a unit that runs
+        while off clears it then). */
     void onGroupStatusChanging(UnitStatus newGroupStatus, bool immediate) override
     {
         if (newGroupStatus != UnitStatus::Bypassed)
@@ -110,7 +111,7 @@ protected:
                 this->setStatus(UnitStatus::TailSpillOver);
         }
         else
-            this->reset();
+            this->requestClearState();
     }
 
     /** Off, at once or at the end of the tail, leaves nothing for the next time on. */

@@ -4,7 +4,9 @@
 // makes one change of a kind (every host parameter in turn, as a host's automation on the audio
 // thread; a pack preset; a state restore; a cabinet microphone move) and plays the next five
 // blocks. "worst_ms" is the longest of those blocks over the run (the block lasts 1.33 ms),
-// "worst_share" the same over the block's duration.
+// "worst_share" the same over the block's duration. "worst_cpu_ms" and "worst_cpu_share" count
+// the audio thread's own processor time instead, which other programs on a busy machine cannot
+// stretch; "worst_change" is the parameter index (or step) whose blocks took it.
 //
 // BM_CostPerSample: the default program at 48 and 192 kHz in blocks of 1, 16, 64 and 512
 // samples. "realtime_share" is the processing time over the audio's duration; the toolkit's
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
 namespace
 {
@@ -36,6 +39,14 @@ void fillPluck(juce::AudioBuffer<float>& buffer, int n, double rate, long offset
         buffer.setSample(0, i, x);
         buffer.setSample(1, i, x);
     }
+}
+
+/** The calling thread's processor time in milliseconds. */
+double threadMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1000.0 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
 }
 
 /** A prepared processor with its buffer, playing blocks of one size. */
@@ -92,8 +103,8 @@ void BM_WorstBlockAfterChange(benchmark::State& state, Change change)
     const Ostrum::ProgramBank& pack = packs.getPackBank(packs.findPackIndex(keys.coreBankName));
     juce::MemoryBlock saved;
     player.processor.getStateInformation(saved);
-    double worst = 0.0;
-    long step = 0;
+    double worst = 0.0, worstCpu = 0.0;
+    long step = 0, worstChange = 0;
     for (auto _ : state)
     {
         const int parameter = static_cast<int>(step % hp::count);
@@ -105,18 +116,28 @@ void BM_WorstBlockAfterChange(benchmark::State& state, Change change)
         for (int b = 0; b < blocksAfter; ++b)
         {
             const auto start = std::chrono::steady_clock::now();
+            const double startCpu = threadMilliseconds();
             if (b == 0 && change == Change::everyParameter)
                 player.automate(parameter, (step / hp::count) % 2 == 0 ? 0.75f : 0.25f);
             else if (b == 0 && change == Change::cabinetMicrophone)
                 player.automate(hp::cabMicXPosition, step % 2 == 0 ? 0.2f : 0.8f);
             player.play();
             worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            const double cpu = threadMilliseconds() - startCpu;
+            if (cpu > worstCpu)
+            {
+                worstCpu = cpu;
+                worstChange = change == Change::everyParameter ? parameter : step;
+            }
         }
         player.processor.dispatchPendingJobs();
         ++step;
     }
     state.counters["worst_ms"] = worst;
     state.counters["worst_share"] = worst / (1000.0 * block / rate);
+    state.counters["worst_cpu_ms"] = worstCpu;
+    state.counters["worst_cpu_share"] = worstCpu / (1000.0 * block / rate);
+    state.counters["worst_change"] = static_cast<double>(worstChange);
 }
 
 void BM_CostPerSample(benchmark::State& state)

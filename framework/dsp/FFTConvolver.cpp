@@ -17,6 +17,13 @@ namespace
 /** n zeroed floats (none for n <= 0). */
 AlignedBuffer<float> floats(int n) { return AlignedBuffer<float>(static_cast<std::size_t>(std::max(n, 0))); }
 
+/** B for a host block (a power of two). */
+int partitionFor(int hostBlockSize) noexcept
+{
+    using Convolver = FFTConvolver<float, 1>;
+    return hostBlockSize < Convolver::smallestPartition ? Convolver::headPartition : hostBlockSize;
+}
+
 } // namespace
 
 // ---- SplitSpectra --------------------------------------------------------------------------
@@ -73,11 +80,11 @@ FFTConvolver<float, 1>& FFTConvolver<float, 1>::operator=(const FFTConvolver& ot
         // Re-initialising from its own response: the response must outlive the rebuild.
         AlignedBuffer<float> copy = floats(impulseResponseLength);
         copyFloats(copy.data(), impulseResponse.data(), impulseResponseLength);
-        init(copy.data(), impulseResponseLength, blockSize, 0.0f);
+        init(copy.data(), impulseResponseLength, hostBlockSize, 0.0f);
     }
     else
     {
-        init(other.impulseResponse.data(), other.impulseResponseLength, other.blockSize, 0.0f);
+        init(other.impulseResponse.data(), other.impulseResponseLength, other.hostBlockSize, 0.0f);
     }
     clearOverlap();
     return *this;
@@ -123,16 +130,21 @@ bool FFTConvolver<float, 1>::fitsInPlace(int length) const noexcept
 
 void FFTConvolver<float, 1>::init(const float* ir, int length, int blockSizeToUse, float threshold)
 {
-    const int newBlockSize = blockSizeFor(blockSizeToUse);
+    const int newHostBlockSize = blockSizeFor(blockSizeToUse);
     const int kept = trimmedLength(ir, length, threshold);
-    if (newBlockSize == blockSize && fitsInPlace(kept))
+    if (partitionFor(newHostBlockSize) == blockSize && fitsInPlace(kept))
+    {
+        hostBlockSize = newHostBlockSize;
+        directHead = hostBlockSize < blockSize;
         refillInPlace(ir, kept);
+    }
     else
-        rebuild(ir, length, newBlockSize, threshold);
+        rebuild(ir, length, newHostBlockSize, threshold);
 }
 
-void FFTConvolver<float, 1>::rebuild(const float* ir, int length, int newBlockSize, float threshold)
+void FFTConvolver<float, 1>::rebuild(const float* ir, int length, int newHostBlockSize, float threshold)
 {
+    const int newBlockSize = partitionFor(newHostBlockSize);
     AlignedBuffer<float> newOverlap = floats(newBlockSize);
     AlignedBuffer<float> newInput = floats(newBlockSize);
 
@@ -142,12 +154,14 @@ void FFTConvolver<float, 1>::rebuild(const float* ir, int length, int newBlockSi
     const int previousLength = impulseResponseLength;
     const int previousCapacity = responseCapacity;
     const int previousBlockSize = blockSize;
+    const int previousHostBlockSize = hostBlockSize;
     std::swap(overlap, newOverlap);
     std::swap(inputBuffer, newInput);
     try
     {
         loadImpulseResponse(ir, length, threshold, false);
         blockSize = newBlockSize;
+        hostBlockSize = newHostBlockSize;
         partition();
     }
     catch (...)
@@ -157,6 +171,7 @@ void FFTConvolver<float, 1>::rebuild(const float* ir, int length, int newBlockSi
         responseCapacity = previousCapacity;
         unitImpulse = isUnitImpulse(impulseResponse.data(), impulseResponseLength);
         blockSize = previousBlockSize;
+        hostBlockSize = previousHostBlockSize;
         std::swap(overlap, newOverlap);
         std::swap(inputBuffer, newInput);
         throw;
@@ -182,10 +197,19 @@ void FFTConvolver<float, 1>::refillInPlace(const float* ir, int kept) noexcept
     transformPartitions(segmentCount);
     for (int i = 0; i < segmentCount; ++i)
         inputSpectra.clear(i);
+    clearHistory();
+}
+
+void FFTConvolver<float, 1>::clearHistory() noexcept
+{
+    // The block being filled, the overlap and the direct head's inputs start empty, so that
+    // nothing of an earlier input (which a unit impulse does not even keep) enters the next blocks.
     currentSegment = 0;
     inputFill = 0;
     zeroFloats(inputBuffer.data(), blockSize);
     zeroFloats(overlap.data(), blockSize);
+    zeroFloats(headHistory.data(), 2 * blockSize);
+    zeroFloats(laterSum.data(), blockSize);
 }
 
 void FFTConvolver<float, 1>::transformPartitions(int count) noexcept
@@ -200,6 +224,10 @@ void FFTConvolver<float, 1>::transformPartitions(int count) noexcept
         fft.forwardSplit(fftBuffer.data(), irSpectra.re(i), irSpectra.im(i));
     }
     zeroFloats(fftBuffer.data(), fftSize);
+    const int headLength = std::min(b, impulseResponseLength);
+    zeroFloats(reversedHead.data(), b);
+    for (int j = 0; j < headLength; ++j)
+        reversedHead[static_cast<std::size_t>(b - 1 - j)] = impulseResponse[static_cast<std::size_t>(j)];
 }
 
 void FFTConvolver<float, 1>::reserve(int maxLength)
@@ -215,7 +243,7 @@ void FFTConvolver<float, 1>::reserve(int maxLength)
         // Rebuilt from a copy of its own response: init makes the room the reservation asks for.
         AlignedBuffer<float> copy = floats(impulseResponseLength);
         copyFloats(copy.data(), impulseResponse.data(), impulseResponseLength);
-        rebuild(copy.data(), impulseResponseLength, blockSize, 0.0f);
+        rebuild(copy.data(), impulseResponseLength, hostBlockSize, 0.0f);
     }
     catch (...)
     {
@@ -264,6 +292,9 @@ void FFTConvolver<float, 1>::partition()
     newPreMultiplied.allocate(1, bins);
     SplitSpectra newConvolved;
     newConvolved.allocate(1, bins);
+    AlignedBuffer<float> newReversedHead = floats(b);
+    AlignedBuffer<float> newHeadHistory = floats(2 * b);
+    AlignedBuffer<float> newLaterSum = floats(b);
 
     fftSize = newFFTSize;
     segmentCount = newSegmentCount;
@@ -275,16 +306,21 @@ void FFTConvolver<float, 1>::partition()
     fft = std::move(newFFT);
     preMultiplied = std::move(newPreMultiplied);
     convolved = std::move(newConvolved);
+    reversedHead = std::move(newReversedHead);
+    headHistory = std::move(newHeadHistory);
+    laterSum = std::move(newLaterSum);
+    directHead = hostBlockSize < b;
     transformPartitions(segmentCount);
-    currentSegment = 0;
-    inputFill = 0;
-    // The block being filled and the overlap start empty, so that nothing of an earlier input
-    // (which a unit impulse does not even keep) enters the next blocks.
-    zeroFloats(inputBuffer.data(), b);
-    zeroFloats(overlap.data(), b);
+    clearHistory();
 }
 
-void FFTConvolver<float, 1>::clearOverlap() noexcept { zeroFloats(overlap.data(), blockSize); }
+void FFTConvolver<float, 1>::clearOverlap() noexcept
+{
+    zeroFloats(overlap.data(), blockSize);
+    // With the direct head, the previous block reaches this one through its inputs too.
+    if (directHead)
+        zeroFloats(headHistory.data(), blockSize);
+}
 
 void FFTConvolver<float, 1>::process(const float* in, float* out, int n) noexcept
 {
@@ -301,7 +337,10 @@ void FFTConvolver<float, 1>::process(const float* in, float* out, int n) noexcep
     while (done < n)
     {
         const int k = std::min(n - done, blockSize - inputFill);
-        processPiece(in + done, out + done, k);
+        if (directHead)
+            processHeadPiece(in + done, out + done, k);
+        else
+            processPiece(in + done, out + done, k);
         done += k;
     }
 }
@@ -325,18 +364,7 @@ void FFTConvolver<float, 1>::processPiece(const float* in, float* out, int k) no
 
     // 3. Once per block: the older blocks times the later partitions.
     if (blockStarts)
-    {
-        preMultiplied.clear(0);
-        // Partition i meets the input block currentSegment + i of the ring, which wraps once:
-        // the partitions up to the ring's end, then the rest from its start, in the order of i.
-        const int beforeWrap = segmentCount - 1 - currentSegment;
-        if (beforeWrap > 0)
-            accumulateComplexProducts(preMultiplied.re(0), preMultiplied.im(0), irSpectra.re(1), inputSpectra.re(currentSegment + 1),
-                                      irSpectra.imagOffset(), irSpectra.step(), beforeWrap, bins);
-        if (currentSegment > 0)
-            accumulateComplexProducts(preMultiplied.re(0), preMultiplied.im(0), irSpectra.re(1 + beforeWrap), inputSpectra.re(0),
-                                      irSpectra.imagOffset(), irSpectra.step(), currentSegment, bins);
-    }
+        sumLaterPartitions();
 
     // 4. The current block times the first partition, plus the older ones.
     copyFloats(convolved.re(0), preMultiplied.re(0), bins);
@@ -358,6 +386,63 @@ void FFTConvolver<float, 1>::processPiece(const float* in, float* out, int k) no
         copyFloats(overlap.data(), fftBuffer.data() + b, b);
         currentSegment = (currentSegment == 0) ? segmentCount - 1 : currentSegment - 1;
     }
+}
+
+} // namespace Ostrum
+
+namespace Ostrum
+{
+
+void FFTConvolver<float, 1>::sumLaterPartitions() noexcept
+{
+    const int bins = spectrumSize;
+    preMultiplied.clear(0);
+    // Partition i meets the input block currentSegment + i of the ring, which wraps once: the
+    // partitions up to the ring's end, then the rest from its start, in the order of i.
+    const int beforeWrap = segmentCount - 1 - currentSegment;
+    if (beforeWrap > 0)
+        accumulateComplexProducts(preMultiplied.re(0), preMultiplied.im(0), irSpectra.re(1), inputSpectra.re(currentSegment + 1),
+                                  irSpectra.imagOffset(), irSpectra.step(), beforeWrap, bins);
+    if (currentSegment > 0)
+        accumulateComplexProducts(preMultiplied.re(0), preMultiplied.im(0), irSpectra.re(1 + beforeWrap), inputSpectra.re(0),
+                                  irSpectra.imagOffset(), irSpectra.step(), currentSegment, bins);
+}
+
+void FFTConvolver<float, 1>::processHeadPiece(const float* in, float* out, int k) noexcept
+{
+    const int b = blockSize;
+    float* filling = headHistory.data() + b;
+
+    // 1. The piece joins the block being filled before any output is written (in may be out).
+    copyFloats(filling + inputFill, in, k);
+
+    // 2. Each output: the first partition directly (h[j] meets the input j samples back, over the
+    //    last B inputs), plus the later partitions' sum for this block and the previous block's.
+    const float* head = reversedHead.data();
+    for (int i = 0; i < k; ++i)
+    {
+        const int t = inputFill + i;
+        out[i] = dotProduct(head, headHistory.data() + t + 1, b) + (laterSum[t] + overlap[t]);
+    }
+
+    // 3. A full block becomes the previous one of the direct head, and the later partitions meet
+    //    it from the next block on: its spectrum joins the ring, and the next block's sum over
+    //    the later partitions is transformed back once (its second half reaches the block after).
+    inputFill += k;
+    if (inputFill < b)
+        return;
+    inputFill = 0;
+    copyFloats(headHistory.data(), filling, b);
+    if (segmentCount == 1)
+        return;
+    copyFloats(overlap.data(), fftBuffer.data() + b, b);
+    copyFloats(fftBuffer.data(), filling, b);
+    zeroFloats(fftBuffer.data() + b, b);
+    fft.forwardSplit(fftBuffer.data(), inputSpectra.re(currentSegment), inputSpectra.im(currentSegment));
+    currentSegment = (currentSegment == 0) ? segmentCount - 1 : currentSegment - 1;
+    sumLaterPartitions();
+    fft.inverseSplit(fftBuffer.data(), preMultiplied.re(0), preMultiplied.im(0));
+    copyFloats(laterSum.data(), fftBuffer.data(), b);
 }
 
 } // namespace Ostrum

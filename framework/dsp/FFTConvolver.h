@@ -49,6 +49,13 @@ class FFTConvolver;
     partitions, which is computed once per block; the inverse transform gives the samples of the
     piece. Calls of exactly B samples aligned to the block are the cheapest.
 
+    A host block below smallestPartition samples does not set B: transforming every piece of a
+    few samples would cost a whole block's transforms per call. B is then headPartition and the
+    first partition runs directly in the time domain (a dot product per sample over the last
+    B inputs), while the later partitions' sum is transformed back once per block, when the block
+    that completes it arrives. The output still follows each input sample at once; the cost per
+    sample stays near that of whole blocks of B.
+
     init, loadImpulseResponse, partition and assignment allocate and transform; they belong to the
     setting side. process allocates nothing, takes no lock and may run on the audio thread. A
     convolver is used by one thread at a time.
@@ -78,8 +85,9 @@ public:
         it. */
     FFTConvolver& operator=(const FFTConvolver& other);
 
-    /** B = the smallest power of two not below blockSize (1 for a block size below 1); clears the
-        history and installs the response trimmed by the threshold (see loadImpulseResponse).
+    /** The block size = the smallest power of two not below blockSize (1 for a block size below
+        1), B = the block size, or headPartition below smallestPartition; clears the history and installs the
+        response trimmed by the threshold (see loadImpulseResponse).
         An empty response (null or a length below 1) is kept as one zero sample: the output is
         silence. When memory cannot be had, std::bad_alloc is thrown and the convolver is left
         as it was. */
@@ -115,7 +123,12 @@ public:
 
     const float* getImpulseResponse() const noexcept { return impulseResponse.data(); }
     int getImpulseResponseLength() const noexcept { return impulseResponseLength; }
-    int getBlockSize() const noexcept { return blockSize; }
+    /** The host block the convolver was set up for (a power of two). */
+    int getBlockSize() const noexcept { return hostBlockSize; }
+    /** B, the samples of each partition. */
+    int getPartitionSize() const noexcept { return blockSize; }
+    /** True while the first partition runs in the time domain (host blocks below B). */
+    bool hasDirectHead() const noexcept { return directHead; }
     int getFFTSize() const noexcept { return fftSize; }
     int getSegmentCount() const noexcept { return segmentCount; }
     int getInputFill() const noexcept { return inputFill; }
@@ -125,19 +138,30 @@ public:
     /** The smallest power of two not below n (1 for n below 1, at most 2^30). */
     static int blockSizeFor(int n) noexcept;
 
+    /** The smallest partition B a host block sets: smaller ones run the direct head. */
+    static constexpr int smallestPartition = 64;
+    /** B under the direct head: long enough that the later partitions cost little per sample,
+        short enough that the dot product per sample stays cheap. */
+    static constexpr int headPartition = 256;
+
     int getReservedLength() const noexcept { return reservedLength; }
 
 private:
     void processPiece(const float* in, float* out, int k) noexcept;
+    void processHeadPiece(const float* in, float* out, int k) noexcept;
+    void sumLaterPartitions() noexcept;
     static int trimmedLength(const float* ir, int length, float threshold) noexcept;
     static bool isUnitImpulse(const float* ir, int length) noexcept;
     void refillInPlace(const float* ir, int kept) noexcept;
-    void rebuild(const float* ir, int length, int newBlockSize, float threshold);
+    void rebuild(const float* ir, int length, int newHostBlockSize, float threshold);
+    void clearHistory() noexcept;
     void transformPartitions(int count) noexcept;
 
     AlignedBuffer<float> impulseResponse;
     int impulseResponseLength = 0;
-    int blockSize = 0;
+    int hostBlockSize = 0;
+    int blockSize = 0; // B
+    bool directHead = false;
     int fftSize = 0;
     int segmentCount = 0;
     int spectrumSize = 0;
@@ -152,6 +176,13 @@ private:
     SplitSpectra convolved;
     AlignedBuffer<float> overlap;
     AlignedBuffer<float> inputBuffer;
+    // The direct head: the first partition reversed, and the last 2B inputs (the previous block,
+    // then the one being filled), so that each output is one dot product over B of them. The
+    // later partitions' sum for the block being filled is in the first half of fftBuffer's
+    // result; its second half reaches the next block.
+    AlignedBuffer<float> reversedHead;
+    AlignedBuffer<float> headHistory;
+    AlignedBuffer<float> laterSum;
     // Room held: samples of the response buffer and partitions of both spectrum rings.
     int responseCapacity = 0;
     int segmentCapacity = 0;

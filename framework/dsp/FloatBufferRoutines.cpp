@@ -143,6 +143,83 @@ void accumulateComplexProducts(float* outRe, float* outIm, const float* a, const
 
 namespace
 {
+
+// Eight running sums as two four-wide vectors (the low lanes take products 0..3 of each eight,
+// the high ones 4..7) or one eight-wide vector: the same operations lane for lane.
+[[gnu::always_inline]] inline void dotInLanes(const float* a, const float* b, int whole, FourLanes& low, FourLanes& high) noexcept
+{
+    low = FourLanes{};
+    high = FourLanes{};
+    for (int i = 0; i < whole; i += 8)
+    {
+        FourLanes al, ah, bl, bh;
+        loadLanes(al, a + i);
+        loadLanes(ah, a + i + 4);
+        loadLanes(bl, b + i);
+        loadLanes(bh, b + i + 4);
+        low = low + al * bl;
+        high = high + ah * bh;
+    }
+}
+
+[[gnu::always_inline]] inline void dotInLanes(const float* a, const float* b, int whole, EightLanes& sums) noexcept
+{
+    sums = EightLanes{};
+    for (int i = 0; i < whole; i += 8)
+    {
+        EightLanes av, bv;
+        loadLanes(av, a + i);
+        loadLanes(bv, b + i);
+        sums = sums + av * bv;
+    }
+}
+
+/** The eight running sums added pairwise, then the products from `whole` on. */
+inline float finishDot(const float* lanes, const float* a, const float* b, int whole, int n) noexcept
+{
+    float sum = ((lanes[0] + lanes[4]) + (lanes[1] + lanes[5])) + ((lanes[2] + lanes[6]) + (lanes[3] + lanes[7]));
+    for (int i = whole; i < n; ++i)
+        sum += a[i] * b[i];
+    return sum;
+}
+
+float dotSse(const float* a, const float* b, int n) noexcept
+{
+    const int whole = n & ~7;
+    FourLanes low, high;
+    dotInLanes(a, b, whole, low, high);
+    float lanes[8];
+    storeLanes(lanes, low);
+    storeLanes(lanes + 4, high);
+    return finishDot(lanes, a, b, whole, n);
+}
+
+// AVX without FMA, as the four-wide form rounds.
+__attribute__((target("avx"))) float dotAvx(const float* a, const float* b, int n) noexcept
+{
+    const int whole = n & ~7;
+    EightLanes sums;
+    dotInLanes(a, b, whole, sums);
+    float lanes[8];
+    storeLanes(lanes, sums);
+    return finishDot(lanes, a, b, whole, n);
+}
+
+using DotKernel = float (*)(const float*, const float*, int) noexcept;
+
+DotKernel chooseDotKernel() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") ? &dotAvx : &dotSse;
+}
+const DotKernel dotKernel = chooseDotKernel();
+
+} // namespace
+
+float dotProduct(const float* a, const float* b, int n) noexcept { return n > 0 ? dotKernel(a, b, n) : 0.0f; }
+
+namespace
+{
 template <typename T>
 int lengthToSamplesIn(T length, int unit, float sampleRate) noexcept
 {

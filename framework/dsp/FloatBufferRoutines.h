@@ -26,6 +26,12 @@ void multiplyAccumulateComplex(float* outRe, float* outIm, const float* aRe, con
 void accumulateComplexProducts(float* outRe, float* outIm, const float* a, const float* b, std::ptrdiff_t imagOffset, std::ptrdiff_t step,
                                int count, int n) noexcept;
 
+/** The sum of a[i] * b[i] for i < n, in eight running sums (lane i % 8 takes product i) added
+    pairwise at the end, then the products beyond the last multiple of eight one by one: the same
+    result to the last bit whether the processor runs it eight-wide (AVX) or four-wide. The
+    direct head of the convolver. */
+float dotProduct(const float* a, const float* b, int n) noexcept;
+
 /** A length converted to whole samples: unit 0 takes the length as samples, unit 1 as
     milliseconds (length * rate / 1000), unit 2 as seconds (length * rate). The result is rounded
     up; a negative or non-finite result, one that does not fit a signed 32-bit integer and any

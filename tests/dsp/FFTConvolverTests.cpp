@@ -238,19 +238,23 @@ TEST(FFTConvolver, InPlaceProcessingEqualsSeparateBuffers)
         ASSERT_EQ(y[t], expected[t]) << "sample " << t;
 }
 
-TEST(FFTConvolver, BlockSizeIsTheNextPowerOfTwo)
+TEST(FFTConvolver, BlockSizeIsTheNextPowerOfTwoAndSmallerBlocksThan64RunTheDirectHead)
 {
     const struct
     {
         int given;
         int expected;
-    } cases[] = { { 100, 128 }, { 128, 128 }, { 129, 256 }, { 64, 64 }, { 1, 1 }, { 0, 1 }, { -5, 1 } };
+        int partition;
+    } cases[] = { { 100, 128, 128 }, { 128, 128, 128 }, { 129, 256, 256 }, { 64, 64, 64 }, { 63, 64, 64 },
+                  { 32, 32, 256 },   { 16, 16, 256 },   { 1, 1, 256 },     { 0, 1, 256 },  { -5, 1, 256 } };
     const float impulse[1] = { 1.0f };
     for (const auto& c : cases)
     {
         Convolver conv(impulse, 1, c.given, 0.0f);
         EXPECT_EQ(conv.getBlockSize(), c.expected) << "block size " << c.given;
-        EXPECT_EQ(conv.getFFTSize(), 2 * c.expected);
+        EXPECT_EQ(conv.getPartitionSize(), c.partition) << "block size " << c.given;
+        EXPECT_EQ(conv.getFFTSize(), 2 * c.partition);
+        EXPECT_EQ(conv.hasDirectHead(), c.expected < c.partition) << "block size " << c.given;
     }
     Convolver byDefault;
     EXPECT_EQ(byDefault.getBlockSize(), 64);
@@ -268,7 +272,9 @@ TEST(FFTConvolver, PartitionCountFollowsLengthAndBlock)
         int length;
         int block;
         int segments;
-    } cases[] = { { 1000, 128, 8 }, { 1000, 1000, 1 }, { 1024, 128, 8 }, { 1025, 128, 9 }, { 64, 128, 1 }, { 1000, 1, 1000 } };
+    } cases[] = {
+        { 1000, 128, 8 }, { 1000, 1000, 1 }, { 1024, 128, 8 }, { 1025, 128, 9 }, { 64, 128, 1 }, { 1000, 1, 4 }, { 1000, 16, 4 }
+    };
     for (const auto& c : cases)
     {
         Convolver conv(h.data(), c.length, c.block, 0.0f);
@@ -422,6 +428,58 @@ TEST(FFTConvolver, ClearingTheOverlapDropsOnlyThePreviousBlocksTail)
     EXPECT_NEAR(tail[199], 0.25f, 1e-6f);
 }
 
+TEST(FFTConvolver, ClearingTheOverlapDropsThePreviousBlocksTailWithTheDirectHeadToo)
+{
+    // The same fixture through whole 256-sample partitions and through the direct head (host
+    // blocks of 16): the previous block's spill (h[30] for the block's last input) is dropped,
+    // what the later partitions carry (h[400], two blocks on) is heard.
+    std::vector<float> h(512, 0.0f);
+    h[0] = 1.0f;
+    h[30] = 0.5f;
+    h[400] = 0.25f;
+    for (int block : { 256, 16 })
+    {
+        Convolver c(h.data(), 512, block, 0.0f);
+        ASSERT_EQ(c.getPartitionSize(), 256);
+        std::vector<float> x(256, 0.0f);
+        x[255] = 1.0f;
+        runInCalls(c, x, { block });
+        c.clearOverlap();
+        const auto tail = runInCalls(c, std::vector<float>(512, 0.0f), { block });
+        EXPECT_NEAR(tail[29], 0.0f, 1e-6f) << block;
+        EXPECT_NEAR(tail[399], 0.25f, 1e-6f) << block;
+    }
+}
+
+TEST(FFTConvolver, DirectHeadMatchesWholeBlocksBelow120dB)
+{
+    // Tiny host blocks run the first partition in the time domain: only the rounding differs from
+    // whole 64-sample blocks, and both stay within -120 dB of the exact convolution's peak.
+    const auto x = randomSignal(6000, 51);
+    for (int length : { 40, 64, 700, 2048, 8192 })
+    {
+        const auto h = randomSignal(static_cast<std::size_t>(length), 52 + static_cast<unsigned>(length));
+        const auto exact = directConvolution(x, h);
+        const double peak = maxAbs(exact);
+        Convolver whole(h.data(), length, 64, 0.0f);
+        const auto reference = runInCalls(whole, x, { 64 });
+        for (int block : { 1, 16, 32 })
+        {
+            Convolver head(h.data(), length, block, 0.0f);
+            ASSERT_TRUE(head.hasDirectHead());
+            const auto y = runInCalls(head, x, { block });
+            double fromExact = 0.0, fromWhole = 0.0;
+            for (std::size_t t = 0; t < x.size(); ++t)
+            {
+                fromExact = std::max(fromExact, std::fabs(y[t] - exact[t]));
+                fromWhole = std::max(fromWhole, std::fabs(static_cast<double>(y[t]) - reference[t]));
+            }
+            EXPECT_LT(20.0 * std::log10(fromExact / peak), -120.0) << length << " / " << block;
+            EXPECT_LT(20.0 * std::log10(std::max(fromWhole, 1e-30) / peak), -120.0) << length << " / " << block;
+        }
+    }
+}
+
 TEST(FFTConvolver, ReservedRoomTakesNewResponsesInPlaceLikeAFreshConvolver)
 {
     // A convolver that keeps room for 3000 samples takes every response that fits without
@@ -546,4 +604,22 @@ TEST(FloatBufferRoutines, AccumulatedProductsEqualOneProductAtATime)
             EXPECT_EQ(outRe, expectedRe) << n << " bins, " << count << " products";
             EXPECT_EQ(outIm, expectedIm) << n << " bins, " << count << " products";
         }
+}
+
+TEST(FloatBufferRoutines, DotProductKeepsEightRunningSumsWhateverTheVectorWidth)
+{
+    // The order the direct head relies on for the same output on every processor: lane i % 8 sums
+    // product i, the lanes are added pairwise, the products past the last eight follow one by one.
+    const auto a = randomSignal(129, 61), b = randomSignal(129, 62);
+    for (int n : { 0, 1, 7, 8, 9, 64, 100, 129 })
+    {
+        float lanes[8] = {};
+        const int whole = n & ~7;
+        for (int i = 0; i < whole; ++i)
+            lanes[i % 8] += a[static_cast<std::size_t>(i)] * b[static_cast<std::size_t>(i)];
+        float expected = ((lanes[0] + lanes[4]) + (lanes[1] + lanes[5])) + ((lanes[2] + lanes[6]) + (lanes[3] + lanes[7]));
+        for (int i = whole; i < n; ++i)
+            expected += a[static_cast<std::size_t>(i)] * b[static_cast<std::size_t>(i)];
+        EXPECT_EQ(Ostrum::dotProduct(a.data(), b.data(), n), n > 0 ? expected : 0.0f) << n;
+    }
 }

@@ -1,5 +1,6 @@
 // The two plate engines: the long plate's line lengths and parameter switch, the published
-// plate's sizes, the crossfaded setting of the long plate, and both tails at the extremes.
+// plate's sizes, the crossfaded setting of the long plate, both tails at the extremes, and a
+// reset whose lines are zeroed over several blocks.
 
 #include "Source/effects/DattorroReverb.h"
 #include "Source/effects/PlateReverb.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <random>
 #include <vector>
 
 namespace Ostrum
@@ -215,6 +218,70 @@ TEST(PlateReverbEngines, TailsStayFiniteAndDieAwayAtTheExtremes)
         EXPECT_TRUE(ReverbTestKit::finiteAndDying(published.first, lastSecond, 0.01)) << c.rate << " Hz, size " << c.size;
         EXPECT_TRUE(ReverbTestKit::finiteAndDying(published.second, lastSecond, 0.01)) << c.rate << " Hz, size " << c.size;
     }
+}
+
+/** Both sides of a stereo input through the engine with its reflections, as its owners run it. */
+std::vector<double> playThrough(Dattorro& plate, const std::vector<double>& x)
+{
+    std::vector<double> left(x.size()), right(x.size());
+    plate.processStereo(x.data(), x.data(), left.data(), right.data(), static_cast<int>(x.size()));
+    left.insert(left.end(), right.begin(), right.end());
+    return left;
+}
+
+std::vector<double> playThrough(Plate& plate, const std::vector<double>& x)
+{
+    std::vector<double> out;
+    for (double v : x)
+    {
+        const double eL = plate.reflectLeft(v), eR = plate.reflectRight(v);
+        plate.tick(v, v);
+        out.push_back(plate.outputLeft() + eL);
+        out.push_back(plate.outputRight() + eR);
+    }
+    return out;
+}
+
+template <typename Engine>
+void expectResetPlaysLikeAFreshEngine(Engine& used, Engine& fresh, const char* name)
+{
+    // Two seconds of noise leave every line (reflections, pre-delay, tank, diffusers) full;
+    // after a reset and any share of its zeroing, the engine plays exactly what a new one plays.
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    std::vector<double> history(88200), probe(20000);
+    for (auto& v : history)
+        v = noise(rng);
+    for (auto& v : probe)
+        v = noise(rng);
+    const auto expected = playThrough(fresh, probe);
+    for (long share : { 0L, 5000L, 200000L, std::numeric_limits<long>::max() })
+    {
+        playThrough(used, history);
+        used.reset();
+        EXPECT_TRUE(used.isClearing()) << name;
+        used.stepClear(share);
+        if (share == std::numeric_limits<long>::max())
+            EXPECT_FALSE(used.isClearing()) << name;
+        EXPECT_EQ(playThrough(used, probe), expected) << name << ", share " << share;
+        EXPECT_FALSE(used.isClearing()) << name;
+    }
+    // Lines not used since the last reset (a unit reset when switched off and again when switched
+    // on) keep what was zeroed: the second reset has nothing more to do.
+    playThrough(used, history);
+    used.reset();
+    used.stepClear(std::numeric_limits<long>::max());
+    used.reset();
+    EXPECT_FALSE(used.isClearing()) << name;
+    EXPECT_EQ(playThrough(used, probe), expected) << name;
+}
+
+TEST(PlateReverbEngines, AResetZeroedOverSeveralBlocksPlaysExactlyAsAFreshEngine)
+{
+    Dattorro longPlate(44100.0f), freshLongPlate(44100.0f);
+    expectResetPlaysLikeAFreshEngine(longPlate, freshLongPlate, "long plate");
+    Plate plate(PlateReverbSettings{}, 44100.0f), freshPlate(PlateReverbSettings{}, 44100.0f);
+    expectResetPlaysLikeAFreshEngine(plate, freshPlate, "plate");
 }
 
 } // namespace
