@@ -199,11 +199,15 @@ void DattorroReverb<T>::reset() noexcept
 {
     lfo.resetPhase();
     reflections.reset();
-    preDelay.clear();
-    for (auto& line : tank)
-        line.clear();
-    for (auto& line : diffusers)
-        line.clear();
+    if (!linesClear)
+    {
+        preDelay.clear();
+        for (auto& line : tank)
+            line.clear();
+        for (auto& line : diffusers)
+            line.clear();
+        linesClear = true;
+    }
     for (OnePoleLowPassFilter* f : { &bandwidthLP, &dampLeft, &dampRight })
         f->reset();
     left = right = T(0);
@@ -213,6 +217,7 @@ template <typename T>
 void DattorroReverb<T>::copyState(const DattorroReverb& other) noexcept
 {
     lfo.phase = other.lfo.phase;
+    linesClear = other.linesClear;
     preDelay.copyFrom(other.preDelay);
     for (int i = 0; i < 4; ++i)
         tank[i].copyFrom(other.tank[i]);
@@ -229,6 +234,7 @@ template <typename T>
 void DattorroReverb<T>::processMono(const T* in, T* out, int n) noexcept
 {
     const T er = static_cast<T>(erLevel);
+    linesClear = false;
     for (int i = 0; i < n; ++i)
     {
         const T x = in[i];
@@ -251,6 +257,7 @@ void DattorroReverb<T>::processStereo(const T* in0, const T* in1, T* out0, T* ou
     if (in1 == nullptr)
         in1 = in0;
     const T er = static_cast<T>(erLevel);
+    linesClear = false;
     for (int i = 0; i < n; ++i)
     {
         const T xL = in0[i];

@@ -107,6 +107,9 @@ private:
     PlateOutputTaps taps;
     PlateOutputPoints outputPoints;
     T left = T(0), right = T(0);
+    // No block ran since the lines were last zeroed (or made): a reset then leaves them as they
+    // are. Zeroing the lines of reverbs that never played was much of an instance's start-up.
+    bool linesClear = true;
 };
 
 extern template class DattorroReverb<double>;

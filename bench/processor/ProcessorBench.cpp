@@ -13,6 +13,7 @@
 #include "Source/processor/juce_ext/RigvaleProfilerAudioProcessor.h"
 
 #include "framework/core/Base64.h"
+#include "framework/core/PagePrefaulter.h"
 
 #include "bench/dsp/BenchKit.h"
 
@@ -24,6 +25,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+
+#include <time.h>
 
 namespace
 {
@@ -59,6 +62,14 @@ struct TemporaryDocuments
     std::string folder;
 };
 const TemporaryDocuments documents;
+
+/** The processor time of every thread of the process so far. */
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1.0e-9 * static_cast<double>(t.tv_nsec);
+}
 
 void reportCoreShare(benchmark::State& state)
 {
@@ -172,6 +183,7 @@ void BM_ProcessorConstructionToFirstProcessedBlock(benchmark::State& state)
     const juce::ScopedJuceInitialiser_GUI toolkit;
     juce::AudioBuffer<float> buffer(2, blockLength);
     juce::MidiBuffer midi;
+    double prefaultSeconds = 0.0;
     for (auto _ : state)
     {
         auto processor = std::make_unique<RigvaleProfilerAudioProcessor>();
@@ -180,11 +192,16 @@ void BM_ProcessorConstructionToFirstProcessedBlock(benchmark::State& state)
         fillGuitar(buffer, 0);
         processor->processBlock(buffer, midi);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
-        // The instance's destruction is not what a host waits for.
+        // The instance's destruction is not what a host waits for, nor the pages of its long
+        // buffers brought in on a thread of their own after it plays (counted apart).
         state.PauseTiming();
+        const double before = processSeconds();
+        Ostrum::PagePrefaulter::waitUntilIdle();
+        prefaultSeconds += processSeconds() - before;
         processor.reset();
         state.ResumeTiming();
     }
+    state.counters["prefault_ms"] = benchmark::Counter(1000.0 * prefaultSeconds / static_cast<double>(state.iterations()));
 }
 
 // The reference: the toolkit's reverb on the same stereo block.
