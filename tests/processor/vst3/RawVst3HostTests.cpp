@@ -4,6 +4,7 @@
 // workstations use (a layout asked for before the buses are switched on, buses switched off and
 // on again around a new layout, activation cycles), then ten seconds of guitar. Every output
 // channel of every layout the plug-in declares must carry the guitar in every second.
+#include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
