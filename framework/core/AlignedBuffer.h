@@ -6,9 +6,8 @@
 // Allocation happens only in allocate and ensure, which units call from their configuration
 // (construction, rate or block-size changes); the audio thread only reads, writes and clears.
 //
-// Buffers of 256 KiB and more (the delay lines of echoes and reverbs, some 200 MB an instance) are
-// mapped from the system, from 2 MiB in huge pages where it offers them. A fresh mapping reads as
-// zeros,
+// Buffers of 2 MiB and more (the delay lines of long echoes and reverbs, some 200 MB an instance)
+// are mapped from the system, in huge pages where it offers them. A fresh mapping reads as zeros,
 // so they are not zeroed here: zeroing them, twice when a unit made at one rate is prepared at
 // another, was the largest part of an instance's start-up, for lines most programs never play.
 // Their pages are brought in by the PagePrefaulter's thread instead, so that the audio thread
@@ -119,7 +118,9 @@ public:
     const T* end() const noexcept { return elements + count; }
 
 private:
-    static constexpr std::size_t mappedFrom = std::size_t(256) << 10;
+    // Below this a buffer comes from the heap: a reused heap block costs no page faults, which
+    // is cheaper for the many short lines that are zeroed and played from the start anyway.
+    static constexpr std::size_t mappedFrom = std::size_t(2) << 20;
     static constexpr std::size_t hugePage = std::size_t(2) << 20;
 
     static std::size_t wholePages(std::size_t bytes) noexcept

@@ -22,16 +22,15 @@ bool allZero(const AlignedBuffer<double>& b)
     return true;
 }
 
-// Sizes on both sides of the 256 KiB line above which the buffer is mapped from the system and of
-// the 2 MiB line above which it comes from huge pages, and reallocations that cross them both ways: each buffer is zeroed, aligned, usable to its last
+// Sizes on both sides of the 2 MiB line above which the buffer is mapped from the system in huge
+// pages, and reallocations that cross it both ways: each buffer is zeroed, aligned, usable to its last
 // element, and released by the path that allocated it (the sanitizer build checks the pairing).
 TEST(AlignedBuffer, ZeroedAlignedAndReleasedOnEitherSideOfTheHugePageSize)
 {
     const std::size_t hugeElements = (std::size_t(2) << 20) / sizeof(double);
-    const std::size_t mappedElements = (std::size_t(256) << 10) / sizeof(double);
     AlignedBuffer<double> b;
-    for (const std::size_t n : { std::size_t(1), mappedElements - 1, mappedElements, hugeElements - 1, hugeElements, 3 * hugeElements + 5,
-                                 std::size_t(100), std::size_t(0), mappedElements + 3, 2 * hugeElements })
+    for (const std::size_t n :
+         { std::size_t(1), hugeElements - 1, hugeElements, 3 * hugeElements + 5, std::size_t(100), std::size_t(0), 2 * hugeElements })
     {
         b.allocate(n);
         ASSERT_EQ(b.size(), n);
