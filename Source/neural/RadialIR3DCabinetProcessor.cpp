@@ -42,8 +42,11 @@ RadialIR3DCabinetProcessor::~RadialIR3DCabinetProcessor() = default;
 
 void RadialIR3DCabinetProcessor::convertForRate()
 {
-    auto converted = RadialResponseTable::build(irSet.responses.data(), static_cast<int>(irSet.responses.size()), irSet.length,
-                                                irSet.sampleRate, getSampleRate(), nullptr);
+    const int count = static_cast<int>(irSet.responses.size());
+    std::shared_ptr<const RadialResponseTable> converted =
+        irSet.compiledIn
+            ? RadialResponseTable::shared(irSet.responses.data(), count, irSet.length, irSet.sampleRate, getSampleRate(), nullptr)
+            : RadialResponseTable::build(irSet.responses.data(), count, irSet.length, irSet.sampleRate, getSampleRate(), nullptr);
     useTable(converted.get(), Shape{ irSet.rings, irSet.angles, irSet.zLayers, 0 }, 0);
     table = std::move(converted);
 }

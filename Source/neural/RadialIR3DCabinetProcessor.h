@@ -36,6 +36,10 @@ public:
             entry filled: the shapes the grid rules work for. */
         bool isUsable() const noexcept;
 
+        /** Set by an owner whose responses are compiled in (they last as long as the process):
+            the converted responses are then shared by every cabinet that plays them. */
+        bool compiledIn = false;
+
         const int rings;
         const int angles;
         const int zLayers;
@@ -58,7 +62,7 @@ private:
     void convertForRate();
 
     const IRHandler& irSet;
-    std::unique_ptr<const RadialResponseTable> table;
+    std::shared_ptr<const RadialResponseTable> table;
 };
 
 } // namespace Ostrum

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
+#include <tuple>
 
 namespace Ostrum
 {
@@ -87,6 +89,22 @@ std::unique_ptr<const RadialResponseTable> RadialResponseTable::build(const floa
     for (int i = 0; i < entryCount; ++i)
         t->table[static_cast<std::size_t>(i)] = t->storage[converted[entries[i]]].data();
     return t;
+}
+
+std::shared_ptr<const RadialResponseTable> RadialResponseTable::shared(const float* const* entries, int entryCount, int length,
+                                                                       float setRate, float unitRate, const float* filter)
+{
+    // The entries' addresses name the responses: they are compiled in, so an address never comes
+    // to hold other samples. The tables stay for the process (one per rate a host asks for).
+    using Key = std::tuple<std::vector<const float*>, int, float, float, const float*>;
+    static std::mutex mutex;
+    static std::map<Key, std::shared_ptr<const RadialResponseTable>> tables;
+    Key key(std::vector<const float*>(entries, entries + std::max(entryCount, 0)), length, setRate, unitRate, filter);
+    const std::lock_guard<std::mutex> guard(mutex);
+    auto found = tables.find(key);
+    if (found == tables.end())
+        found = tables.emplace(std::move(key), build(entries, entryCount, length, setRate, unitRate, filter)).first;
+    return found->second;
 }
 
 } // namespace Ostrum

@@ -35,6 +35,14 @@ public:
     static std::unique_ptr<const RadialResponseTable> build(const float* const* entries, int entryCount, int length, float setRate,
                                                             float unitRate, const float* filter);
 
+    /** The table of build for responses that last as long as the process (compiled-in data),
+        made once per process for each set of entries, length, rates and filter and shared by
+        every cabinet that plays them: every instance and channel of the built-in cabinet would
+        otherwise convert the same responses again. Any configuration thread; a second thread
+        asking for a table under way waits for it. */
+    static std::shared_ptr<const RadialResponseTable> shared(const float* const* entries, int entryCount, int length, float setRate,
+                                                             float unitRate, const float* filter);
+
     /** Samples of every converted response. */
     int getLength() const noexcept { return length; }
     float getUnitRate() const noexcept { return unitRate; }

@@ -19,6 +19,7 @@ std::unique_ptr<RadialIR3DCabinetProcessor::IRHandler> RigvaleIRPostProcessor<fl
         for (int angle = 0; angle < Data::angleCount; ++angle)
             for (int z = 0; z < Data::zLayerCount; ++z)
                 grid->response(ring, angle, z) = Data::responses[Data::responseIndex(ring, angle, z)];
+    grid->compiledIn = true;
     return grid;
 }
 

@@ -7,9 +7,13 @@
 // (construction, rate or block-size changes); the audio thread only reads, writes and clears.
 //
 // Buffers of 2 MiB and more (the delay lines of long echoes and reverbs, some 200 MB an instance)
-// are asked of the system in huge pages where it offers them: zeroing them then costs one page
-// fault per 2 MiB instead of one per 4 KiB, which cut their share of an instance's start-up from
-// about 14 ms to 1.5 ms per 8 MB on a virtual machine, where page faults are dear.
+// are mapped from the system, in huge pages where it offers them. A fresh mapping reads as zeros,
+// so they are not zeroed here: zeroing them, twice when a unit made at one rate is prepared at
+// another, was the largest part of an instance's start-up, for lines most programs never play.
+// Their pages are brought in by the PagePrefaulter's thread instead, so that the audio thread
+// that first writes them meets no fault; one page fault per 2 MiB instead of one per 4 KiB.
+
+#include "framework/core/PagePrefaulter.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -42,9 +46,7 @@ public:
     ~AlignedBuffer() { release(); }
 
     AlignedBuffer(AlignedBuffer&& other) noexcept
-        : elements(std::exchange(other.elements, nullptr))
-        , count(std::exchange(other.count, 0))
-        , inHugePages(std::exchange(other.inHugePages, false))
+        : elements(std::exchange(other.elements, nullptr)), count(std::exchange(other.count, 0)), mapped(std::exchange(other.mapped, false))
     {
     }
 
@@ -55,7 +57,7 @@ public:
             release();
             elements = std::exchange(other.elements, nullptr);
             count = std::exchange(other.count, 0);
-            inHugePages = std::exchange(other.inHugePages, false);
+            mapped = std::exchange(other.mapped, false);
         }
         return *this;
     }
@@ -68,20 +70,25 @@ public:
     void allocate(std::size_t n)
     {
         T* fresh = nullptr;
-        bool huge = false;
+        bool isMapped = false;
         if (n > 0)
         {
             if (n > (static_cast<std::size_t>(-1) - hugePage) / sizeof(T))
                 throw std::bad_alloc();
             const std::size_t bytes = n * sizeof(T);
-            huge = bytes >= hugePage;
-            fresh = static_cast<T*>(huge ? allocateInHugePages(bytes) : ::operator new (bytes, std::align_val_t{ alignment }));
-            std::memset(static_cast<void*>(fresh), 0, bytes);
+            isMapped = bytes >= mappedFrom;
+            if (isMapped)
+                fresh = static_cast<T*>(allocateMapped(bytes));
+            else
+            {
+                fresh = static_cast<T*>(::operator new (bytes, std::align_val_t{ alignment }));
+                std::memset(static_cast<void*>(fresh), 0, bytes);
+            }
         }
         release();
         elements = fresh;
         count = n;
-        inHugePages = huge;
+        mapped = isMapped;
     }
 
     /** Grows to at least n elements (contents are not kept; all zero after a growth); never
@@ -111,39 +118,68 @@ public:
     const T* end() const noexcept { return elements + count; }
 
 private:
+    // Below this a buffer comes from the heap: a reused heap block costs no page faults, which
+    // is cheaper for the many short lines that are zeroed and played from the start anyway.
+    static constexpr std::size_t mappedFrom = std::size_t(2) << 20;
     static constexpr std::size_t hugePage = std::size_t(2) << 20;
 
-    // Whole huge pages, aligned to one; the system is told they may be huge (it may still give
-    // small pages, which only costs the faults again).
-    static void* allocateInHugePages(std::size_t bytes)
+    static std::size_t wholePages(std::size_t bytes) noexcept
     {
-        const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+        const std::size_t page = bytes >= hugePage ? hugePage : std::size_t(4096);
+        return (bytes + page - 1) / page * page;
+    }
+
+    // Whole pages, zeroed; from 2 MiB the system is told they may be huge (it may still give
+    // small pages, which only costs more faults); the prefaulter brings them in.
+    static void* allocateMapped(std::size_t bytes)
+    {
+        const std::size_t rounded = wholePages(bytes);
+#if defined(__linux__)
+        void* p = mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+        if (rounded >= hugePage)
+            madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+        PagePrefaulter::post(p, rounded);
+#else
         void* p = std::aligned_alloc(hugePage, rounded);
         if (p == nullptr)
             throw std::bad_alloc();
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-        madvise(p, rounded, MADV_HUGEPAGE);
+        std::memset(p, 0, rounded);
 #endif
         return p;
+    }
+
+    static void releaseMapped(void* p, std::size_t bytes) noexcept
+    {
+#if defined(__linux__)
+        PagePrefaulter::withdraw(p);
+        munmap(p, wholePages(bytes));
+#else
+        (void)bytes;
+        std::free(p);
+#endif
     }
 
     void release() noexcept
     {
         if (elements != nullptr)
         {
-            if (inHugePages)
-                std::free(elements);
+            if (mapped)
+                releaseMapped(elements, count * sizeof(T));
             else
                 ::operator delete (elements, std::align_val_t{ alignment });
         }
         elements = nullptr;
         count = 0;
-        inHugePages = false;
+        mapped = false;
     }
 
     T* elements = nullptr;
     std::size_t count = 0;
-    bool inHugePages = false;
+    bool mapped = false;
 };
 
 } // namespace Ostrum

@@ -35,9 +35,12 @@ template <typename T>
 void ScaledDelayLine<T>::rerate(float rate)
 {
     this->setSampleRate(rate);
+    // A new capacity is a new, zeroed buffer: only the buffer kept must be zeroed here.
+    const int before = this->getCapacity();
     this->setCapacity(std::max(scaledLength(baseMs, 1.0, rate), this->getDelay()) + 2);
     setScale(scale);
-    this->clear();
+    if (this->getCapacity() == before)
+        this->clear();
 }
 
 void PlateOutputTaps::update(double size, float rate, const double* ms, double excursionAtSizeOne) noexcept

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 using Ostrum::AlignedBuffer;
 
@@ -18,8 +22,8 @@ bool allZero(const AlignedBuffer<double>& b)
     return true;
 }
 
-// Sizes on both sides of the 2 MiB line above which the buffer comes from huge pages, and
-// reallocations that cross it both ways: each buffer is zeroed, aligned, usable to its last
+// Sizes on both sides of the 2 MiB line above which the buffer is mapped from the system in huge
+// pages, and reallocations that cross it both ways: each buffer is zeroed, aligned, usable to its last
 // element, and released by the path that allocated it (the sanitizer build checks the pairing).
 TEST(AlignedBuffer, ZeroedAlignedAndReleasedOnEitherSideOfTheHugePageSize)
 {
@@ -55,3 +59,28 @@ TEST(AlignedBuffer, ZeroedAlignedAndReleasedOnEitherSideOfTheHugePageSize)
 }
 
 } // namespace
+
+// A long buffer's pages are brought in by the prefaulter's thread while its owner writes it: no
+// sample changes, and once the prefaulter is idle every page is resident (the audio thread that
+// writes it later meets no fault). A buffer released before its turn is simply dropped.
+TEST(AlignedBuffer, LongBuffersArePrefaultedWithoutChangingTheirSamples)
+{
+    const std::size_t elements = 5 * (std::size_t(2) << 20) / sizeof(double) + 7;
+    AlignedBuffer<double> kept(elements);
+    for (int i = 0; i < 8; ++i)
+        AlignedBuffer<double> dropped(elements);
+    // Only the first 2 MiB are written here: the pages beyond are the prefaulter's to bring in.
+    const std::size_t written = (std::size_t(2) << 20) / sizeof(double);
+    for (std::size_t i = 0; i < written; i += 97)
+        kept[i] = static_cast<double>(i);
+    Ostrum::PagePrefaulter::waitUntilIdle();
+
+    const long page = sysconf(_SC_PAGESIZE);
+    const std::size_t bytes = elements * sizeof(double);
+    std::vector<unsigned char> resident((bytes + static_cast<std::size_t>(page) - 1) / static_cast<std::size_t>(page));
+    ASSERT_EQ(mincore(kept.data(), bytes, resident.data()), 0);
+    for (std::size_t p = 0; p < resident.size(); ++p)
+        ASSERT_TRUE(resident[p] & 1) << "page " << p;
+    for (std::size_t i = 0; i < elements; ++i)
+        ASSERT_EQ(kept[i], i < written && i % 97 == 0 ? static_cast<double>(i) : 0.0) << i;
+}

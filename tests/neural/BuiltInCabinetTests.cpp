@@ -189,3 +189,35 @@ TEST(BuiltInCabinet, RightEdgeHearsTheOuterRingAtAngleZero)
     for (int i = 0; i < Grid::responseLength; ++i)
         ASSERT_NEAR(p.getHandedResponse()[i], edge[i], 1e-6f) << i;
 }
+
+// Every instance and channel of the built-in cabinet plays the same responses: they are converted
+// once a rate for the process, and the shared table holds what a conversion of its own would.
+TEST(BuiltInCabinet, ResponsesAreConvertedOnceARateAndShared)
+{
+    std::vector<const float*> entries;
+    for (const auto& response : Grid::responses)
+        entries.push_back(response);
+    const int count = static_cast<int>(entries.size());
+    const auto shared = [&](float rate) {
+        return Ostrum::RadialResponseTable::shared(entries.data(), count, Grid::responseLength, Grid::sampleRate, rate, nullptr);
+    };
+    const auto first = shared(48000.0f);
+    EXPECT_EQ(shared(48000.0f), first);
+    EXPECT_NE(shared(96000.0f), first);
+
+    const auto own = Ostrum::RadialResponseTable::build(entries.data(), count, Grid::responseLength, Grid::sampleRate, 48000.0f, nullptr);
+    ASSERT_EQ(first->getLength(), own->getLength());
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < own->getLength(); ++k)
+            ASSERT_EQ(first->entry(i)[k], own->entry(i)[k]) << "response " << i << ", sample " << k;
+
+    // Two cabinets at one rate play alike.
+    RigvaleIRPostProcessor<float> a(48000.0f), b(48000.0f);
+    const std::vector<float> x = [] {
+        std::vector<float> v(4096, 0.0f);
+        v[0] = 1.0f;
+        v[1000] = -0.5f;
+        return v;
+    }();
+    EXPECT_EQ(maxDifference(runBlocks(a, x, 256), runBlocks(b, x, 256)), 0.0f);
+}

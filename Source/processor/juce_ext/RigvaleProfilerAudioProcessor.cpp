@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 using namespace Ostrum;
 namespace hp = RigvaleHostParameters;
@@ -756,6 +757,10 @@ void RigvaleProfilerAudioProcessor::processAudio(juce::AudioBuffer<float>& buffe
     if (outputs < 1 || n < 1)
         return;
     float* channels[2] = { buffer.getWritePointer(0), outputs >= 2 ? buffer.getWritePointer(1) : nullptr };
+    // A mono track's insert (one input, two outputs) feeds its guitar to both of the rig's
+    // inputs: a stereo routing would otherwise play it on the left output only.
+    if (outputs >= 2 && getTotalNumInputChannels() == 1)
+        std::memcpy(channels[1], channels[0], static_cast<size_t>(n) * sizeof(float));
     if (signalPath->process(channels, outputs, n, router->getOutputGain()))
         resetProcessing();
     if (stage == RigvaleProcessingSuspension::Block::fadeOut || stage == RigvaleProcessingSuspension::Block::fadeIn)

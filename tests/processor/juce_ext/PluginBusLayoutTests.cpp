@@ -3,6 +3,7 @@
 // then seconds of guitar through it. In every format each output channel must carry the guitar
 // in every second, not only at first. One instance per format is laid out again for each layout,
 // as a workstation does when a track's channels change.
+#include "Source/processor/ProcessorKeys.h"
 #include "Source/processor/juce_ext/RigvaleProfilerAudioProcessor.h"
 
 #include "host/PluginLoading.h"
@@ -116,5 +117,28 @@ TEST(PluginBusLayouts, EveryAcceptedLayoutPassesAudioInEveryFormat)
         // The processor and its VST3 take every layout of one or two channels each way; an LV2
         // bundle declares its ports once (two in, two out), which a host feeds from a mono track.
         EXPECT_EQ(accepted, format == "LV2" ? 1 : 5);
+    }
+}
+
+// A mono track's insert in every routing a program may bring: the guitar reaches both outputs in
+// every second, a stereo routing included (its right input is the track's one channel too).
+TEST(PluginBusLayouts, MonoTrackPlaysOnBothOutputsInEveryRouting)
+{
+    const juce::ScopedJuceInitialiser_GUI toolkit;
+    constexpr double audible = 1.0e-3;
+    const auto& keys = RigvaleProcessorKeys::get();
+    for (const Ostrum::String* routing : { &keys.mono, &keys.monoToStereo, &keys.stereo })
+    {
+        SCOPED_TRACE(routing->toUTF8());
+        RigvaleProfilerAudioProcessor processor;
+        ASSERT_TRUE(processor.setBusesLayout(busesOf({ 1, 2 })));
+        processor.setRateAndBufferSizeDetails(rate, blockSize);
+        processor.prepareToPlay(rate, blockSize);
+        processor.setProgramMetadata(keys.routing, Ostrum::Variant::fromString(*routing));
+        const auto levels = levelsPerSecond(processor, 1, 2);
+        for (int c = 0; c < 2; ++c)
+            for (int second = 0; second < seconds; ++second)
+                EXPECT_GT(levels[static_cast<size_t>(c)][static_cast<size_t>(second)], audible)
+                    << "output " << c << " is silent in second " << second;
     }
 }
