@@ -301,12 +301,17 @@ void SidebarComponent::reloadUserTraces()
     // The scan runs on the trace manager's thread and its banks replace the old ones whole on the
     // message thread; the pumps keep reading the old set until then. The window is modal without
     // a nested loop, and closes when the scan has ended.
-    auto window = std::make_unique<juce::AlertWindow>("Loading Traces...", juce::String(), juce::MessageBoxIconType::NoIcon);
-    // A progress outside 0 to 1 spins; the value is static because the window may outlive the sidebar.
-    static double indeterminate = -1.0;
-    window->addProgressBarComponent(indeterminate);
-    loadingWindow = window.get();
-    DesktopServices::get().showDialog(std::move(window), nullptr);
+    // Without a display (a host rendering with no screen) no window can be laid out, and making
+    // one would crash: the scan then runs unseen.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+    {
+        auto window = std::make_unique<juce::AlertWindow>("Loading Traces...", juce::String(), juce::MessageBoxIconType::NoIcon);
+        // A progress outside 0 to 1 spins; the value is static because the window may outlive the sidebar.
+        static double indeterminate = -1.0;
+        window->addProgressBarComponent(indeterminate);
+        loadingWindow = window.get();
+        DesktopServices::get().showDialog(std::move(window), nullptr);
+    }
     juce::Component::SafePointer<SidebarComponent> safe(this);
     services.traces.registerUserTracesInBackground([safe] {
         if (safe == nullptr)
