@@ -53,13 +53,12 @@ std::vector<double> firstHeardBlocks(RigvaleCore& core)
 } // namespace
 
 // A core moved to rates while it is built and prepared warms up once, at the rate it is prepared
-// at with the knobs it has then, and plays from its first sample exactly as a core that was only
-// ever warmed up at that rate with those knobs. A core that warms up at every rate change as it goes (given its block size
-// first) is the reference where the preparation has a single rate; where it has two, the reference
-// moves straight to the second.
+// at with the knobs it has by then, and plays from its first sample, and from the first sample of
+// every model it switches to, exactly as a core that warms at every rate change (given its block
+// size first) and only ever went to that rate with those knobs.
 TEST(RigvaleCoreWarmUp, DeferredUntilPreparedPlaysAsAWarmUpAtThePreparedRate)
 {
-    auto knobs = [](RigvaleCore& c) {
+    auto setKnobs = [](RigvaleCore& c) {
         c.setParameter(P::preampGain, 0.85f);
         c.setParameter(P::powerAmpBias, 0.3f);
         c.setParameter(P::powerAmpSag, 0.6f);
@@ -67,57 +66,41 @@ TEST(RigvaleCoreWarmUp, DeferredUntilPreparedPlaysAsAWarmUpAtThePreparedRate)
         c.setTonestackType(8);
         c.getPowerAmp(0).setTube(3);
     };
+    // Built at a rate, knobs perhaps set, moved to the prepared rate (0: stays), perhaps reset.
     struct Case
     {
         const char* name;
-        Preparation prepare, reference;
+        float builtAt;
+        bool knobs;
+        float preparedAt;
+        bool reset;
     };
     const Case cases[] = {
-        { "prepared at the rate it was built at", [](RigvaleCore& c) { c.setSampleRate(176400.0f); },
-          [](RigvaleCore& c) { c.setSampleRate(176400.0f); } },
-        { "knobs and models set after the rate change, warmed with them",
-          [&](RigvaleCore& c) {
-              c.setSampleRate(176400.0f);
-              knobs(c);
-          },
-          [&](RigvaleCore& c) {
-              knobs(c);
-              c.setSampleRate(176400.0f);
-          } },
-        { "built at 176.4 kHz, prepared at 192 kHz",
-          [](RigvaleCore& c) {
-              c.setSampleRate(176400.0f);
-              c.setSampleRate(192000.0f);
-          },
-          [](RigvaleCore& c) { c.setSampleRate(192000.0f); } },
-        { "knobs and models set between building and preparing at another rate",
-          [&](RigvaleCore& c) {
-              c.setSampleRate(176400.0f);
-              knobs(c);
-              c.setSampleRate(96000.0f);
-          },
-          [&](RigvaleCore& c) {
-              knobs(c);
-              c.setSampleRate(96000.0f);
-          } },
-        { "reset after the rate change",
-          [](RigvaleCore& c) {
-              c.setSampleRate(192000.0f);
-              c.reset();
-          },
-          [](RigvaleCore& c) {
-              c.setSampleRate(192000.0f);
-              c.reset();
-          } },
+        { "prepared at the rate it was built at", 176400.0f, false, 0.0f, false },
+        { "knobs and models set after the rate change", 176400.0f, true, 0.0f, false },
+        { "built at 176.4 kHz, prepared at 192 kHz", 176400.0f, false, 192000.0f, false },
+        { "knobs and models set between building and preparing at another rate", 176400.0f, true, 96000.0f, false },
+        { "reset after the rate change", 192000.0f, false, 0.0f, true },
     };
     for (const Case& c : cases)
     {
+        const float preparedAt = c.preparedAt > 0.0f ? c.preparedAt : c.builtAt;
+
         RigvaleCore reference(44100.0f);
         reference.setBlockSize(preparedBlock);
-        c.reference(reference);
+        if (c.knobs)
+            setKnobs(reference);
+        reference.setSampleRate(preparedAt);
+        if (c.reset)
+            reference.reset();
 
         RigvaleCore core(44100.0f);
-        c.prepare(core);
+        core.setSampleRate(c.builtAt);
+        if (c.knobs)
+            setKnobs(core);
+        core.setSampleRate(preparedAt);
+        if (c.reset)
+            core.reset();
         core.setBlockSize(preparedBlock);
 
         const std::vector<double> expected = firstHeardBlocks(reference), heard = firstHeardBlocks(core);
