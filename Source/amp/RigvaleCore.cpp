@@ -399,13 +399,22 @@ void RigvaleCore::forEachPart(F&& f)
 
 void RigvaleCore::clearState() noexcept
 {
+    // A reset returns to the construction state, also over a warm-up still owed.
+    warmUpDue.store(false, std::memory_order_relaxed);
     forEachPart([](auto& part) { part.reset(); });
 }
 
 void RigvaleCore::rateChanged(float, float newRate)
 {
     forEachPart([newRate](auto& part) { part.setSampleRate(newRate); });
-    warmUp();
+    // Before a block size is known the core cannot process yet: it is being built (the owner
+    // moves it to its working rate while constructing) and may well be moved to another rate
+    // when prepared. Its warm-up waits for the block size, so that only the rate it is prepared
+    // at is warmed; the owner gives the block size before the first block.
+    if (blockSize > 0)
+        warmUp();
+    else
+        warmUpDue.store(true, std::memory_order_relaxed);
 }
 
 void RigvaleCore::warmUp()
@@ -444,6 +453,9 @@ void RigvaleCore::warmUp()
 
 void RigvaleCore::blockSizeChanged(int newSize)
 {
+    // The owed warm-up runs first, in the slices it would have had at its rate change.
+    if (warmUpDue.exchange(false, std::memory_order_relaxed))
+        warmUp();
     if (newSize > dryBuffer.getAllocatedSize())
         dryBuffer.setSize(newSize);
     forEachPart([newSize](auto& part) { part.setBlockSize(newSize); });

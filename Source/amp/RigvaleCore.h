@@ -17,7 +17,9 @@
 // the tonestack's circuit variant loaded there, so that no coefficient changes under a running
 // filter. Rate, block-size and reset calls are configuration, serialised with processing by the
 // owner; after every rate change the core warms its preamplifiers and its power amplifier up on
-// 100 ms of silence each (allocating), so that nothing of that runs in the audio callback.
+// 100 ms of silence each (allocating), so that nothing of that runs in the audio callback. A rate
+// change before the first block size (while the owner builds the core) defers the warm-up to the
+// block size, so a core moved to the host's rate when prepared warms up once, at that rate.
 
 #include "Source/amp/CircuitTonestacks.h"
 #include "Source/amp/DefaultPoweramp.h"
@@ -30,6 +32,7 @@
 #include "framework/core/TemporaryBufferHolder.h"
 #include "framework/dsp/PairedMonoProcessor.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -215,6 +218,9 @@ private:
     void (RigvaleCore::*ampPath)(double*, int) noexcept = &RigvaleCore::amplify;
     double dryGain = 0.0;
     TemporaryBufferHolder<double, 1> dryBuffer;
+
+    // A rate change's warm-up owed until the first block size.
+    std::atomic<bool> warmUpDue{ false };
 };
 
 } // namespace Ostrum

@@ -17,6 +17,10 @@
 // lines mapped zeroed instead of zero-filled, a played-never plate not zeroed again), the
 // amplifier's warm-up of every preamplifier and valve type 13 % -> 20 % of a smaller whole (not
 // changed), the reverbs' constructors and clears 19 % -> 26 % (the short lines still zero-filled).
+// Then the amplifier's models warmed once, at the prepared rate, instead of also at the rate the
+// chain builds its cores at: twelve runs alternated with the previous tree's binary under a load of
+// 10 to 12, 340 to 656 ms (median 446) against 461 to 623 ms (median 536), a ratio of 0.69 to 1.09
+// (median 0.82).
 #include "Source/neural_mimeon/training/TraceProgram.h"
 #include "Source/processor/HostParameterTable.h"
 #include "Source/processor/ProcessorKeys.h"
