@@ -3,6 +3,8 @@
 // test tone; the training is a real run of the smallest network for the fewest epochs the
 // wizard offers, on the processor; the match is the preview player's. Every page is written as
 // a picture (capture-run/*.png beside the test) to be looked at.
+#include "Source/neural/NamModelSlot.h"
+#include "Source/neural/NeuralTracePlayer.h"
 #include "Source/neural_mimeon/training/juce_ext/GlobalTrainingWrapper.h"
 #include "Source/processor/chain/ChainVocabulary.h"
 #include "Source/processor/juce_ext/ProcessorEditorHost.h"
@@ -27,6 +29,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 using Wizard = NeuralMimeonComponent;
 using namespace std::chrono_literals;
@@ -97,6 +100,51 @@ double rmsDifference(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<
     for (int i = 0; i < a.getNumSamples(); ++i)
         sum += std::pow(static_cast<double>(a.getSample(0, i) - b.getSample(0, i)), 2.0);
     return std::sqrt(sum / a.getNumSamples());
+}
+
+std::vector<double> samplesOf(const juce::AudioBuffer<float>& x)
+{
+    std::vector<double> v(static_cast<std::size_t>(x.getNumSamples()));
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = x.getSample(0, static_cast<int>(i));
+    return v;
+}
+
+double rmsOf(const std::vector<double>& x)
+{
+    double sum = 0.0;
+    for (double v : x)
+        sum += v * v;
+    return x.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(x.size()));
+}
+
+constexpr int offlineBlock = 512;
+
+/** x through the trained model alone, at unity gain and without a gate. */
+std::vector<double> throughTheModel(const nlohmann::json& model, const juce::AudioBuffer<float>& x, double rate)
+{
+    Ostrum::NamModelSlot slot;
+    slot.setHostSampleRate(rate);
+    slot.setMaximumBlockSize(offlineBlock);
+    slot.setGateOn(false);
+    slot.loadModelText(model.dump());
+    std::vector<double> y = samplesOf(x);
+    for (std::size_t i = 0; i < y.size(); i += offlineBlock)
+        slot.processMono(y.data() + i, y.data() + i, static_cast<int>(std::min<std::size_t>(offlineBlock, y.size() - i)));
+    return y;
+}
+
+/** x through a fresh player that holds the trace keys of the given player. */
+std::vector<double> throughAPlayerOf(const Ostrum::NeuralTracePlayer& source, const juce::AudioBuffer<float>& x, double rate)
+{
+    Ostrum::NeuralTracePlayer player(Ostrum::String::fromUTF8("Level Check"), static_cast<float>(rate));
+    player.setBlockSize(offlineBlock);
+    for (const char* key : { "TraceType", "TonestackModel", "NamModelData", "CompensationSpectrum" })
+        player.setMetadata(Ostrum::String::fromUTF8(key), source.getMetadata(Ostrum::String::fromUTF8(key)));
+    std::vector<double> y = samplesOf(x);
+    for (std::size_t i = 0; i < y.size(); i += offlineBlock)
+        player.processMono(y.data() + i, y.data() + i, static_cast<int>(std::min<std::size_t>(offlineBlock, y.size() - i)));
+    return y;
 }
 
 /** Writes the first seconds of x as a 32-bit float WAV file. */
@@ -347,6 +395,13 @@ TEST(CaptureEndToEnd, ACaptureFromTheWelcomePageToASavedTraceThatPlays)
     const juce::AudioBuffer<float> after = throughTheRig(processor, take, rate);
     std::printf("rms before %g after %g\n", before.getRMSLevel(0, 0, before.getNumSamples()),
                 after.getRMSLevel(0, 0, after.getNumSamples()));
+    // The trace's level data (tonestack, compensation) keep the model's own level: the amplifier
+    // slot's trace keys, given to a player of their own, play the take as loud as the model alone.
+    const double modelLevel = rmsOf(throughTheModel(result, take, rate));
+    const double playerLevel = rmsOf(throughAPlayerOf(processor.getRig().getAmpPlayer(), take, rate));
+    std::printf("take %g, model alone %g, its trace in a player %g\n", take.getRMSLevel(0, 0, take.getNumSamples()), modelLevel,
+                playerLevel);
+    EXPECT_NEAR(20.0 * std::log10(playerLevel / modelLevel), 0.0, 0.5);
     EXPECT_GT(rmsDifference(before, after), 1e-3);
     EXPECT_GT(after.getRMSLevel(0, 0, after.getNumSamples()), 1e-4);
     recording.deleteFile();
