@@ -125,6 +125,7 @@ void MultiReverb::reset()
     plates.getA().finishClear();
     plates.getB().finishClear();
     plate.finishClear();
+    hall.finishClear();
 }
 
 void MultiReverb::stepClears(int n) noexcept
@@ -133,6 +134,7 @@ void MultiReverb::stepClears(int n) noexcept
     plates.getA().stepClear(budget);
     plates.getB().stepClear(budget);
     plate.stepClear(budget);
+    hall.stepClear(budget);
 }
 
 void MultiReverb::bypassMono(const double* in, double* out, int n)
