@@ -85,18 +85,9 @@ public:
     PlateReverb<double>& getPlate() noexcept { return plate; }
     int getAlgorithm() const noexcept { return algorithm; }
 
-protected:
-    using AudioProcessor::bypassMono;
-    using AudioProcessor::bypassMonoToStereo;
-    using AudioProcessor::bypassStereo;
-
-    // Off: the input passes, and a reset's lines are zeroed a share per block.
-    void bypassMono(const double* in, double* out, int n) override;
-    void bypassMonoToStereo(const double* in, double* outL, double* outR, int n) override;
-    void bypassStereo(const double* inL, const double* inR, double* outL, double* outR, int n) override;
-
 private:
     friend Kit;
+    friend ReverbUnit;
 
     void applySettings(const MultiReverbSettings& s) noexcept;
     void clearState() noexcept;
