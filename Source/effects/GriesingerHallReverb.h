@@ -130,16 +130,8 @@ public:
     T outputLeft() const noexcept { return left; }
     T outputRight() const noexcept { return right; }
 
-    T reflectLeft(T x) noexcept
-    {
-        clearing.beforeUse();
-        return reflections.left(x);
-    }
-    T reflectRight(T x) noexcept
-    {
-        clearing.beforeUse();
-        return reflections.right(x);
-    }
+    T reflectLeft(T x) noexcept { return reflectSide(0, x); }
+    T reflectRight(T x) noexcept { return reflectSide(1, x); }
     /** Both reflections over n samples (EarlyReflections::process). */
     void reflect(const T* xL, const T* xR, T* eL, T* eR, int n) noexcept
     {
@@ -257,6 +249,12 @@ protected:
     StagedLineClear<T> clearing;
 
 private:
+    T reflectSide(int side, T x) noexcept
+    {
+        clearing.beforeUse();
+        return side == 0 ? reflections.left(x) : reflections.right(x);
+    }
+
     struct HalfBounds
     {
         double gain = 1.0, mostLoopGain = 0.0;
