@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace Ostrum
 {
@@ -108,6 +109,22 @@ GriesingerHallReverb<T>::GriesingerHallReverb(const NestedReverbSettings& s, flo
     }
     updateOutputTaps();
     updateLongestFixedPiece();
+
+    std::vector<DelayLine<T>*> staged = { &reflections.lineLeft.getLine(),
+                                          &reflections.lineRight.getLine(),
+                                          &inputFilterLeft.getLine(),
+                                          &inputFilterRight.getLine(),
+                                          &inputDelayLeft,
+                                          &inputDelayRight,
+                                          &preDelayLeft,
+                                          &preDelayRight };
+    for (auto& line : lines)
+        staged.push_back(&line);
+    for (auto& ap : tankAp)
+        staged.push_back(&ap.getLine());
+    for (auto& chain : chains)
+        chain.listLines(staged);
+    clearing.setLines(std::move(staged));
 }
 
 namespace
@@ -235,27 +252,20 @@ void GriesingerHallReverb<T>::setSampleRate(float rate)
     setPreDelayMs(preDelayMs);
     updateOutputTaps();
     updateLongestFixedPiece();
+    // Configuration: the zeroing is done here, not in the first block.
     reset();
+    clearing.finish();
 }
 
 template <typename T>
 void GriesingerHallReverb<T>::reset() noexcept
 {
-    reflections.reset();
-    inputFilterLeft.clear();
-    inputFilterRight.clear();
-    inputDelayLeft.clear();
-    inputDelayRight.clear();
-    preDelayLeft.clear();
-    preDelayRight.clear();
-    for (auto& line : lines)
-        line.clear();
-    for (OnePoleLowPassFilter* f : { &dampLeft, &dampRight, &regenLPLeft, &regenLPRight })
+    clearing.start();
+    for (OnePoleLowPassFilter* f :
+         { &reflections.lowPassLeft, &reflections.lowPassRight, &dampLeft, &dampRight, &regenLPLeft, &regenLPRight })
         f->reset();
-    for (auto& ap : tankAp)
-        ap.clear();
     for (auto& chain : chains)
-        chain.reset();
+        chain.resetExceptLines();
     left = right = T(0);
 }
 

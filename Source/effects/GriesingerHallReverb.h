@@ -14,11 +14,16 @@
 // shortest loop: the all-passes' own lines, the left end that feeds the right half, and the
 // modulated reads at their nearest. The space reverb's tank (SpaceReverbEngine.h) is this design with
 // longer chains and a shimmer at the entry of each half.
+//
+// A reset zeroes the lines over the next blocks (StagedLineClear), as the plates do: the owner
+// hands it a share per block while the hall is not heard (stepClear), and the hall zeroes what
+// is left before it next reads them.
 
 #include "Source/effects/FractionalTappedDelayLine.h"
 #include "Source/effects/NestedAllPassFilterChain.h"
 #include "framework/dsp/HallReverbParameterSwitch.h"
 #include "framework/dsp/IIRFilter.h"
+#include "framework/dsp/StagedLineClear.h"
 
 #include <algorithm>
 
@@ -125,10 +130,14 @@ public:
     T outputLeft() const noexcept { return left; }
     T outputRight() const noexcept { return right; }
 
-    T reflectLeft(T x) noexcept { return reflections.left(x); }
-    T reflectRight(T x) noexcept { return reflections.right(x); }
+    T reflectLeft(T x) noexcept { return reflectSide(0, x); }
+    T reflectRight(T x) noexcept { return reflectSide(1, x); }
     /** Both reflections over n samples (EarlyReflections::process). */
-    void reflect(const T* xL, const T* xR, T* eL, T* eR, int n) noexcept { reflections.process(xL, xR, eL, eR, n); }
+    void reflect(const T* xL, const T* xR, T* eL, T* eR, int n) noexcept
+    {
+        clearing.beforeUse();
+        reflections.process(xL, xR, eL, eR, n);
+    }
 
     T getDry() const noexcept { return static_cast<T>(tuning.dry); }
     T getWet() const noexcept { return static_cast<T>(tuning.wet); }
@@ -137,9 +146,17 @@ public:
     /** The ids of HallReverbParameter; never allocates. */
     void setParameter(int id, double x) noexcept { setHallReverbParameter(*this, id, x); }
 
-    /** Configuration: lines keep their milliseconds, filters their cut-off; then reset. */
+    /** Configuration: lines keep their milliseconds, filters their cut-off; then reset, its
+        lines zeroed at once. */
     void setSampleRate(float rate);
+    /** The hall as silent as after construction; its lines are zeroed from here on (see the file
+        comment), at the latest when it next processes. */
     void reset() noexcept;
+    /** Zeroes up to budget more samples of a reset's lines. */
+    void stepClear(long budget) noexcept { clearing.step(budget); }
+    /** What a reset left to zero, at once. */
+    void finishClear() noexcept { clearing.finish(); }
+    bool isClearing() const noexcept { return clearing.isPending(); }
 
     // What the parameter switch sets.
     HallReverbValues& values() noexcept { return tuning; }
@@ -194,6 +211,7 @@ protected:
     template <typename Entry>
     void processWith(const T* a, const T* b, T* outL, T* outR, int n, Entry&& entry) noexcept
     {
+        clearing.beforeUse();
         for (int done = 0; done < n;)
         {
             const int k =
@@ -228,8 +246,15 @@ protected:
     // all-passes add theirs from their oscillators' depth).
     int longestFixedPiece = 1;
     T left = T(0), right = T(0);
+    StagedLineClear<T> clearing;
 
 private:
+    T reflectSide(int side, T x) noexcept
+    {
+        clearing.beforeUse();
+        return side == 0 ? reflections.left(x) : reflections.right(x);
+    }
+
     struct HalfBounds
     {
         double gain = 1.0, mostLoopGain = 0.0;

@@ -125,36 +125,16 @@ void MultiReverb::reset()
     plates.getA().finishClear();
     plates.getB().finishClear();
     plate.finishClear();
+    hall.finishClear();
 }
 
 void MultiReverb::stepClears(int n) noexcept
 {
-    const long budget = StagedLineClear<double>::chunkPerSample * std::max(n, 1);
+    const long budget = clearBudget(n);
     plates.getA().stepClear(budget);
     plates.getB().stepClear(budget);
     plate.stepClear(budget);
-}
-
-void MultiReverb::bypassMono(const double* in, double* out, int n)
-{
-    // A clear asked for when the unit went off is served now, so that it is zeroed while off.
-    refreshSettings();
-    stepClears(n);
-    AudioProcessor::bypassMono(in, out, n);
-}
-
-void MultiReverb::bypassMonoToStereo(const double* in, double* outL, double* outR, int n)
-{
-    refreshSettings();
-    stepClears(n);
-    AudioProcessor::bypassMonoToStereo(in, outL, outR, n);
-}
-
-void MultiReverb::bypassStereo(const double* inL, const double* inR, double* outL, double* outR, int n)
-{
-    refreshSettings();
-    stepClears(n);
-    AudioProcessor::bypassStereo(inL, inR, outL, outR, n);
+    hall.stepClear(budget);
 }
 
 void MultiReverb::layoutKernel(ChannelMode layout, const double* inL, const double* inR, double* outL, double* outR, int n) noexcept

@@ -12,10 +12,10 @@
 // rig's tuning of the engines (getPlateCrossfader, getHallReverb) belongs to configuration,
 // before the unit processes.
 //
-// The plates' lines hold megabytes: a reset zeroes them over the next blocks (StagedLineClear),
-// a share per block while the unit is bypassed or the plate is idle, so that switching the unit
-// off and on again costs no block more than its share; a plate zeroes what is left before it is
-// next heard.
+// The engines' lines hold megabytes: a reset zeroes them over the next blocks (StagedLineClear),
+// a share per block while the unit is bypassed or the engine is idle, so that switching the unit
+// off and on again costs no block more than its share; an engine zeroes what is left before it
+// is next heard.
 
 #include "Source/effects/DattorroReverb.h"
 #include "Source/effects/GriesingerHallReverb.h"
@@ -70,7 +70,7 @@ public:
     void parameterChanged(int index, float value) override;
 
     /** A reset from outside (a preset applied while processing is suspended, a switched-on
-        effect that starts from silence) zeroes the plates' lines at once: only the unit's own
+        effect that starts from silence) zeroes the engines' lines at once: only the unit's own
         switching off leaves them to the blocks that follow. */
     void reset() override;
 
@@ -85,18 +85,9 @@ public:
     PlateReverb<double>& getPlate() noexcept { return plate; }
     int getAlgorithm() const noexcept { return algorithm; }
 
-protected:
-    using AudioProcessor::bypassMono;
-    using AudioProcessor::bypassMonoToStereo;
-    using AudioProcessor::bypassStereo;
-
-    // Off: the input passes, and a reset's lines are zeroed a share per block.
-    void bypassMono(const double* in, double* out, int n) override;
-    void bypassMonoToStereo(const double* in, double* outL, double* outR, int n) override;
-    void bypassStereo(const double* inL, const double* inR, double* outL, double* outR, int n) override;
-
 private:
     friend Kit;
+    friend ReverbUnit;
 
     void applySettings(const MultiReverbSettings& s) noexcept;
     void clearState() noexcept;
@@ -104,7 +95,7 @@ private:
     void blockSizeChanged(int newSize);
 
     void layoutKernel(ChannelMode layout, const double* inL, const double* inR, double* outL, double* outR, int n) noexcept;
-    /** A block's share of the plates' zeroing after a reset. */
+    /** A block's share of the engines' zeroing after a reset. */
     void stepClears(int n) noexcept;
     void runLongPlates(Form form, double* outL, double* outR, int n) noexcept;
 

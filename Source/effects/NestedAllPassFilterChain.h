@@ -43,6 +43,11 @@ public:
         /** Configuration: the element's lines keep their time in milliseconds. */
         virtual void setSampleRate(float) {}
         virtual void reset() {}
+        /** Configuration: appends the element's own lines, for an owner that zeroes them over
+            several blocks itself (StagedLineClear). */
+        virtual void listLines(std::vector<DelayLine<T>*>&) {}
+        /** What reset sets besides those lines. */
+        virtual void resetExceptLines() {}
 
         Element* inner = nullptr;
     };
@@ -87,6 +92,7 @@ public:
         }
 
         void reset() override { this->line.clear(); }
+        void listLines(std::vector<DelayLine<T>*>& lines) override { lines.push_back(&this->line); }
     };
 
     /** The all-pass element read at base + excursion x lfo samples (before the write), the
@@ -158,8 +164,10 @@ public:
         void reset() override
         {
             this->line.clear();
-            lfo.resetPhase();
+            resetExceptLines();
         }
+        void listLines(std::vector<DelayLine<T>*>& lines) override { lines.push_back(&this->line); }
+        void resetExceptLines() override { lfo.resetPhase(); }
 
         int getBase() const noexcept { return base; }
         int getExcursion() const noexcept { return excursion; }
@@ -211,6 +219,7 @@ public:
         }
 
         void reset() override { this->line.clear(); }
+        void listLines(std::vector<DelayLine<T>*>& lines) override { lines.push_back(&this->line); }
     };
 
     /** A chain of only its identity element (room for 16 without reallocating). */
@@ -247,6 +256,20 @@ public:
     {
         for (auto& element : elements)
             element->reset();
+    }
+
+    /** Configuration: every element's lines, outermost first (Element::listLines). */
+    void listLines(std::vector<DelayLine<T>*>& lines)
+    {
+        for (auto& element : elements)
+            element->listLines(lines);
+    }
+
+    /** A reset of all but the lines, which the owner zeroes itself. */
+    void resetExceptLines() noexcept
+    {
+        for (auto& element : elements)
+            element->resetExceptLines();
     }
 
     int size() const noexcept { return static_cast<int>(elements.size()); }

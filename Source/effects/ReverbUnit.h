@@ -8,12 +8,18 @@
 //
 // A unit derives from ReverbUnit<Unit, Settings> (Settings with a bool tailSpillover), runs
 // enter, its engine, then leave in its kernel, and calls the frame's hooks from its own.
+//
+// Its engines' lines hold megabytes, and a reset zeroes them over the next blocks
+// (StagedLineClear): while off the frame serves a clear asked for at once and hands the unit's
+// stepClears (n) a share per block (the unit befriends its ReverbUnit for it), so that switching
+// the unit on again costs no block more than its share.
 
 #include "Source/effects/AddWithGain.h"
 #include "Source/effects/EffectUnit.h"
 #include "framework/core/AlignedBuffer.h"
 #include "framework/dsp/BufferUtilities.h"
 #include "framework/dsp/DelayEffect.h"
+#include "framework/dsp/StagedLineClear.h"
 #include "framework/dsp/VicanekFilter.h"
 
 #include <algorithm>
@@ -35,6 +41,9 @@ public:
 
     /** How long the tail rings after the unit is switched off. */
     static constexpr float tailMs = 30000.0f;
+
+    /** The samples of line a unit's engines zero in a block of n while they are not heard. */
+    static constexpr long clearBudget(int n) noexcept { return StagedLineClear<double>::chunkPerSample * std::max(n, 1); }
 
     const VicanekFilter<double>& getHighCut(int channel) const noexcept { return sections[channel]; }
     const VicanekFilter<double>& getLowCut(int channel) const noexcept { return sections[2 + channel]; }
@@ -97,6 +106,31 @@ protected:
     void setPreStageParameter(int index, float value) { preStage.setParameter(index, value); }
 
     // ---- processing thread -------------------------------------------------------------------
+
+    using AudioProcessor::bypassMono;
+    using AudioProcessor::bypassMonoToStereo;
+    using AudioProcessor::bypassStereo;
+
+    // Off: the input passes, and a reset's lines are zeroed a share per block. A clear asked for
+    // when the unit went off is served first, so that it is zeroed while off.
+    void bypassMono(const double* in, double* out, int n) override
+    {
+        this->refreshSettings();
+        static_cast<Derived&>(*this).stepClears(n);
+        AudioProcessor::bypassMono(in, out, n);
+    }
+    void bypassMonoToStereo(const double* in, double* outL, double* outR, int n) override
+    {
+        this->refreshSettings();
+        static_cast<Derived&>(*this).stepClears(n);
+        AudioProcessor::bypassMonoToStereo(in, outL, outR, n);
+    }
+    void bypassStereo(const double* inL, const double* inR, double* outL, double* outR, int n) override
+    {
+        this->refreshSettings();
+        static_cast<Derived&>(*this).stepClears(n);
+        AudioProcessor::bypassStereo(inL, inR, outL, outR, n);
+    }
 
     /** A group switched off: the tail unless the switch must be immediate or there is no
         spill-over; otherwise the state is cleared before the unit next runs (a unit that runs

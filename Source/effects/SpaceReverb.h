@@ -64,6 +64,7 @@ public:
 
 private:
     friend Kit;
+    friend ReverbUnit;
 
     static double SpaceReverbSettings::*engineField(int id) noexcept;
 
@@ -71,6 +72,8 @@ private:
     void clearState() noexcept;
     void rateChanged(float oldRate, float newRate);
     void blockSizeChanged(int newSize) { frameBlockSizeChanged(newSize); }
+    /** A block's share of the tank's zeroing after a reset (the tank zeroes the rest when heard). */
+    void stepClears(int n) noexcept { engine.stepClear(clearBudget(n)); }
 
     void layoutKernel(ChannelMode layout, const double* inL, const double* inR, double* outL, double* outR, int n) noexcept;
 

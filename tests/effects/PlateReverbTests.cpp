@@ -3,7 +3,9 @@
 // reset whose lines are zeroed over several blocks.
 
 #include "Source/effects/DattorroReverb.h"
+#include "Source/effects/GriesingerHallReverb.h"
 #include "Source/effects/PlateReverb.h"
+#include "Source/effects/SpaceReverbEngine.h"
 #include "dsp/AllocationCounter.h"
 #include "effects/ReverbTestKit.h"
 #include "framework/dsp/ProcessorCrossfader.h"
@@ -242,6 +244,24 @@ std::vector<double> playThrough(Plate& plate, const std::vector<double>& x)
     return out;
 }
 
+/** The halls (the multi reverb's and the space reverb's tank) as their owners run them: the
+    reflections and the tank a block at a time. */
+template <typename Hall>
+std::vector<double> playThrough(Hall& hall, const std::vector<double>& x)
+{
+    const int n = static_cast<int>(x.size());
+    std::vector<double> eL(x.size()), eR(x.size()), left(x.size()), right(x.size());
+    hall.reflect(x.data(), x.data(), eL.data(), eR.data(), n);
+    hall.process(x.data(), x.data(), left.data(), right.data(), n);
+    std::vector<double> out;
+    for (std::size_t i = 0; i < x.size(); ++i)
+    {
+        out.push_back(left[i] + eL[i]);
+        out.push_back(right[i] + eR[i]);
+    }
+    return out;
+}
+
 template <typename Engine>
 void expectResetPlaysLikeAFreshEngine(Engine& used, Engine& fresh, const char* name)
 {
@@ -282,6 +302,10 @@ TEST(PlateReverbEngines, AResetZeroedOverSeveralBlocksPlaysExactlyAsAFreshEngine
     expectResetPlaysLikeAFreshEngine(longPlate, freshLongPlate, "long plate");
     Plate plate(PlateReverbSettings{}, 44100.0f), freshPlate(PlateReverbSettings{}, 44100.0f);
     expectResetPlaysLikeAFreshEngine(plate, freshPlate, "plate");
+    GriesingerHallReverb<double> hall(NestedReverbSettings::hall(), 44100.0f), freshHall(NestedReverbSettings::hall(), 44100.0f);
+    expectResetPlaysLikeAFreshEngine(hall, freshHall, "hall");
+    OstrumSpaceReverbV1<double> space(NestedReverbSettings::space(), 44100.0f), freshSpace(NestedReverbSettings::space(), 44100.0f);
+    expectResetPlaysLikeAFreshEngine(space, freshSpace, "space tank");
 }
 
 } // namespace

@@ -386,6 +386,28 @@ TEST(SpaceReverb, CoefficientsAreHeldOnlyWhereTheirLoopsWouldStopLosing)
     }
 }
 
+TEST(SpaceReverb, SwitchedOffItsTankIsZeroedAShareAtATimeWhileOff)
+{
+    // Switching on again then finds the lines zeroed instead of zeroing them all in its first block.
+    SpaceReverbV1 unit(String::fromUTF8("Space Reverb V1"), 48000.0f);
+    unit.setBlockSize(64);
+    const std::vector<double> noise = SignalKit::randomSignal<double>(64, 4);
+    std::vector<double> outL(64), outR(64);
+    for (int b = 0; b < 200; ++b)
+        unit.processStereo(noise.data(), noise.data(), outL.data(), outR.data(), 64);
+    unit.setParameter(SpaceReverbV1::statusParameter, 0.0f);
+    int blocksOff = 0;
+    do
+    {
+        unit.processStereo(noise.data(), noise.data(), outL.data(), outR.data(), 64);
+        ++blocksOff;
+    } while (unit.getEngine().isClearing() && blocksOff < 1000);
+    EXPECT_EQ(unit.getStatus(), UnitStatus::Bypassed);
+    EXPECT_EQ(outL, noise);
+    EXPECT_GT(blocksOff, 1);
+    EXPECT_FALSE(unit.getEngine().isClearing()) << "after " << blocksOff << " blocks off";
+}
+
 TEST(SpaceReverb, ParameterSweepsWhileProcessingNeverAllocateOnTheAudioThread)
 {
     SpaceReverbV1 unit(String::fromUTF8("Space Reverb V1"), 192000.0f);
