@@ -34,6 +34,11 @@
 using Wizard = NeuralMimeonComponent;
 using namespace std::chrono_literals;
 
+// The bound of each wait for what the wizard does after a step (reading the recording, ending the
+// training, matching, saving): generous, because the whole test suite runs beside this test; a
+// wait still returns as soon as its condition holds.
+constexpr auto patient = 60s;
+
 namespace
 {
 juce::AudioBuffer<float> readMono(const juce::File& file, double& rate)
@@ -257,8 +262,7 @@ TEST(CaptureEndToEnd, ACaptureFromTheWelcomePageToASavedTraceThatPlays)
     const juce::File tone = PluginProperties::getMimeonToneFile();
     ASSERT_TRUE(tone.existsAsFile());
     ASSERT_TRUE(tone.isAChildOf(installation.root.getFile())) << "the product asked for its data too early";
-    const juce::File recording =
-        recordDevice(tone, juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("rigvale-device-take.wav"));
+    const juce::File recording = recordDevice(tone, installation.root.getFile().getChildFile("device-take.wav"));
     ASSERT_TRUE(recording.existsAsFile());
 
     RigvaleProfilerAudioProcessor processor;
@@ -274,7 +278,7 @@ TEST(CaptureEndToEnd, ACaptureFromTheWelcomePageToASavedTraceThatPlays)
     // Welcome: the amplifier type.
     auto& welcome = dynamic_cast<NeuralMimeonPageWelcomeComponent&>(wizard->getPage(0));
     welcome.getTypeButton(0).triggerClick();
-    ASSERT_TRUE(UiHarness::pumpUntil([&] { return wizard->getForwardButton().isEnabled(); }));
+    ASSERT_TRUE(UiHarness::pumpUntil([&] { return wizard->getForwardButton().isEnabled(); }, patient));
     EXPECT_FALSE(wizard->getBackButton().isEnabled());
     window->shoot("1-welcome");
     ASSERT_TRUE(forward(1));
@@ -282,10 +286,10 @@ TEST(CaptureEndToEnd, ACaptureFromTheWelcomePageToASavedTraceThatPlays)
     // Setup: the device's recording imported and its levels accepted.
     auto& setup = dynamic_cast<NeuralMimeonPageSetupComponent&>(wizard->getPage(1));
     setup.getImportButton().triggerClick();
-    ASSERT_TRUE(UiHarness::pumpUntil([&] { return !desktop.fake.choosers().empty(); }));
+    ASSERT_TRUE(UiHarness::pumpUntil([&] { return !desktop.fake.choosers().empty(); }, patient));
     desktop.fake.answerChooser({ recording });
     ASSERT_TRUE(manager.levelsAccepted) << manager.levelMessage;
-    ASSERT_TRUE(UiHarness::pumpUntil([&] { return wizard->getForwardButton().isEnabled(); }));
+    ASSERT_TRUE(UiHarness::pumpUntil([&] { return wizard->getForwardButton().isEnabled(); }, patient));
     window->shoot("2-setup");
     ASSERT_TRUE(forward(2));
 
@@ -299,7 +303,7 @@ TEST(CaptureEndToEnd, ACaptureFromTheWelcomePageToASavedTraceThatPlays)
     Ostrum::TrainingJobState& state = dynamic_cast<GlobalTrainingWrapper&>(*manager.trainingWrapper).getOrchestration().getState();
     ASSERT_TRUE(UiHarness::pumpUntil([&] { return state.busy.load() && state.progress.load() > 0.0; }, 30s));
     // While it runs the editor is blocked and the wizard cannot be left.
-    ASSERT_TRUE(UiHarness::pumpUntil([&] { return wizard->isCurrentlyModal(); }));
+    ASSERT_TRUE(UiHarness::pumpUntil([&] { return wizard->isCurrentlyModal(); }, patient));
     for (juce::Button* b : std::initializer_list<juce::Button*>{ &wizard->getBackButton(), &wizard->getForwardButton(),
                                                                  &wizard->getRestartButton(), &wizard->getCloseButton() })
         EXPECT_FALSE(b->isEnabled()) << b->getName();
@@ -307,7 +311,7 @@ TEST(CaptureEndToEnd, ACaptureFromTheWelcomePageToASavedTraceThatPlays)
     ASSERT_TRUE(UiHarness::pumpUntil([&] { return !state.busy.load(); }, 240s)) << state.progress.load();
     std::printf("training done after %.1f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     ASSERT_TRUE(state.success.load()) << state.getStatusText();
-    ASSERT_TRUE(UiHarness::pumpUntil([&] { return !wizard->isCurrentlyModal() && wizard->getForwardButton().isEnabled(); }));
+    ASSERT_TRUE(UiHarness::pumpUntil([&] { return !wizard->isCurrentlyModal() && wizard->getForwardButton().isEnabled(); }, patient));
     window->shoot("3-tracing-finished");
     const nlohmann::json result = state.getResult();
 
@@ -338,11 +342,11 @@ TEST(CaptureEndToEnd, ACaptureFromTheWelcomePageToASavedTraceThatPlays)
     save.commitField(Save::newFolderField);
     save.getBox(Save::instrumentBox).setSelectedItemIndex(0, juce::sendNotificationSync);
     save.getBox(Save::gainTypeBox).setSelectedItemIndex(2, juce::sendNotificationSync);
-    EXPECT_TRUE(UiHarness::pumpUntil([&] { return wizard->getForwardButton().getButtonText() == "Save"; }));
+    EXPECT_TRUE(UiHarness::pumpUntil([&] { return wizard->getForwardButton().getButtonText() == "Save"; }, patient));
     window->shoot("5-save");
     const std::string modelText = manager.trainedModel.dump();
     wizard->getForwardButton().triggerClick();
-    ASSERT_TRUE(UiHarness::pumpUntil([&] { return !wizard->isVisible(); }));
+    ASSERT_TRUE(UiHarness::pumpUntil([&] { return !wizard->isVisible(); }, patient));
     EXPECT_TRUE(desktop.fake.dialogs().empty()) << desktop.fake.dialogs().front().message();
 
     // The trace file: the model as compact JSON in Base64, the checksums of the two files.
@@ -376,11 +380,11 @@ TEST(CaptureEndToEnd, ACaptureFromTheWelcomePageToASavedTraceThatPlays)
     // Escape hides the wizard, as its close button does.
     window->editor->grabKeyboardFocus();
     ASSERT_TRUE(UiHarness::tapKey("Escape"));
-    EXPECT_TRUE(UiHarness::pumpUntil([&] { return !wizard->isVisible(); }));
+    EXPECT_TRUE(UiHarness::pumpUntil([&] { return !wizard->isVisible(); }, patient));
 
     // Loading the trace into the amplifier slot plays the guitar through the trained model.
     // The hidden wizard's preview has ended at the editor's next tick.
-    ASSERT_TRUE(UiHarness::pumpUntil([&] { return !processor.getSignalPath().previewPlayerActive.load(); }));
+    ASSERT_TRUE(UiHarness::pumpUntil([&] { return !processor.getSignalPath().previewPlayerActive.load(); }, patient));
     double rate = 0.0;
     const juce::AudioBuffer<float> whole = readMono(tone, rate);
     juce::AudioBuffer<float> take(1, static_cast<int>(2 * rate));
