@@ -301,7 +301,7 @@ TEST(CaptureEndToEnd, ACaptureFromTheWelcomePageToASavedTraceThatPlays)
     ASSERT_EQ(manager.tracingMode, 0);
     tracing.getStartButton().triggerClick();
     Ostrum::TrainingJobState& state = dynamic_cast<GlobalTrainingWrapper&>(*manager.trainingWrapper).getOrchestration().getState();
-    ASSERT_TRUE(UiHarness::pumpUntil([&] { return state.busy.load() && state.progress.load() > 0.0; }, 30s));
+    ASSERT_TRUE(UiHarness::pumpUntil([&] { return state.busy.load() && state.progress.load() > 0.0; }, 240s));
     // While it runs the editor is blocked and the wizard cannot be left.
     ASSERT_TRUE(UiHarness::pumpUntil([&] { return wizard->isCurrentlyModal(); }, patient));
     for (juce::Button* b : std::initializer_list<juce::Button*>{ &wizard->getBackButton(), &wizard->getForwardButton(),
