@@ -14,8 +14,10 @@ namespace UiHarness
 int dispatchPendingMessages();
 
 /** Pumps messages until the condition holds or the time-out passes; true when it held. Between
-    pumps the thread waits a millisecond at a time for new messages (timer ticks). */
-bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
+    pumps the thread waits a millisecond at a time for new messages (timer ticks). The default
+    bound is generous because the whole suite runs beside a test (a window may take seconds to
+    show on a loaded machine); a wait still returns as soon as its condition holds. */
+bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
 
 /** Pumps messages for the given time (for example a few timer periods of a view). */
 void pumpFor(std::chrono::milliseconds duration);
