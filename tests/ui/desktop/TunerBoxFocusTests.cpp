@@ -32,6 +32,20 @@ public:
     std::unique_ptr<TunerComponent> page;
 };
 
+/** A flag set when the box loses the focus, beside the page's own handling of that. The loss is
+    watched rather than the focus read later: the window's activation, which the display may
+    report after the key was handled, hands the focus back to the page's first child. */
+std::shared_ptr<bool> watchFocusLoss(juce::TextEditor& box)
+{
+    auto lost = std::make_shared<bool>(false);
+    box.onFocusLost = [pageHandler = box.onFocusLost, lost] {
+        if (pageHandler)
+            pageHandler();
+        *lost = true;
+    };
+    return lost;
+}
+
 void typeInto(juce::TextEditor& box, const juce::String& digits)
 {
     box.selectAll();
@@ -53,11 +67,17 @@ TEST(TunerBoxFocus, RefreshKeepsTypedDigitsAndEscapeRestores)
     window.page->refreshView();
     EXPECT_EQ(box.getText(), "43") << "a refresh overwrote the digits being typed";
 
+    const auto lost = watchFocusLoss(box);
     box.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
-    UiHarness::pumpFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(UiHarness::pumpUntil([&] { return *lost; })) << "Escape kept the focus";
     EXPECT_EQ(box.getText(), "440");
-    EXPECT_FALSE(box.hasKeyboardFocus(true));
-    // Unfocused, the refresh writes the stored frequency again.
+
+    // Unfocused, the refresh writes the stored frequency again (checked at once: the window's
+    // own activation, which the display may report late, hands the focus back to its first
+    // child, as when a user returns to the window).
+    box.grabKeyboardFocus();
+    ASSERT_TRUE(box.hasKeyboardFocus(true));
+    box.giveAwayKeyboardFocus();
     window.processor.setSessionMetadata(Ostrum::String::fromUTF8("TunerFrequency"), Ostrum::Variant::fromDouble(300.0));
     window.page->refreshView();
     EXPECT_EQ(box.getText(), "300");
@@ -71,9 +91,9 @@ TEST(TunerBoxFocus, ReturnCommitsAndGivesTheFocusAway)
     box.grabKeyboardFocus();
     ASSERT_TRUE(UiHarness::pumpUntil([&] { return box.hasKeyboardFocus(true); }));
     typeInto(box, "300");
+    const auto lost = watchFocusLoss(box);
     box.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
-    UiHarness::pumpFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(UiHarness::pumpUntil([&] { return *lost; })) << "Return kept the focus";
     EXPECT_DOUBLE_EQ(window.processor.getSessionMetadata(Ostrum::String::fromUTF8("TunerFrequency")).getDouble(), 300.0);
     EXPECT_EQ(box.getText(), "300");
-    EXPECT_FALSE(box.hasKeyboardFocus(true));
 }

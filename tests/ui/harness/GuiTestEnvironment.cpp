@@ -1,5 +1,8 @@
 #include "tests/ui/harness/GuiTestEnvironment.h"
 
+#include "tests/ui/harness/MessagePump.h"
+#include "tests/ui/harness/XEventWake.h"
+
 #include <X11/Xlib.h>
 
 #include <cstdlib>
@@ -39,12 +42,15 @@ GuiToolkit::GuiToolkit()
     setenv("DISPLAY", ":65535", 0);
     makeWindowManagerAtoms();
     toolkit = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    setPumpWake(&wakeToolkitEventReader);
 }
 
 GuiToolkit::~GuiToolkit()
 {
     // Windows and timers of a test are gone by now; what is still queued is dropped with the
     // message manager.
+    setPumpWake(nullptr);
+    closeToolkitEventWake();
     toolkit.reset();
 }
 

@@ -13,6 +13,12 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 
 namespace UiHarness
 {
+namespace
+{
+void (*pumpWake)() = nullptr;
+} // namespace
+
+void setPumpWake(void (*wake)()) { pumpWake = wake; }
 
 int dispatchPendingMessages()
 {
@@ -29,6 +35,8 @@ bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;)
     {
+        if (pumpWake != nullptr)
+            pumpWake();
         dispatchPendingMessages();
         if (condition())
             return true;

@@ -19,6 +19,10 @@ int dispatchPendingMessages();
     show on a loaded machine); a wait still returns as soon as its condition holds. */
 bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
 
+/** A step each wait runs before it pumps (the toolkit's display sets one: XEventWake.h);
+    nullptr for none. */
+void setPumpWake(void (*wake)());
+
 /** Pumps messages for the given time (for example a few timer periods of a view). */
 void pumpFor(std::chrono::milliseconds duration);
 
