@@ -26,11 +26,13 @@ TEST(NamModelSlotConcurrency, ModelSwapsWhileBlocksRun)
     slot.setMaximumBlockSize(64);
     slot.setHostSampleRate(44100.0);
 
-    constexpr int swaps = 12;
+    // At least this many swaps, and more while no block has yet run during a build: on a loaded
+    // machine the audio thread may not be scheduled during the first few.
+    constexpr int swaps = 12, maximumSwaps = 400;
     std::atomic<bool> stop{ false };
     std::atomic<std::uint64_t> blocks{ 0 };
     // The audio thread notes the block at which each engine generation first played.
-    std::vector<std::atomic<std::uint64_t>> firstBlock(swaps + 8);
+    std::vector<std::atomic<std::uint64_t>> firstBlock(maximumSwaps + 8);
     std::thread audio([&] {
         std::vector<double> left(64), right(64);
         std::uint64_t t = 0, playing = 0;
@@ -61,7 +63,9 @@ TEST(NamModelSlotConcurrency, ModelSwapsWhileBlocksRun)
 
     std::uint64_t blocksDuringBuilds = 0;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> publications; // generation, blocks done when published
-    for (int swap = 0; swap < swaps; ++swap)
+    while (blocks.load(std::memory_order_acquire) == 0)
+        std::this_thread::yield();
+    for (int swap = 0; swap < swaps || (blocksDuringBuilds == 0 && swap < maximumSwaps); ++swap)
     {
         const std::uint64_t before = blocks.load(std::memory_order_acquire);
         slot.setModel(documents[swap % 2]);
