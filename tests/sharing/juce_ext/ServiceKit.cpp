@@ -117,6 +117,15 @@ std::vector<LoggedRequest> TestService::requests()
     return requests;
 }
 
+std::vector<LoggedRequest> TestService::requestsTo(const std::string& method, const std::string& prefix)
+{
+    std::vector<LoggedRequest> found;
+    for (auto& request : requests())
+        if (request.method == method && request.path.rfind(prefix, 0) == 0)
+            found.push_back(request);
+    return found;
+}
+
 PatchmartClientConfig testConfig(const std::string& baseAddress)
 {
     PatchmartClientConfig config =

@@ -48,6 +48,8 @@ public:
     /** Scripts the next answers (see the service's control endpoint). */
     void script(const nlohmann::json& fault);
     std::vector<LoggedRequest> requests();
+    /** The requests received with that method whose path starts with the prefix. */
+    std::vector<LoggedRequest> requestsTo(const std::string& method, const std::string& prefix);
 
 private:
     explicit TestService(int port) : portNumber(port) {}

@@ -77,8 +77,8 @@ TEST_F(ItemCardTest, LikeAndUnlikeFollowTheServiceOnly)
     item->toggleLike();
     ASSERT_TRUE(pumpUntil([&] { return !item->getInfo().liked; }));
     EXPECT_EQ(labelText(*item, "Likes"), "0");
-    EXPECT_EQ(requestsTo("POST", "/v1/actions/like/p1001").size(), 1u);
-    EXPECT_EQ(requestsTo("DELETE", "/v1/actions/like/p1001").size(), 1u);
+    EXPECT_EQ(service.requestsTo("POST", "/v1/actions/like/p1001").size(), 1u);
+    EXPECT_EQ(service.requestsTo("DELETE", "/v1/actions/like/p1001").size(), 1u);
 
     // A refused like changes nothing and says why.
     service.script({ { "method", "POST" }, { "path_prefix", "/v1/actions/like" }, { "status", 500 }, { "body", "{}" } });
@@ -147,12 +147,12 @@ TEST_F(ItemCardTest, TheFolderChoiceAndTheFolderNameCases)
     EXPECT_EQ(shown->progressTitles.back(), "Downloading");
 
     // "Cancel" sends nothing.
-    const size_t downloadsBefore = requestsTo("POST", "/v1/actions/download").size();
+    const size_t downloadsBefore = service.requestsTo("POST", "/v1/actions/download").size();
     item->showDownloadDialog();
     item->getDownloadDialog()->exitModalState(0);
     pumpFor(30ms);
     EXPECT_EQ(item->getDownloadDialog(), nullptr);
-    EXPECT_EQ(requestsTo("POST", "/v1/actions/download").size(), downloadsBefore);
+    EXPECT_EQ(service.requestsTo("POST", "/v1/actions/download").size(), downloadsBefore);
 }
 
 TEST_F(ItemCardTest, DownloadOutcomes)
@@ -238,7 +238,7 @@ TEST_F(ItemCardTest, DeleteAsksSendsAndTheListReloads)
     pumpFor(50ms);
     ASSERT_EQ(shown->questions.size(), 1u);
     EXPECT_EQ(shown->questions[0], "Warning|Are you sure you want to delete item from Swapdeck?|Yes|No");
-    EXPECT_TRUE(requestsTo("DELETE", "/v1/presets").empty());
+    EXPECT_TRUE(service.requestsTo("DELETE", "/v1/presets").empty());
 
     // A refusal is said and changes nothing (the service refuses other users' items itself).
     shown->answerYes = true;

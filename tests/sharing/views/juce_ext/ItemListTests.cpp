@@ -30,7 +30,7 @@ protected:
     int pageRequests(int page)
     {
         int count = 0;
-        for (const auto& request : requestsTo("GET", "/v1/presets"))
+        for (const auto& request : service.requestsTo("GET", "/v1/presets"))
             count += request.path.find("&page=" + std::to_string(page) + "&") != std::string::npos ? 1 : 0;
         return count;
     }

@@ -92,7 +92,7 @@ protected:
     std::vector<Query> searches()
     {
         std::vector<Query> found;
-        for (const auto& request : requestsTo("GET", "/v1/presets"))
+        for (const auto& request : service.requestsTo("GET", "/v1/presets"))
             found.push_back(queryOf(request));
         return found;
     }
@@ -216,8 +216,8 @@ TEST_F(ProfileViewsTest, AUserPageShowsTheProfileAndFollowChangesItOnlyOnSuccess
     bob.toggleFollow();
     ASSERT_TRUE(pumpUntil([&] { return bob.getFollowButton().getButtonText() == "Follow"; }));
     EXPECT_EQ(bob.getFollowersButton().getButtonText(), "0 Followers");
-    EXPECT_EQ(requestsTo("POST", "/v1/user_actions/follow/bob").size(), 2u);
-    EXPECT_EQ(requestsTo("DELETE", "/v1/user_actions/follow/bob").size(), 1u);
+    EXPECT_EQ(service.requestsTo("POST", "/v1/user_actions/follow/bob").size(), 2u);
+    EXPECT_EQ(service.requestsTo("DELETE", "/v1/user_actions/follow/bob").size(), 1u);
 
     // One's own page (the service marks alice's items as the signed-in user's) offers no
     // following of oneself; another user's page still does.
@@ -310,7 +310,7 @@ TEST_F(ProfileViewsTest, ThePictureCache)
     }
     EXPECT_FALSE(ProfilePictureCache::fileFor(pictures, "x.jpg", "").has_value());
     pumpFor(50ms);
-    EXPECT_TRUE(requestsTo("GET", "/images").empty());
+    EXPECT_TRUE(service.requestsTo("GET", "/images").empty());
     EXPECT_EQ(pictures.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
 
     // Keyed by the address: one user naming a picture like another's gets a file of its own.
@@ -333,12 +333,12 @@ TEST_F(ProfileViewsTest, ThePictureCache)
         UserProfileComponent first(alice.user, view.get(), manager.get());
         ASSERT_TRUE(pumpUntil([&] { return first.isImageReady(); }));
     }
-    EXPECT_EQ(requestsTo("GET", "/images/").size(), 1u);
+    EXPECT_EQ(service.requestsTo("GET", "/images/").size(), 1u);
     const auto cached = ProfilePictureCache::fileFor(pictures, alice.user.image, alice.user.image_url);
     ASSERT_TRUE(cached && cached->existsAsFile());
     UserProfileComponent second(alice.user, view.get(), manager.get());
     EXPECT_TRUE(second.isImageReady());
-    EXPECT_EQ(requestsTo("GET", "/images/").size(), 1u);
+    EXPECT_EQ(service.requestsTo("GET", "/images/").size(), 1u);
 
     // Garbage is not kept; a stalled picture server holds nobody up, and a header gone during the
     // fetch is not touched.
@@ -364,7 +364,7 @@ TEST_F(ProfileViewsTest, TheProfileEditorSendsOnlyWhatChanged)
     PatchmartUserInfoResult alice;
     ASSERT_EQ(client->getUserInfo(alice), "");
     requester.setSize(980, 637);
-    const auto posts = [&] { return requestsTo("POST", "/v1/user_info"); };
+    const auto posts = [&] { return service.requestsTo("POST", "/v1/user_info"); };
     {
         UserProfileEditor editor(alice.user, view.get(), manager.get());
         requester.addAndMakeVisible(editor);
@@ -447,7 +447,7 @@ TEST_F(ProfileViewsTest, TheUserButtonOpensTheOwnProfileEvenWhenItsPictureStalls
     EXPECT_EQ(window->getName(), "Edit Profile");
     window->exitModalState(0); // Cancel: nothing sent
     pumpFor(100ms);
-    EXPECT_EQ(requestsTo("POST", "/v1/user_info").size(), 1u);
+    EXPECT_EQ(service.requestsTo("POST", "/v1/user_info").size(), 1u);
 }
 
 } // namespace

@@ -16,8 +16,8 @@
 #include "Source/ui/shell/juce_ext/RigvaleProfilerAudioProcessorEditor.h"
 #include "framework/application/PluginProperties.h"
 #include "tests/sharing/manager/juce_ext/SharingKit.h"
+#include "tests/sharing/views/juce_ext/ViewFinders.h"
 #include "tests/ui/harness/SamplePictures.h"
-#include "tests/ui/harness/SyntheticMouse.h"
 
 namespace Rigvale::Sharing::test
 {
@@ -25,29 +25,6 @@ namespace
 {
 
 using namespace std::chrono_literals;
-
-template <typename T>
-T* findChild(juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* found = dynamic_cast<T*>(child))
-            return found;
-        if (auto* nested = findChild<T>(*child))
-            return nested;
-    }
-    return nullptr;
-}
-
-juce::AlertWindow* alertTitled(juce::Component& parent, const juce::String& title)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* window = dynamic_cast<juce::AlertWindow*>(child); window != nullptr && window->getName() == title)
-            return window;
-    return nullptr;
-}
-
-void clickCentre(juce::Component& target) { UiHarness::clickThroughPeer(target, target.getLocalBounds().getCentre().toFloat()); }
 
 class SharingInTheEditor : public ServiceTest
 {
@@ -105,15 +82,6 @@ protected:
         out.setPosition(0);
         out.truncate();
         juce::PNGImageFormat().writeImageToStream(picture, out);
-    }
-
-    std::vector<LoggedRequest> requestsTo(const std::string& method, const std::string& prefix)
-    {
-        std::vector<LoggedRequest> found;
-        for (auto& request : service.requests())
-            if (request.method == method && request.path.rfind(prefix, 0) == 0)
-                found.push_back(request);
-        return found;
     }
 
     juce::File shotFolder, accountFile;
@@ -230,8 +198,8 @@ TEST_F(SharingInTheEditor, OneWholeSession)
     profile.imageChosen(pictureFile.getFile());
     shoot("10-edit-profile");
     profile.findParentComponentOfClass<juce::AlertWindow>()->exitModalState(1);
-    ASSERT_TRUE(pumpUntil([&] { return !requestsTo("POST", "/v1/user_info").empty(); }));
-    EXPECT_NE(requestsTo("POST", "/v1/user_info")[0].body.find("Tone chaser"), std::string::npos);
+    ASSERT_TRUE(pumpUntil([&] { return !service.requestsTo("POST", "/v1/user_info").empty(); }));
+    EXPECT_NE(service.requestsTo("POST", "/v1/user_info")[0].body.find("Tone chaser"), std::string::npos);
     browser.showUserItems("alice");
     ASSERT_TRUE(pumpUntil(
         [&] { return header() != nullptr && header()->getBioEditor().getText().startsWith("Tone chaser") && header()->isImageReady(); }));

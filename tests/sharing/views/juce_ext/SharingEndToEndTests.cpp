@@ -12,9 +12,9 @@
 #include "Source/sharing/juce_ext/views/UserProfileComponent.h"
 #include "Source/sharing/juce_ext/views/UserProfileEditor.h"
 #include "Source/sharing/juce_ext/views/UserProfilesList.h"
+#include "tests/sharing/views/juce_ext/ViewFinders.h"
 #include "tests/sharing/views/juce_ext/ViewsKit.h"
 #include "tests/ui/harness/SamplePictures.h"
-#include "tests/ui/harness/SyntheticMouse.h"
 
 namespace Rigvale::Sharing::test
 {
@@ -22,29 +22,6 @@ namespace
 {
 
 using namespace std::chrono_literals;
-
-template <typename T>
-T* findChild(juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* found = dynamic_cast<T*>(child))
-            return found;
-        if (auto* nested = findChild<T>(*child))
-            return nested;
-    }
-    return nullptr;
-}
-
-juce::AlertWindow* alertTitled(juce::Component& parent, const juce::String& title)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* window = dynamic_cast<juce::AlertWindow*>(child); window != nullptr && window->getName() == title)
-            return window;
-    return nullptr;
-}
-
-void clickCentre(juce::Component& target) { UiHarness::clickThroughPeer(target, target.getLocalBounds().getCentre().toFloat()); }
 
 class SharingSessionTest : public SharingViewsTest
 {
@@ -214,9 +191,9 @@ TEST_F(SharingSessionTest, OneWholeSession)
     editor.imageChosen(pictureFile.getFile());
     shoot(window, "11-edit-profile");
     editor.findParentComponentOfClass<juce::AlertWindow>()->exitModalState(1);
-    ASSERT_TRUE(pumpUntil([&] { return !requestsTo("POST", "/v1/user_info").empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !service.requestsTo("POST", "/v1/user_info").empty(); }));
     pumpFor(300ms);
-    EXPECT_NE(requestsTo("POST", "/v1/user_info")[0].body.find("Tone chaser"), std::string::npos);
+    EXPECT_NE(service.requestsTo("POST", "/v1/user_info")[0].body.find("Tone chaser"), std::string::npos);
     browser.getHomeButton().onClick();
     ASSERT_TRUE(pumpUntil([&] { return header() == nullptr && firstPageFilled(); }));
     browser.showUserItems("alice");

@@ -40,16 +40,6 @@ protected:
         SharingManagerTest::TearDown();
     }
 
-    /** The requests the service received whose path starts with the prefix. */
-    std::vector<LoggedRequest> requestsTo(const std::string& method, const std::string& prefix)
-    {
-        std::vector<LoggedRequest> found;
-        for (auto& request : service.requests())
-            if (request.method == method && request.path.rfind(prefix, 0) == 0)
-                found.push_back(request);
-        return found;
-    }
-
     /** One search page of the service's seed data, as the list receives it. */
     PatchmartSearchPage fetchPage(int page, const std::string& userName = {})
     {
