@@ -181,3 +181,21 @@ TEST_F(PluginEditorPages, APresetChosenInTheEditorsBrowserPlaysAndTheStripNamesI
 }
 
 } // namespace
+
+TEST_F(PluginEditorPages, TheNextEditorOpensTheTraceBrowserOnTheModeItWasLeftIn)
+{
+    editor->showTraceBrowser(true, 3);
+    ASSERT_EQ(dynamic_cast<RigvaleBrowsers::TraceBrowserEditorPage&>(editor->getTraceBrowser()).getView().getMode(), 3);
+
+    ASSERT_TRUE(editor->getTraceBrowser().isVisible());
+    // The browser's memory of its mode is the editor's state slot the next editor reads.
+    processor.editorBeingDeleted(owned.get());
+    owned.reset();
+    owned.reset(processor.createEditorIfNeeded());
+    editor = dynamic_cast<Editor*>(owned.get());
+    ASSERT_NE(editor, nullptr);
+    editor->stopTimer();
+    EXPECT_TRUE(editor->getTraceBrowser().isVisible());
+    EXPECT_EQ(editor->getTraceBrowser().categoryTab, 3);
+    EXPECT_EQ(dynamic_cast<RigvaleBrowsers::TraceBrowserEditorPage&>(editor->getTraceBrowser()).getView().getMode(), 3);
+}

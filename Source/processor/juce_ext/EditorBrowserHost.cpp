@@ -12,7 +12,10 @@ Ostrum::String ostrum(const juce::String& text) { return Ostrum::String::fromJuc
 } // namespace
 
 EditorBrowserHost::EditorBrowserHost(RigvaleProfilerAudioProcessor& p, RigEditorHost& e)
-    : processor(p), editors(e), packs(RigvaleProfilesManager::getInstance(), PackSettingsStore::getInstance())
+    : processor(p)
+    , editors(e)
+    , packs(RigvaleProfilesManager::getInstance(), PackSettingsStore::getInstance())
+    , memory(e.getEditorStateValues())
 {
 }
 

@@ -117,7 +117,8 @@ public:
     std::map<juce::String, Ostrum::Program> packPresets;
     int packLookups = 0;
 
-    RigvaleBrowsers::BrowserMemory memory;
+    EditorStateValues editorState;
+    RigvaleBrowsers::BrowserMemory memory{ editorState };
     FakePackCatalogue packs;
     bool traceBrowserVisible = false;
     bool presetBrowserVisible = false;

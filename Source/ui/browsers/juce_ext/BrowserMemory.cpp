@@ -3,37 +3,14 @@
 namespace RigvaleBrowsers
 {
 
-BrowserMemory::BrowserMemory()
-    : state{ juce::var(1),
-             juce::var(0),
-             juce::var(juce::String()),
-             juce::var(-1),
-             juce::var(false),
-             juce::var(juce::String()),
-             juce::var(juce::String()),
-             juce::var(false),
-             juce::var(juce::String()),
-             juce::var(0),
-             juce::var(false),
-             juce::var(0),
-             juce::var(false),
-             juce::var(0),
-             juce::var(juce::String()),
-             juce::var(juce::String()),
-             juce::var(false) }
-{
-}
+BrowserMemory::BrowserMemory(EditorStateValues& v) : values(v) {}
 
 const juce::var& BrowserMemory::getStateValue(int index) const
 {
     static const juce::var none;
-    return index >= 0 && index < stateValueCount ? state[static_cast<size_t>(index)] : none;
+    return index >= 0 && index < EditorStateValues::slotCount ? values.slots[static_cast<size_t>(index)] : none;
 }
 
-void BrowserMemory::setStateValue(int index, const juce::var& value)
-{
-    if (index >= 0 && index < stateValueCount)
-        state[static_cast<size_t>(index)] = value;
-}
+void BrowserMemory::setStateValue(int index, const juce::var& value) { setEditorStateValue(values, index, value); }
 
 } // namespace RigvaleBrowsers

@@ -1,17 +1,17 @@
 #pragma once
 
-// What the processor keeps for the browsers from one editor to the next: the editor state values
-// (the browsers' modes, search texts and panel flags, among others) and, per browser, the layout
-// of its table and of its filter panel. The browsers read it when they are built and write it
-// back when they are destroyed.
+// What the processor keeps for the browsers from one editor to the next: their slots of the
+// editor state values (the browsers' modes, search texts and panel flags, among others), which
+// are the editor's own, so both read what either wrote, and, per browser, the layout of its table
+// and of its filter panel. The browsers read it when they are built and write it back when they
+// are destroyed.
 
 #include "Source/content/SettingsSections.h"
+#include "Source/ui/shell/juce_ext/RigEditorHost.h"
 
 #include "framework/core/LinkedHashMap.h"
 
 #include <juce_core/juce_core.h>
-
-#include <array>
 
 namespace RigvaleBrowsers
 {
@@ -31,13 +31,14 @@ public:
         traceRememberedSearchText = 15,
         traceFilterPanelShown = 16
     };
-    static constexpr int stateValueCount = 17;
+    static_assert(packListSelection == EditorStateValues::packListSelection && traceBrowserMode == EditorStateValues::traceBrowserTab,
+                  "the editor reads these slots too");
 
     using TableMemory = Ostrum::LinkedHashMap<int, TableSettings::ColumnSettings>;
     using FilterMemory = Ostrum::LinkedHashMap<int, BrowserFilterComponentSettings::ListSettings>;
 
-    /** The values a new plug-in instance starts with; both layouts of each browser empty. */
-    BrowserMemory();
+    /** Over the editor's state values (which outlive this); both layouts of each browser empty. */
+    explicit BrowserMemory(EditorStateValues& values);
 
     const juce::var& getStateValue(int index) const;
     void setStateValue(int index, const juce::var& value);
@@ -50,7 +51,7 @@ public:
     Layout presetBrowser, traceBrowser;
 
 private:
-    std::array<juce::var, stateValueCount> state;
+    EditorStateValues& values;
 };
 
 } // namespace RigvaleBrowsers
