@@ -22,11 +22,17 @@ step() { echo; echo "=== $* ==="; }
 run_ctest() { # <build dir> [ctest args...]: prints failures and the summary line, returns ctest's status
   local dir="$1"; shift
   local log; log="$(mktemp)"
-  (cd "$dir" && ctest -j "$jobs" "$@") >"$log" 2>&1
+  (cd "$dir" && ctest -j "$jobs" --output-on-failure "$@") >"$log" 2>&1
   local rc=$?
   grep -E '\*\*\*(Failed|Exception|Timeout)|Not Run' "$log" || true
   if [ $rc -ne 0 ]; then
-    echo "--- output of the failed tests ($dir) ---"
+    # What each failed test printed in this run (a test that fails only beside the others may
+    # pass alone), then the failed tests run again alone.
+    echo "--- output of the failed tests in the run ($dir) ---"
+    awk '/\*\*\*(Failed|Exception|Timeout)/ { show = 1; lines = 0 }
+         /^ *Start +[0-9]+:|^ *[0-9]+\/[0-9]+ Test +#/ && !/\*\*\*(Failed|Exception|Timeout)/ { show = 0 }
+         show && lines++ < 200' "$log"
+    echo "--- the failed tests again, alone ($dir) ---"
     (cd "$dir" && ctest --rerun-failed --output-on-failure "$@") 2>&1 | tail -300
   fi
   local line; line="$(grep -E 'tests passed|No tests were found' "$log" | tail -1)"
