@@ -19,6 +19,7 @@
 #include "Source/content/RigvaleProfilesManager.h"
 
 #include "bench/dsp/BenchKit.h"
+#include "framework/core/PagePrefaulter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -56,9 +57,13 @@ struct Player
     {
         processor.setPlayConfigDetails(2, 2, rate, block);
         processor.prepareToPlay(rate, block);
-        // Past the settling of the default program.
+        // Past the settling of the default program, and past the bringing in of the long lines'
+        // pages (PagePrefaulter), which a session does within its first second: the half second
+        // here plays in a few dozen milliseconds, and a change in the blocks after it would
+        // otherwise meet a page fault of a whole huge page (10 ms and more in one block).
         while (played < static_cast<long>(rate / 2))
             play();
+        Ostrum::PagePrefaulter::waitUntilIdle();
     }
 
     void play()
