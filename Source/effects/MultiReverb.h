@@ -70,8 +70,10 @@ public:
     void parameterChanged(int index, float value) override;
 
     /** A reset from outside (a preset applied while processing is suspended, a switched-on
-        effect that starts from silence) zeroes the engines' lines at once: only the unit's own
-        switching off leaves them to the blocks that follow. */
+        effect that starts from silence) zeroes at once the lines of the engines the next block
+        plays, the long plate that is zeroed already taking over from its twin where it can; the
+        other engines' lines, as after the unit's own switching off, are left to the blocks that
+        follow. */
     void reset() override;
 
     /** The engine index of a normalised "Algorithm": trunc(3v), 3 counted as 2. */

@@ -11,6 +11,9 @@
 //
 // Lines that long take milliseconds to zero, so a delay switched on clears them gradually
 // (GradualLineClear): before each block only what its reads can reach, and a bounded chunk more.
+// While the delay is off, a clear asked for is served and the lines are zeroed a larger share per
+// block, so that switching it on again (a reset, when it starts from silence) leaves its first
+// block little or nothing to zero.
 
 #include "framework/application/units/TempoDivisions.h"
 #include "framework/application/units/Unit.h"
@@ -177,11 +180,52 @@ protected:
             this->spillOverOrReset(this->getWritten(&S::tailSpillover) >= 0.5f, immediate);
     }
 
+    // Off: the input passes, and the lines are zeroed a share per block (see the file comment).
+    using AudioProcessor::bypassDual;
+    using AudioProcessor::bypassMono;
+    using AudioProcessor::bypassMonoToDual;
+    using AudioProcessor::bypassMonoToStereo;
+    using AudioProcessor::bypassStereo;
+    void bypassMono(const T* in, T* out, int n) override
+    {
+        clearWhileOff(n);
+        AudioProcessor::bypassMono(in, out, n);
+    }
+    void bypassMonoToDual(const T* in, T* outL, T* outR, int n) override
+    {
+        clearWhileOff(n);
+        AudioProcessor::bypassMonoToDual(in, outL, outR, n);
+    }
+    void bypassMonoToStereo(const T* in, T* outL, T* outR, int n) override
+    {
+        clearWhileOff(n);
+        AudioProcessor::bypassMonoToStereo(in, outL, outR, n);
+    }
+    void bypassStereo(const T* inL, const T* inR, T* outL, T* outR, int n) override
+    {
+        clearWhileOff(n);
+        AudioProcessor::bypassStereo(inL, inR, outL, outR, n);
+    }
+    void bypassDual(const T* inL, const T* inR, T* outL, T* outR, int n) override
+    {
+        clearWhileOff(n);
+        AudioProcessor::bypassDual(inL, inR, outL, outR, n);
+    }
+
     std::unique_ptr<DelayLine<T>> lines[Channels];
     GradualLineClear<T> clearing[Channels];
     T feedback = T(0.5), wet = T(0.5), dry = T(1);
 
 private:
+    /** A clear asked for when the delay went off is served, then a share of the lines zeroed. */
+    void clearWhileOff(int n) noexcept
+    {
+        this->refreshSettings();
+        const int budget = GradualLineClear<T>::idleChunkPerSample * std::max(n, 1);
+        for (int c = 0; c < Channels; ++c)
+            clearing[c].stepWhileIdle(*lines[c], budget);
+    }
+
     void sizeLines()
     {
         const auto samples = [this](float ms) { return lengthToSamples(ms, delayInMilliseconds, this->sampleRate); };

@@ -12,6 +12,10 @@
 // left (zeros, or samples written since): the window. Before each block its owner names how far
 // back that block's reads reach; the window is zeroed out to that reach and a chunk further, and
 // the block's writes extend it. A delay lengthened past the window zeroes just the gap.
+//
+// While the delay is off its owner zeroes a larger share per block (stepWhileIdle), and a restart
+// of a line that has not run since the last one keeps what was zeroed: a delay switched off and
+// on again (a reset at each) then has little or nothing left to zero in its first block.
 
 #include "framework/dsp/DelayLine.h"
 
@@ -28,15 +32,28 @@ public:
         after about a quarter of a second, at a cost per sample of a few dozen stores. */
     static constexpr int chunkPerSample = 64;
 
-    /** The line's indices restart as a whole clear sets them; its samples are zeroed from here on. */
+    /** Samples zeroed per sample of a block while the delay is off: the reverbs' share
+        (StagedLineClear), a few per cent of a block's time. */
+    static constexpr int idleChunkPerSample = 512;
+
+    /** The line's indices restart as a whole clear sets them; its samples are zeroed from here on.
+        A line that has not run since the last start keeps its indices and what was zeroed: the
+        samples its reads reach are zeros either way, so it plays what a restarted one plays. */
     void start(DelayLine<T>& line) noexcept
     {
+        if (!ran)
+            return;
         line.restartIndices();
         window = 0;
+        ran = false;
     }
 
     /** The line is known clear (zeroed at once, or a fresh buffer). */
-    void markClear() noexcept { window = complete; }
+    void markClear() noexcept
+    {
+        window = complete;
+        ran = false;
+    }
 
     bool isClearing() const noexcept { return window != complete; }
 
@@ -45,6 +62,7 @@ public:
         further, then counts the block's n writes in. */
     void keepAhead(DelayLine<T>& line, int reach, int n) noexcept
     {
+        ran = true;
         if (window == complete)
             return;
         const int capacity = line.getCapacity();
@@ -53,6 +71,18 @@ public:
             zeroBehind(line, window, target);
         // The block's writes land on the oldest samples and become the newest ones.
         window = target + n >= capacity ? complete : target + n;
+    }
+
+    /** While the line does not run (its delay is off): up to budget more samples zeroed. */
+    void stepWhileIdle(DelayLine<T>& line, int budget) noexcept
+    {
+        if (window == complete)
+            return;
+        const int capacity = line.getCapacity();
+        const int target = std::min(capacity, window + std::max(budget, 0));
+        if (target > window)
+            zeroBehind(line, window, target);
+        window = target >= capacity ? complete : target;
     }
 
 private:
@@ -74,6 +104,7 @@ private:
     }
 
     int window = complete;
+    bool ran = false; // the line ran (keepAhead) since the last start or clear
 };
 
 } // namespace Ostrum

@@ -400,6 +400,56 @@ TEST(DelayEffect, EchoSpillsOverAfterTheUnitSwitchesOff)
     }
 }
 
+// Off, a delay zeroes its lines a share per block, and a reset of lines that have not run since
+// the last one keeps what was zeroed: whenever it is switched on again (a reset, as the rig
+// switches on an effect that starts from silence), what it plays is exactly what a delay that
+// never played plays: at once, after some of the zeroing, after all of it, with the delay
+// lengthened while off, modulated, in one and in two channels.
+TEST(DelayEffect, SwitchedOnAgainAfterAnyShareOfItsZeroingItPlaysAsANewDelay)
+{
+    struct Case
+    {
+        int blocksOff;
+        float timeMsWhileOff;
+        bool stereo;
+    };
+    // A 700 ms delay holds 33600 samples of echoes; off, a block of 256 zeroes 131072.
+    const Case cases[] = { { 0, 700.0f, false }, { 1, 700.0f, true },  { 3, 700.0f, false },
+                           { 40, 700.0f, true }, { 1, 950.0f, false }, { 8, 950.0f, true } };
+    const std::vector<double> burst = [] {
+        std::vector<double> x(48000);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = std::sin(0.05 * static_cast<double>(i)) * (i % 997 < 300 ? 1.0 : 0.1);
+        return x;
+    }();
+    const std::vector<double>& probe = burst;
+    for (const Case& c : cases)
+    {
+        auto used = makeDelay(), fresh = makeDelay();
+        for (Delay* d : { used.get(), fresh.get() })
+        {
+            plainEchoes(*d, 0.6f);
+            d->setParameter(Delay::dryLevelParameter, 0.5f);
+            d->setParameter(Delay::modulationRateParameter, 0.3f);
+            d->setParameter(Delay::modulationDepthParameter, 0.5f);
+        }
+        used->setParameterReal(Delay::delayTimeParameter, 700.0f);
+        c.stereo ? runStereo(*used, burst, burst) : runMonoToStereo(*used, burst);
+        used->setParameter(Delay::statusParameter, 0.0f);
+        used->setParameterReal(Delay::delayTimeParameter, c.timeMsWhileOff);
+        const std::vector<double> offBlock(block, 0.0);
+        for (int b = 0; b < c.blocksOff; ++b)
+            c.stereo ? runStereo(*used, offBlock, offBlock) : runMonoToStereo(*used, offBlock);
+        used->reset();
+        used->setParameter(Delay::statusParameter, 1.0f);
+        fresh->setParameterReal(Delay::delayTimeParameter, c.timeMsWhileOff);
+        const Stereo again = c.stereo ? runStereo(*used, probe, probe) : runMonoToStereo(*used, probe);
+        const Stereo anew = c.stereo ? runStereo(*fresh, probe, probe) : runMonoToStereo(*fresh, probe);
+        EXPECT_EQ(again.left, anew.left) << c.blocksOff << " blocks off, " << c.timeMsWhileOff << " ms";
+        EXPECT_EQ(again.right, anew.right) << c.blocksOff << " blocks off, " << c.timeMsWhileOff << " ms";
+    }
+}
+
 TEST(DelayEffect, GroupSwitchLetsTheTailRingUnlessImmediate)
 {
     for (bool immediate : { false, true })
