@@ -168,7 +168,12 @@ void MultiReverb::layoutKernel(ChannelMode layout, const double* inL, const doub
 void MultiReverb::runLongPlates(Form form, double* outL, double* outR, int n) noexcept
 {
     plates.applyDirectChanges();
-    plates.takeChanges();
+    // A change parked while a fade ran starts the next fade once the idle plate, reset at that
+    // fade's end, is zeroed (a share per block, 25 to 30 ms), instead of zeroing its 5 MB of lines
+    // in the block after the fade: the new plate starts from silence either way, and the slow
+    // start of the curve keeps it more than 40 dB down over those first 30 ms.
+    if (!plates.getB().isClearing())
+        plates.takeChanges();
     const auto run = [form](DattorroReverb<double>& engine, const double* inL, const double* inR, double* const* outs, int k) noexcept {
         switch (form)
         {

@@ -2,7 +2,8 @@
 
 // The rack reverb: one stereo unit with three engines, of which "Algorithm" runs one at a time:
 // 0 the long plate, a pair under a processor crossfader so that a change of pre-delay or size
-// fades over 500 ms instead of clicking; 1 the published plate, whose settings change at once;
+// fades over 500 ms instead of clicking (a change during a fade waits for its end and for the
+// idle plate's zeroing); 1 the published plate, whose settings change at once;
 // 2 the hall. Around the engine the reverb frame (ReverbUnit.h); the dry path is the unit's input.
 //
 // Threads. parameterChanged only stores: the unit's record, the plate crossfader's parking cells

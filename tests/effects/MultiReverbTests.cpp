@@ -101,7 +101,8 @@ TEST(MultiReverb, PreDelayAndTimeFadeBetweenThePlatesAndASecondChangeWaits)
     EXPECT_EQ(plates.getB().getParameter(Dattorro::preDelayParameter), 50.0);
     EXPECT_EQ(plates.getA().getParameter(Dattorro::preDelayParameter), 0.0);
 
-    // A Time change during the fade waits for its end, then starts the next one.
+    // A Time change during the fade waits for its end, and for the zeroing of the plate that
+    // became idle then (a share per block), then starts the next one.
     rig.unit.setParameter(MultiReverb::timeParameter, 0.5f);
     int blocks = 1;
     while (plates.isFading())
@@ -112,7 +113,14 @@ TEST(MultiReverb, PreDelayAndTimeFadeBetweenThePlatesAndASecondChangeWaits)
     EXPECT_EQ(blocks, (22050 + 255) / 256);
     EXPECT_EQ(plates.getA().getParameter(Dattorro::preDelayParameter), 50.0);
     EXPECT_EQ(plates.getA().getParameter(Dattorro::sizeParameter), 1.0);
-    runMono(rig.unit, noise);
+    int waited = 0;
+    for (; !plates.isFading() && waited < 20; ++waited)
+    {
+        EXPECT_TRUE(plates.getB().isClearing()) << waited;
+        runMono(rig.unit, noise);
+    }
+    // Its lines take five blocks' shares of 256 x 512 samples.
+    EXPECT_EQ(waited, 5);
     ASSERT_TRUE(plates.isFading());
     EXPECT_FLOAT_EQ(static_cast<float>(plates.getB().getParameter(Dattorro::sizeParameter)), 0.55f);
     EXPECT_EQ(plates.getB().getParameter(Dattorro::preDelayParameter), 50.0);

@@ -10,7 +10,8 @@
 //   rigvale_audio_thread_probe storm ROUNDS [INDEX]
 //       The parameter storm of the audio-thread benchmark (bench/processor/AudioThreadBench.cpp):
 //       every host parameter in turn set to 0.75 (even rounds) or 0.25 (odd ones), five blocks
-//       after each; prints the ten slowest first blocks after a change (processor time). The
+//       after each; prints the ten slowest first blocks after a change (processor time) and the
+//       hash of the render. The
 //       first block after each change of parameter INDEX runs in probeFirstBlock.
 //   rigvale_audio_thread_probe blocks RATE BLOCK SECONDS [INDEX VALUE]...
 //       The default program (with the host parameters given set before preparation) played for
@@ -187,6 +188,7 @@ int main(int argc, char** argv)
         std::sort(firsts.begin(), firsts.end(), [](const Worst& a, const Worst& b) { return a.ms > b.ms; });
         for (std::size_t i = 0; i < std::min<std::size_t>(10, firsts.size()); ++i)
             std::printf("parameter %d round %d: %.3f ms\n", firsts[i].index, firsts[i].round, firsts[i].ms);
+        std::printf("%016llx\n", static_cast<unsigned long long>(probe.hash));
         return 0;
     }
     if (mode == "blocks" && argc >= 5 && argc % 2 == 1)
