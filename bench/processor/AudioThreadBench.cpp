@@ -18,9 +18,10 @@
 // plate in one block), 0.55 to 1.04 before (a reverb switched on again zeroing every engine at
 // once, a delay its whole reach) and 13 ms in a run's first pass (huge-page faults before the
 // prefaulter had brought the lines in). Blocks of 16 at 192 kHz against blocks of 512, per
-// sample: 1.55 (190.6 against 123.2 ns; 1.56 in callgrind's instruction counts of
-// tools/audiothread's render, 43.4 against 27.8 million per 0.6 s), where it was 1.66 to 1.69
-// (the convolver's direct head one output at a time).
+// sample: 1.55 (190.6 against 123.2 ns; 1.54 in callgrind's instruction counts of
+// tools/audiothread's render, 43.4 million over 19200 samples against 27.8 million over 18944),
+// where it was 1.66 (1.67 in instructions, 47.0 million) with the convolver's direct head one
+// output at a time.
 #include "Source/processor/HostParameterTable.h"
 #include "Source/processor/PackPresets.h"
 #include "Source/processor/ProcessorKeys.h"
