@@ -151,12 +151,13 @@ protected:
             clearing[c].start(*lines[c]);
     }
 
-    /** Before a block of n samples that runs lines 0 to `count` - 1 and reads each at most `reach`
-        samples behind its write index: those samples hold what a whole clear would have left. */
-    void keepLinesClear(int count, int reach, int n) noexcept
+    /** Before a block of n samples that runs lines 0 to `count` - 1 and reads each from `nearest`
+        to `reach` samples behind its write index: those samples hold what a whole clear would
+        have left. */
+    void keepLinesClear(int count, int nearest, int reach, int n) noexcept
     {
         for (int c = 0; c < count; ++c)
-            clearing[c].keepAhead(*lines[c], reach, n);
+            clearing[c].keepAhead(*lines[c], nearest, reach, n);
     }
 
     // The kit derives the delays again after this: a delay is its parameter's time at any rate.
@@ -365,7 +366,7 @@ private:
     {
         DelayLine<T>& line = *this->lines[0];
         const bool moving = range * modulationDepth != 0.0;
-        this->keepLinesClear(1, readReach(moving), n);
+        this->keepLinesClear(1, readNearest(moving), readReach(moving), n);
         for (int i = 0; i < n; ++i)
         {
             const T x = in[i];
@@ -398,7 +399,7 @@ private:
         const T fb = this->feedback, w = this->wet, d = this->dry;
         const bool moving = range * modulationDepth != 0.0;
         const bool inStep = oscillators[0].isInStepWith(oscillators[1]);
-        this->keepLinesClear(2, readReach(moving), n);
+        this->keepLinesClear(2, readNearest(moving), readReach(moving), n);
         for (int i = 0; i < n; ++i)
         {
             const T xL = inL[i];
@@ -430,6 +431,16 @@ private:
         if (delay - std::max(0.0, swing) < 2.0)
             return line.getCapacity();
         return static_cast<int>(std::min(static_cast<double>(line.getCapacity()), std::ceil(delay - std::min(0.0, swing)) + 2.0));
+    }
+
+    /** How near behind the write index this block's reads come: the echo's p from delay - swing
+        less one sample's margin (all of the line where readReach takes it all). */
+    int readNearest(bool moving) const noexcept
+    {
+        const DelayLine<T>& line = *this->lines[0];
+        const double swing = moving ? range * modulationDepth : 0.0;
+        const double nearest = static_cast<double>(line.getDelay()) - std::max(0.0, swing);
+        return nearest < 2.0 ? 0 : static_cast<int>(std::floor(nearest)) - 1;
     }
 
     /** Line c's echo where the oscillator value m moves the read point, then its sections. */
