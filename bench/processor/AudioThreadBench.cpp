@@ -12,14 +12,15 @@
 // samples. "realtime_share" is the processing time over the audio's duration; the toolkit's
 // reverb of the processor bench is the run's reference.
 //
-// Recorded on the 15-core build machine under a load of 16 to 18, three repetitions each: the
-// storm's worst_cpu_ms 0.48 to 0.65 (no single parameter, the index changes from run to run),
+// Recorded on the 15-core build machine under a load of 12 to 18, two or three repetitions each:
+// the storm's worst_cpu_ms 0.42 to 0.65 (no single parameter, the index changes from run to run),
 // where it was 1.04 to 1.07 (a plate fade started right after the last one, zeroing the idle
 // plate in one block), 0.55 to 1.04 before (a reverb switched on again zeroing every engine at
 // once, a delay its whole reach) and 13 ms in a run's first pass (huge-page faults before the
-// prefaulter had brought the lines in). Blocks of 16 at 192 kHz against blocks of 512, per
-// sample: 1.55 (190.6 against 123.2 ns; 1.54 in callgrind's instruction counts of
-// tools/audiothread's render, 43.4 million over 19200 samples against 27.8 million over 18944),
+// prefaulter had brought the lines in); pack presets 0.50 to 0.91, state restores 0.24 to 0.35,
+// microphone moves 0.24 to 0.48. Blocks of 16 at 192 kHz against blocks of 512, per sample: 1.55
+// to 1.65 (190.6 against 123.2 ns, 191 against 116), 1.54 in callgrind's instruction counts of
+// tools/audiothread's render (43.4 million over 19200 samples against 27.8 million over 18944),
 // where it was 1.66 (1.67 in instructions, 47.0 million) with the convolver's direct head one
 // output at a time.
 #include "Source/processor/HostParameterTable.h"
