@@ -122,10 +122,25 @@ void MultiReverb::blockSizeChanged(int newSize)
 void MultiReverb::reset()
 {
     ReverbUnit::reset();
-    plates.getA().finishClear();
-    plates.getB().finishClear();
-    plate.finishClear();
-    hall.finishClear();
+    // The idle long plate is the heard one's twin while no fade runs: when its lines are zeroed
+    // already and the heard one's are not (the unit switched on again from its tail), the two
+    // swap roles and the switch-on zeroes nothing at once.
+    if (!plates.isFading() && plates.getA().isClearing() && !plates.getB().isClearing())
+        plates.swapWhileSteady();
+    // The engines the next block reads are zeroed now; the others go on a share per block (an
+    // engine zeroes what is left before it is next heard), so that a reset on the audio thread
+    // (a switched-on effect that starts from silence) zeroes megabytes of lines only where the
+    // next block reads them.
+    switch (getWritten(&MultiReverbSettings::algorithm))
+    {
+        case 0:
+            plates.getA().finishClear();
+            if (plates.isFading())
+                plates.getB().finishClear();
+            break;
+        case 1: plate.finishClear(); break;
+        default: hall.finishClear(); break;
+    }
 }
 
 void MultiReverb::stepClears(int n) noexcept
@@ -153,7 +168,12 @@ void MultiReverb::layoutKernel(ChannelMode layout, const double* inL, const doub
 void MultiReverb::runLongPlates(Form form, double* outL, double* outR, int n) noexcept
 {
     plates.applyDirectChanges();
-    plates.takeChanges();
+    // A change parked while a fade ran starts the next fade once the idle plate, reset at that
+    // fade's end, is zeroed (a share per block, 25 to 30 ms), instead of zeroing its 5 MB of lines
+    // in the block after the fade: the new plate starts from silence either way, and the slow
+    // start of the curve keeps it more than 40 dB down over those first 30 ms.
+    if (!plates.getB().isClearing())
+        plates.takeChanges();
     const auto run = [form](DattorroReverb<double>& engine, const double* inL, const double* inR, double* const* outs, int k) noexcept {
         switch (form)
         {

@@ -2,7 +2,8 @@
 
 // The rack reverb: one stereo unit with three engines, of which "Algorithm" runs one at a time:
 // 0 the long plate, a pair under a processor crossfader so that a change of pre-delay or size
-// fades over 500 ms instead of clicking; 1 the published plate, whose settings change at once;
+// fades over 500 ms instead of clicking (a change during a fade waits for its end and for the
+// idle plate's zeroing); 1 the published plate, whose settings change at once;
 // 2 the hall. Around the engine the reverb frame (ReverbUnit.h); the dry path is the unit's input.
 //
 // Threads. parameterChanged only stores: the unit's record, the plate crossfader's parking cells
@@ -70,8 +71,10 @@ public:
     void parameterChanged(int index, float value) override;
 
     /** A reset from outside (a preset applied while processing is suspended, a switched-on
-        effect that starts from silence) zeroes the engines' lines at once: only the unit's own
-        switching off leaves them to the blocks that follow. */
+        effect that starts from silence) zeroes at once the lines of the engines the next block
+        plays, the long plate that is zeroed already taking over from its twin where it can; the
+        other engines' lines, as after the unit's own switching off, are left to the blocks that
+        follow. */
     void reset() override;
 
     /** The engine index of a normalised "Algorithm": trunc(3v), 3 counted as 2. */

@@ -11,6 +11,18 @@
 // BM_CostPerSample: the default program at 48 and 192 kHz in blocks of 1, 16, 64 and 512
 // samples. "realtime_share" is the processing time over the audio's duration; the toolkit's
 // reverb of the processor bench is the run's reference.
+//
+// Recorded on the 15-core build machine under a load of 12 to 18, two or three repetitions each:
+// the storm's worst_cpu_ms 0.42 to 0.65 (no single parameter, the index changes from run to run),
+// where it was 1.04 to 1.07 (a plate fade started right after the last one, zeroing the idle
+// plate in one block), 0.55 to 1.04 before (a reverb switched on again zeroing every engine at
+// once, a delay its whole reach) and 13 ms in a run's first pass (huge-page faults before the
+// prefaulter had brought the lines in); pack presets 0.50 to 0.91, state restores 0.24 to 0.35,
+// microphone moves 0.24 to 0.48. Blocks of 16 at 192 kHz against blocks of 512, per sample: 1.55
+// to 1.65 (190.6 against 123.2 ns, 191 against 116), 1.54 in callgrind's instruction counts of
+// tools/audiothread's render (43.4 million over 19200 samples against 27.8 million over 18944),
+// where it was 1.66 (1.67 in instructions, 47.0 million) with the convolver's direct head one
+// output at a time.
 #include "Source/processor/HostParameterTable.h"
 #include "Source/processor/PackPresets.h"
 #include "Source/processor/ProcessorKeys.h"
@@ -19,6 +31,7 @@
 #include "Source/content/RigvaleProfilesManager.h"
 
 #include "bench/dsp/BenchKit.h"
+#include "framework/core/PagePrefaulter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -56,9 +69,13 @@ struct Player
     {
         processor.setPlayConfigDetails(2, 2, rate, block);
         processor.prepareToPlay(rate, block);
-        // Past the settling of the default program.
+        // Past the settling of the default program, and past the bringing in of the long lines'
+        // pages (PagePrefaulter), which a session does within its first second: the half second
+        // here plays in a few dozen milliseconds, and a change in the blocks after it would
+        // otherwise meet a page fault of a whole huge page (10 ms and more in one block).
         while (played < static_cast<long>(rate / 2))
             play();
+        Ostrum::PagePrefaulter::waitUntilIdle();
     }
 
     void play()

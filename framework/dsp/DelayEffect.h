@@ -11,6 +11,9 @@
 //
 // Lines that long take milliseconds to zero, so a delay switched on clears them gradually
 // (GradualLineClear): before each block only what its reads can reach, and a bounded chunk more.
+// While the delay is off, a clear asked for is served and the lines are zeroed a larger share per
+// block, so that switching it on again (a reset, when it starts from silence) leaves its first
+// block little or nothing to zero.
 
 #include "framework/application/units/TempoDivisions.h"
 #include "framework/application/units/Unit.h"
@@ -148,12 +151,13 @@ protected:
             clearing[c].start(*lines[c]);
     }
 
-    /** Before a block of n samples that runs lines 0 to `count` - 1 and reads each at most `reach`
-        samples behind its write index: those samples hold what a whole clear would have left. */
-    void keepLinesClear(int count, int reach, int n) noexcept
+    /** Before a block of n samples that runs lines 0 to `count` - 1 and reads each from `nearest`
+        to `reach` samples behind its write index: those samples hold what a whole clear would
+        have left. */
+    void keepLinesClear(int count, int nearest, int reach, int n) noexcept
     {
         for (int c = 0; c < count; ++c)
-            clearing[c].keepAhead(*lines[c], reach, n);
+            clearing[c].keepAhead(*lines[c], nearest, reach, n);
     }
 
     // The kit derives the delays again after this: a delay is its parameter's time at any rate.
@@ -177,11 +181,52 @@ protected:
             this->spillOverOrReset(this->getWritten(&S::tailSpillover) >= 0.5f, immediate);
     }
 
+    // Off: the input passes, and the lines are zeroed a share per block (see the file comment).
+    using AudioProcessor::bypassDual;
+    using AudioProcessor::bypassMono;
+    using AudioProcessor::bypassMonoToDual;
+    using AudioProcessor::bypassMonoToStereo;
+    using AudioProcessor::bypassStereo;
+    void bypassMono(const T* in, T* out, int n) override
+    {
+        clearWhileOff(n);
+        AudioProcessor::bypassMono(in, out, n);
+    }
+    void bypassMonoToDual(const T* in, T* outL, T* outR, int n) override
+    {
+        clearWhileOff(n);
+        AudioProcessor::bypassMonoToDual(in, outL, outR, n);
+    }
+    void bypassMonoToStereo(const T* in, T* outL, T* outR, int n) override
+    {
+        clearWhileOff(n);
+        AudioProcessor::bypassMonoToStereo(in, outL, outR, n);
+    }
+    void bypassStereo(const T* inL, const T* inR, T* outL, T* outR, int n) override
+    {
+        clearWhileOff(n);
+        AudioProcessor::bypassStereo(inL, inR, outL, outR, n);
+    }
+    void bypassDual(const T* inL, const T* inR, T* outL, T* outR, int n) override
+    {
+        clearWhileOff(n);
+        AudioProcessor::bypassDual(inL, inR, outL, outR, n);
+    }
+
     std::unique_ptr<DelayLine<T>> lines[Channels];
     GradualLineClear<T> clearing[Channels];
     T feedback = T(0.5), wet = T(0.5), dry = T(1);
 
 private:
+    /** A clear asked for when the delay went off is served, then a share of the lines zeroed. */
+    void clearWhileOff(int n) noexcept
+    {
+        this->refreshSettings();
+        const int budget = GradualLineClear<T>::idleChunkPerSample * std::max(n, 1);
+        for (int c = 0; c < Channels; ++c)
+            clearing[c].stepWhileIdle(*lines[c], budget);
+    }
+
     void sizeLines()
     {
         const auto samples = [this](float ms) { return lengthToSamples(ms, delayInMilliseconds, this->sampleRate); };
@@ -321,7 +366,7 @@ private:
     {
         DelayLine<T>& line = *this->lines[0];
         const bool moving = range * modulationDepth != 0.0;
-        this->keepLinesClear(1, readReach(moving), n);
+        this->keepLinesClear(1, readNearest(moving), readReach(moving), n);
         for (int i = 0; i < n; ++i)
         {
             const T x = in[i];
@@ -354,7 +399,7 @@ private:
         const T fb = this->feedback, w = this->wet, d = this->dry;
         const bool moving = range * modulationDepth != 0.0;
         const bool inStep = oscillators[0].isInStepWith(oscillators[1]);
-        this->keepLinesClear(2, readReach(moving), n);
+        this->keepLinesClear(2, readNearest(moving), readReach(moving), n);
         for (int i = 0; i < n; ++i)
         {
             const T xL = inL[i];
@@ -386,6 +431,16 @@ private:
         if (delay - std::max(0.0, swing) < 2.0)
             return line.getCapacity();
         return static_cast<int>(std::min(static_cast<double>(line.getCapacity()), std::ceil(delay - std::min(0.0, swing)) + 2.0));
+    }
+
+    /** How near behind the write index this block's reads come: the echo's p from delay - swing
+        less one sample's margin (all of the line where readReach takes it all). */
+    int readNearest(bool moving) const noexcept
+    {
+        const DelayLine<T>& line = *this->lines[0];
+        const double swing = moving ? range * modulationDepth : 0.0;
+        const double nearest = static_cast<double>(line.getDelay()) - std::max(0.0, swing);
+        return nearest < 2.0 ? 0 : static_cast<int>(std::floor(nearest)) - 1;
     }
 
     /** Line c's echo where the oscillator value m moves the read point, then its sections. */

@@ -418,11 +418,11 @@ void FFTConvolver<float, 1>::processHeadPiece(const float* in, float* out, int k
 
     // 2. Each output: the first partition directly (h[j] meets the input j samples back, over the
     //    last B inputs), plus the later partitions' sum for this block and the previous block's.
-    const float* head = reversedHead.data();
+    slidingDotProducts(reversedHead.data(), headHistory.data() + inputFill + 1, b, out, k);
     for (int i = 0; i < k; ++i)
     {
         const int t = inputFill + i;
-        out[i] = dotProduct(head, headHistory.data() + t + 1, b) + (laterSum[t] + overlap[t]);
+        out[i] = out[i] + (laterSum[t] + overlap[t]);
     }
 
     // 3. A full block becomes the previous one of the direct head, and the later partitions meet

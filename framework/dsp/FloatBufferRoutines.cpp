@@ -1,5 +1,6 @@
 #include "framework/dsp/FloatBufferRoutines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -205,18 +206,72 @@ __attribute__((target("avx"))) float dotAvx(const float* a, const float* b, int 
     return finishDot(lanes, a, b, whole, n);
 }
 
-using DotKernel = float (*)(const float*, const float*, int) noexcept;
+// Four dot products of a with windows of x one sample apart: each load of a serves all four, and
+// every window's eight sums take the operations of dotInLanes in its order.
+[[gnu::always_inline]] inline void slidingDotsInLanes(const float* a, const float* x, int whole, EightLanes (&sums)[4]) noexcept
+{
+    for (EightLanes& s : sums)
+        s = EightLanes{};
+    for (int i = 0; i < whole; i += 8)
+    {
+        EightLanes av;
+        loadLanes(av, a + i);
+        for (int k = 0; k < 4; ++k)
+        {
+            EightLanes xv;
+            loadLanes(xv, x + k + i);
+            sums[k] = sums[k] + av * xv;
+        }
+    }
+}
 
-DotKernel chooseDotKernel() noexcept
+void slidingDotsSse(const float* a, const float* x, int n, float* out, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = dotSse(a, x + i, n);
+}
+
+__attribute__((target("avx"))) void slidingDotsAvx(const float* a, const float* x, int n, float* out, int count) noexcept
+{
+    const int whole = n & ~7;
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        EightLanes sums[4];
+        slidingDotsInLanes(a, x + i, whole, sums);
+        for (int k = 0; k < 4; ++k)
+        {
+            float lanes[8];
+            storeLanes(lanes, sums[k]);
+            out[i + k] = finishDot(lanes, a, x + i + k, whole, n);
+        }
+    }
+    for (; i < count; ++i)
+        out[i] = dotAvx(a, x + i, n);
+}
+
+using DotKernel = float (*)(const float*, const float*, int) noexcept;
+using SlidingDotsKernel = void (*)(const float*, const float*, int, float*, int) noexcept;
+
+bool hasAvx() noexcept
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") ? &dotAvx : &dotSse;
+    return __builtin_cpu_supports("avx");
 }
-const DotKernel dotKernel = chooseDotKernel();
+const DotKernel dotKernel = hasAvx() ? &dotAvx : &dotSse;
+const SlidingDotsKernel slidingDotsKernel = hasAvx() ? &slidingDotsAvx : &slidingDotsSse;
 
 } // namespace
 
 float dotProduct(const float* a, const float* b, int n) noexcept { return n > 0 ? dotKernel(a, b, n) : 0.0f; }
+
+void slidingDotProducts(const float* a, const float* x, int n, float* out, int count) noexcept
+{
+    if (n <= 0)
+        std::fill(out, out + std::max(count, 0), 0.0f);
+    else if (count > 0)
+        slidingDotsKernel(a, x, n, out, count);
+}
 
 namespace
 {

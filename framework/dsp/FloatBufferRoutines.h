@@ -32,6 +32,11 @@ void accumulateComplexProducts(float* outRe, float* outIm, const float* a, const
     direct head of the convolver. */
 float dotProduct(const float* a, const float* b, int n) noexcept;
 
+/** out[i] = dotProduct (a, x + i, n) for i < count, to the last bit, four at a time: each load of
+    a serves four outputs. The direct head of the convolver over a block of outputs: at 192 kHz in
+    host blocks of 16 it takes the head's instructions from 8.3 to 5.3 million per 0.1 s of audio (callgrind). */
+void slidingDotProducts(const float* a, const float* x, int n, float* out, int count) noexcept;
+
 /** A length converted to whole samples: unit 0 takes the length as samples, unit 1 as
     milliseconds (length * rate / 1000), unit 2 as seconds (length * rate). The result is rounded
     up; a negative or non-finite result, one that does not fit a signed 32-bit integer and any

@@ -428,6 +428,16 @@ public:
         fading = false;
     }
 
+    /** While no fade runs A and B hold the same values (a fade's end gives A the values of B,
+        and every other change reaches both), so the two may swap roles: an owner whose idle
+        instance is in a better state for what comes (a reverb whose idle plate is zeroed already)
+        plays that one instead. Nothing while a fade runs. */
+    void swapWhileSteady() noexcept
+    {
+        if (!fading)
+            std::swap(a, b);
+    }
+
     T& getA() noexcept { return *a; }
     T& getB() noexcept { return *b; }
     const T& getA() const noexcept { return *a; }

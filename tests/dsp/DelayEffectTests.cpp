@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace Ostrum;
@@ -397,6 +398,74 @@ TEST(DelayEffect, EchoSpillsOverAfterTheUnitSwitchesOff)
         d->setParameter(Delay::statusParameter, 1.0f);
         const auto later = runMono(*d, std::vector<double>(20000, 0.0));
         EXPECT_EQ(energy(later, 0, later.size()), 0.0);
+    }
+}
+
+// Off, a delay zeroes its lines a share per block, and a reset of lines that have not run since
+// the last one keeps what was zeroed; a delay reset while its old echoes fill the line zeroes only
+// a band around its reads and widens it block by block. Whenever it is switched on again (a reset,
+// as the rig switches on an effect that starts from silence), what it plays is exactly what a
+// delay that never played plays: at once, after some of the zeroing, after all of it, with the
+// delay lengthened while off, lengthened or shortened while the band is widening, modulated, in
+// one and in two channels.
+TEST(DelayEffect, SwitchedOnAgainAfterAnyShareOfItsZeroingItPlaysAsANewDelay)
+{
+    struct Case
+    {
+        int blocksOff;
+        float timeMsWhileOff, timeMsLater;
+        bool stereo;
+    };
+    // A 700 ms delay holds 33600 samples of echoes; off, a block of 256 zeroes 131072.
+    const Case cases[] = { { 0, 700.0f, 700.0f, false }, { 1, 700.0f, 700.0f, true },  { 3, 700.0f, 700.0f, false },
+                           { 40, 700.0f, 700.0f, true }, { 1, 950.0f, 950.0f, false }, { 8, 950.0f, 950.0f, true },
+                           { 0, 700.0f, 990.0f, true },  { 0, 700.0f, 300.0f, false }, { 0, 950.0f, 20.0f, true } };
+    // Echoes in all of the lines (18 s: sized for the longest tempo delay), so that whatever a read
+    // meets that is not zeroed shows.
+    const std::vector<double> burst = [] {
+        std::vector<double> x(static_cast<std::size_t>(makeDelay()->getLine(0).getCapacity()) + 1000);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = std::sin(0.05 * static_cast<double>(i)) * (i % 997 < 300 ? 1.0 : 0.1);
+        return x;
+    }();
+    // The delay time changes after the first block, while the band around the reads is widening.
+    const std::vector<double> head(burst.begin(), burst.begin() + block), rest(burst.begin() + block, burst.begin() + 48000);
+    for (const Case& c : cases)
+    {
+        auto used = makeDelay(), fresh = makeDelay();
+        for (Delay* d : { used.get(), fresh.get() })
+        {
+            plainEchoes(*d, 0.6f);
+            d->setParameter(Delay::dryLevelParameter, 0.5f);
+            d->setParameter(Delay::modulationRateParameter, 0.3f);
+            d->setParameter(Delay::modulationDepthParameter, 0.5f);
+        }
+        used->setParameterReal(Delay::delayTimeParameter, 700.0f);
+        c.stereo ? runStereo(*used, burst, burst) : runMonoToStereo(*used, burst);
+        used->setParameter(Delay::statusParameter, 0.0f);
+        used->setParameterReal(Delay::delayTimeParameter, c.timeMsWhileOff);
+        const std::vector<double> offBlock(block, 0.0);
+        for (int b = 0; b < c.blocksOff; ++b)
+            c.stereo ? runStereo(*used, offBlock, offBlock) : runMonoToStereo(*used, offBlock);
+        used->reset();
+        used->setParameter(Delay::statusParameter, 1.0f);
+        fresh->setParameterReal(Delay::delayTimeParameter, c.timeMsWhileOff);
+        Stereo heard[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            Delay& d = k == 0 ? *used : *fresh;
+            heard[k] = c.stereo ? runStereo(d, head, head) : runMonoToStereo(d, head);
+            d.setParameterReal(Delay::delayTimeParameter, c.timeMsLater);
+            const Stereo later = c.stereo ? runStereo(d, rest, rest) : runMonoToStereo(d, rest);
+            heard[k].left.insert(heard[k].left.end(), later.left.begin(), later.left.end());
+            heard[k].right.insert(heard[k].right.end(), later.right.begin(), later.right.end());
+        }
+        const auto name = [&] {
+            return std::to_string(c.blocksOff) + " blocks off, " + std::to_string(c.timeMsWhileOff) + " then "
+                   + std::to_string(c.timeMsLater) + " ms";
+        };
+        EXPECT_EQ(heard[0].left, heard[1].left) << name();
+        EXPECT_EQ(heard[0].right, heard[1].right) << name();
     }
 }
 

@@ -623,3 +623,18 @@ TEST(FloatBufferRoutines, DotProductKeepsEightRunningSumsWhateverTheVectorWidth)
         EXPECT_EQ(Ostrum::dotProduct(a.data(), b.data(), n), n > 0 ? expected : 0.0f) << n;
     }
 }
+
+TEST(FloatBufferRoutines, SlidingDotProductsGiveEachWindowsDotProductToTheLastBit)
+{
+    // The fast path of the direct head beside the plain one: four windows at a time, the rest alone.
+    const auto a = randomSignal(129, 63), x = randomSignal(129 + 17, 64);
+    for (int n : { 0, 1, 7, 8, 9, 64, 129 })
+        for (int count : { 0, 1, 3, 4, 5, 8, 17 })
+        {
+            std::vector<float> out(static_cast<std::size_t>(count) + 1, -1.0f);
+            Ostrum::slidingDotProducts(a.data(), x.data(), n, out.data(), count);
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(out[static_cast<std::size_t>(i)], Ostrum::dotProduct(a.data(), x.data() + i, n)) << n << " taps, output " << i;
+            EXPECT_EQ(out.back(), -1.0f) << n << " taps, " << count << " outputs";
+        }
+}

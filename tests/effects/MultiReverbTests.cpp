@@ -101,7 +101,8 @@ TEST(MultiReverb, PreDelayAndTimeFadeBetweenThePlatesAndASecondChangeWaits)
     EXPECT_EQ(plates.getB().getParameter(Dattorro::preDelayParameter), 50.0);
     EXPECT_EQ(plates.getA().getParameter(Dattorro::preDelayParameter), 0.0);
 
-    // A Time change during the fade waits for its end, then starts the next one.
+    // A Time change during the fade waits for its end, and for the zeroing of the plate that
+    // became idle then (a share per block), then starts the next one.
     rig.unit.setParameter(MultiReverb::timeParameter, 0.5f);
     int blocks = 1;
     while (plates.isFading())
@@ -112,7 +113,14 @@ TEST(MultiReverb, PreDelayAndTimeFadeBetweenThePlatesAndASecondChangeWaits)
     EXPECT_EQ(blocks, (22050 + 255) / 256);
     EXPECT_EQ(plates.getA().getParameter(Dattorro::preDelayParameter), 50.0);
     EXPECT_EQ(plates.getA().getParameter(Dattorro::sizeParameter), 1.0);
-    runMono(rig.unit, noise);
+    int waited = 0;
+    for (; !plates.isFading() && waited < 20; ++waited)
+    {
+        EXPECT_TRUE(plates.getB().isClearing()) << waited;
+        runMono(rig.unit, noise);
+    }
+    // Its lines take five blocks' shares of 256 x 512 samples.
+    EXPECT_EQ(waited, 5);
     ASSERT_TRUE(plates.isFading());
     EXPECT_FLOAT_EQ(static_cast<float>(plates.getB().getParameter(Dattorro::sizeParameter)), 0.55f);
     EXPECT_EQ(plates.getB().getParameter(Dattorro::preDelayParameter), 50.0);
@@ -252,6 +260,59 @@ TEST(MultiReverb, SwitchedOffWithoutSpilloverItIsOffAtOnceAndCleared)
     unit.setParameter(MultiReverb::statusParameter, 1.0f);
     unit.setParameter(MultiReverb::dryLevelParameter, 0.0f);
     EXPECT_EQ(ReverbTestKit::peakOf(run(unit, std::vector<double>(2048, 0.0), nullptr).left), 0.0);
+}
+
+// A reset after the unit rang (an effect switched on again that starts from silence) zeroes at
+// once only what the next block reads and leaves the rest to the blocks that follow; whichever,
+// the unit plays from then on exactly what a unit that never played plays: when the idle long
+// plate takes over from the heard one, when a fade runs at the reset, and when the next blocks
+// change to an engine whose lines were left to them.
+TEST(MultiReverb, AResetPlaysExactlyAsAUnitThatNeverPlayed)
+{
+    struct Case
+    {
+        const char* name;
+        float algorithm, algorithmAfter;
+        bool fadeAtReset;
+    };
+    const Case cases[] = {
+        { "long plate, its zeroed twin taking over", 0.0f, 0.0f, false },
+        { "long plate during a fade", 0.0f, 0.0f, true },
+        { "plate", 0.5f, 0.5f, false },
+        { "hall", 1.0f, 1.0f, false },
+        { "long plate, then the hall", 0.0f, 1.0f, false },
+        { "hall, then the long plate", 1.0f, 0.0f, true },
+    };
+    const std::vector<double> burst = SignalKit::randomSignal<double>(8820, 3);
+    const std::vector<double> probe = SignalKit::randomSignal<double>(4096, 7);
+    const std::vector<double> probeHead(probe.begin(), probe.begin() + 256), probeRest(probe.begin() + 256, probe.end());
+    for (const Case& c : cases)
+    {
+        RigReverb used, fresh;
+        for (RigReverb* rig : { &used, &fresh })
+            rig->unit.setParameter(MultiReverb::algorithmParameter, c.algorithm);
+        run(used.unit, burst, &burst);
+        if (c.fadeAtReset)
+        {
+            // The size fades between the plates; a fade starts in the fresh unit's first block.
+            for (RigReverb* rig : { &used, &fresh })
+                rig->unit.setParameter(MultiReverb::timeParameter, 0.4f);
+            run(used.unit, std::vector<double>(512, 0.0), nullptr);
+        }
+        used.unit.reset();
+        Stereo heard[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            MultiReverb& unit = (k == 0 ? used : fresh).unit;
+            heard[k] = run(unit, probeHead, &probeHead);
+            unit.setParameter(MultiReverb::algorithmParameter, c.algorithmAfter);
+            const Stereo rest = run(unit, probeRest, &probeRest, 64);
+            heard[k].left.insert(heard[k].left.end(), rest.left.begin(), rest.left.end());
+            heard[k].right.insert(heard[k].right.end(), rest.right.begin(), rest.right.end());
+        }
+        EXPECT_EQ(heard[0].left, heard[1].left) << c.name;
+        EXPECT_EQ(heard[0].right, heard[1].right) << c.name;
+    }
 }
 
 TEST(MultiReverb, ParameterSweepsWhileProcessingNeverAllocateOnTheAudioThread)
