@@ -51,9 +51,10 @@ public:
     void process(const double* in, double* out, int n) noexcept;
 
     // a.process(inA, outA, n) and then b.process(inB, outB, n), to the last bit of output and
-    // state, for any two stages (the left and the right of a stereo chain): the two run as one
-    // two-lane vector recurrence (TransferPairKernel.h), so that a sample's work is done once for
-    // both. Each side may work in place; the two sides' buffers must not overlap.
+    // state, for any two stages (the left and the right of a stereo chain; two stages, never one
+    // twice): the two run as one two-lane vector recurrence (TransferPairKernel.h), so that a
+    // sample's work is done once for both. Each side may work in place; the two sides' buffers
+    // must not overlap.
     static void processPair(TransferStage& a, TransferStage& b, const double* inA, double* outA, const double* inB, double* outB,
                             int n) noexcept;
 

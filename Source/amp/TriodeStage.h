@@ -294,8 +294,9 @@ public:
     // state, for two stages (the left and the right of a stereo chain) of one grid law and plate
     // form: the first-order stages run as one two-lane vector recurrence (TriodePairKernel.h),
     // which does both stages' arithmetic in one chain of operations. Stages whose kernels differ,
-    // and stages with the second-order mean, run one after the other. Each side may work in place;
-    // the two sides' buffers must not overlap.
+    // and stages with the second-order mean, run one after the other. a and b are two stages (the
+    // product pairs only the left and the right channel's); each side may work in place, and the
+    // two sides' buffers must not overlap.
     static void processPair(TriodeStage& a, TriodeStage& b, const double* inA, double* outA, const double* inB, double* outB,
                             int n) noexcept;
 
@@ -305,7 +306,7 @@ public:
     template <GridLaw Law, bool TableForm>
     static bool pairsWithKernel(const TriodeStage& a, const TriodeStage& b) noexcept
     {
-        return &a != &b && a.takesKernelOf(b) && runsKernel<Law, TableForm>(a);
+        return a.takesKernelOf(b) && runsKernel<Law, TableForm>(a);
     }
 
     // True where process runs the stage with this grid law, plate form and mean (as Kernel for the
