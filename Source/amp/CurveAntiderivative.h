@@ -28,6 +28,7 @@
 
 #include "Source/amp/CurveTable.h"
 #include "Source/amp/SecondOrderMean.h"
+#include "framework/dsp/DoubleLanes.h"
 
 #include <array>
 #include <cstddef>
@@ -82,8 +83,10 @@ public:
     };
 
     // The curve and this antiderivative at x from one lookup of x's interval; the same values as
-    // the table and operator() give apart. A valve stage needs both at the same argument.
-    WithCurve withCurve(double x) const noexcept
+    // the table and operator() give apart. A valve stage needs both at the same argument. Always
+    // inline: the lane form's fallback to it lies in the pair's loop, where a call spills both
+    // lanes' state.
+    [[gnu::always_inline]] WithCurve withCurve(double x) const noexcept
     {
         if (x > table.lo && x < table.hi)
         {
@@ -193,15 +196,23 @@ private:
 // quotient would pass the curve's second-order error.
 inline constexpr double antialiasingMinimumStep = 1e-6;
 
-// The first-order anti-aliased value of a curve along a signal whose argument moved by dx, from
-// the antiderivative at this and the previous argument; a step too small for the difference
-// quotient takes the curve at the midpoint instead.
-template <typename Midpoint>
-inline double antialiasedValue(double dx, double antiderivative, double previousAntiderivative, Midpoint&& curveAtMidpoint) noexcept
+// Where a step dx of the argument is long enough for a difference quotient: for a double a bool,
+// for lanes (DoubleLanes.h) the mask of such lanes.
+template <typename T>
+inline auto quotientSteps(T dx) noexcept
 {
-    if (dx > antialiasingMinimumStep || dx < -antialiasingMinimumStep)
-        return (antiderivative - previousAntiderivative) / dx;
-    return curveAtMidpoint();
+    return (dx > antialiasingMinimumStep) | (dx < -antialiasingMinimumStep);
+}
+
+// The first-order anti-aliased value of a curve along a signal whose argument moved by dx, from
+// the antiderivative at this and the previous argument, for one signal (doubles) or two (lanes);
+// a step too small for the difference quotient takes the curve at the midpoint instead,
+// curveAtMidpoint (lane), asked only for the lanes that need it (a double's lane is 0). Those
+// lanes' quotients (a division by zero, perhaps) are computed and dropped.
+template <typename T, typename Midpoint>
+inline T antialiasedValue(T dx, T antiderivative, T previousAntiderivative, Midpoint&& curveAtMidpoint) noexcept
+{
+    return inLanesElse(quotientSteps(dx), (antiderivative - previousAntiderivative) / dx, curveAtMidpoint);
 }
 
 // The first and second antiderivatives of a curve table, F1' = f and F2' = F1, both zero at x = 0.
