@@ -32,6 +32,7 @@
 
 #include <array>
 #include <cstddef>
+#include <type_traits>
 #include <vector>
 
 namespace Ostrum
@@ -261,6 +262,14 @@ public:
         return x;
     }
 
+    // Both at one argument, as the second-order mean's closer forms take them.
+    struct FirstAndSecond
+    {
+        double first, second;
+    };
+
+    FirstAndSecond firstAndSecond(double x) const noexcept { return { first(x), second(x) }; }
+
 private:
     friend class CurveSecondAntiderivativeLanes; // CurveSecondAntiderivativeLanes.h
 
@@ -326,32 +335,63 @@ private:
     Outside below{}, above{};
 };
 
-// The second-order mean of one curve along a signal, as the transfer stages take it. Their
-// arguments are tens of volts, where F2 reaches some 1e4: these thresholds keep the rounding of its
-// differences under a millivolt.
-class SecondOrderAntialiaser
+// The second-order mean of one curve along a signal (T a double, the curve's
+// CurveSecondAntiderivative), or of two curves along two signals (DoubleLanes, the two transfer
+// stages of a pair, their curves as CurveSecondAntiderivativeLanes), as the transfer stages take
+// it: one formula, so that each lane gives its stage's bits. Their arguments are tens of volts,
+// where F2 reaches some 1e4: these thresholds keep the rounding of its differences under a
+// millivolt.
+template <typename T = double>
+class SecondOrderAntialiaserOf
 {
 public:
     // At rest at argument x, as after a long run of x.
-    void reset(const CurveSecondAntiderivative& F, double x) noexcept { mean.reset(x, F.second(x), F.first(x)); }
-
-    // The curve's mean under the kernel over the last three arguments, the newest x. It lags the
-    // argument by one sample.
-    double next(const CurveSecondAntiderivative& F, double x) noexcept
+    void reset(const CurveSecondAntiderivative& F, double x) noexcept requires std::is_same_v<T, double>
     {
-        return mean.next(x, F.second(x), [&F](double at) { return Values{ F.curve(at), F.first(at), F.second(at) }; });
+        mean.reset(x, F.second(x), F.first(x));
+    }
+
+    // Lane 0 takes a's state, lane 1 b's (two stages' means), and back.
+    void load(const SecondOrderAntialiaserOf<>& a, const SecondOrderAntialiaserOf<>& b) noexcept { mean.load(a.mean, b.mean); }
+    void store(SecondOrderAntialiaserOf<>& a, SecondOrderAntialiaserOf<>& b) const noexcept { mean.store(a.mean, b.mean); }
+
+    // The curve's mean under the kernel over the last three arguments, the newest x, into value;
+    // it lags the argument by one sample. A double takes any argument. Lanes take one test of the
+    // common sample, then its quotient forms, or the general form with the closer ones (for one
+    // stage that test measured 8 % slower than the general form alone); they give false, with
+    // nothing changed, where a lane's step is not finite (an infinity or a NaN reached it), for
+    // each lane's own mean to take.
+    template <typename Curves>
+    [[gnu::always_inline]] bool next(const Curves& F, T x, T& value) noexcept
+    {
+        const T area = F.second(x);
+        if constexpr (std::is_same_v<T, double>)
+            value = mean.next(x, area, F);
+        else if (mean.byQuotientsOnly(x))
+            value = mean.byQuotients(x, area);
+        else if (mean.finiteSteps(x))
+            value = mean.next(x, area, F);
+        else
+            return false;
+        return true;
+    }
+
+    // The same for one curve.
+    [[gnu::always_inline]] double next(const CurveSecondAntiderivative& F, double x) noexcept requires std::is_same_v<T, double>
+    {
+        double value;
+        next(F, x, value);
+        return value;
     }
 
 private:
-    friend class SecondOrderAntialiaserLanes; // CurveSecondAntiderivativeLanes.h
-
-    struct Values
-    {
-        double curve, first, second;
-    };
+    template <typename>
+    friend class SecondOrderAntialiaserOf;
 
     static constexpr SecondOrderMeanThresholds limits{ 1e-5, 1e-3 };
-    SecondOrderMean<limits> mean;
+    SecondOrderMean<limits, T> mean;
 };
+
+using SecondOrderAntialiaser = SecondOrderAntialiaserOf<double>;
 
 } // namespace Ostrum

@@ -62,6 +62,8 @@ public:
     const TransferStageConstants& getConstants() const noexcept { return constants; }
     double getOutputResistance() const noexcept { return record.Rout; }
 
+    template <typename T>
+    struct OutputRegisters;
     class Kernel;
     class PairKernel;
 
@@ -72,6 +74,24 @@ private:
     SecondOrderAntialiaser antialiaser;
 };
 
+// The DC blocker and the output scale after the curve's mean, over a lane type T: one stage's
+// (doubles) or two stages' at once (DoubleLanes, TransferPairKernel.h), each lane with its own.
+template <typename T>
+struct TransferStage::OutputRegisters
+{
+    // The stage's output for the curve's value v: the DC blocker's next output from its last, v
+    // and the value before, scaled.
+    [[gnu::always_inline]] T output(T v) noexcept
+    {
+        y = c * (y + v - Uprev);
+        Uprev = v;
+        return y * scale;
+    }
+
+    T c, scale;
+    T Uprev, y;
+};
+
 // The stage sample by sample with its state in locals, written back by finish(), for callers that
 // interleave elements sample by sample (as TriodeStage::Kernel); the block form runs on it too.
 class TransferStage::Kernel
@@ -80,34 +100,17 @@ public:
     explicit Kernel(TransferStage& owner) noexcept
         : stage(owner)
         , integrals(owner.transferIntegrals)
-        , c(owner.record.c)
-        , scale(owner.constants.outputScale)
-        , Uprev(owner.record.Uprev)
-        , y(owner.record.y)
+        , registers{ owner.record.c, owner.constants.outputScale, owner.record.Uprev, owner.record.y }
         , mean(owner.antialiaser)
     {
     }
 
-    [[gnu::always_inline]] double processSample(double x) noexcept
-    {
-        const double v = mean.next(integrals, x);
-        y = dcBlocked(c, y, v, Uprev);
-        Uprev = v;
-        return y * scale;
-    }
-
-    // The DC blocker's next output from its last, the curve's value and the one before: for one
-    // stage (doubles) or two at once (TransferPairKernel.h).
-    template <typename T>
-    [[gnu::always_inline]] static T dcBlocked(T c, T y, T v, T Uprev) noexcept
-    {
-        return c * (y + v - Uprev);
-    }
+    [[gnu::always_inline]] double processSample(double x) noexcept { return registers.output(mean.next(integrals, x)); }
 
     void finish() noexcept
     {
-        stage.record.Uprev = Uprev;
-        stage.record.y = y;
+        stage.record.Uprev = registers.Uprev;
+        stage.record.y = registers.y;
         stage.antialiaser = mean;
     }
 
@@ -116,8 +119,7 @@ private:
 
     TransferStage& stage;
     const CurveSecondAntiderivative& integrals;
-    double c, scale;
-    double Uprev, y;
+    OutputRegisters<double> registers;
     SecondOrderAntialiaser mean;
 };
 
