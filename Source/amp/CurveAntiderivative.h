@@ -109,7 +109,7 @@ public:
     // Such a quintic at the interval's t, for one argument (doubles) or several at once
     // (DoubleLanes.h): c[0] .. c[5] its coefficients.
     template <typename T, typename Coefficients>
-    static T quintic(T t, const Coefficients& c) noexcept
+    [[gnu::always_inline]] static T quintic(T t, const Coefficients& c) noexcept
     {
         return c[0] + t * (c[1] + t * (c[2] + t * (c[3] + t * (c[4] + t * c[5]))));
     }
@@ -145,12 +145,7 @@ private:
     {
         const Polynomial& k = polynomials[(std::size_t)at.index];
         if (k.sole)
-        {
-            // The quintic's own form rather than quintic(): the call, inlined all the same, moved
-            // the single stage's code generation around.
-            const double t = at.t;
-            return k.c[0] + t * (k.c[1] + t * (k.c[2] + t * (k.c[3] + t * (k.c[4] + t * k.c[5]))));
-        }
+            return quintic(at.t, k.c);
         return insideSplit(x, at);
     }
 
@@ -237,7 +232,7 @@ public:
         if (x > table.lo && x < table.hi)
         {
             const Interval k = interval(x);
-            return k.knot->f1 + spacing * k.t * (k.c[0] + k.t * (0.5 * k.c[1] + k.t * (third * k.c[2] + k.t * (0.25 * k.c[3]))));
+            return firstOn(k.t, k.knot->f1, spacing, k.c);
         }
         if (x >= table.hi)
             return above.first(x - table.hi);
@@ -251,9 +246,7 @@ public:
         if (x > table.lo && x < table.hi)
         {
             const Interval k = interval(x);
-            const double* s = k.knot->scaled;
-            const double local = s[0] + k.t * (s[1] + k.t * (s[2] + k.t * s[3]));
-            return k.knot->f2 + spacing * k.t * (k.knot->f1 + spacing * k.t * local);
+            return secondOn(k.t, k.knot->f1, k.knot->f2, spacing, k.knot->scaled);
         }
         if (x >= table.hi)
             return above.second(x - table.hi);
@@ -276,10 +269,9 @@ private:
     static constexpr double third = 1.0 / 3.0, sixth = 1.0 / 6.0, twelfth = 1.0 / 12.0;
 
     // F1 and F2 inside an interval at its t, from their values f1 and f2 at the interval's start,
-    // the knot spacing and the cubic c (for F2 its scalings s, as the knots hold them), for
-    // several arguments at once (DoubleLanes.h): the formulas of first() and second(), which keep
-    // their own forms, since calling these, inlined all the same, moved the single stage's code
-    // generation around.
+    // the knot spacing and the cubic c (for F2 its scalings s, as the knots hold them), for one
+    // argument (doubles) or several at once (DoubleLanes.h): what first() and second() take inside
+    // the table, and their lane forms.
     template <typename T, typename Coefficients>
     [[gnu::always_inline]] static T firstOn(T t, T f1, T spacing, const Coefficients& c) noexcept
     {
