@@ -31,6 +31,7 @@
 #include "framework/dsp/DoubleLanes.h"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <type_traits>
 #include <vector>
@@ -193,11 +194,13 @@ private:
 inline constexpr double antialiasingMinimumStep = 1e-6;
 
 // Where a step dx of the argument is long enough for a difference quotient: for a double a bool,
-// for lanes (DoubleLanes.h) the mask of such lanes.
+// for lanes (DoubleLanes.h) the mask of such lanes. |dx| > m holds where dx > m || dx < -m does
+// (false for a NaN either way), in one comparison.
 template <typename T>
 inline auto quotientSteps(T dx) noexcept
 {
-    return (dx > antialiasingMinimumStep) | (dx < -antialiasingMinimumStep);
+    using std::abs;
+    return abs(dx) > antialiasingMinimumStep;
 }
 
 // The first-order anti-aliased value of a curve along a signal whose argument moved by dx, from
