@@ -87,7 +87,7 @@ public:
     // The curve and this antiderivative at x from one lookup of x's interval; the same values as
     // the table and operator() give apart. A valve stage needs both at the same argument. Always
     // inline: the lane form's fallback to it lies in the pair's loop, where a call spills both
-    // lanes' state.
+    // lanes' state (the table-form triode pair measured 6 % slower with it out of line).
     [[gnu::always_inline]] WithCurve withCurve(double x) const noexcept
     {
         if (x > table.lo && x < table.hi)

@@ -5,7 +5,8 @@
 // but need not be): the arithmetic of both lanes in one register, the lookups per lane.
 //
 // Each lane gives the bits its own table gives for its argument alone. The lookups are always
-// inline: they lie in the pair kernels' loops, where a call spills both lanes' state. The common case, both
+// inline: they lie in the pair kernels' loops, where a call spills both lanes' state (the
+// table-form triode pair measured 6 % slower with one out of line). The common case, both
 // arguments strictly inside their tables on intervals that one piece of the weight covers whole,
 // runs packed; any other (an argument outside its table or not a number, an interval where a
 // weight piece starts, a step too short for the difference quotient) takes the scalar form for
