@@ -28,9 +28,12 @@
 
 #include "Source/amp/CurveTable.h"
 #include "Source/amp/SecondOrderMean.h"
+#include "framework/dsp/DoubleLanes.h"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <type_traits>
 #include <vector>
 
 namespace Ostrum
@@ -82,8 +85,10 @@ public:
     };
 
     // The curve and this antiderivative at x from one lookup of x's interval; the same values as
-    // the table and operator() give apart. A valve stage needs both at the same argument.
-    WithCurve withCurve(double x) const noexcept
+    // the table and operator() give apart. A valve stage needs both at the same argument. Always
+    // inline: the lane form's fallback to it lies in the pair's loop, where a call spills both
+    // lanes' state (the table-form triode pair measured 6 % slower with it out of line).
+    [[gnu::always_inline]] WithCurve withCurve(double x) const noexcept
     {
         if (x > table.lo && x < table.hi)
         {
@@ -105,7 +110,7 @@ public:
     // Such a quintic at the interval's t, for one argument (doubles) or several at once
     // (DoubleLanes.h): c[0] .. c[5] its coefficients.
     template <typename T, typename Coefficients>
-    static T quintic(T t, const Coefficients& c) noexcept
+    [[gnu::always_inline]] static T quintic(T t, const Coefficients& c) noexcept
     {
         return c[0] + t * (c[1] + t * (c[2] + t * (c[3] + t * (c[4] + t * c[5]))));
     }
@@ -141,12 +146,7 @@ private:
     {
         const Polynomial& k = polynomials[(std::size_t)at.index];
         if (k.sole)
-        {
-            // The quintic's own form rather than quintic(): the call, inlined all the same, moved
-            // the single stage's code generation around.
-            const double t = at.t;
-            return k.c[0] + t * (k.c[1] + t * (k.c[2] + t * (k.c[3] + t * (k.c[4] + t * k.c[5]))));
-        }
+            return quintic(at.t, k.c);
         return insideSplit(x, at);
     }
 
@@ -193,15 +193,25 @@ private:
 // quotient would pass the curve's second-order error.
 inline constexpr double antialiasingMinimumStep = 1e-6;
 
-// The first-order anti-aliased value of a curve along a signal whose argument moved by dx, from
-// the antiderivative at this and the previous argument; a step too small for the difference
-// quotient takes the curve at the midpoint instead.
-template <typename Midpoint>
-inline double antialiasedValue(double dx, double antiderivative, double previousAntiderivative, Midpoint&& curveAtMidpoint) noexcept
+// Where a step dx of the argument is long enough for a difference quotient: for a double a bool,
+// for lanes (DoubleLanes.h) the mask of such lanes. |dx| > m holds where dx > m || dx < -m does
+// (false for a NaN either way), in one comparison.
+template <typename T>
+inline auto quotientSteps(T dx) noexcept
 {
-    if (dx > antialiasingMinimumStep || dx < -antialiasingMinimumStep)
-        return (antiderivative - previousAntiderivative) / dx;
-    return curveAtMidpoint();
+    using std::abs;
+    return abs(dx) > antialiasingMinimumStep;
+}
+
+// The first-order anti-aliased value of a curve along a signal whose argument moved by dx, from
+// the antiderivative at this and the previous argument, for one signal (doubles) or two (lanes);
+// a step too small for the difference quotient takes the curve at the midpoint instead,
+// curveAtMidpoint (lane), asked only for the lanes that need it (a double's lane is 0). Those
+// lanes' quotients (a division by zero, perhaps) are computed and dropped.
+template <typename T, typename Midpoint>
+inline T antialiasedValue(T dx, T antiderivative, T previousAntiderivative, Midpoint&& curveAtMidpoint) noexcept
+{
+    return inLanesElse(quotientSteps(dx), (antiderivative - previousAntiderivative) / dx, curveAtMidpoint);
 }
 
 // The first and second antiderivatives of a curve table, F1' = f and F2' = F1, both zero at x = 0.
@@ -225,7 +235,7 @@ public:
         if (x > table.lo && x < table.hi)
         {
             const Interval k = interval(x);
-            return k.knot->f1 + spacing * k.t * (k.c[0] + k.t * (0.5 * k.c[1] + k.t * (third * k.c[2] + k.t * (0.25 * k.c[3]))));
+            return firstOn(k.t, k.knot->f1, spacing, k.c);
         }
         if (x >= table.hi)
             return above.first(x - table.hi);
@@ -239,9 +249,7 @@ public:
         if (x > table.lo && x < table.hi)
         {
             const Interval k = interval(x);
-            const double* s = k.knot->scaled;
-            const double local = s[0] + k.t * (s[1] + k.t * (s[2] + k.t * s[3]));
-            return k.knot->f2 + spacing * k.t * (k.knot->f1 + spacing * k.t * local);
+            return secondOn(k.t, k.knot->f1, k.knot->f2, spacing, k.knot->scaled);
         }
         if (x >= table.hi)
             return above.second(x - table.hi);
@@ -250,16 +258,23 @@ public:
         return x;
     }
 
+    // Both at one argument, as the second-order mean's closer forms take them.
+    struct FirstAndSecond
+    {
+        double first, second;
+    };
+
+    FirstAndSecond firstAndSecond(double x) const noexcept { return { first(x), second(x) }; }
+
 private:
     friend class CurveSecondAntiderivativeLanes; // CurveSecondAntiderivativeLanes.h
 
     static constexpr double third = 1.0 / 3.0, sixth = 1.0 / 6.0, twelfth = 1.0 / 12.0;
 
     // F1 and F2 inside an interval at its t, from their values f1 and f2 at the interval's start,
-    // the knot spacing and the cubic c (for F2 its scalings s, as the knots hold them), for
-    // several arguments at once (DoubleLanes.h): the formulas of first() and second(), which keep
-    // their own forms, since calling these, inlined all the same, moved the single stage's code
-    // generation around.
+    // the knot spacing and the cubic c (for F2 its scalings s, as the knots hold them), for one
+    // argument (doubles) or several at once (DoubleLanes.h): what first() and second() take inside
+    // the table, and their lane forms.
     template <typename T, typename Coefficients>
     [[gnu::always_inline]] static T firstOn(T t, T f1, T spacing, const Coefficients& c) noexcept
     {
@@ -315,32 +330,63 @@ private:
     Outside below{}, above{};
 };
 
-// The second-order mean of one curve along a signal, as the transfer stages take it. Their
-// arguments are tens of volts, where F2 reaches some 1e4: these thresholds keep the rounding of its
-// differences under a millivolt.
-class SecondOrderAntialiaser
+// The second-order mean of one curve along a signal (T a double, the curve's
+// CurveSecondAntiderivative), or of two curves along two signals (DoubleLanes, the two transfer
+// stages of a pair, their curves as CurveSecondAntiderivativeLanes), as the transfer stages take
+// it: one formula, so that each lane gives its stage's bits. Their arguments are tens of volts,
+// where F2 reaches some 1e4: these thresholds keep the rounding of its differences under a
+// millivolt.
+template <typename T = double>
+class SecondOrderAntialiaserOf
 {
 public:
     // At rest at argument x, as after a long run of x.
-    void reset(const CurveSecondAntiderivative& F, double x) noexcept { mean.reset(x, F.second(x), F.first(x)); }
-
-    // The curve's mean under the kernel over the last three arguments, the newest x. It lags the
-    // argument by one sample.
-    double next(const CurveSecondAntiderivative& F, double x) noexcept
+    void reset(const CurveSecondAntiderivative& F, double x) noexcept requires std::is_same_v<T, double>
     {
-        return mean.next(x, F.second(x), [&F](double at) { return Values{ F.curve(at), F.first(at), F.second(at) }; });
+        mean.reset(x, F.second(x), F.first(x));
+    }
+
+    // Lane 0 takes a's state, lane 1 b's (two stages' means), and back.
+    void load(const SecondOrderAntialiaserOf<>& a, const SecondOrderAntialiaserOf<>& b) noexcept { mean.load(a.mean, b.mean); }
+    void store(SecondOrderAntialiaserOf<>& a, SecondOrderAntialiaserOf<>& b) const noexcept { mean.store(a.mean, b.mean); }
+
+    // The curve's mean under the kernel over the last three arguments, the newest x, into value;
+    // it lags the argument by one sample. A double takes any argument. Lanes take one test of the
+    // common sample, then its quotient forms, or the general form with the closer ones (for one
+    // stage that test measured 8 % slower than the general form alone); they give false, with
+    // nothing changed, where a lane's step is not finite (an infinity or a NaN reached it), for
+    // each lane's own mean to take.
+    template <typename Curves>
+    [[gnu::always_inline]] bool next(const Curves& F, T x, T& value) noexcept
+    {
+        const T area = F.second(x);
+        if constexpr (std::is_same_v<T, double>)
+            value = mean.next(x, area, F);
+        else if (mean.byQuotientsOnly(x))
+            value = mean.byQuotients(x, area);
+        else if (mean.finiteSteps(x))
+            value = mean.next(x, area, F);
+        else
+            return false;
+        return true;
+    }
+
+    // The same for one curve.
+    [[gnu::always_inline]] double next(const CurveSecondAntiderivative& F, double x) noexcept requires std::is_same_v<T, double>
+    {
+        double value;
+        next(F, x, value);
+        return value;
     }
 
 private:
-    friend class SecondOrderAntialiaserLanes; // CurveSecondAntiderivativeLanes.h
-
-    struct Values
-    {
-        double curve, first, second;
-    };
+    template <typename>
+    friend class SecondOrderAntialiaserOf;
 
     static constexpr SecondOrderMeanThresholds limits{ 1e-5, 1e-3 };
-    SecondOrderMean<limits> mean;
+    SecondOrderMean<limits, T> mean;
 };
+
+using SecondOrderAntialiaser = SecondOrderAntialiaserOf<double>;
 
 } // namespace Ostrum

@@ -87,4 +87,8 @@ struct CurveTable
     }
 };
 
+// The table of a lane: for one table its only one, so that a formula written once over the lane
+// type (DoubleLanes.h) reaches a lane's own table as it does with CurveTableLanes (CurveLanes.h).
+inline const CurveTable& laneOf(const CurveTable& table, int) noexcept { return table; }
+
 } // namespace Ostrum

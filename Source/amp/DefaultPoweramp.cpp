@@ -5,6 +5,7 @@
 #include "framework/dsp/BufferUtilities.h"
 #include "framework/dsp/PotLaws.h"
 
+#include <cassert>
 #include <memory>
 #include <utility>
 
@@ -148,7 +149,8 @@ void DefaultPoweramp::process(const double* in, double* out, int n)
 void DefaultPoweramp::processPaired(RigvalePowerampModel& right, const double* inL, double* outL, const double* inR, double* outR, int n)
 {
     auto* other = dynamic_cast<DefaultPoweramp*>(&right);
-    if (other == nullptr || other == this)
+    assert(&right != this);
+    if (other == nullptr)
     {
         RigvalePowerampModel::processPaired(right, inL, outL, inR, outR, n);
         return;

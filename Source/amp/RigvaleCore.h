@@ -123,6 +123,11 @@ public:
     // power amplifier), else one after the other.
     // Declines (false, nothing processed) when either core would not run its own processing
     // over the block as one piece: not On, or a block longer than it is prepared for.
+    // Only stereo routings reach it (the oversampler pairs its two cores). Callgrind's instruction
+    // counts of bench/processor's whole-rig blocks (189 of them), with this pass against each core
+    // through processMono: the default program and the high-gain preset "Chug Machine", mono,
+    // alike to 0.001 % (the pass never runs); the stereo rig with every unit on 434.8 M against
+    // 473.5 M (8.2 % fewer), its time 251 against 274 us a block (minima of four alternating runs).
     bool processMonoPair(PairedMonoProcessor& right, const double* inL, double* outL, const double* inR, double* outR,
                          int n) noexcept override;
 

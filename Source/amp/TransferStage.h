@@ -51,9 +51,10 @@ public:
     void process(const double* in, double* out, int n) noexcept;
 
     // a.process(inA, outA, n) and then b.process(inB, outB, n), to the last bit of output and
-    // state, for any two stages (the left and the right of a stereo chain): the two run as one
-    // two-lane vector recurrence (TransferPairKernel.h), so that a sample's work is done once for
-    // both. Each side may work in place; the two sides' buffers must not overlap.
+    // state, for any two stages (the left and the right of a stereo chain; two stages, never one
+    // twice): the two run as one two-lane vector recurrence (TransferPairKernel.h), so that a
+    // sample's work is done once for both. Each side may work in place; the two sides' buffers
+    // must not overlap.
     static void processPair(TransferStage& a, TransferStage& b, const double* inA, double* outA, const double* inB, double* outB,
                             int n) noexcept;
 
@@ -61,6 +62,8 @@ public:
     const TransferStageConstants& getConstants() const noexcept { return constants; }
     double getOutputResistance() const noexcept { return record.Rout; }
 
+    template <typename T>
+    struct OutputRegisters;
     class Kernel;
     class PairKernel;
 
@@ -71,6 +74,24 @@ private:
     SecondOrderAntialiaser antialiaser;
 };
 
+// The DC blocker and the output scale after the curve's mean, over a lane type T: one stage's
+// (doubles) or two stages' at once (DoubleLanes, TransferPairKernel.h), each lane with its own.
+template <typename T>
+struct TransferStage::OutputRegisters
+{
+    // The stage's output for the curve's value v: the DC blocker's next output from its last, v
+    // and the value before, scaled.
+    [[gnu::always_inline]] T output(T v) noexcept
+    {
+        y = c * (y + v - Uprev);
+        Uprev = v;
+        return y * scale;
+    }
+
+    T c, scale;
+    T Uprev, y;
+};
+
 // The stage sample by sample with its state in locals, written back by finish(), for callers that
 // interleave elements sample by sample (as TriodeStage::Kernel); the block form runs on it too.
 class TransferStage::Kernel
@@ -79,34 +100,17 @@ public:
     explicit Kernel(TransferStage& owner) noexcept
         : stage(owner)
         , integrals(owner.transferIntegrals)
-        , c(owner.record.c)
-        , scale(owner.constants.outputScale)
-        , Uprev(owner.record.Uprev)
-        , y(owner.record.y)
+        , registers{ owner.record.c, owner.constants.outputScale, owner.record.Uprev, owner.record.y }
         , mean(owner.antialiaser)
     {
     }
 
-    [[gnu::always_inline]] double processSample(double x) noexcept
-    {
-        const double v = mean.next(integrals, x);
-        y = dcBlocked(c, y, v, Uprev);
-        Uprev = v;
-        return y * scale;
-    }
-
-    // The DC blocker's next output from its last, the curve's value and the one before: for one
-    // stage (doubles) or two at once (TransferPairKernel.h).
-    template <typename T>
-    [[gnu::always_inline]] static T dcBlocked(T c, T y, T v, T Uprev) noexcept
-    {
-        return c * (y + v - Uprev);
-    }
+    [[gnu::always_inline]] double processSample(double x) noexcept { return registers.output(mean.next(integrals, x)); }
 
     void finish() noexcept
     {
-        stage.record.Uprev = Uprev;
-        stage.record.y = y;
+        stage.record.Uprev = registers.Uprev;
+        stage.record.y = registers.y;
         stage.antialiaser = mean;
     }
 
@@ -115,8 +119,7 @@ private:
 
     TransferStage& stage;
     const CurveSecondAntiderivative& integrals;
-    double c, scale;
-    double Uprev, y;
+    OutputRegisters<double> registers;
     SecondOrderAntialiaser mean;
 };
 

@@ -294,8 +294,9 @@ public:
     // state, for two stages (the left and the right of a stereo chain) of one grid law and plate
     // form: the first-order stages run as one two-lane vector recurrence (TriodePairKernel.h),
     // which does both stages' arithmetic in one chain of operations. Stages whose kernels differ,
-    // and stages with the second-order mean, run one after the other. Each side may work in place;
-    // the two sides' buffers must not overlap.
+    // and stages with the second-order mean, run one after the other. a and b are two stages (the
+    // product pairs only the left and the right channel's); each side may work in place, and the
+    // two sides' buffers must not overlap.
     static void processPair(TriodeStage& a, TriodeStage& b, const double* inA, double* outA, const double* inB, double* outB,
                             int n) noexcept;
 
@@ -305,7 +306,7 @@ public:
     template <GridLaw Law, bool TableForm>
     static bool pairsWithKernel(const TriodeStage& a, const TriodeStage& b) noexcept
     {
-        return &a != &b && a.takesKernelOf(b) && runsKernel<Law, TableForm>(a);
+        return a.takesKernelOf(b) && runsKernel<Law, TableForm>(a);
     }
 
     // True where process runs the stage with this grid law, plate form and mean (as Kernel for the
@@ -322,6 +323,8 @@ public:
     const TriodeStageConstants& getConstants() const noexcept { return constants; }
     double getOutputResistance() const noexcept { return record.Rout; }
 
+    template <typename T>
+    struct KernelRegisters;
     class KernelCore;
     class Kernel;
     class SecondOrderKernel;
@@ -357,15 +360,27 @@ private:
                               int n) noexcept;
 
     // The previous sample's input to the curves: d = u - Vk, the effective grid voltage h it gave,
-    // the antiderivatives there and, in the table form, the plate-voltage curve at h.
-    struct Antialiasing
+    // the antiderivatives there and, in the table form, the plate-voltage curve at h. Over a lane
+    // type T, as KernelRegisters.
+    template <typename T>
+    struct AntialiasingOf
     {
-        double d;
-        double h;
-        double plateCurrent;
-        double plateVoltage;
-        double plateVoltageValue;
+        T d;
+        T h;
+        T plateCurrent;
+        T plateVoltage;
+        T plateVoltageValue;
     };
+    using Antialiasing = AntialiasingOf<double>;
+
+    // One sample of the first-order kernel with this grid law and plate form, over a lane type T:
+    // the registers and the previous sample's curve values of one stage (doubles) or of two
+    // (DoubleLanes, TriodePairKernel.h), and the plate form's curves of that stage or those two
+    // (TriodeCurvesOf). The one formula of the stage's sample, so that every lane gives the bits of
+    // its stage alone.
+    template <GridLaw Law, bool TableForm, typename T, typename Curves>
+    [[gnu::always_inline]] static T firstOrderSample(KernelRegisters<T>& r, AntialiasingOf<T>& last, const Curves& curves,
+                                                     T input) noexcept;
 
     const TriodeStageConstants& constants;
     TriodeStageRecord record;
@@ -375,19 +390,24 @@ private:
     std::unique_ptr<TriodeSecondOrderState> secondOrder; // the second-order mean only
 };
 
-// What both kernels of a stage hold over a run of samples: the per-sample constants and the running
-// state of the grid law, the cathode and the DC blocker, copied out of the stage so that they live
-// in registers (not behind the stage's memory, which any output store might alias).
-class TriodeStage::KernelCore
+// The per-sample constants and the running state of the grid law, the cathode and the DC blocker,
+// over a lane type T: a double for one stage, or DoubleLanes for two stages at once (the two of a
+// stereo pair, or two of one channel's chain; TriodePairKernel.h), each lane with its own.
+template <typename T>
+struct TriodeStage::KernelRegisters
 {
-public:
-    // The formulas of a sample, over a lane type T: a double, or DoubleLanes for the two stages of a
-    // stereo pair at once (TriodePairKernel.h), so that both forms compute each lane alike.
+    template <GridLaw Law>
+    [[gnu::always_inline]] RelativeGridSolutionOf<T> law(T d) const noexcept
+    {
+        if constexpr (Law == GridLaw::polynomial)
+            return polynomial.relative(d);
+        else
+            return quadratic.relative(d);
+    }
 
     // The cathode's forward-Euler step as ((Vk - leak Vk) + drive Ig) + drive Ip: everything but
     // the plate current's term is ready before the plate current, so only a multiply and an add
     // lie between the plate current and the next sample's grid law.
-    template <typename T>
     [[gnu::always_inline]] static T cathodeStep(T Vk, T leak, T drive, T Ig, T Ip) noexcept
     {
         return ((Vk - leak * Vk) + drive * Ig) + drive * Ip;
@@ -395,57 +415,135 @@ public:
 
     // The plate voltage on the load line for a plate current (its mean over the step) and a
     // cathode voltage.
-    template <typename T>
-    [[gnu::always_inline]] static T loadLinePlate(T Vth, T Rth, T current, T Vk) noexcept
-    {
-        return Vth - Rth * current + Vk;
-    }
+    [[gnu::always_inline]] static T loadLinePlate(T Vth, T Rth, T current, T Vk) noexcept { return Vth - Rth * current + Vk; }
 
     // The table form's shift of the plate voltage for a move of the cathode within the sample,
     // through the curve's mean slope over the step dh of its argument.
-    template <typename T>
     [[gnu::always_inline]] static T cathodeShift(T move, T value, T previousValue, T dh) noexcept
     {
         return -move * (value - previousValue) / dh;
     }
 
     // The DC blocker's next output from its last, the plate voltage and the one before.
-    template <typename T>
-    [[gnu::always_inline]] static T dcBlocked(T c, T y, T Vp, T Vprev) noexcept
-    {
-        return c * (y + Vp - Vprev);
-    }
+    [[gnu::always_inline]] static T dcBlocked(T c, T y, T Vp, T Vprev) noexcept { return c * (y + Vp - Vprev); }
 
+    QuadraticGridLawOf<T> quadratic;
+    PolynomialGridLawOf<T> polynomial;
+    // The cathode step Vk + dt (m (Ip + Ig) - gk Vk) / Ck takes leak = dt gk / Ck and drive = dt m / Ck.
+    T leak, drive, Vth, Rth, c, scale;
+    // The running state: the pair form's constructor loads it lane by lane.
+    T Vk{}, Vprev{}, y{}, Ip{};
+    RelativeGridSolutionOf<T> grid{};
+    T u{}, VkBefore{};
+};
+
+// The curves a first-order kernel looks up, by plate form: on the load line the plate current's
+// antiderivative, in the table form the plate-current curve and the plate voltage's antiderivative;
+// of one stage (a CurveTable and CurveAntiderivative by reference) or of two (their lane forms,
+// CurveLanes.h).
+template <typename Table, typename Integral, bool TableForm>
+struct TriodeCurvesOf
+{
+    Integral current;
+};
+
+template <typename Table, typename Integral>
+struct TriodeCurvesOf<Table, Integral, true>
+{
+    Table current;
+    Integral voltage;
+};
+
+template <bool TableForm>
+using TriodeCurves = TriodeCurvesOf<const CurveTable&, const CurveAntiderivative&, TableForm>;
+
+template <GridLaw Law, bool TableForm, typename T, typename Curves>
+[[gnu::always_inline]] inline T TriodeStage::firstOrderSample(KernelRegisters<T>& r, AntialiasingOf<T>& last, const Curves& curves,
+                                                              T input) noexcept
+{
+    using R = KernelRegisters<T>;
+    r.u = input;
+    r.VkBefore = r.Vk;
+    const T d = r.u - r.Vk;
+    r.grid = r.template law<Law>(d);
+    const T h = r.grid.h;
+    const AntialiasingOf<T> before = last;
+    // The cathode node integrates the plate current of the sample itself: it is the only state
+    // carried from sample to sample, so the mean over the step stays off that chain (and what
+    // aliasing the plain current leaves in the cathode voltage is integrated away, some 70 dB
+    // below the plate swing). The load line needs the plate current's antiderivative at h too: one
+    // lookup serves both.
+    const T dd = d - before.d;
+    T Vp, plateCurrentArea = 0.0, plateVoltageArea = 0.0, plateVoltageValue = 0.0;
+    if constexpr (TableForm)
+    {
+        r.Ip = curves.current(h);
+        r.Vk = R::cathodeStep(r.Vk, r.leak, r.drive, r.grid.Ig, r.Ip);
+        const auto voltage = curves.voltage.withCurve(h);
+        plateVoltageArea = voltage.antiderivative;
+        plateVoltageValue = voltage.curve;
+        // The mean over the step is taken against the cathode voltage the grid law saw. The
+        // cathode's move within this sample shifts the curve's argument to h - move; that shift
+        // enters through the curve's mean slope over the step of h, not its slope at h: driven
+        // hard, h crosses the steep working range within a fraction of a sample, and the slope
+        // sampled there is a gate that folds back like the curve itself. A step too short for the
+        // quotient takes the shift's exact difference.
+        const auto& curve = curves.voltage.curve();
+        const T move = r.Vk - r.VkBefore;
+        const T dh = h - before.h;
+        const T shift =
+            inLanesElse(quotientSteps(dh), R::cathodeShift(move, plateVoltageValue, before.plateVoltageValue, dh), [&](int lane) {
+                return laneOf(curve, lane)(laneOf(h, lane) - laneOf(move, lane)) - laneOf(plateVoltageValue, lane);
+            });
+        Vp = antialiasedValue(dd, plateVoltageArea, before.plateVoltage,
+                              [&](int lane) { return laneOf(curve, lane)(0.5 * (laneOf(h, lane) + laneOf(before.h, lane))); })
+             + shift;
+    }
+    else
+    {
+        const auto current = curves.current.withCurve(h);
+        r.Ip = current.curve;
+        r.Vk = R::cathodeStep(r.Vk, r.leak, r.drive, r.grid.Ig, r.Ip);
+        plateCurrentArea = current.antiderivative;
+        const auto& curve = curves.current.curve();
+        const T mean = antialiasedValue(dd, plateCurrentArea, before.plateCurrent,
+                                        [&](int lane) { return laneOf(curve, lane)(0.5 * (laneOf(h, lane) + laneOf(before.h, lane))); });
+        Vp = R::loadLinePlate(r.Vth, r.Rth, mean, r.Vk);
+    }
+    r.y = R::dcBlocked(r.c, r.y, Vp, r.Vprev);
+    r.Vprev = Vp;
+    last = { d, h, plateCurrentArea, plateVoltageArea, plateVoltageValue };
+    return r.y * r.scale;
+}
+
+// What both kernels of a stage hold over a run of samples: the registers of one stage, copied out
+// of the stage so that they live in registers (not behind the stage's memory, which any output
+// store might alias).
+class TriodeStage::KernelCore : protected TriodeStage::KernelRegisters<double>
+{
 protected:
     // Always inline, as the kernels' own constructors and finish(): a call that takes a kernel's
     // address keeps its whole state in memory, behind every store of the loop.
     [[gnu::always_inline]] explicit KernelCore(TriodeStage& owner) noexcept
-        : stage(owner)
+        : KernelRegisters<double>{ QuadraticGridLaw(owner.constants.sourceConductance),
+                                   PolynomialGridLaw(owner.constants.sourceConductance),
+                                   owner.record.dt * owner.constants.inverseCathodeCapacitance * owner.constants.cathodeConductance,
+                                   owner.record.dt * owner.constants.inverseCathodeCapacitance * owner.constants.cathodeMultiplier,
+                                   owner.constants.loadLineVoltage,
+                                   owner.constants.loadLineResistance,
+                                   owner.record.c,
+                                   owner.constants.outputScale,
+                                   owner.record.Vk,
+                                   owner.record.Vprev,
+                                   owner.record.y,
+                                   owner.record.Ip,
+                                   { owner.record.Ig, owner.record.Vg - owner.record.Vk },
+                                   0.0,
+                                   0.0 }
+        , stage(owner)
         , plateCurrent(*owner.constants.plateCurrent)
         , plateVoltage(owner.constants.plateVoltage)
-        , quadratic(owner.constants.sourceConductance)
-        , polynomial(owner.constants.sourceConductance)
-        , leak(owner.record.dt * owner.constants.inverseCathodeCapacitance * owner.constants.cathodeConductance)
-        , drive(owner.record.dt * owner.constants.inverseCathodeCapacitance * owner.constants.cathodeMultiplier)
-        , Vth(owner.constants.loadLineVoltage)
-        , Rth(owner.constants.loadLineResistance)
-        , c(owner.record.c)
-        , scale(owner.constants.outputScale)
-        , Vk(owner.record.Vk)
-        , Vprev(owner.record.Vprev)
-        , y(owner.record.y)
-        , Ip(owner.record.Ip)
-        , grid{ owner.record.Ig, owner.record.Vg - owner.record.Vk }
     {
-    }
-
-    template <GridLaw Law>
-    [[gnu::always_inline]] RelativeGridSolution law(double d) const noexcept
-    {
-        if constexpr (Law == GridLaw::polynomial)
-            return polynomial.relative(d);
-        else
-            return quadratic.relative(d);
     }
 
     // The running state back into the stage's record; d is the last sample's input u - Vk.
@@ -463,13 +561,6 @@ protected:
     TriodeStage& stage;
     const CurveTable& plateCurrent;
     const CurveTable* plateVoltage;
-    QuadraticGridLaw quadratic;
-    PolynomialGridLaw polynomial;
-    // The cathode step Vk + dt (m (Ip + Ig) - gk Vk) / Ck takes leak = dt gk / Ck and drive = dt m / Ck.
-    double leak, drive, Vth, Rth, c, scale;
-    double Vk, Vprev, y, Ip;
-    RelativeGridSolution grid;
-    double u = 0.0, VkBefore = 0.0;
 };
 
 // The stage sample by sample, for a run of samples: the running state and the per-sample
@@ -497,60 +588,10 @@ public:
     template <GridLaw Law, bool TableForm>
     [[gnu::always_inline]] double processSampleOf(double input) noexcept
     {
-        u = input;
-        VkBefore = Vk;
-        const double d = u - Vk;
-        grid = law<Law>(d);
-        const double h = grid.h;
-        // The cathode node integrates the plate current of the sample itself: it is the only
-        // state carried from sample to sample, so the mean over the step stays off that chain (and
-        // what aliasing the plain current leaves in the cathode voltage is integrated away, some
-        // 70 dB below the plate swing).
-        // The load line needs the plate current's antiderivative at h too: one lookup serves both.
-        CurveAntiderivative::WithCurve current{};
         if constexpr (TableForm)
-            Ip = plateCurrent(h);
+            return firstOrderSample<Law, true>(registers(), last, TriodeCurves<true>{ plateCurrent, *stage.plateVoltageIntegral }, input);
         else
-        {
-            current = stage.plateCurrentIntegral.withCurve(h);
-            Ip = current.curve;
-        }
-        Vk = cathodeStep(Vk, leak, drive, grid.Ig, Ip);
-        const double dd = d - last.d;
-        double Vp;
-        double plateCurrentArea = 0.0, plateVoltageArea = 0.0, plateVoltageValue = 0.0;
-        if constexpr (TableForm)
-        {
-            const CurveAntiderivative::WithCurve voltage = stage.plateVoltageIntegral->withCurve(h);
-            plateVoltageArea = voltage.antiderivative;
-            // The mean over the step is taken against the cathode voltage the grid law saw. The
-            // cathode's move within this sample shifts the curve's argument to h - move; that shift
-            // enters through the curve's mean slope over the step of h, not its slope at h: driven
-            // hard, h crosses the steep working range within a fraction of a sample, and the slope
-            // sampled there is a gate that folds back like the curve itself. A step too short for
-            // the quotient takes the shift's exact difference.
-            const CurveTable& curve = *plateVoltage;
-            const Antialiasing& before = last;
-            plateVoltageValue = voltage.curve;
-            const double move = Vk - VkBefore;
-            const double dh = h - before.h;
-            const double shift = dh > antialiasingMinimumStep || dh < -antialiasingMinimumStep
-                                     ? cathodeShift(move, plateVoltageValue, before.plateVoltageValue, dh)
-                                     : curve(h - move) - plateVoltageValue;
-            Vp = antialiasedValue(dd, plateVoltageArea, last.plateVoltage, [&] { return curve(0.5 * (h + before.h)); }) + shift;
-        }
-        else
-        {
-            plateCurrentArea = current.antiderivative;
-            const Antialiasing& before = last;
-            Vp = loadLinePlate(
-                Vth, Rth, antialiasedValue(dd, plateCurrentArea, last.plateCurrent, [&] { return plateCurrent(0.5 * (h + before.h)); }),
-                Vk);
-        }
-        y = dcBlocked(c, y, Vp, Vprev);
-        Vprev = Vp;
-        last = { d, h, plateCurrentArea, plateVoltageArea, plateVoltageValue };
-        return y * scale;
+            return firstOrderSample<Law, false>(registers(), last, TriodeCurves<false>{ stage.plateCurrentIntegral }, input);
     }
 
     [[gnu::always_inline]] void finish() noexcept;
@@ -558,6 +599,8 @@ public:
 private:
     template <bool>
     friend class TriodeStage::PairKernel;
+
+    [[gnu::always_inline]] KernelRegisters<double>& registers() noexcept { return *this; }
 
     bool polynomialLaw;
     Antialiasing last;

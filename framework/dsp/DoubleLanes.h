@@ -76,7 +76,32 @@ struct DoubleLanes
     }
 };
 
-// select for one lane, so that a formula written once over the lane type compiles for a double.
+// value in the lanes of the mask, otherwise(lane) in the others: a lane's own scalar form for what
+// the packed one does not serve.
+template <typename Otherwise>
+inline DoubleLanes inLanesElse(LaneMask mask, DoubleLanes value, Otherwise&& otherwise) noexcept
+{
+    if (mask.all())
+        return value;
+    const int kept = mask.lanes();
+    for (int lane = 0; lane < 2; ++lane)
+        if ((kept & (1 << lane)) == 0)
+            value.setLane(lane, otherwise(lane));
+    return value;
+}
+
+inline double laneOf(DoubleLanes x, int lane) noexcept { return x.lane(lane); }
+
+// select, inLanesElse and laneOf for one lane, so that a formula written once over the lane type
+// compiles for a double.
 inline double select(bool condition, double whereTrue, double otherwise) noexcept { return condition ? whereTrue : otherwise; }
+
+template <typename Otherwise>
+inline double inLanesElse(bool condition, double value, Otherwise&& otherwise) noexcept
+{
+    return condition ? value : otherwise(0);
+}
+
+inline double laneOf(double x, int) noexcept { return x; }
 
 } // namespace Ostrum

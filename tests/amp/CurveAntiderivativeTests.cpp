@@ -69,7 +69,9 @@ TEST(CurveAntiderivative, SmallStepsTakeTheMidpointAndLargeOnesTheMean)
 {
     const OwnedCurveTable table(-4.0, 80, [](double x) { return 100.0 - 30.0 * std::tanh(x); });
     const CurveAntiderivative F(table.table, CurveWeight::one());
-    const auto mean = [&](double a, double b) { return antialiasedValue(b - a, F(b), F(a), [&] { return table.table(0.5 * (a + b)); }); };
+    const auto mean = [&](double a, double b) {
+        return antialiasedValue(b - a, F(b), F(a), [&](int) { return table.table(0.5 * (a + b)); });
+    };
     // A step of 2 V: the curve's mean over it.
     EXPECT_NEAR(mean(-1.0, 1.0),
                 quadrature(table.table, CurveWeight::one(), 1.0) / 2.0 + quadrature(table.table, CurveWeight::one(), -1.0) / -2.0, 1e-9);

@@ -92,7 +92,7 @@ TEST(CurveLanes, ShortStepsTakeTheirOwnLanesMidpoint)
             const double dx[] = { dx0, dx1 };
             for (int lane = 0; lane < 2; ++lane)
             {
-                const double expected = antialiasedValue(dx[lane], area[lane], previousArea[lane], [&] { return midpoint[lane]; });
+                const double expected = antialiasedValue(dx[lane], area[lane], previousArea[lane], [&](int) { return midpoint[lane]; });
                 EXPECT_TRUE(sameBits(y.lane(lane), expected)) << "lane " << lane;
             }
         }

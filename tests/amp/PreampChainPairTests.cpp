@@ -226,8 +226,6 @@ TEST(PreampChainPair, PipelineDeclinesStagesOfOtherKernels)
     TriodeStage secondOrder{ PreampStages::evh5153T1, rate, TriodeCurveMean::secondOrder };
     EXPECT_FALSE(preampChainPipelineTakes(std::tie(networks[0], tableForm[0]), std::tie(networks[1], tableForm[1]), 64));
     EXPECT_FALSE(preampChainPipelineTakes(std::tie(networks[0], firstOrder), std::tie(networks[1], secondOrder), 64));
-    // The same instance on both sides is no pair.
-    EXPECT_FALSE(preampChainPipelineTakes(std::tie(networks[0], firstOrder), std::tie(networks[1], firstOrder), 64));
     TriodeStage other{ PreampStages::evh5153T2, rate };
     EXPECT_TRUE(preampChainPipelineTakes(std::tie(networks[0], firstOrder), std::tie(networks[1], other), 64));
     EXPECT_FALSE(preampChainPipelineTakes(std::tie(networks[0], firstOrder), std::tie(networks[1], other), 0));

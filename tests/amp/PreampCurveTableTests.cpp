@@ -273,7 +273,7 @@ TEST(PreampCurveTables, ShortStepMeansStayWithinTheAntiderivativesRounding)
                 for (const double x : { table->knots[i], table->knots[i] + 0.5 * spacing })
                 {
                     const double after = integral(x + halfStep), before = integral(x - halfStep);
-                    const double mean = antialiasedValue(2.0 * halfStep, after, before, [] { return 0.0; });
+                    const double mean = antialiasedValue(2.0 * halfStep, after, before, [](int) { return 0.0; });
                     // Simpson's rule between the step's ends, x and any join of the weight (where it
                     // may bend or jump) is exact to far below the rounding for a cubic times a line.
                     std::vector<double> ends = { x - halfStep, x, x + halfStep };

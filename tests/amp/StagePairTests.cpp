@@ -358,20 +358,6 @@ TEST(StagePair, TransferStagesOfDifferentRecordsOrRatesPairSideBySide)
         expectSidesPairAsSequence(c, transferSignalPairs());
 }
 
-// A stage given as both sides runs the two blocks one after the other, as process would.
-TEST(StagePair, TransferStageAsBothSidesRunsTheBlocksInTurn)
-{
-    TransferStage paired(PreampStages::uberS2, rate), single(PreampStages::uberS2, rate);
-    const std::vector<double> first = guitar(50.0, 110.0, 10), second = guitar(5.0, 330.0, 11);
-    std::vector<double> pairedFirst(length), pairedSecond(length), singlyFirst(length), singlySecond(length);
-    TransferStage::processPair(paired, paired, first.data(), pairedFirst.data(), second.data(), pairedSecond.data(), length);
-    single.process(first.data(), singlyFirst.data(), length);
-    single.process(second.data(), singlySecond.data(), length);
-    EXPECT_TRUE(sameBits(pairedFirst, singlyFirst));
-    EXPECT_TRUE(sameBits(pairedSecond, singlySecond));
-    EXPECT_TRUE(sameBits(paired.getRecord(), single.getRecord()));
-}
-
 // A lane that a NaN or an infinity reaches runs through the scalar code for as long as its steps
 // are not finite: the other lane keeps its bits, and the broken lane gives NaNs where the stage
 // alone does and the same numbers elsewhere.

@@ -4,7 +4,9 @@
 // 1 from another (the left and the right stage of a stereo pair, whose tables are often the same
 // but need not be): the arithmetic of both lanes in one register, the lookups per lane.
 //
-// Each lane gives the bits its own table gives for its argument alone. The common case, both
+// Each lane gives the bits its own table gives for its argument alone. The lookups are always
+// inline: they lie in the pair kernels' loops, where a call spills both lanes' state (the
+// table-form triode pair measured 6 % slower with one out of line). The common case, both
 // arguments strictly inside their tables on intervals that one piece of the weight covers whole,
 // runs packed; any other (an argument outside its table or not a number, an interval where a
 // weight piece starts, a step too short for the difference quotient) takes the scalar form for
@@ -52,7 +54,7 @@ public:
     };
 
     // CurveTable::locate for both lanes, each of which must be inside its table.
-    Intervals locate(DoubleLanes x) const noexcept
+    [[gnu::always_inline]] Intervals locate(DoubleLanes x) const noexcept
     {
         return locateBy(x, [](const CurveTable& table, int truncated) { return table.intervalOf(truncated); });
     }
@@ -67,13 +69,13 @@ public:
             x, [](const CurveTable& table, int truncated) { return (int)std::min((unsigned)truncated, (unsigned)table.intervals - 1); });
     }
 
-    DoubleLanes valueOn(const Intervals& at) const noexcept
+    [[gnu::always_inline]] DoubleLanes valueOn(const Intervals& at) const noexcept
     {
         return CurveTable::cubic(at.t, LaneCoefficients{ tables[0]->rows + 4 * at.index[0], tables[1]->rows + 4 * at.index[1] });
     }
 
     // The curves at any arguments.
-    DoubleLanes operator()(DoubleLanes x) const noexcept
+    [[gnu::always_inline]] DoubleLanes operator()(DoubleLanes x) const noexcept
     {
         if (inside(x).all())
             return valueOn(locate(x));
@@ -102,7 +104,7 @@ public:
     {
     }
 
-    const CurveTableLanes& curves() const noexcept { return tables; }
+    const CurveTableLanes& curve() const noexcept { return tables; }
 
     struct WithCurve
     {
@@ -111,7 +113,7 @@ public:
     };
 
     // CurveAntiderivative::withCurve for both lanes.
-    WithCurve withCurve(DoubleLanes x) const noexcept
+    [[gnu::always_inline]] WithCurve withCurve(DoubleLanes x) const noexcept
     {
         if (tables.inside(x).all())
         {
@@ -131,31 +133,8 @@ private:
     CurveTableLanes tables;
 };
 
-// The lanes whose step dx is long enough for a difference quotient, as antialiasedValue decides.
-inline LaneMask quotientSteps(DoubleLanes dx) noexcept { return (dx > antialiasingMinimumStep) | (dx < -antialiasingMinimumStep); }
-
-// value in the lanes of the mask, otherwise(lane) in the others: a lane's own scalar form for
-// what the packed one does not serve.
-template <typename Otherwise>
-inline DoubleLanes inLanesElse(LaneMask mask, DoubleLanes value, Otherwise&& otherwise) noexcept
-{
-    if (mask.all())
-        return value;
-    const int kept = mask.lanes();
-    for (int lane = 0; lane < 2; ++lane)
-        if ((kept & (1 << lane)) == 0)
-            value.setLane(lane, otherwise(lane));
-    return value;
-}
-
-// antialiasedValue for both lanes: curveAtMidpoint(lane) gives a lane's midpoint value, asked
-// only for the lanes whose step is too short for the quotient. Those lanes' quotients (a division
-// by zero, perhaps) are computed and dropped.
-template <typename Midpoint>
-inline DoubleLanes antialiasedValue(DoubleLanes dx, DoubleLanes antiderivative, DoubleLanes previousAntiderivative,
-                                    Midpoint&& curveAtMidpoint) noexcept
-{
-    return inLanesElse(quotientSteps(dx), (antiderivative - previousAntiderivative) / dx, curveAtMidpoint);
-}
+// A lane's table, as laneOf (CurveTable.h) gives one table's: for a formula written once over the
+// lane type.
+inline const CurveTable& laneOf(const CurveTableLanes& tables, int lane) noexcept { return tables.lane(lane); }
 
 } // namespace Ostrum

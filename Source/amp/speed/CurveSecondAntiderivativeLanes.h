@@ -2,8 +2,8 @@
 
 // Two curves' second antiderivatives (CurveSecondAntiderivative, CurveAntiderivative.h) at two
 // arguments at once, lane 0 from one curve and lane 1 from another (the left and the right
-// transfer stage of a stereo pair), and their second-order means along the two signals
-// (SecondOrderAntialiaserLanes, below).
+// transfer stage of a stereo pair), for their second-order means along the two signals
+// (SecondOrderAntialiaserOf, CurveAntiderivative.h).
 //
 // Each lane finds its own interval and loads its own knot record and coefficient row; the
 // arithmetic runs packed, in the scalar members' order, so each lane gives the bits its own curve
@@ -174,40 +174,6 @@ private:
     DoubleLanes hi;
     OneSide sides[2][2]; // per lane: below, above
     Side below, above;   // both lanes below, both above
-};
-
-// Two transfer stages' second-order means of their curves (SecondOrderAntialiaser) in the two
-// lanes: lane 0 one stage's curve and state, lane 1 the other's.
-class SecondOrderAntialiaserLanes
-{
-public:
-    SecondOrderAntialiaserLanes(const CurveSecondAntiderivative& lane0, const CurveSecondAntiderivative& lane1) noexcept
-        : curves(lane0, lane1)
-    {
-    }
-
-    void load(const SecondOrderAntialiaser& lane0, const SecondOrderAntialiaser& lane1) noexcept { mean.load(lane0.mean, lane1.mean); }
-    void store(SecondOrderAntialiaser& lane0, SecondOrderAntialiaser& lane1) const noexcept { mean.store(lane0.mean, lane1.mean); }
-
-    // SecondOrderAntialiaser::next for both lanes, into value: one test of the common sample,
-    // then its quotient forms, or the general form with the closer ones. False, with nothing
-    // changed, where a lane's step is not finite (an infinity or a NaN reached it), for the
-    // scalar code to take.
-    [[gnu::always_inline]] bool next(DoubleLanes x, DoubleLanes& value) noexcept
-    {
-        const DoubleLanes area = curves.second(x);
-        if (mean.byQuotientsOnly(x))
-            value = mean.byQuotients(x, area);
-        else if (mean.finiteSteps(x))
-            value = mean.next(x, area, curves);
-        else
-            return false;
-        return true;
-    }
-
-private:
-    CurveSecondAntiderivativeLanes curves;
-    SecondOrderMean<SecondOrderAntialiaser::limits, DoubleLanes> mean;
 };
 
 } // namespace Ostrum

@@ -34,6 +34,7 @@
 #include "Source/amp/speed/PreampLaneGroups.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <tuple>
 #include <type_traits>
@@ -274,13 +275,7 @@ bool preampChainPipelineTakes(int n, Chains... chains) noexcept
         return false;
     return [&]<std::size_t... k>(std::index_sequence<k...>)
     {
-        return ([&] {
-            const auto instances = Pipeline::template instancesOf<k>(chains...);
-            for (int c = 1; c < Channels; ++c)
-                if (instances[c] == instances[0])
-                    return false;
-            return PreampStep<Elements, Channels>::takesBlock(instances);
-        }() && ...);
+        return (PreampStep<Elements, Channels>::takesBlock(Pipeline::template instancesOf<k>(chains...)) && ...);
     }
     (std::index_sequence_for<Elements...>{});
 }
@@ -304,6 +299,7 @@ template <typename... Elements>
 requires PreampChainPipelined<2, Elements...>
 bool preampChainPipelineTakes(std::tuple<Elements&...> left, std::tuple<Elements&...> right, int n) noexcept
 {
+    assert(&std::get<0>(left) != &std::get<0>(right));
     return detail::preampChainPipelineTakes<2, Elements...>(n, left, right);
 }
 

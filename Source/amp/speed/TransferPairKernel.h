@@ -6,11 +6,12 @@
 // lookups are per lane. A stage's sample is bounded by its work, not by the latency of its
 // recurrence, so two stages interleaved only run every operation twice; here both share it.
 //
-// Each lane takes Kernel::processSample's operations in the same order, and packed arithmetic
-// rounds as scalar arithmetic does, so each lane's outputs and the state it leaves are those of
-// its stage's Kernel to the last bit, whatever the forms the two lanes' samples take
-// (CurveSecondAntiderivativeLanes.h, SecondOrderMean.h). A sample whose step is not finite
-// in either lane (an infinity or a NaN reached a stage) runs each lane through its scalar kernel.
+// Each lane takes Kernel::processSample's formulas (the mean's and the output's, each written once
+// over the lane type), and packed arithmetic rounds as scalar arithmetic does, so each lane's
+// outputs and the state it leaves are those of its stage's Kernel to the last bit, whatever the
+// forms the two lanes' samples take (CurveSecondAntiderivativeLanes.h, SecondOrderMean.h). A
+// sample whose step is not finite in either lane (an infinity or a NaN reached a stage) runs each
+// lane through its scalar kernel.
 //
 // The pair runs over two scalar kernels of the stages: it takes their state and constants at
 // construction and hands the state back at finish(), whose kernels then finish as usual.
@@ -26,7 +27,9 @@ class TransferStage::PairKernel
 {
 public:
     [[gnu::always_inline]] PairKernel(Kernel& a, Kernel& b) noexcept
-        : lanes{ &a, &b }, means(a.integrals, b.integrals), c(DoubleLanes::of(a.c, b.c)), scale(DoubleLanes::of(a.scale, b.scale))
+        : lanes{ &a, &b }
+        , curves(a.integrals, b.integrals)
+        , registers{ DoubleLanes::of(a.registers.c, b.registers.c), DoubleLanes::of(a.registers.scale, b.registers.scale), 0.0, 0.0 }
     {
         load();
     }
@@ -35,11 +38,9 @@ public:
     [[gnu::always_inline]] DoubleLanes processSample(DoubleLanes x) noexcept
     {
         DoubleLanes v;
-        if (!means.next(x, v)) [[unlikely]]
+        if (!mean.next(curves, x, v)) [[unlikely]]
             return throughKernels(x);
-        y = Kernel::dcBlocked(c, y, v, Uprev);
-        Uprev = v;
-        return y * scale;
+        return registers.output(v);
     }
 
     // The state back into the two scalar kernels, which finish() next.
@@ -60,24 +61,24 @@ private:
     {
         Kernel& a = *lanes[0];
         Kernel& b = *lanes[1];
-        means.load(a.mean, b.mean);
-        Uprev = DoubleLanes::of(a.Uprev, b.Uprev);
-        y = DoubleLanes::of(a.y, b.y);
+        mean.load(a.mean, b.mean);
+        registers.Uprev = DoubleLanes::of(a.registers.Uprev, b.registers.Uprev);
+        registers.y = DoubleLanes::of(a.registers.y, b.registers.y);
     }
 
     [[gnu::always_inline]] void store() noexcept
     {
         Kernel& a = *lanes[0];
         Kernel& b = *lanes[1];
-        means.store(a.mean, b.mean);
-        a.Uprev = Uprev.lane0(), b.Uprev = Uprev.lane1();
-        a.y = y.lane0(), b.y = y.lane1();
+        mean.store(a.mean, b.mean);
+        a.registers.Uprev = registers.Uprev.lane0(), b.registers.Uprev = registers.Uprev.lane1();
+        a.registers.y = registers.y.lane0(), b.registers.y = registers.y.lane1();
     }
 
     Kernel* lanes[2];
-    SecondOrderAntialiaserLanes means;
-    DoubleLanes c, scale;
-    DoubleLanes Uprev, y;
+    CurveSecondAntiderivativeLanes curves;
+    SecondOrderAntialiaserOf<DoubleLanes> mean;
+    OutputRegisters<DoubleLanes> registers;
 };
 
 } // namespace Ostrum

@@ -2,6 +2,8 @@
 #include "Source/amp/speed/LocalPiece.h"
 #include "Source/amp/speed/TransferPairKernel.h"
 
+#include <cassert>
+
 namespace Ostrum
 {
 
@@ -11,14 +13,9 @@ namespace Ostrum
 [[gnu::flatten]] void TransferStage::processPair(TransferStage& a, TransferStage& b, const double* inA, double* outA, const double* inB,
                                                  double* outB, int n) noexcept
 {
+    assert(&a != &b);
     if (n < 1)
         return;
-    if (&a == &b)
-    {
-        a.process(inA, outA, n);
-        b.process(inB, outB, n);
-        return;
-    }
     Kernel kernelA(a), kernelB(b);
     PairKernel lanes(kernelA, kernelB);
     runLanePairThroughLocalPiece(n, inA, outA, inB, outB, [&lanes](DoubleLanes x) { return lanes.processSample(x); });

@@ -3,6 +3,7 @@
 #include "Source/amp/speed/LocalPiece.h"
 #include "Source/amp/speed/TriodePairKernel.h"
 
+#include <cassert>
 #include <type_traits>
 
 namespace Ostrum
@@ -27,9 +28,10 @@ template <GridLaw Law, bool TableForm>
 void TriodeStage::processPair(TriodeStage& a, TriodeStage& b, const double* inA, double* outA, const double* inB, double* outB,
                               int n) noexcept
 {
+    assert(&a != &b);
     if (n < 1)
         return;
-    if (&a == &b || !a.takesKernelOf(b))
+    if (!a.takesKernelOf(b))
     {
         a.process(inA, outA, n);
         b.process(inB, outB, n);
