@@ -58,10 +58,11 @@ public:
     const T* getBuffer() const noexcept { return buffer.data(); }
 
 protected:
-    /** A zeroed buffer of newCapacity samples replaces the old one (configuration). */
+    /** A zeroed buffer of newCapacity samples replaces the old one (configuration), allocated as
+        a line's (AlignedBuffer::allocateLine). */
     void replaceBuffer(int newCapacity)
     {
-        buffer.allocate(static_cast<std::size_t>(newCapacity));
+        buffer.allocateLine(static_cast<std::size_t>(newCapacity));
         capacity = newCapacity;
     }
 
