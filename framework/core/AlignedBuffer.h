@@ -113,8 +113,9 @@ private:
     // is cheaper for the many short buffers that are zeroed and used whole from the start.
     static constexpr std::size_t mappedFrom = std::size_t(2) << 20;
     // A delay line's buffer, from here: a heap block of a line is zero-filled, where a mapping
-    // that is replaced before it plays costs nothing (24 % less processor time from an
-    // instance's construction to its first block, with 4 KiB pages for the shorter lines).
+    // that is replaced before it plays costs nothing (with 4 KiB pages for the shorter lines, 18 %
+    // less processor time from construction to the first block for the first instance of a
+    // process, 13 % for a later one).
     static constexpr std::size_t lineMappedFrom = std::size_t(64) << 10;
     static constexpr std::size_t hugePage = std::size_t(2) << 20;
 
