@@ -52,9 +52,9 @@ template <typename T>
 DattorroReverb<T>::DattorroReverb(float rate)
     : sampleRate(rate)
     , reflections(EarlyReflectionTable::standard(), rate)
-    , preDelay(msToSamples(10.0, rate), rate)
-    , tank{ DelayLine<T>(msToSamples(tankMs[0], rate), rate), DelayLine<T>(msToSamples(tankMs[1], rate), rate),
-            DelayLine<T>(msToSamples(tankMs[2], rate), rate), DelayLine<T>(msToSamples(tankMs[3], rate), rate) }
+    , preDelay(reservedLine(msToSamples(10.0, rate), rate, msToSamples(maxPreDelayMs, rate)))
+    , tank{ reservedLine(msToSamples(tankMs[0], rate), rate), reservedLine(msToSamples(tankMs[1], rate), rate),
+            reservedLine(msToSamples(tankMs[2], rate), rate), reservedLine(msToSamples(tankMs[3], rate), rate) }
     , diffusers{
         ScaledDelayLine<T>(diffuserBase(0, rate), diffuserGain[0], rate), ScaledDelayLine<T>(diffuserBase(1, rate), diffuserGain[1], rate),
         ScaledDelayLine<T>(diffuserBase(2, rate), diffuserGain[2], rate), ScaledDelayLine<T>(diffuserBase(3, rate), diffuserGain[3], rate),
@@ -67,10 +67,6 @@ DattorroReverb<T>::DattorroReverb(float rate)
     lfo.offset = 0.5;
     lfo.sampleRate = rate;
     lfo.setFrequency(1.0);
-
-    reserveDelay(preDelay, msToSamples(maxPreDelayMs, rate));
-    for (auto& line : tank)
-        reserveDelay(line, line.getDelay());
 
     for (OnePoleLowPassFilter* f : { &bandwidthLP, &dampLeft, &dampRight })
     {

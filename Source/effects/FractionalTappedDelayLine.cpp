@@ -43,10 +43,9 @@ void growKeeping(AlignedBuffer<V>& array, std::size_t capacity)
 } // namespace
 
 template <typename T>
-FractionalTappedDelayLine<T>::FractionalTappedDelayLine(float rate) : line(44100, rate), offsets(16), gains(16), points(16)
+FractionalTappedDelayLine<T>::FractionalTappedDelayLine(float rate) : line(reservedLine(44100, rate)), offsets(16), gains(16), points(16)
 {
     // One second at the rate; the taps read inside it, so the buffer needs no second half.
-    reserveDelay(line, line.getDelay());
 }
 
 template <typename T>

@@ -58,12 +58,12 @@ GriesingerHallReverb<T>::GriesingerHallReverb(const NestedReverbSettings& s, flo
     , inputFilterRight(rate)
     , inputDelayLeft(1, 44100.0f)
     , inputDelayRight(1, 44100.0f)
-    , preDelayLeft(msToSamples(s.preDelayMs, rate), rate)
-    , preDelayRight(msToSamples(s.preDelayMs, rate), rate)
-    , lines{ DelayLine<T>(msToSamples(s.lineMs[0], rate), rate), DelayLine<T>(msToSamples(s.lineMs[1], rate), rate),
-             DelayLine<T>(msToSamples(s.lineMs[2], rate), rate), DelayLine<T>(msToSamples(s.lineMs[3], rate), rate),
-             DelayLine<T>(msToSamples(s.lineMs[4], rate), rate), DelayLine<T>(msToSamples(s.lineMs[5], rate), rate),
-             DelayLine<T>(msToSamples(s.lineMs[6], rate), rate), DelayLine<T>(msToSamples(s.lineMs[7], rate), rate) }
+    , preDelayLeft(reservedLine(msToSamples(s.preDelayMs, rate), rate, msToSamples(maxPreDelayMs, rate)))
+    , preDelayRight(reservedLine(msToSamples(s.preDelayMs, rate), rate, msToSamples(maxPreDelayMs, rate)))
+    , lines{ reservedLine(msToSamples(s.lineMs[0], rate), rate), reservedLine(msToSamples(s.lineMs[1], rate), rate),
+             reservedLine(msToSamples(s.lineMs[2], rate), rate), reservedLine(msToSamples(s.lineMs[3], rate), rate),
+             reservedLine(msToSamples(s.lineMs[4], rate), rate), reservedLine(msToSamples(s.lineMs[5], rate), rate),
+             reservedLine(msToSamples(s.lineMs[6], rate), rate), reservedLine(msToSamples(s.lineMs[7], rate), rate) }
     , tankAp{ AllPassFilter<T>(msToSamples(s.tankAllPass[0].ms, rate), static_cast<T>(s.tankAllPass[0].a),
                                static_cast<T>(s.tankAllPass[0].h), rate),
               AllPassFilter<T>(msToSamples(s.tankAllPass[1].ms, rate), static_cast<T>(s.tankAllPass[1].a),
@@ -81,10 +81,6 @@ GriesingerHallReverb<T>::GriesingerHallReverb(const NestedReverbSettings& s, flo
     for (OnePoleLowPassFilter* f : { &dampLeft, &dampRight, &regenLPLeft, &regenLPRight })
         f->sampleRate = rate;
 
-    reserveDelay(preDelayLeft, msToSamples(maxPreDelayMs, rate));
-    reserveDelay(preDelayRight, msToSamples(maxPreDelayMs, rate));
-    for (auto& line : lines)
-        reserveDelay(line, line.getDelay());
     for (auto& ap : tankAp)
         reserveDelay(ap.getLine(), ap.getLine().getDelay());
 

@@ -23,9 +23,9 @@ PlateReverb<T>::PlateReverb(const PlateReverbSettings& s, float rate)
     : settings(s)
     , sampleRate(rate)
     , reflections(s.reflections, rate)
-    , preDelay(msToSamples(s.delayMs[0], rate), rate)
-    , tank{ DelayLine<T>(msToSamples(s.delayMs[1], rate), rate), DelayLine<T>(msToSamples(s.delayMs[2], rate), rate),
-            DelayLine<T>(msToSamples(s.delayMs[3], rate), rate), DelayLine<T>(msToSamples(s.delayMs[4], rate), rate) }
+    , preDelay(reservedLine(msToSamples(s.delayMs[0], rate), rate, msToSamples(maxPreDelayMs, rate)))
+    , tank{ reservedLine(msToSamples(s.delayMs[1], rate), rate), reservedLine(msToSamples(s.delayMs[2], rate), rate),
+            reservedLine(msToSamples(s.delayMs[3], rate), rate), reservedLine(msToSamples(s.delayMs[4], rate), rate) }
     , inputAp{ AllPassFilter<T>(msToSamples(s.inputApMs[0], rate), static_cast<T>(s.inputApCoeff[0]), T(1), rate),
                AllPassFilter<T>(msToSamples(s.inputApMs[1], rate), static_cast<T>(s.inputApCoeff[1]), T(1), rate),
                AllPassFilter<T>(msToSamples(s.inputApMs[2], rate), static_cast<T>(s.inputApCoeff[2]), T(1), rate),
@@ -45,9 +45,6 @@ PlateReverb<T>::PlateReverb(const PlateReverbSettings& s, float rate)
     // The plate keeps its own copy of the taps; the record's table is not needed any more.
     settings.reflections = EarlyReflectionTable();
 
-    reserveDelay(preDelay, msToSamples(maxPreDelayMs, rate));
-    for (auto& line : tank)
-        reserveDelay(line, line.getDelay());
     for (int i = 0; i < 4; ++i)
     {
         reserveDelay(inputAp[i].getLine(), inputAp[i].getLine().getDelay());

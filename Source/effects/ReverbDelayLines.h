@@ -168,9 +168,20 @@ inline void tapPiece(const DelayLine<double>& line, TapPoint p, const double* x,
         out[i] = e[i + 1] + (e[i] - e[i + 1]) * f;
 }
 
+/** What a line of `delay` samples needs for a delay of `longest` and a tap read two samples
+    further (at least its own delay). */
+inline int reservedCapacity(int delay, int longest) noexcept { return std::max({ longest, delay, 0 }) + 2; }
+
 /** Configuration: the line's buffer holds exactly what a delay of `longest` samples needs (and
     a tap read two samples further), at least the current delay; the line is cleared. */
-inline void reserveDelay(DelayLine<double>& line, int longest) { line.setCapacity(std::max(longest, line.getDelay()) + 2); }
+inline void reserveDelay(DelayLine<double>& line, int longest) { line.setCapacity(reservedCapacity(line.getDelay(), longest)); }
+
+/** A line of `delay` samples sized as reserveDelay (line, longest) sizes it, built at that size:
+    DelayLine (delay, rate) and then reserveDelay zero a buffer of twice the delay first. */
+inline DelayLine<double> reservedLine(int delay, float rate, int longest = 0)
+{
+    return DelayLine<double>(delay, rate, reservedCapacity(delay, longest));
+}
 
 /** Any delay change after the line was sized: held to what the buffer holds, so that it only
     moves the read index. */
@@ -184,8 +195,7 @@ inline void setDelayWithin(DelayLine<double>& line, int samples) noexcept
     is more). Configuration. */
 inline void rerateLine(DelayLine<double>& line, float rate, int maxSamples)
 {
-    line.setSampleRate(rate);
-    reserveDelay(line, maxSamples);
+    line.setSampleRateAndCapacity(rate, reservedCapacity(line.delayAtRate(rate), maxSamples));
 }
 
 /** A delay-line all-pass with a gain h on its delayed path: d = line output, w = x - A d, the

@@ -21,6 +21,19 @@
 // chain builds its cores at: twelve runs alternated with the previous tree's binary under a load of
 // 10 to 12, 340 to 656 ms (median 446) against 461 to 623 ms (median 536), a ratio of 0.69 to 1.09
 // (median 0.82).
+// Then delay lines built and re-rated at their final size, and their buffers mapped from 64 KiB
+// (the reverbs' shorter lines zero-filled twice no more): on a 15-core machine under a load of 10
+// to 20, pinned, ten runs alternated with the previous tree's binary, 104 to 114 ms (median 108)
+// against 124 to 140 ms (median 134), a ratio of 0.76 to 0.84 (median 0.81); the first instance of
+// a process about 160 ms against 200 ms; prefault 20 to 23 ms against 8 ms (the lines' pages, now
+// brought in after the first block). An instance zero-fills 69 MB of heap blocks instead of
+// 254 MB. In profiles at 4 kHz of the first instance (previous -> now):
+// zero-filling 25 % -> 13 %, page faults 30 % -> 26 %, the reverbs' constructors and rate changes
+// 18 % -> 3 %; what is left is mostly the amplifier's warm-up of every preamplifier and valve type
+// (17 % of the first instance, 29 % of a later one), the cabinets' convolvers partitioned at the
+// rate and block size an instance is built at and again at those it is prepared at (14 %), the
+// built-in cabinet's responses converted for the rate (17 % of the first instance, once a process)
+// and the planning of the tuner's and the vocoder's transforms (13 %, once a process).
 #include "Source/neural_mimeon/training/TraceProgram.h"
 #include "Source/processor/HostParameterTable.h"
 #include "Source/processor/ProcessorKeys.h"

@@ -69,8 +69,9 @@ public:
         : DelayUnit(name, parameterCount, Channels, Channels, rate), maximumDelayMs(maxDelayMs)
     {
         this->write(&S::delayTimeMs, 0.5f * (minDelayMs + maxDelayMs));
+        // Each line built at the size sizeLines gives it, which then keeps it.
         for (auto& line : lines)
-            line = std::make_unique<DelayLine<T>>(lengthToSamples(maxDelayMs, delayInMilliseconds, rate), rate);
+            line = std::make_unique<DelayLine<T>>(lengthToSamples(maxDelayMs, delayInMilliseconds, rate), rate, longestDelay() + 2);
         sizeLines();
         const char* names[] = { "Status", "Delay Time", "Delay Tempo", "BPM Sync", "Feedback", "Dry Level", "Wet Level", "Tail Spillover" };
         const float defaults[] = { 1.0f, 0.5f, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f, 0.0f };
@@ -227,10 +228,16 @@ private:
             clearing[c].stepWhileIdle(*lines[c], budget);
     }
 
-    void sizeLines()
+    // The longest delay a line is asked for at the rate.
+    int longestDelay() const noexcept
     {
         const auto samples = [this](float ms) { return lengthToSamples(ms, delayInMilliseconds, this->sampleRate); };
-        const int longest = std::max({ 1, samples(maximumDelayMs), tempoSyncAvailable ? samples(longestTempoDelayMs) : 0 });
+        return std::max({ 1, samples(maximumDelayMs), tempoSyncAvailable ? samples(longestTempoDelayMs) : 0 });
+    }
+
+    void sizeLines()
+    {
+        const int longest = longestDelay();
         for (int c = 0; c < Channels; ++c)
         {
             DelayLine<T>& line = *lines[c];

@@ -26,6 +26,22 @@ int wrapIndex(std::int64_t index, int capacity) noexcept
     return static_cast<int>(index < 0 ? index + capacity : index);
 }
 
+// The capacity and the delay DelayLine (maxDelaySamples, rate) gives.
+struct ConstructedSize
+{
+    int capacity;
+    int delay;
+};
+
+ConstructedSize constructedSize(int maxDelaySamples) noexcept
+{
+    if (maxDelaySamples < 1)
+        return { 1, 0 };
+    const int twice =
+        static_cast<int>(std::min<std::int64_t>(2 * static_cast<std::int64_t>(maxDelaySamples), std::numeric_limits<int>::max()));
+    return { twice, std::min(maxDelaySamples, twice - 1) };
+}
+
 } // namespace
 
 // ---- DelayLineStorage ----------------------------------------------------------------------------
@@ -47,21 +63,17 @@ template class DelayLineStorage<float>;
 // ---- DelayLine<double> ---------------------------------------------------------------------------
 
 template <typename T>
-DelayLine<T>::DelayLine(int maxDelaySamples, float rate) : sampleRate(rate)
+DelayLine<T>::DelayLine(int maxDelaySamples, float rate) : DelayLine(maxDelaySamples, rate, constructedSize(maxDelaySamples).capacity)
 {
-    if (maxDelaySamples < 1)
-    {
-        this->replaceBuffer(1);
-        delay = 0;
-        writeIndex = 0;
-        readIndex = 0;
-        return;
-    }
-    this->replaceBuffer(
-        static_cast<int>(std::min<std::int64_t>(2 * static_cast<std::int64_t>(maxDelaySamples), std::numeric_limits<int>::max())));
+}
+
+template <typename T>
+DelayLine<T>::DelayLine(int maxDelaySamples, float rate, int samples) : sampleRate(rate)
+{
+    delay = constructedSize(maxDelaySamples).delay;
+    this->replaceBuffer(std::max(samples, delay + 1));
+    writeIndex = delay;
     readIndex = 0;
-    writeIndex = std::min(maxDelaySamples, capacity - 1);
-    delay = writeIndex;
 }
 
 template <typename T>
@@ -115,14 +127,39 @@ void DelayLine<T>::setDelayInUnits(double value, int unit)
 }
 
 template <typename T>
+int DelayLine<T>::delayAtRate(float rate) const noexcept
+{
+    if (rate == sampleRate)
+        return delay;
+    const float ms = std::max(0.0f, static_cast<float>(delay) / sampleRate * 1000.0f);
+    return lengthToSamples(ms, delayInMilliseconds, rate);
+}
+
+template <typename T>
 void DelayLine<T>::setSampleRate(float rate)
 {
     if (rate == sampleRate)
         return;
-    const float ms = std::max(0.0f, static_cast<float>(delay) / sampleRate * 1000.0f);
-    const int samples = lengthToSamples(ms, delayInMilliseconds, rate);
+    const int samples = delayAtRate(rate);
     if (samples != delay)
         setDelaySamples(samples);
+    sampleRate = rate;
+}
+
+template <typename T>
+void DelayLine<T>::setSampleRateAndCapacity(float rate, int samples)
+{
+    const int converted = std::max(delayAtRate(rate), 0);
+    samples = std::max(samples, converted + 1);
+    if (samples != capacity)
+    {
+        this->replaceBuffer(samples);
+        delay = converted;
+        writeIndex = delay;
+        readIndex = 0;
+    }
+    else if (converted != delay)
+        setDelaySamples(converted);
     sampleRate = rate;
 }
 

@@ -58,10 +58,11 @@ public:
     const T* getBuffer() const noexcept { return buffer.data(); }
 
 protected:
-    /** A zeroed buffer of newCapacity samples replaces the old one (configuration). */
+    /** A zeroed buffer of newCapacity samples replaces the old one (configuration), allocated as
+        a line's (AlignedBuffer::allocateLine). */
     void replaceBuffer(int newCapacity)
     {
-        buffer.allocate(static_cast<std::size_t>(newCapacity));
+        buffer.allocateLine(static_cast<std::size_t>(newCapacity));
         capacity = newCapacity;
     }
 
@@ -92,6 +93,11 @@ public:
     /** capacity = 2 * maxDelaySamples, zeroed; read index 0, write index maxDelaySamples, delay
         maxDelaySamples. A count below 1 gives a line of capacity 1 and delay 0. */
     DelayLine(int maxDelaySamples, float rate);
+
+    /** What DelayLine (maxDelaySamples, rate) and then setCapacity (capacity) leave, with only the
+        final buffer allocated: an owner that sizes its line at once does not zero a buffer of
+        twice the delay first (the reverbs' lines, tens of megabytes an instance). */
+    DelayLine(int maxDelaySamples, float rate, int capacity);
 
     /** Frees the buffer. */
     virtual ~DelayLine() = default;
@@ -133,6 +139,15 @@ public:
         (computed in single precision, never below 0), converted back with ceil at the new rate,
         set as setDelaySamples does when the count changes; the rate is stored in either case. */
     void setSampleRate(float rate);
+
+    /** The delay setSampleRate (rate) would give. */
+    int delayAtRate(float rate) const noexcept;
+
+    /** What setSampleRate (rate) and then setCapacity (samples) leave, without the growth
+        setSampleRate alone may allocate on the way (a longer delay at a higher rate): only the
+        final buffer is allocated. An all-zero buffer may read from another place than after the
+        two calls, which no output shows. Configuration. */
+    void setSampleRateAndCapacity(float rate, int samples);
 
     float getSampleRate() const noexcept { return sampleRate; }
     using DelayLineStorage<T>::getBuffer;
@@ -213,6 +228,11 @@ public:
         m; mix 1; delay ms = max(0, m / rate * 1000); the integer read installed. A count below 1
         gives a line of capacity 1 and delay 0 (never a line without a buffer). */
     DelayLine(int maxDelaySamples, float rate);
+
+    /** What DelayLine (maxDelaySamples, rate) and then setCapacity (capacity) leave, with only the
+        final buffer allocated: an owner that sizes its line at once does not zero a buffer of
+        twice the delay first (the reverbs' lines, tens of megabytes an instance). */
+    DelayLine(int maxDelaySamples, float rate, int capacity);
 
     /** Frees the buffer. */
     virtual ~DelayLine() = default;

@@ -18,10 +18,10 @@ int scaledLength(double ms, double scale, float rate) noexcept
 
 template <typename T>
 ScaledDelayLine<T>::ScaledDelayLine(double base, T coefficient, float rate)
-    : DelayLine<T>(scaledLength(base, 1.0, rate), rate), gain(coefficient), baseMs(base)
+    : DelayLine<T>(scaledLength(base, 1.0, rate), rate, scaledLength(base, 1.0, rate) + 2), gain(coefficient), baseMs(base)
 {
-    // The second half the line's constructor gives is never used: sizes only shorten it.
-    this->setCapacity(this->getDelay() + 2);
+    // Sized at once for scale 1: the second half a line's own constructor gives is never used,
+    // as sizes only shorten the line.
 }
 
 template <typename T>
@@ -34,10 +34,9 @@ void ScaledDelayLine<T>::setScale(double newScale) noexcept
 template <typename T>
 void ScaledDelayLine<T>::rerate(float rate)
 {
-    this->setSampleRate(rate);
     // A new capacity is a new, zeroed buffer: only the buffer kept must be zeroed here.
     const int before = this->getCapacity();
-    this->setCapacity(std::max(scaledLength(baseMs, 1.0, rate), this->getDelay()) + 2);
+    this->setSampleRateAndCapacity(rate, std::max(scaledLength(baseMs, 1.0, rate), this->delayAtRate(rate)) + 2);
     setScale(scale);
     if (this->getCapacity() == before)
         this->clear();

@@ -58,6 +58,34 @@ TEST(AlignedBuffer, ZeroedAlignedAndReleasedOnEitherSideOfTheHugePageSize)
     EXPECT_EQ(small[2 * hugeElements - 1], 3.0);
 }
 
+// A delay line's buffer is mapped (zeroed by the system, so that a line replaced before it plays
+// costs no zero-filling) from 64 KiB, any other buffer from 2 MiB; each is zeroed and usable to
+// its last element, and a buffer reused for another size is released by the path that made it.
+TEST(AlignedBuffer, LineBuffersAreMappedFromAShorterSize)
+{
+    struct Case
+    {
+        std::size_t bytes;
+        bool line;
+        bool mapped;
+    };
+    const std::size_t kib = 1024;
+    AlignedBuffer<double> b;
+    for (const Case c : { Case{ 64 * kib - 8, true, false }, Case{ 64 * kib, true, true }, Case{ 1024 * kib, true, true },
+                          Case{ 1024 * kib, false, false }, Case{ 2048 * kib, false, true }, Case{ 8, true, false } })
+    {
+        const std::size_t n = c.bytes / sizeof(double);
+        if (c.line)
+            b.allocateLine(n);
+        else
+            b.allocate(n);
+        EXPECT_EQ(b.isMapped(), c.mapped) << c.bytes << (c.line ? " line" : "");
+        EXPECT_TRUE(allZero(b)) << c.bytes;
+        b[0] = 1.0;
+        b[n - 1] = 2.0;
+    }
+}
+
 } // namespace
 
 // A long buffer's pages are brought in by the prefaulter's thread while its owner writes it: no

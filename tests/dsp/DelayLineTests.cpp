@@ -134,6 +134,60 @@ TEST(DelayLine, SetCapacitySizesOnceForTheLongestDelay)
     EXPECT_EQ(line.getCapacity(), 5001);
 }
 
+// The one-allocation forms against the two calls they stand for: the same capacity, delay and
+// rate, and the same output from there on (a line sized at once must play as one resized).
+TEST(DelayLine, SizedAtOncePlaysAsBuiltThenResized)
+{
+    struct Case
+    {
+        int delay, capacity;
+    };
+    for (const Case c : { Case{ 100, 102 }, Case{ 100, 5000 }, Case{ 100, 10 }, Case{ 2, 4 }, Case{ 0, 2 }, Case{ -3, 0 } })
+    {
+        SCOPED_TRACE(testing::Message() << "delay " << c.delay << ", capacity " << c.capacity);
+        DelayLine<double> resized(c.delay, 48000.0f);
+        resized.setCapacity(c.capacity);
+        DelayLine<double> atOnce(c.delay, 48000.0f, c.capacity);
+        EXPECT_EQ(atOnce.getCapacity(), resized.getCapacity());
+        EXPECT_EQ(atOnce.getDelay(), resized.getDelay());
+        EXPECT_EQ(atOnce.getWriteIndex(), resized.getWriteIndex());
+        EXPECT_EQ(atOnce.getReadIndex(), resized.getReadIndex());
+        EXPECT_EQ(run(atOnce, ramp(300)), run(resized, ramp(300)));
+    }
+}
+
+TEST(DelayLine, ReratedAndSizedAtOncePlaysAsReratedThenResized)
+{
+    struct Case
+    {
+        int delay;
+        float to;
+        int capacity; // what the owner sizes the line for at the new rate
+    };
+    // Down and up (growing on the way, once to the very capacity the growth gives), the same rate,
+    // a capacity below the new delay.
+    for (const Case c : { Case{ 480, 24000.0f, 300 }, Case{ 480, 96000.0f, 1000 }, Case{ 480, 96000.0f, 964 }, Case{ 480, 48000.0f, 482 },
+                          Case{ 480, 48000.0f, 960 }, Case{ 480, 192000.0f, 10 }, Case{ 0, 96000.0f, 2 } })
+    {
+        SCOPED_TRACE(testing::Message() << "delay " << c.delay << " to " << c.to << " Hz, capacity " << c.capacity);
+        DelayLine<double> twoCalls(c.delay, 48000.0f, c.delay + 2), atOnce(c.delay, 48000.0f, c.delay + 2);
+        run(twoCalls, ramp(700)); // contents that a kept buffer still holds
+        run(atOnce, ramp(700));
+        EXPECT_EQ(atOnce.delayAtRate(c.to), [&] {
+            DelayLine<double> probe(c.delay, 48000.0f, c.delay + 2);
+            probe.setSampleRate(c.to);
+            return probe.getDelay();
+        }());
+        twoCalls.setSampleRate(c.to);
+        twoCalls.setCapacity(c.capacity);
+        atOnce.setSampleRateAndCapacity(c.to, c.capacity);
+        EXPECT_EQ(atOnce.getCapacity(), twoCalls.getCapacity());
+        EXPECT_EQ(atOnce.getDelay(), twoCalls.getDelay());
+        EXPECT_EQ(atOnce.getSampleRate(), twoCalls.getSampleRate());
+        EXPECT_EQ(run(atOnce, ramp(3000)), run(twoCalls, ramp(3000)));
+    }
+}
+
 TEST(DelayLine, ZeroLengthLineStillHasABuffer)
 {
     DelayLine<double> line(0, 44100.0f);
