@@ -2,6 +2,7 @@
 
 #include "Source/ui/platform/juce_ext/DesktopServices.h"
 #include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
+#include "Source/ui/shell/juce_ext/StandaloneDeviceSettings.h"
 
 #include "framework/application/PluginProperties.h"
 #include "framework/core/juce_ext/JuceString.h"
@@ -59,6 +60,10 @@ SettingsComponent::ChannelLimits SettingsComponent::channelLimits(const std::vec
 SettingsComponent::SettingsComponent(Ostrum::juce_ext::AudioApplication& processor, const juce::String& name)
     : AudioApplicationEditor(processor, name)
     , openManual([](const juce::File& file) { return DesktopServices::get().openInBrowser(juce::URL(file)); })
+    , showAudioSettings([] {
+        if (const auto show = StandaloneDeviceSettings::installed())
+            show();
+    })
     , manualFile(PluginProperties::getUserManualFile().toJuceFile())
 {
     refreshDivider = 4;

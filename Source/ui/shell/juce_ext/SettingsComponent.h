@@ -50,8 +50,9 @@ public:
     /** Opens the manual file with the desktop's viewer; false when that could not be done. */
     std::function<bool(const juce::File&)> openManual;
 
-    /** Shows the standalone holder's device dialog. The holder is the standalone application's,
-        which the shared plug-in library cannot reach: the standalone entry installs it. */
+    /** Shows the standalone holder's device dialog: by default what the standalone program
+        installed (StandaloneDeviceSettings.h), since the shared plug-in library cannot reach the
+        holder itself. */
     std::function<void()> showAudioSettings;
 
     /** The manual's place (the installed user manual). */
