@@ -3,6 +3,7 @@
 
 #include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
 #include "Source/ui/shell/juce_ext/SettingsComponent.h"
+#include "Source/ui/shell/juce_ext/StandaloneDeviceSettings.h"
 #include "tests/ui/harness/FakeRigProcessor.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,18 @@ TEST_F(SettingsPageTest, RowsOfThePluginAndOfTheStandalone)
     EXPECT_EQ(page.getEntries(), juce::StringArray({ "Appearance", "User Manual" })) << "a test is no standalone application";
     EXPECT_EQ(page.getNumRows(), 2);
     EXPECT_EQ(page.getVersionLabel().getText(), "Sola v2.0.1 x86_64");
+}
+
+TEST_F(SettingsPageTest, TheDeviceEntryShowsTheDialogTheStandaloneInstalledAndNothingWithout)
+{
+    static int shown = 0;
+    shown = 0;
+    page.showAudioSettings();
+    EXPECT_EQ(shown, 0) << "a plug-in has no device dialog";
+    StandaloneDeviceSettings::install([] { ++shown; });
+    page.showAudioSettings();
+    StandaloneDeviceSettings::install(nullptr);
+    EXPECT_EQ(shown, 1);
 }
 
 TEST_F(SettingsPageTest, ChoosingAThemeStoresItAsTheSessionTheme)
