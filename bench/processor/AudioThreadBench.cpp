@@ -31,6 +31,7 @@
 #include "Source/content/RigvaleProfilesManager.h"
 
 #include "bench/dsp/BenchKit.h"
+#include "bench/processor/AudioThreadKit.h"
 #include "framework/core/PagePrefaulter.h"
 
 #include <algorithm>
@@ -42,63 +43,16 @@ namespace
 {
 namespace hp = RigvaleHostParameters;
 
-/** A plucked 110 Hz string on both channels. */
-void fillPluck(juce::AudioBuffer<float>& buffer, int n, double rate, long offset)
+using AudioThreadKit::threadMilliseconds;
+
+/** A prepared processor past its settling, playing blocks of one size. */
+struct Player : AudioThreadKit::Player<RigvaleProfilerAudioProcessor>
 {
-    for (int i = 0; i < n; ++i)
+    Player(double rateToUse, int blockToUse) : AudioThreadKit::Player<RigvaleProfilerAudioProcessor>(rateToUse, blockToUse)
     {
-        const double t = static_cast<double>(offset + i) / rate;
-        const float x = static_cast<float>(0.25 * std::exp(-3.0 * std::fmod(t, 1.0)) * std::sin(2.0 * M_PI * 110.0 * t));
-        buffer.setSample(0, i, x);
-        buffer.setSample(1, i, x);
+        prepare();
+        settle();
     }
-}
-
-/** The calling thread's processor time in milliseconds. */
-double threadMilliseconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return 1000.0 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
-}
-
-/** A prepared processor with its buffer, playing blocks of one size. */
-struct Player
-{
-    Player(double rateToUse, int blockToUse) : rate(rateToUse), block(blockToUse), buffer(2, blockToUse)
-    {
-        processor.setPlayConfigDetails(2, 2, rate, block);
-        processor.prepareToPlay(rate, block);
-        // Past the settling of the default program, and past the bringing in of the long lines'
-        // pages (PagePrefaulter), which a session does within its first second: the half second
-        // here plays in a few dozen milliseconds, and a change in the blocks after it would
-        // otherwise meet a page fault of a whole huge page (10 ms and more in one block).
-        while (played < static_cast<long>(rate / 2))
-            play();
-        Ostrum::PagePrefaulter::waitUntilIdle();
-    }
-
-    void play()
-    {
-        fillPluck(buffer, block, rate, played);
-        processor.processBlock(buffer, midi);
-        played += block;
-    }
-
-    /** A host's automation as it arrives on the audio thread: the value, then the listener. */
-    void automate(int index, float value)
-    {
-        processor.getParameters()[index]->setValue(value);
-        static_cast<juce::AudioProcessorParameter::Listener&>(processor).parameterValueChanged(index, value);
-    }
-
-    const juce::ScopedJuceInitialiser_GUI toolkit;
-    RigvaleProfilerAudioProcessor processor;
-    double rate;
-    int block;
-    juce::AudioBuffer<float> buffer;
-    juce::MidiBuffer midi;
-    long played = 0;
 };
 
 enum class Change

@@ -21,6 +21,7 @@
 #include "Source/processor/juce_ext/RigvaleProfilerAudioProcessor.h"
 
 #include "Source/processor/HostParameterTable.h"
+#include "bench/processor/AudioThreadKit.h"
 #include "framework/core/PagePrefaulter.h"
 
 #include <algorithm>
@@ -39,25 +40,7 @@
 namespace
 {
 
-/** A plucked 110 Hz string on both channels (as the audio-thread benchmark plays). */
-void fillPluck(juce::AudioBuffer<float>& buffer, int n, double rate, long offset)
-{
-    for (int i = 0; i < n; ++i)
-    {
-        const double t = static_cast<double>(offset + i) / rate;
-        const float x = static_cast<float>(0.25 * std::exp(-3.0 * std::fmod(t, 1.0)) * std::sin(2.0 * M_PI * 110.0 * t));
-        buffer.setSample(0, i, x);
-        buffer.setSample(1, i, x);
-    }
-}
-
-/** The calling thread's processor time in milliseconds. */
-double threadMilliseconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return 1000.0 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
-}
+using AudioThreadKit::threadMilliseconds;
 
 /** The page faults the process has served without reading from a disc so far. */
 long minorFaults()
@@ -67,21 +50,13 @@ long minorFaults()
     return usage.ru_minflt;
 }
 
-struct Probe
+/** The player of the benchmark, keeping a hash of everything it heard. */
+struct Probe : AudioThreadKit::Player<RigvaleProfilerAudioProcessor>
 {
-    Probe(double rateToUse, int blockToUse) : rate(rateToUse), block(blockToUse), buffer(2, blockToUse) {}
+    using Player::Player;
 
-    void prepare()
+    void heard() override
     {
-        processor.setPlayConfigDetails(2, 2, rate, block);
-        processor.prepareToPlay(rate, block);
-    }
-
-    void play()
-    {
-        fillPluck(buffer, block, rate, played);
-        processor.processBlock(buffer, midi);
-        played += block;
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < block; ++i)
             {
@@ -93,29 +68,6 @@ struct Probe
             }
     }
 
-    /** Past the settling of the default program, and past the bringing in of the long lines'
-        pages, which a session does in its first quarter second. */
-    void settle()
-    {
-        while (played < static_cast<long>(rate / 2))
-            play();
-        Ostrum::PagePrefaulter::waitUntilIdle();
-    }
-
-    /** A host's automation as it arrives on the audio thread: the value, then the listener. */
-    void automate(int index, float value)
-    {
-        processor.getParameters()[index]->setValue(value);
-        static_cast<juce::AudioProcessorParameter::Listener&>(processor).parameterValueChanged(index, value);
-    }
-
-    const juce::ScopedJuceInitialiser_GUI toolkit;
-    RigvaleProfilerAudioProcessor processor;
-    double rate;
-    int block;
-    juce::AudioBuffer<float> buffer;
-    juce::MidiBuffer midi;
-    long played = 0;
     std::uint64_t hash = 14695981039346656037ull;
 };
 
