@@ -125,13 +125,15 @@ __attribute__((target("avx"))) void accumulateAvx(float* outRe, float* outIm, co
 
 using AccumulateKernel = void (*)(float*, float*, const float*, const float*, std::ptrdiff_t, std::ptrdiff_t, int, int) noexcept;
 
-// Chosen once when the library loads, so the audio thread never meets a first-use guard.
-AccumulateKernel chooseAccumulateKernel() noexcept
+bool hasAvx() noexcept
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") ? &accumulateAvx : &accumulateSse;
+    return __builtin_cpu_supports("avx");
 }
-const AccumulateKernel accumulateKernel = chooseAccumulateKernel();
+
+// The kernels are chosen once when the library loads, so the audio thread never meets a
+// first-use guard.
+const AccumulateKernel accumulateKernel = hasAvx() ? &accumulateAvx : &accumulateSse;
 
 } // namespace
 
@@ -253,11 +255,6 @@ __attribute__((target("avx"))) void slidingDotsAvx(const float* a, const float* 
 using DotKernel = float (*)(const float*, const float*, int) noexcept;
 using SlidingDotsKernel = void (*)(const float*, const float*, int, float*, int) noexcept;
 
-bool hasAvx() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx");
-}
 const DotKernel dotKernel = hasAvx() ? &dotAvx : &dotSse;
 const SlidingDotsKernel slidingDotsKernel = hasAvx() ? &slidingDotsAvx : &slidingDotsSse;
 
