@@ -3,9 +3,10 @@
 // Brings the pages of long buffers in on a thread of its own, so that neither the thread that
 // allocates a buffer nor the audio thread that first writes it pays the page faults.
 //
-// A long buffer (AlignedBuffer's huge-page buffers) comes from the system already zeroed and is
-// given pages only when touched: zeroing it on allocation was most of an instance's start-up, and
-// touching it first on the audio thread would put a fault of a whole huge page into a block. The
+// A long buffer (AlignedBuffer's mapped ones: from 2 MiB in huge pages, a delay line's from
+// 64 KiB) comes from the system already zeroed and is given pages only when touched: zeroing it on
+// allocation was most of an instance's start-up, and touching it first on the audio thread would
+// put page faults (of a whole huge page, for the longest) into a block. The
 // prefaulter asks the system to fill the page tables (MADV_POPULATE_WRITE), which changes no
 // sample, so the owner may read and write the buffer from the moment it is allocated, before,
 // during or after its prefault. A system without that request leaves the faults to the first
