@@ -115,20 +115,17 @@ protected:
     // when the unit went off is served first, so that it is zeroed while off.
     void bypassMono(const double* in, double* out, int n) override
     {
-        this->refreshSettings();
-        static_cast<Derived&>(*this).stepClears(n);
+        clearWhileOff(n);
         AudioProcessor::bypassMono(in, out, n);
     }
     void bypassMonoToStereo(const double* in, double* outL, double* outR, int n) override
     {
-        this->refreshSettings();
-        static_cast<Derived&>(*this).stepClears(n);
+        clearWhileOff(n);
         AudioProcessor::bypassMonoToStereo(in, outL, outR, n);
     }
     void bypassStereo(const double* inL, const double* inR, double* outL, double* outR, int n) override
     {
-        this->refreshSettings();
-        static_cast<Derived&>(*this).stepClears(n);
+        clearWhileOff(n);
         AudioProcessor::bypassStereo(inL, inR, outL, outR, n);
     }
 
@@ -370,6 +367,14 @@ public:
     }
 
 private:
+    /** A clear asked for when the unit went off is served, then a share of the engines' lines
+        zeroed (stepClears). */
+    void clearWhileOff(int n) noexcept
+    {
+        this->refreshSettings();
+        static_cast<Derived&>(*this).stepClears(n);
+    }
+
     static void copy(double* to, const double* from, int n) noexcept
     {
         if (to != from && n > 0)
