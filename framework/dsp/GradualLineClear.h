@@ -23,6 +23,7 @@
 // on again (a reset at each) then has little or nothing left to zero in its first block.
 
 #include "framework/dsp/DelayLine.h"
+#include "framework/dsp/StagedLineClear.h"
 
 #include <algorithm>
 
@@ -39,7 +40,7 @@ public:
 
     /** Samples zeroed per sample of a block while the delay is off: the reverbs' share
         (StagedLineClear), a few per cent of a block's time. */
-    static constexpr int idleChunkPerSample = 512;
+    static constexpr int idleChunkPerSample = static_cast<int>(StagedLineClear<T>::chunkPerSample);
 
     /** The line's indices restart as a whole clear sets them; its samples are zeroed from here on.
         A line that has not run since the last start keeps its indices and what was zeroed: the
