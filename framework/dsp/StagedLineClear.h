@@ -91,16 +91,6 @@ public:
         untouched = false;
     }
 
-    /** The other engine's progress, for an engine that took over its lines' contents (the same
-        lines in the same order). */
-    void copyProgress(const StagedLineClear& other) noexcept
-    {
-        next = other.next;
-        offset = other.offset;
-        pending = other.pending && next < lines.size();
-        untouched = other.untouched;
-    }
-
 private:
     std::vector<DelayLine<T>*> lines;
     std::size_t next = 0;
