@@ -86,9 +86,8 @@ std::string ggml_wgpu_entry(const std::string& name);
 /** A kernel of 256 invocations, entry point kernel_<name>, that ends by adding one value per
     invocation across its workgroup: body, the kernel after its opening (the workgroup's place in
     the grid is g, the invocation's in the workgroup lid) up to that point, leaves invocation l's
-    value in s (of the WGSL type type);
-    invocation 0 then adds the 256 values in invocation order, one rounding order for every
-    launch, and runs store with the total in sum. */
+    value in s (of the WGSL type `type`); invocation 0 then adds the 256 values in invocation
+    order, one rounding order for every launch, and runs store with the total in sum. */
 std::string ggml_wgpu_workgroup_sum(const std::string& name, const std::string& type, const std::string& body, const std::string& store);
 
 /** The prelude: the parameter record's types, the bindings (each storage binding declared as an
