@@ -229,11 +229,6 @@ public:
         gives a line of capacity 1 and delay 0 (never a line without a buffer). */
     DelayLine(int maxDelaySamples, float rate);
 
-    /** What DelayLine (maxDelaySamples, rate) and then setCapacity (capacity) leave, with only the
-        final buffer allocated: an owner that sizes its line at once does not zero a buffer of
-        twice the delay first (the reverbs' lines, tens of megabytes an instance). */
-    DelayLine(int maxDelaySamples, float rate, int capacity);
-
     /** Frees the buffer. */
     virtual ~DelayLine() = default;
 
