@@ -9,6 +9,8 @@
 #include "Source/content/VersionServiceReply.h"
 #include "Source/sharing/SharingTransport.h"
 
+#include "framework/application/PluginProperties.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -37,8 +39,8 @@ public:
         /** The version service's address up to the product number; empty: nothing is asked and
             every check ends without a result. */
         std::string serviceAddress = "https://account.korvane.example/license_service/api/version/";
-        int productNumber = 198;
-        std::string installedVersion = "2.0.1";
+        int productNumber = PluginProperties::getProductNumber();
+        std::string installedVersion = PluginProperties::getInstance().getVersionString(false).toUTF8();
         RigvaleUpdates::DownloadPlaces downloads;
         int32_t connectTimeoutMs = 5000;
         /** The whole query at most, redirects included (the answer has no reason to be slow). */

@@ -250,6 +250,33 @@ TEST(SoftwareUpdateChecker, EndlessRedirectsStopAfterFive)
     EXPECT_EQ(shared->sent.size(), 6u);
 }
 
+/** A transport whose every answer takes longer than the check may wait in all. */
+class SlowTransport : public FakeTransport
+{
+public:
+    using FakeTransport::FakeTransport;
+    SharingResponse send(const Rigvale::Sharing::SharingRequest& request) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        return FakeTransport::send(request);
+    }
+};
+
+TEST(SoftwareUpdateChecker, TheTimeLimitCoversTheRedirectsAndEndsTheQuery)
+{
+    auto shared = std::make_shared<FakeTransport::Shared>();
+    shared->answers.push_back(FakeTransport::answered(302, "", { { "Location", "/moved/198" } }));
+    SoftwareUpdateChecker::Settings settings = fakeSettings();
+    settings.timeLimitMs = 50;
+    SoftwareUpdateChecker checker(settings, std::make_unique<SlowTransport>(shared), false);
+    // The first request gets what is left of the limit; the redirect comes after it has run out.
+    EXPECT_EQ(checker.queryLatestVersion(), noStreamError);
+    EXPECT_EQ(checker.getOutcome(), noResult);
+    ASSERT_EQ(shared->sent.size(), 1u);
+    EXPECT_GT(shared->sent[0].timeLimitMs, 0);
+    EXPECT_LE(shared->sent[0].timeLimitMs, 50);
+}
+
 /** A transport that holds its answer until the test lets it go. */
 class GatedTransport : public Rigvale::Sharing::SharingTransport
 {

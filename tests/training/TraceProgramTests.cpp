@@ -1,5 +1,5 @@
 // The trace program template, the trace-type rule that empties a trace's descriptive keys, and
-// the test of a stored trace file's text.
+// the test of a stored trace file's text, and the setting and reading of one entry.
 #include "Source/neural_mimeon/training/TraceProgram.h"
 
 #include "Source/processor/TraceVocabulary.h"
@@ -88,4 +88,24 @@ TEST(TraceProgram, ATraceFileIsTheTextOfAProgramObject)
     EXPECT_TRUE(Ostrum::isTraceFileText(str(traceJson({ "A", "B" }))));
     for (const char* notTrace : { "", " {}", "[{}]", "\xef\xbb\xbf{}", "x{" })
         EXPECT_FALSE(Ostrum::isTraceFileText(str(notTrace))) << notTrace;
+}
+
+TEST(TraceProgram, AStampKeepsTheEntrysDefaultAndAddsAMissingOne)
+{
+    Program trace = Ostrum::makeDefaultTraceProgram();
+    const Ostrum::String present = tv::traceKey(tv::traceUuidKey), missing = Ostrum::String::fromUTF8("KeyOfNoTrace");
+    ASSERT_EQ(trace.findMetadata(missing), nullptr);
+
+    Ostrum::stampTraceMetadata(trace, present, Variant::fromUTF8("uuid"));
+    Ostrum::stampTraceMetadata(trace, missing, Variant::fromUTF8("abc"));
+    // A stored entry keeps its default, so a reset still empties it; an added one starts there.
+    EXPECT_EQ(text(trace.findMetadata(present)->value.getString()), "uuid");
+    EXPECT_EQ(text(trace.findMetadata(present)->defaultValue.getString()), "");
+    ASSERT_NE(trace.findMetadata(missing), nullptr);
+    EXPECT_EQ(text(trace.findMetadata(missing)->defaultValue.getString()), "abc");
+
+    // The text of an entry that is a text; empty for a missing entry or another kind.
+    EXPECT_EQ(text(Ostrum::traceMetadataText(trace, present)), "uuid");
+    EXPECT_EQ(text(Ostrum::traceMetadataText(trace, Ostrum::String::fromUTF8("NoSuchKey"))), "");
+    EXPECT_EQ(text(Ostrum::traceMetadataText(trace, tv::traceKey(tv::cabMatchingAudioFileStartTimeKey))), "");
 }

@@ -79,8 +79,7 @@ Program makeDefaultTraceProgram()
 
 void settleTraceType(Program& trace)
 {
-    const Variant& value = trace.metadataValue(tv::traceKey(tv::traceTypeKey));
-    const String type = value.isString() ? value.getString() : String();
+    const String type = traceMetadataText(trace, tv::traceKey(tv::traceTypeKey));
     for (const TypeExclusions& row : typeExclusions())
         if (type == tv::traceTypeText(row.type))
             for (const tv::TraceKey key : row.emptied)
@@ -88,5 +87,19 @@ void settleTraceType(Program& trace)
 }
 
 bool isTraceFileText(const String& text) { return text.startsWithCharacter('{'); }
+
+void stampTraceMetadata(Program& trace, const String& key, const Variant& value)
+{
+    if (trace.findMetadata(key) != nullptr)
+        trace.setMetadataValue(key, value);
+    else
+        trace.addMetadata(key, value);
+}
+
+String traceMetadataText(const Program& trace, const String& key)
+{
+    const Variant& value = trace.metadataValue(key);
+    return value.isString() ? value.getString() : String();
+}
 
 } // namespace Ostrum

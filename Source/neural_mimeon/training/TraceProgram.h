@@ -2,7 +2,8 @@
 
 // The trace program: the template every trace starts from (its 15 knob parameters and the 22
 // trace keys), the rule that settles a trace's descriptive keys by its type before it is saved,
-// and the reading of a stored trace file's bytes. Plain values; any thread.
+// the reading of a stored trace file's bytes, and the setting of one metadata entry and the reading of a text one.
+// Plain values; any thread.
 
 #include "framework/application/units/Program.h"
 #include "framework/core/String.h"
@@ -25,5 +26,12 @@ void settleTraceType(Program& trace);
 /** True when a stored trace file's text is a trace program's JSON text, whose first character
     is '{'; any other text is no trace file and is not parsed. */
 bool isTraceFileText(const String& text);
+
+/** Sets the value of the trace's entry of key (its default and flags stay), or adds the entry
+    with the value as its default too when the trace lacks it. */
+void stampTraceMetadata(Program& trace, const String& key, const Variant& value);
+
+/** The text of the trace's entry of key; empty when the entry is missing or holds no text. */
+String traceMetadataText(const Program& trace, const String& key);
 
 } // namespace Ostrum

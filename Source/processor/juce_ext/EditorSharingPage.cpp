@@ -1,16 +1,11 @@
 #include "Source/processor/juce_ext/EditorSharingPage.h"
 
-#include "Source/neural_mimeon/training/juce_ext/NeuralTraceManager.h"
+#include "Source/processor/juce_ext/EditorTraceViews.h"
 #include "Source/processor/juce_ext/RigvaleProfilerAudioProcessor.h"
 #include "Source/sharing/juce_ext/PatchmartManager.h"
 #include "Source/sharing/juce_ext/RigvalePatchmartImpl.h"
 #include "Source/sharing/juce_ext/views/SharingEditorPage.h"
-#include "Source/ui/browsers/juce_ext/EditorBrowserPages.h"
 #include "Source/ui/browsers/juce_ext/TraceManagerLinks.h"
-#include "Source/ui/browsers/juce_ext/TracesManagerComponent.h"
-#include "Source/ui/shell/juce_ext/RigvaleProfilerAudioProcessorEditor.h"
-
-#include "framework/application/PluginProperties.h"
 
 namespace
 {
@@ -19,14 +14,8 @@ namespace
 struct TraceViewsHolder
 {
     TraceViewsHolder(RigvaleProfilerAudioProcessor& processor, RigEditorHost& editors)
-        : traces(std::make_unique<RigvaleBrowsers::TracesManagerComponent>(
-            processor, processor.getTraceManager(), PluginProperties::getUserTracesFolder().getFullPathName(), juce::String()))
-        , links(*traces,
-                [&editors] {
-                    if (RigvaleProfilerAudioProcessorEditor* editor = editors.getOpenEditor())
-                        if (auto* browser = dynamic_cast<RigvaleBrowsers::TraceBrowserEditorPage*>(&editor->getTraceBrowser()))
-                            browser->getView().rebuildTraceData();
-                })
+        : traces(makeUnshownTracesManager(processor))
+        , links(*traces, [&editors] { rebuildEditorTraceBrowser(editors); })
         , adapter(dynamic_cast<Rigvale::Sharing::RigvalePatchmartImpl*>(&processor.getPatchmartManager().getPluginInterface()))
     {
         if (adapter != nullptr)

@@ -1,25 +1,12 @@
 #include "Source/processor/juce_ext/ProcessorCaptureWizard.h"
 
 #include "Source/neural_mimeon/training/juce_ext/GlobalTrainingWrapper.h"
-#include "Source/ui/browsers/juce_ext/NeuralTraceBrowserComponent.h"
-#include "Source/ui/browsers/juce_ext/TracesManagerComponent.h"
+#include "Source/processor/juce_ext/EditorTraceViews.h"
 
 #include "framework/application/PluginProperties.h"
 
 namespace
 {
-/** The first component of the type in the tree under root (root included), or null. */
-template <typename T>
-T* findInTree(juce::Component& root)
-{
-    if (auto* found = dynamic_cast<T*>(&root))
-        return found;
-    for (juce::Component* child : root.getChildren())
-        if (T* found = findInTree<T>(*child))
-            return found;
-    return nullptr;
-}
-
 class ProcessorWizardHost final : public CaptureWizardHost, private CaptureTraceStore
 {
 public:
@@ -57,23 +44,14 @@ private:
         return tracesManager().addProgram(trace, folderIndex, name, false, true, false);
     }
     void writeTrace(int folderIndex, int traceIndex) override { tracesManager().saveProgramToFolder(folderIndex, traceIndex); }
-    void rebuildTraceBrowser() override
-    {
-        if (juce::AudioProcessorEditor* editor = processor.getActiveEditor())
-            if (auto* browser = findInTree<NeuralTraceBrowserComponent>(*editor))
-                browser->rebuildTraceData();
-    }
+    void rebuildTraceBrowser() override { rebuildEditorTraceBrowser(editorHost); }
 
-    // The sidebar's traces manager when the editor has one; else one of the wizard's own, never
-    // shown, over the same trace banks.
+    // Made on the first store, after the user traces were registered, so its tree is over the
+    // banks they published.
     RigvaleBrowsers::TracesManagerComponent& tracesManager()
     {
-        if (juce::AudioProcessorEditor* editor = processor.getActiveEditor())
-            if (auto* shown = findInTree<RigvaleBrowsers::TracesManagerComponent>(*editor))
-                return *shown;
         if (ownTracesManager == nullptr)
-            ownTracesManager = std::make_unique<RigvaleBrowsers::TracesManagerComponent>(
-                processor, processor.getTraceManager(), PluginProperties::getUserTracesFolder().getFullPathName(), juce::String());
+            ownTracesManager = makeUnshownTracesManager(processor);
         return *ownTracesManager;
     }
 

@@ -1,5 +1,6 @@
 #include "Source/ui/browsers/juce_ext/TracesManagerComponent.h"
 
+#include "Source/neural_mimeon/training/TraceProgram.h"
 #include "Source/neural_mimeon/training/juce_ext/NeuralTraceManager.h"
 #include "Source/processor/TraceVocabulary.h"
 #include "Source/ui/browsers/juce_ext/BrowserTypefaces.h"
@@ -12,20 +13,14 @@ namespace
 {
 Ostrum::String text(const char* s) { return Ostrum::String::fromUTF8(s); }
 
-/** Sets the text of a metadata key, adding the key to a trace that lacks it. */
 void stamp(Ostrum::Program& program, const char* key, const Ostrum::String& value)
 {
-    const Ostrum::Variant v = Ostrum::Variant::fromString(value);
-    if (program.findMetadata(text(key)) != nullptr)
-        program.setMetadataValue(text(key), v);
-    else
-        program.addMetadata(text(key), v);
+    Ostrum::stampTraceMetadata(program, text(key), Ostrum::Variant::fromString(value));
 }
 
 juce::String metadataText(const Ostrum::Program& program, const char* key)
 {
-    const Ostrum::ParametricComponent::Metadata* entry = program.findMetadata(text(key));
-    return entry != nullptr && entry->value.isString() ? entry->value.getString().toJuceString() : juce::String();
+    return Ostrum::traceMetadataText(program, text(key)).toJuceString();
 }
 } // namespace
 

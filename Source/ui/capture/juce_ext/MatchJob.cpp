@@ -1,19 +1,11 @@
 #include "Source/ui/capture/juce_ext/MatchJob.h"
 
+#include "Source/neural_mimeon/training/TraceProgram.h"
 #include "Source/ui/platform/juce_ext/DesktopServices.h"
 
 namespace
 {
 Ostrum::String path(const juce::File& file) { return Ostrum::String::fromJuceString(file.getFullPathName()); }
-
-/** Sets the trace's metadata text, adding the key to a trace that lacks it. */
-void stamp(Ostrum::Program& trace, const Ostrum::String& key, const Ostrum::Variant& value)
-{
-    if (trace.findMetadata(key) != nullptr)
-        trace.setMetadataValue(key, value);
-    else
-        trace.addMetadata(key, value);
-}
 } // namespace
 
 MatchJob::MatchJob(CaptureWizardHost& host, const juce::String& title, juce::Component* centreAround, Finished whenFinished)
@@ -49,7 +41,7 @@ void runMatchJob(CaptureWizardHost& host, const juce::String& title, juce::Compo
                                      for (const char* key : { "CompensationSpectrum", "ProcessedMimeonAudioFileSpectrum" })
                                      {
                                          const Ostrum::String k = Ostrum::String::fromUTF8(key);
-                                         stamp(manager.currentTrace, k, player.getMetadata(k));
+                                         Ostrum::stampTraceMetadata(manager.currentTrace, k, player.getMetadata(k));
                                      }
                                  }
                                  else if (component != nullptr)

@@ -1,5 +1,6 @@
 #include "Source/ui/capture/juce_ext/NeuralMimeonComponent.h"
 
+#include "Source/neural_mimeon/training/TraceProgram.h"
 #include "Source/ui/capture/juce_ext/CapturePageStyle.h"
 #include "Source/ui/capture/juce_ext/MatchJob.h"
 #include "Source/ui/capture/juce_ext/NeuralMimeonPageSaveComponent.h"
@@ -20,11 +21,7 @@ constexpr int buttonWidth = 90, buttonHeight = 36;
 
 bool isEmptyModel(const nlohmann::json& model) { return model.is_null() || model.empty(); }
 
-Ostrum::String traceUuid(const Ostrum::Program& trace)
-{
-    const Ostrum::ParametricComponent::Metadata* entry = trace.findMetadata(Ostrum::String::fromUTF8("TraceUuid"));
-    return entry != nullptr && entry->value.isString() ? entry->value.getString() : Ostrum::String();
-}
+Ostrum::String traceUuid(const Ostrum::Program& trace) { return Ostrum::traceMetadataText(trace, Ostrum::String::fromUTF8("TraceUuid")); }
 } // namespace
 
 const juce::StringArray& NeuralMimeonComponent::captureStepNames()

@@ -1,5 +1,6 @@
 #include "Source/ui/capture/juce_ext/TraceSaving.h"
 
+#include "Source/neural_mimeon/training/TraceProgram.h"
 #include "Source/ui/platform/juce_ext/DesktopServices.h"
 
 #include "framework/core/MD5.h"
@@ -12,19 +13,11 @@ namespace
 {
 Ostrum::String key(const char* k) { return Ostrum::String::fromUTF8(k); }
 
-juce::String metadataText(const Ostrum::Program& trace, const char* k)
-{
-    const Ostrum::ParametricComponent::Metadata* entry = trace.findMetadata(key(k));
-    return entry != nullptr && entry->value.isString() ? entry->value.getString().toJuceString() : juce::String();
-}
+bool hasText(const Ostrum::Program& trace, const char* k) { return !Ostrum::traceMetadataText(trace, key(k)).isEmpty(); }
 
 void stamp(Ostrum::Program& trace, const char* k, const juce::String& value)
 {
-    const Ostrum::Variant v = Ostrum::Variant::fromString(Ostrum::String::fromJuceString(value));
-    if (trace.findMetadata(key(k)) != nullptr)
-        trace.setMetadataValue(key(k), v);
-    else
-        trace.addMetadata(key(k), v);
+    Ostrum::stampTraceMetadata(trace, key(k), Ostrum::Variant::fromString(Ostrum::String::fromJuceString(value)));
 }
 
 void showError(juce::Component& over, const juce::String& message)
@@ -77,12 +70,12 @@ bool saveTrace(CaptureWizardHost& host, juce::Component& over)
 {
     NeuralTraceManager& manager = host.getTraceManager();
     Ostrum::Program& trace = manager.currentTrace;
-    if (metadataText(trace, "InstrumentType").isEmpty())
+    if (!hasText(trace, "InstrumentType"))
     {
         showError(over, juce::translate("Please select a Trace instrument type"));
         return false;
     }
-    if (metadataText(trace, "GainType").isEmpty())
+    if (!hasText(trace, "GainType"))
     {
         showError(over, juce::translate("Please select a Trace gain type"));
         return false;

@@ -19,7 +19,10 @@ const Ostrum::String& themeKey()
 }
 } // namespace
 
-juce::String SettingsComponent::versionText() { return juce::String("Sola v") + "2.0.1" + " " + "x86_64"; }
+juce::String SettingsComponent::versionText()
+{
+    return juce::String("Sola v") + PluginProperties::getInstance().getVersionString(false).toJuceString() + " x86_64";
+}
 
 juce::StringArray SettingsComponent::entriesFor(bool standalone)
 {

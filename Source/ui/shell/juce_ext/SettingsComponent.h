@@ -25,7 +25,7 @@ public:
     static constexpr const char* appearanceEntry = "Appearance";
     static constexpr const char* userManualEntry = "User Manual";
 
-    /** "Sola v2.0.1 x86_64". */
+    /** "Sola v", the product's version and the architecture: "Sola v2.0.1 x86_64". */
     static juce::String versionText();
 
     /** The rows: "Audio & MIDI" first in the standalone application, then "Appearance" and
