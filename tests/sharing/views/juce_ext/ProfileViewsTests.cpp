@@ -10,8 +10,8 @@
 #include "Source/sharing/juce_ext/views/UserProfileComponent.h"
 #include "Source/sharing/juce_ext/views/UserProfileEditor.h"
 #include "Source/sharing/juce_ext/views/UserProfilesList.h"
+#include "tests/sharing/views/juce_ext/ViewFinders.h"
 #include "tests/sharing/views/juce_ext/ViewsKit.h"
-#include "tests/ui/harness/SyntheticMouse.h"
 
 #include <map>
 
@@ -47,13 +47,6 @@ std::vector<juce::Component*> childrenOfType(juce::Component& parent, const std:
         found.insert(found.end(), nested.begin(), nested.end());
     }
     return found;
-}
-
-template <typename T>
-T* findChild(juce::Component& parent)
-{
-    auto found = childrenOfType(parent, [](juce::Component& c) { return dynamic_cast<T*>(&c) != nullptr; });
-    return found.empty() ? nullptr : dynamic_cast<T*>(found.front());
 }
 
 class ProfileViewsTest : public SharingViewsTest
@@ -264,12 +257,12 @@ TEST_F(ProfileViewsTest, TheFollowersWindowAndARowClickThatClosesOnlyItsOwnWindo
     EXPECT_FALSE(row.getFollowersButton().isVisible());
 
     // The row's follow button toggles only; the window stays.
-    UiHarness::clickThroughPeer(row.getFollowButton(), row.getFollowButton().getLocalBounds().getCentre().toFloat());
+    clickCentre(row.getFollowButton());
     ASSERT_TRUE(pumpUntil([&] { return row.getFollowButton().getButtonText() == "Following"; }));
     EXPECT_NE(listWindow(), nullptr);
 
     // A click on the name closes the list's window only and lists bob's items.
-    UiHarness::clickThroughPeer(row.getNameLabel(), row.getNameLabel().getLocalBounds().getCentre().toFloat());
+    clickCentre(row.getNameLabel());
     ASSERT_TRUE(pumpUntil([&] { return view->getUserFilter() == std::optional<std::string>("bob"); }));
     EXPECT_EQ(listWindow(), nullptr);
     EXPECT_TRUE(other.isCurrentlyModal());
@@ -287,12 +280,9 @@ TEST_F(ProfileViewsTest, ACardsAuthorNameClickedThroughTheWindowListsTheAuthor)
     ASSERT_FALSE(items.empty());
     PatchmartItem& card = *items[0];
     const std::string author = card.getInfo().user_name;
-    auto labels = childrenOfType(card, [&](juce::Component& c) {
-        auto* label = dynamic_cast<juce::Label*>(&c);
-        return label != nullptr && label->getText().toStdString() == author;
-    });
-    ASSERT_FALSE(labels.empty());
-    UiHarness::clickThroughPeer(*labels[0], labels[0]->getLocalBounds().getCentre().toFloat());
+    juce::Label* authorLabel = labelShowing(card, author);
+    ASSERT_NE(authorLabel, nullptr);
+    clickCentre(*authorLabel);
     ASSERT_TRUE(pumpUntil([&] { return searches().size() >= 2; }));
     EXPECT_EQ(view->getUserFilter(), std::optional<std::string>(author));
     EXPECT_EQ(searches().back()["user_name"], author);
