@@ -142,14 +142,12 @@ TEST_F(ProfileViewsTest, EachControlSendsItsQueryAndNothingGoesOutWhileHidden)
     EXPECT_EQ(q["sort"], "desc_datetime");
     EXPECT_EQ(q["user_name"], "bob");
 
-    view->getSearchEditor().setText("Crunch", false);
-    view->getSearchEditor().onReturnKey(); // drops the user
+    search(*view, "Crunch"); // drops the user
     q = awaitSearch(5);
     EXPECT_EQ(q["search"], "Crunch");
     EXPECT_EQ(q.count("user_name"), 0u);
 
-    view->getSearchEditor().setText({}, false);
-    view->getSearchEditor().onReturnKey(); // an empty search sends no search text
+    search(*view, {}); // an empty search sends no search text
     q = awaitSearch(6);
     EXPECT_EQ(q.count("search"), 0u);
 
@@ -280,9 +278,7 @@ TEST_F(ProfileViewsTest, ACardsAuthorNameClickedThroughTheWindowListsTheAuthor)
     ASSERT_FALSE(items.empty());
     PatchmartItem& card = *items[0];
     const std::string author = card.getInfo().user_name;
-    juce::Label* authorLabel = labelShowing(card, author);
-    ASSERT_NE(authorLabel, nullptr);
-    clickCentre(*authorLabel);
+    ASSERT_TRUE(clickAuthor(card));
     ASSERT_TRUE(pumpUntil([&] { return searches().size() >= 2; }));
     EXPECT_EQ(view->getUserFilter(), std::optional<std::string>(author));
     EXPECT_EQ(searches().back()["user_name"], author);

@@ -105,20 +105,15 @@ TEST_F(SharingInTheEditor, OneWholeSession)
     shoot("02-browse");
 
     // Search.
-    browser.getSearchEditor().setText("Fuzz", false);
-    browser.getSearchEditor().onReturnKey();
-    ASSERT_TRUE(pumpUntil([&] {
-        return firstPageFilled(browser)
-               && browser.getItemList().getPages()[0]->getItems()[0]->getInfo().name.find("Fuzz") != std::string::npos;
-    }));
+    search(browser, "Fuzz");
+    ASSERT_TRUE(
+        pumpUntil([&] { return firstCard(browser) != nullptr && firstCard(browser)->getInfo().name.find("Fuzz") != std::string::npos; }));
     shoot("03-search");
 
     // A user's page, from the author's name on the first card (the fuzz traces are bob's).
-    PatchmartItem* bobsCard = browser.getItemList().getPages()[0]->getItems()[0].get();
+    PatchmartItem* bobsCard = firstCard(browser);
     ASSERT_EQ(bobsCard->getInfo().user_name, "bob");
-    juce::Label* author = labelShowing(*bobsCard, "bob");
-    ASSERT_NE(author, nullptr);
-    clickCentre(*author);
+    ASSERT_TRUE(clickAuthor(*bobsCard));
     const auto header = [&] { return dynamic_cast<UserProfileComponent*>(browser.getItemList().getHeader()); };
     ASSERT_TRUE(pumpUntil([&] { return header() != nullptr && header()->getNameLabel().getText() == "bob" && firstPageFilled(browser); }));
     EXPECT_TRUE(header()->getFollowButton().isShowing()) << "another user's profile offers following";
@@ -130,7 +125,8 @@ TEST_F(SharingInTheEditor, OneWholeSession)
     shoot("05-follow");
 
     // Like.
-    PatchmartItem& card = *browser.getItemList().getPages()[0]->getItems()[0];
+    ASSERT_NE(firstCard(browser), nullptr);
+    PatchmartItem& card = *firstCard(browser);
     card.toggleLike();
     ASSERT_TRUE(pumpUntil([&] { return card.getInfo().liked; }));
     shoot("06-like");

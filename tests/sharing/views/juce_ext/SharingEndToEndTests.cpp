@@ -92,20 +92,15 @@ TEST_F(SharingSessionTest, OneWholeSession)
     shoot(window, "03-browse");
 
     // Search.
-    browser.getSearchEditor().setText("Fuzz", false);
-    browser.getSearchEditor().onReturnKey();
-    ASSERT_TRUE(pumpUntil([&] {
-        return firstPageFilled(browser)
-               && browser.getItemList().getPages()[0]->getItems()[0]->getInfo().name.find("Fuzz") != std::string::npos;
-    }));
+    search(browser, "Fuzz");
+    ASSERT_TRUE(
+        pumpUntil([&] { return firstCard(browser) != nullptr && firstCard(browser)->getInfo().name.find("Fuzz") != std::string::npos; }));
     shoot(window, "04-search");
 
     // A user's page, from the author's name on the first card (the fuzz traces are bob's).
-    PatchmartItem* bobsCard = browser.getItemList().getPages()[0]->getItems()[0].get();
+    PatchmartItem* bobsCard = firstCard(browser);
     ASSERT_EQ(bobsCard->getInfo().user_name, "bob");
-    juce::Label* author = labelShowing(*bobsCard, "bob");
-    ASSERT_NE(author, nullptr);
-    clickCentre(*author);
+    ASSERT_TRUE(clickAuthor(*bobsCard));
     const auto header = [&] { return dynamic_cast<UserProfileComponent*>(browser.getItemList().getHeader()); };
     ASSERT_TRUE(pumpUntil([&] { return header() != nullptr && firstPageFilled(browser); }));
     EXPECT_EQ(header()->getNameLabel().getText(), "bob");
@@ -125,7 +120,8 @@ TEST_F(SharingSessionTest, OneWholeSession)
     ASSERT_TRUE(pumpUntil([&] { return findChild<UserProfilesList>(window) == nullptr; }));
 
     // Like.
-    PatchmartItem& card = *browser.getItemList().getPages()[0]->getItems()[0];
+    ASSERT_NE(firstCard(browser), nullptr);
+    PatchmartItem& card = *firstCard(browser);
     card.toggleLike();
     ASSERT_TRUE(pumpUntil([&] { return card.getInfo().liked; }));
     shoot(window, "07-like");
