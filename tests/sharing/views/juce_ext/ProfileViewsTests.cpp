@@ -393,7 +393,7 @@ TEST_F(ProfileViewsTest, TheProfileEditorSendsOnlyWhatChanged)
         const juce::Image sent = juce::ImageFileFormat::loadFrom(update.profilePicture->data(), update.profilePicture->size());
         EXPECT_EQ(sent.getWidth(), 220);
         EXPECT_EQ(sent.getHeight(), 220);
-        for (const auto [x, y] : { std::pair{ 1, 1 }, std::pair{ 110, 110 }, std::pair{ 218, 218 } })
+        for (const auto& [x, y] : { std::pair{ 1, 1 }, std::pair{ 110, 110 }, std::pair{ 218, 218 } })
             EXPECT_GT(sent.getPixelAt(x, y).getBlue(), 200) << x << "," << y;
         editor.saveChanges();
         ASSERT_TRUE(pumpUntil([&] { return posts().size() == 2; }));
