@@ -71,6 +71,7 @@ struct PluginRig
         editor->stopTimer();
         return editor;
     }
+    // The real processor's meters show what it measured; nothing plays here, so they stay still.
     void moveLevels(float) {}
     RigvaleProfilerAudioProcessor processor;
 };
@@ -130,7 +131,7 @@ void BM_PumpTickFooterAndEmptyMainView(benchmark::State& state)
     float level = 0.0f;
     for (auto _ : state)
     {
-        // The levels move as a playing guitar's do, so the meters have work.
+        // The stand-in's levels move as a playing guitar's do, so the meters have work.
         level = level > 1.0f ? 0.0f : level + 0.01f;
         rig.moveLevels(level);
         const auto start = std::chrono::steady_clock::now();

@@ -22,9 +22,9 @@ struct SettingsPage
 {
     explicit SettingsPage(const char* type, int mode = 0, int width = 980, const char* tonestack = nullptr)
     {
-        put("TraceType", type);
+        bench.setMetadata("TraceType", type);
         if (tonestack != nullptr)
-            put("TonestackModel", tonestack);
+            bench.setMetadata("TonestackModel", tonestack);
         page = std::make_unique<Page>(
             bench.processor, *bench.manager,
             [this](const Ostrum::String& key, const Ostrum::Variant& value) {
@@ -35,12 +35,6 @@ struct SettingsPage
         page->setSize(width, juce::roundToInt(width * 517.0 / 980.0));
         page->setVisible(true);
         bench.preview.clear();
-    }
-
-    /** A metadata entry set behind the page's back (as another page or a loaded trace would). */
-    void put(const char* key, const char* value)
-    {
-        bench.manager->currentTrace.setMetadataValue(Ostrum::String::fromUTF8(key), Ostrum::Variant::fromUTF8(value));
     }
 
     float parameter(int index) const { return bench.manager->currentTrace.getParameter(index).value; }
@@ -165,8 +159,8 @@ TEST(CaptureSettingsPage, ToneStackListFollowsTheTraceKindAndShowsTheTracesModel
     EXPECT_EQ(box.getText(), "JCM800");
 
     // Between two visits the trace became a stomp: its list and its generic model.
-    p.put("TraceType", "Stomp");
-    p.put("TonestackModel", "TonestackModelGenericStomp");
+    p.bench.setMetadata("TraceType", "Stomp");
+    p.bench.setMetadata("TonestackModel", "TonestackModelGenericStomp");
     p.revisit();
     const juce::StringArray stomp = rootMenu(box);
     ASSERT_EQ(stomp.size(), 2 + 9);
@@ -175,8 +169,8 @@ TEST(CaptureSettingsPage, ToneStackListFollowsTheTraceKindAndShowsTheTracesModel
     EXPECT_EQ(box.getSelectedId(), 1 + 1);
 
     // A model the table does not know shows the generic amplifier.
-    p.put("TraceType", "Amp");
-    p.put("TonestackModel", "TonestackModelNoSuchThing");
+    p.bench.setMetadata("TraceType", "Amp");
+    p.bench.setMetadata("TonestackModel", "TonestackModelNoSuchThing");
     p.revisit();
     EXPECT_EQ(rootMenu(box)[0], "Generic Amp");
     EXPECT_EQ(box.getText(), "Generic Amp");

@@ -9,6 +9,7 @@
 #include "Source/ui/rig/juce_ext/StompsComponent.h"
 #include "Source/ui/shell/juce_ext/RigvaleProfilerAudioProcessorEditor.h"
 #include "tests/ui/harness/SineRender.h"
+#include "tests/ui/harness/SyntheticMouse.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +28,6 @@ juce::Rectangle<int> scaled(juce::Rectangle<int> design, double s)
     // As the resize helper places a child: top-left truncated, size rounded.
     return { static_cast<int>(design.getX() * std::floor(1200 * s) / 1200), static_cast<int>(design.getY() * std::floor(843 * s) / 843),
              juce::roundToInt(design.getWidth() * s), juce::roundToInt(design.getHeight() * s) };
-}
-
-juce::MouseEvent clickOn(juce::Component& target, juce::Point<float> at, int clicks)
-{
-    const juce::Time now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f,
-                            0.0f, 0.0f, &target, &target, now, at, now, clicks, false);
 }
 
 class PluginEditorPages : public testing::Test
@@ -144,7 +138,7 @@ TEST_F(PluginEditorPages, ACaptureStompsTraceNameOpensTheEditorsTraceBrowserOnIt
         editor->showTraceBrowser(false, 0);
         PedalNeuralMimeonComponent& face = rack->captureStomp(slot - 1);
         juce::TextButton& name = face.getTraceNameButton();
-        face.mouseUp(clickOn(face, name.getBounds().getCentre().toFloat(), 1));
+        face.mouseUp(UiHarness::mouseEventAt(face, name.getBounds().getCentre().toFloat()));
         EXPECT_TRUE(editor->getTraceBrowser().isVisible());
         EXPECT_EQ(editor->getTraceBrowser().categoryTab, slot);
         EXPECT_EQ(dynamic_cast<RigvaleBrowsers::TraceBrowserEditorPage&>(editor->getTraceBrowser()).getView().getMode(), slot);
@@ -171,7 +165,7 @@ TEST_F(PluginEditorPages, APresetChosenInTheEditorsBrowserPlaysAndTheStripNamesI
     for (int row : { 0, browser.getNumRows() - 1 })
     {
         const juce::String preset = browser.getRows().text(row, RigvaleBrowsers::PresetRows::preset);
-        browser.cellDoubleClicked(row, RigvaleBrowsers::PresetRows::preset, clickOn(browser, {}, 2));
+        browser.cellDoubleClicked(row, RigvaleBrowsers::PresetRows::preset, UiHarness::mouseEventAt(browser, {}, 2));
         EXPECT_EQ(processor.getProgramMetadata(Ostrum::String::fromUTF8("ProfileName")).toString().toJuceString(), preset);
         sounds.push_back(UiHarness::renderSine(processor, rate, block));
         tick(strip.refreshDivider);

@@ -15,9 +15,7 @@ std::unique_ptr<juce::Component> captureSettingsPage(bool dark, const juce::Stri
 {
     auto board = std::make_unique<CaptureBoard>(dark);
     NeuralTraceManager& manager = *board->bench.manager;
-    const auto put = [&manager](const char* key, const char* value) {
-        manager.currentTrace.setMetadataValue(Ostrum::String::fromUTF8(key), Ostrum::Variant::fromUTF8(value));
-    };
+    const auto put = [&board](const char* key, const char* value) { board->bench.setMetadata(key, value); };
     // Amplifier knobs, cabinet knobs and the microphone, as a user might leave them.
     const float values[15] = { 0.7f, 0.55f, 0.6f, 0.35f, 0.65f, 0.4f, 0.5f, 0.45f, 0.36f, 0.3f, 0.4f, 0.25f, 0.3f, 0.2f, 0.8f };
     for (int i = 0; i < 15; ++i)

@@ -29,7 +29,7 @@ public:
         else
         {
             bench.bench.importRecording("good.wav");
-            bench.getTraceManager().currentTrace.setMetadataValue(Ostrum::String::fromUTF8("TraceType"), Ostrum::Variant::fromUTF8("Amp"));
+            bench.bench.setMetadata("TraceType", "Amp");
             wizard->goToPage(1);
         }
         wizard->refreshView();

@@ -20,6 +20,7 @@
 #include "tests/ui/harness/CaptureWizardBench.h"
 #include "tests/ui/harness/FakeDesktopServices.h"
 #include "tests/ui/harness/MessagePump.h"
+#include "tests/ui/harness/Snapshots.h"
 
 #include "framework/application/PluginProperties.h"
 
@@ -125,6 +126,16 @@ double rmsOf(const std::vector<double>& x)
 
 constexpr int offlineBlock = 512;
 
+/** x through a mono processor (a model slot, a player) in place, block by block. */
+template <typename Mono>
+std::vector<double> inOfflineBlocks(Mono& mono, const juce::AudioBuffer<float>& x)
+{
+    std::vector<double> y = samplesOf(x);
+    for (std::size_t i = 0; i < y.size(); i += offlineBlock)
+        mono.processMono(y.data() + i, y.data() + i, static_cast<int>(std::min<std::size_t>(offlineBlock, y.size() - i)));
+    return y;
+}
+
 /** x through the trained model alone, at unity gain and without a gate. */
 std::vector<double> throughTheModel(const nlohmann::json& model, const juce::AudioBuffer<float>& x, double rate)
 {
@@ -133,10 +144,7 @@ std::vector<double> throughTheModel(const nlohmann::json& model, const juce::Aud
     slot.setMaximumBlockSize(offlineBlock);
     slot.setGateOn(false);
     slot.loadModelText(model.dump());
-    std::vector<double> y = samplesOf(x);
-    for (std::size_t i = 0; i < y.size(); i += offlineBlock)
-        slot.processMono(y.data() + i, y.data() + i, static_cast<int>(std::min<std::size_t>(offlineBlock, y.size() - i)));
-    return y;
+    return inOfflineBlocks(slot, x);
 }
 
 /** x through a fresh player that holds the trace keys of the given player. */
@@ -146,10 +154,7 @@ std::vector<double> throughAPlayerOf(const Ostrum::NeuralTracePlayer& source, co
     player.setBlockSize(offlineBlock);
     for (const char* key : { "TraceType", "TonestackModel", "NamModelData", "CompensationSpectrum" })
         player.setMetadata(Ostrum::String::fromUTF8(key), source.getMetadata(Ostrum::String::fromUTF8(key)));
-    std::vector<double> y = samplesOf(x);
-    for (std::size_t i = 0; i < y.size(); i += offlineBlock)
-        player.processMono(y.data() + i, y.data() + i, static_cast<int>(std::min<std::size_t>(offlineBlock, y.size() - i)));
-    return y;
+    return inOfflineBlocks(player, x);
 }
 
 /** Writes the first seconds of x as a 32-bit float WAV file. */
@@ -211,13 +216,8 @@ struct Window
     {
         // A few ticks so that every view has refreshed what it shows.
         UiHarness::pumpFor(150ms);
-        const juce::Image image = editor->createComponentSnapshot(editor->getLocalBounds());
-        const juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile("capture-run");
-        folder.createDirectory();
-        const juce::File file = folder.getChildFile(name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat().writeImageToStream(image, out);
+        UiHarness::writePng(UiHarness::snapshot(*editor),
+                            juce::File::getCurrentWorkingDirectory().getChildFile("capture-run").getChildFile(name + ".png"));
     }
 
     RigvaleProfilerAudioProcessor& processor;

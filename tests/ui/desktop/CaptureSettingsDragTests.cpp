@@ -15,7 +15,7 @@ TEST(DesktopCaptureSettings, ARealDragMovesTheTracesMicrophone)
     XTestMouse mouse;
     ASSERT_TRUE(mouse.isOpen()) << "no display: run through run-with-xvfb.sh";
     UiHarness::CaptureBench bench;
-    bench.manager->currentTrace.setMetadataValue(Ostrum::String::fromUTF8("TraceType"), Ostrum::Variant::fromUTF8("Amp + Cab"));
+    bench.setMetadata("TraceType", "Amp + Cab");
     NeuralMimeonPageSettingsComponent page(bench.processor, *bench.manager, {}, 0);
     page.setBounds(40, 40, 980, 517);
     page.addToDesktop(0);

@@ -33,6 +33,11 @@ juce::String CaptureBench::metadata(const char* key) const
     return Ostrum::juce_ext::toJuceString(manager->currentTrace.metadataValue(Ostrum::String::fromUTF8(key)).toString());
 }
 
+void CaptureBench::setMetadata(const char* key, const char* value)
+{
+    manager->currentTrace.setMetadataValue(Ostrum::String::fromUTF8(key), Ostrum::Variant::fromUTF8(value));
+}
+
 void CaptureBench::importRecording(const juce::String& fixtureName)
 {
     manager->trainingWrapper->forgetRun();

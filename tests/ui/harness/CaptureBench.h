@@ -31,6 +31,9 @@ public:
 
     /** The current trace's metadata entry as text. */
     juce::String metadata(const char* key) const;
+    /** Sets a metadata entry of the current trace behind the pages' backs, as another page or a
+        loaded trace would. */
+    void setMetadata(const char* key, const char* value);
 
     /** Imports the recording as the setup page does after its chooser. */
     void importRecording(const juce::String& fixtureName);

@@ -13,6 +13,11 @@ juce::MouseEvent eventAt(juce::Component& target, juce::Point<float> at, juce::M
 }
 } // namespace
 
+juce::MouseEvent mouseEventAt(juce::Component& target, juce::Point<float> at, int clicks, juce::ModifierKeys buttons)
+{
+    return eventAt(target, at, buttons, at, clicks, false);
+}
+
 void drag(juce::Component& target, juce::Point<float> from, juce::Point<float> to, int steps, juce::ModifierKeys buttons)
 {
     target.mouseDown(eventAt(target, from, buttons, from, 1, false));

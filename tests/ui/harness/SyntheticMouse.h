@@ -10,6 +10,11 @@
 namespace UiHarness
 {
 
+/** The event of a press or a release at a point of the target (clicks counts a double click as
+    2), for a handler called directly. */
+juce::MouseEvent mouseEventAt(juce::Component& target, juce::Point<float> at, int clicks = 1,
+                              juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
+
 /** Presses at from, moves to to in steps, releases there. */
 void drag(juce::Component& target, juce::Point<float> from, juce::Point<float> to, int steps = 8,
           juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);

@@ -10,8 +10,8 @@
 #include "Source/sharing/juce_ext/views/UserProfileComponent.h"
 #include "Source/sharing/juce_ext/views/UserProfileEditor.h"
 #include "Source/sharing/juce_ext/views/UserProfilesList.h"
+#include "tests/sharing/views/juce_ext/ViewFinders.h"
 #include "tests/sharing/views/juce_ext/ViewsKit.h"
-#include "tests/ui/harness/SyntheticMouse.h"
 
 #include <map>
 
@@ -47,13 +47,6 @@ std::vector<juce::Component*> childrenOfType(juce::Component& parent, const std:
         found.insert(found.end(), nested.begin(), nested.end());
     }
     return found;
-}
-
-template <typename T>
-T* findChild(juce::Component& parent)
-{
-    auto found = childrenOfType(parent, [](juce::Component& c) { return dynamic_cast<T*>(&c) != nullptr; });
-    return found.empty() ? nullptr : dynamic_cast<T*>(found.front());
 }
 
 class ProfileViewsTest : public SharingViewsTest
@@ -149,14 +142,12 @@ TEST_F(ProfileViewsTest, EachControlSendsItsQueryAndNothingGoesOutWhileHidden)
     EXPECT_EQ(q["sort"], "desc_datetime");
     EXPECT_EQ(q["user_name"], "bob");
 
-    view->getSearchEditor().setText("Crunch", false);
-    view->getSearchEditor().onReturnKey(); // drops the user
+    search(*view, "Crunch"); // drops the user
     q = awaitSearch(5);
     EXPECT_EQ(q["search"], "Crunch");
     EXPECT_EQ(q.count("user_name"), 0u);
 
-    view->getSearchEditor().setText({}, false);
-    view->getSearchEditor().onReturnKey(); // an empty search sends no search text
+    search(*view, {}); // an empty search sends no search text
     q = awaitSearch(6);
     EXPECT_EQ(q.count("search"), 0u);
 
@@ -264,12 +255,12 @@ TEST_F(ProfileViewsTest, TheFollowersWindowAndARowClickThatClosesOnlyItsOwnWindo
     EXPECT_FALSE(row.getFollowersButton().isVisible());
 
     // The row's follow button toggles only; the window stays.
-    UiHarness::clickThroughPeer(row.getFollowButton(), row.getFollowButton().getLocalBounds().getCentre().toFloat());
+    clickCentre(row.getFollowButton());
     ASSERT_TRUE(pumpUntil([&] { return row.getFollowButton().getButtonText() == "Following"; }));
     EXPECT_NE(listWindow(), nullptr);
 
     // A click on the name closes the list's window only and lists bob's items.
-    UiHarness::clickThroughPeer(row.getNameLabel(), row.getNameLabel().getLocalBounds().getCentre().toFloat());
+    clickCentre(row.getNameLabel());
     ASSERT_TRUE(pumpUntil([&] { return view->getUserFilter() == std::optional<std::string>("bob"); }));
     EXPECT_EQ(listWindow(), nullptr);
     EXPECT_TRUE(other.isCurrentlyModal());
@@ -287,12 +278,7 @@ TEST_F(ProfileViewsTest, ACardsAuthorNameClickedThroughTheWindowListsTheAuthor)
     ASSERT_FALSE(items.empty());
     PatchmartItem& card = *items[0];
     const std::string author = card.getInfo().user_name;
-    auto labels = childrenOfType(card, [&](juce::Component& c) {
-        auto* label = dynamic_cast<juce::Label*>(&c);
-        return label != nullptr && label->getText().toStdString() == author;
-    });
-    ASSERT_FALSE(labels.empty());
-    UiHarness::clickThroughPeer(*labels[0], labels[0]->getLocalBounds().getCentre().toFloat());
+    ASSERT_TRUE(clickAuthor(card));
     ASSERT_TRUE(pumpUntil([&] { return searches().size() >= 2; }));
     EXPECT_EQ(view->getUserFilter(), std::optional<std::string>(author));
     EXPECT_EQ(searches().back()["user_name"], author);
@@ -407,7 +393,7 @@ TEST_F(ProfileViewsTest, TheProfileEditorSendsOnlyWhatChanged)
         const juce::Image sent = juce::ImageFileFormat::loadFrom(update.profilePicture->data(), update.profilePicture->size());
         EXPECT_EQ(sent.getWidth(), 220);
         EXPECT_EQ(sent.getHeight(), 220);
-        for (const auto [x, y] : { std::pair{ 1, 1 }, std::pair{ 110, 110 }, std::pair{ 218, 218 } })
+        for (const auto& [x, y] : { std::pair{ 1, 1 }, std::pair{ 110, 110 }, std::pair{ 218, 218 } })
             EXPECT_GT(sent.getPixelAt(x, y).getBlue(), 200) << x << "," << y;
         editor.saveChanges();
         ASSERT_TRUE(pumpUntil([&] { return posts().size() == 2; }));

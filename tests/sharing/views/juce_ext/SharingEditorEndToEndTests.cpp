@@ -34,9 +34,6 @@ protected:
     void SetUp() override
     {
         ServiceTest::SetUp();
-        const juce::String shots = juce::SystemStats::getEnvironmentVariable("RIGVALE_SHARING_SHOTS", {});
-        if (shots.isNotEmpty())
-            shotFolder = juce::File(shots);
         // The product reads the service's address from the user's documents (a folder of the
         // test's own under the virtual display's script) and signs in through the account layer
         // installed before the processor is made.
@@ -74,17 +71,11 @@ protected:
     void shoot(const char* name)
     {
         pumpFor(60ms);
-        if (shotFolder == juce::File())
-            return;
-        shotFolder.createDirectory();
-        const juce::Image picture = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
-        juce::FileOutputStream out(shotFolder.getChildFile(juce::String(name) + ".png"));
-        out.setPosition(0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream(picture, out);
+        shots.write(*editor, name);
     }
 
-    juce::File shotFolder, accountFile;
+    SessionShots shots;
+    juce::File accountFile;
     std::unique_ptr<AccountService> account;
     std::unique_ptr<RigvaleProfilerAudioProcessor> processor;
     std::unique_ptr<RigvaleProfilerAudioProcessorEditor> editor;
@@ -107,35 +98,24 @@ TEST_F(SharingInTheEditor, OneWholeSession)
     shoot("01-sign-in");
 
     // Signed in, the page turns to the browser, which lists the most popular items.
-    const auto firstPageFilled = [&] {
-        const auto& pages = browser.getItemList().getPages();
-        return !pages.empty() && pages[0]->loadState == SinglePageItemViewer::filled && !pages[0]->getItems().empty();
-    };
     login.attemptSignIn();
-    ASSERT_TRUE(pumpUntil([&] { return account->isSignedIn() && browser.isShowing() && firstPageFilled(); }));
+    ASSERT_TRUE(pumpUntil([&] { return account->isSignedIn() && browser.isShowing() && firstPageFilled(browser); }));
     EXPECT_FALSE(login.isVisible());
     EXPECT_TRUE(editor->getFooter().overlayShown || (editor->timerCallback(), editor->getFooter().overlayShown));
     shoot("02-browse");
 
     // Search.
-    browser.getSearchEditor().setText("Fuzz", false);
-    browser.getSearchEditor().onReturnKey();
-    ASSERT_TRUE(pumpUntil([&] {
-        return firstPageFilled() && browser.getItemList().getPages()[0]->getItems()[0]->getInfo().name.find("Fuzz") != std::string::npos;
-    }));
+    search(browser, "Fuzz");
+    ASSERT_TRUE(
+        pumpUntil([&] { return firstCard(browser) != nullptr && firstCard(browser)->getInfo().name.find("Fuzz") != std::string::npos; }));
     shoot("03-search");
 
     // A user's page, from the author's name on the first card (the fuzz traces are bob's).
-    PatchmartItem* bobsCard = browser.getItemList().getPages()[0]->getItems()[0].get();
+    PatchmartItem* bobsCard = firstCard(browser);
     ASSERT_EQ(bobsCard->getInfo().user_name, "bob");
-    juce::Label* author = nullptr;
-    for (auto* child : bobsCard->getChildren())
-        if (auto* label = dynamic_cast<juce::Label*>(child); label != nullptr && label->getText() == "bob" && author == nullptr)
-            author = label;
-    ASSERT_NE(author, nullptr);
-    clickCentre(*author);
+    ASSERT_TRUE(clickAuthor(*bobsCard));
     const auto header = [&] { return dynamic_cast<UserProfileComponent*>(browser.getItemList().getHeader()); };
-    ASSERT_TRUE(pumpUntil([&] { return header() != nullptr && header()->getNameLabel().getText() == "bob" && firstPageFilled(); }));
+    ASSERT_TRUE(pumpUntil([&] { return header() != nullptr && header()->getNameLabel().getText() == "bob" && firstPageFilled(browser); }));
     EXPECT_TRUE(header()->getFollowButton().isShowing()) << "another user's profile offers following";
     shoot("04-user-page");
 
@@ -145,7 +125,8 @@ TEST_F(SharingInTheEditor, OneWholeSession)
     shoot("05-follow");
 
     // Like.
-    PatchmartItem& card = *browser.getItemList().getPages()[0]->getItems()[0];
+    ASSERT_NE(firstCard(browser), nullptr);
+    PatchmartItem& card = *firstCard(browser);
     card.toggleLike();
     ASSERT_TRUE(pumpUntil([&] { return card.getInfo().liked; }));
     shoot("06-like");
@@ -176,7 +157,7 @@ TEST_F(SharingInTheEditor, OneWholeSession)
     processor->getPatchmartManager().uploadProgram(program, &browser);
     ASSERT_TRUE(pumpUntil([&] { return alertTitled(*editor, "Success") != nullptr; }));
     ASSERT_TRUE(pumpUntil([&] {
-        if (!firstPageFilled() || header() == nullptr)
+        if (!firstPageFilled(browser) || header() == nullptr)
             return false;
         for (auto& item : browser.getItemList().getPages()[0]->getItems())
             if (item->getInfo().name == "Session Upload")

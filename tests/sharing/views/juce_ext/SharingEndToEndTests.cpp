@@ -29,9 +29,6 @@ protected:
     void SetUp() override
     {
         SharingViewsTest::SetUp();
-        const juce::String shots = juce::SystemStats::getEnvironmentVariable("RIGVALE_SHARING_SHOTS", {});
-        if (shots.isNotEmpty())
-            shotFolder = juce::File(shots);
         configuration = tracesFolder.getSiblingFile(tracesFolder.getFileName() + "-config");
         pictures = tracesFolder.getSiblingFile(tracesFolder.getFileName() + "-pictures");
         previousPictures = UserProfileBase::pictureFolder();
@@ -49,17 +46,11 @@ protected:
     void shoot(juce::Component& window, const char* name)
     {
         pumpFor(150ms);
-        if (shotFolder == juce::File())
-            return;
-        shotFolder.createDirectory();
-        const juce::Image picture = window.createComponentSnapshot(window.getLocalBounds(), true, 1.0f);
-        juce::FileOutputStream out(shotFolder.getChildFile(juce::String(name) + ".png"));
-        out.setPosition(0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream(picture, out);
+        shots.write(window, name);
     }
 
-    juce::File shotFolder, configuration, pictures, previousPictures;
+    SessionShots shots;
+    juce::File configuration, pictures, previousPictures;
 };
 
 TEST_F(SharingSessionTest, OneWholeSession)
@@ -96,33 +87,22 @@ TEST_F(SharingSessionTest, OneWholeSession)
     login.setVisible(false);
 
     // Browse: the most popular items.
-    const auto firstPageFilled = [&] {
-        const auto& pages = browser.getItemList().getPages();
-        return !pages.empty() && pages[0]->loadState == SinglePageItemViewer::filled && !pages[0]->getItems().empty();
-    };
     browser.setVisible(true);
-    ASSERT_TRUE(pumpUntil(firstPageFilled));
+    ASSERT_TRUE(pumpUntil([&] { return firstPageFilled(browser); }));
     shoot(window, "03-browse");
 
     // Search.
-    browser.getSearchEditor().setText("Fuzz", false);
-    browser.getSearchEditor().onReturnKey();
-    ASSERT_TRUE(pumpUntil([&] {
-        return firstPageFilled() && browser.getItemList().getPages()[0]->getItems()[0]->getInfo().name.find("Fuzz") != std::string::npos;
-    }));
+    search(browser, "Fuzz");
+    ASSERT_TRUE(
+        pumpUntil([&] { return firstCard(browser) != nullptr && firstCard(browser)->getInfo().name.find("Fuzz") != std::string::npos; }));
     shoot(window, "04-search");
 
     // A user's page, from the author's name on the first card (the fuzz traces are bob's).
-    PatchmartItem* bobsCard = browser.getItemList().getPages()[0]->getItems()[0].get();
+    PatchmartItem* bobsCard = firstCard(browser);
     ASSERT_EQ(bobsCard->getInfo().user_name, "bob");
-    juce::Label* author = nullptr;
-    for (auto* child : bobsCard->getChildren())
-        if (auto* label = dynamic_cast<juce::Label*>(child); label != nullptr && label->getText() == "bob" && author == nullptr)
-            author = label;
-    ASSERT_NE(author, nullptr);
-    clickCentre(*author);
+    ASSERT_TRUE(clickAuthor(*bobsCard));
     const auto header = [&] { return dynamic_cast<UserProfileComponent*>(browser.getItemList().getHeader()); };
-    ASSERT_TRUE(pumpUntil([&] { return header() != nullptr && firstPageFilled(); }));
+    ASSERT_TRUE(pumpUntil([&] { return header() != nullptr && firstPageFilled(browser); }));
     EXPECT_EQ(header()->getNameLabel().getText(), "bob");
     shoot(window, "05-user-page");
 
@@ -140,7 +120,8 @@ TEST_F(SharingSessionTest, OneWholeSession)
     ASSERT_TRUE(pumpUntil([&] { return findChild<UserProfilesList>(window) == nullptr; }));
 
     // Like.
-    PatchmartItem& card = *browser.getItemList().getPages()[0]->getItems()[0];
+    ASSERT_NE(firstCard(browser), nullptr);
+    PatchmartItem& card = *firstCard(browser);
     card.toggleLike();
     ASSERT_TRUE(pumpUntil([&] { return card.getInfo().liked; }));
     shoot(window, "07-like");
@@ -169,7 +150,7 @@ TEST_F(SharingSessionTest, OneWholeSession)
     product.uploadProgram(program, &browser);
     ASSERT_TRUE(pumpUntil([&] { return alertTitled(window, "Success") != nullptr; }));
     ASSERT_TRUE(pumpUntil([&] {
-        if (!firstPageFilled())
+        if (!firstPageFilled(browser))
             return false;
         for (auto& item : browser.getItemList().getPages()[0]->getItems())
             if (item->getInfo().name == "Session Upload")
@@ -195,7 +176,7 @@ TEST_F(SharingSessionTest, OneWholeSession)
     pumpFor(300ms);
     EXPECT_NE(service.requestsTo("POST", "/v1/user_info")[0].body.find("Tone chaser"), std::string::npos);
     browser.getHomeButton().onClick();
-    ASSERT_TRUE(pumpUntil([&] { return header() == nullptr && firstPageFilled(); }));
+    ASSERT_TRUE(pumpUntil([&] { return header() == nullptr && firstPageFilled(browser); }));
     browser.showUserItems("alice");
     ASSERT_TRUE(pumpUntil(
         [&] { return header() != nullptr && header()->getBioEditor().getText().startsWith("Tone chaser") && header()->isImageReady(); }));
