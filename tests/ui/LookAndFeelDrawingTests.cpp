@@ -264,7 +264,9 @@ TEST(LookAndFeelDrawing, TextButtonFontsKeepTheirProportionsOfTheButtonHeight)
         if (c.proportion)
             b.widget.getProperties().set("TextButtonFontProportion", 1.0);
         if (&c.look == &dialog)
+        {
             EXPECT_FLOAT_EQ(dialog.getTextButtonFont(b.widget, c.height).getHeight(), c.fontHeight) << c.name;
+        }
 
         // The ink of the capital: rows in the middle columns that differ from the fill.
         const juce::Image picture = render(b.widget);

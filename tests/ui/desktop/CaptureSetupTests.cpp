@@ -43,7 +43,7 @@ TEST(CaptureSetupPage, NothingImportedShowsNoneAndNoStatus)
 TEST(CaptureSetupPage, MissingToneIsAnErrorAndTouchesNothing)
 {
     SetupPage p;
-    for (const juce::String tone :
+    for (const juce::String& tone :
          { juce::String(), CaptureBench::fixture("absent.wav").getFullPathName(), CaptureBench::fixture("").getFullPathName() })
     {
         p.bench.manager->referenceFilePath = tone;

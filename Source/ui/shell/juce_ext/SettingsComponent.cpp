@@ -113,9 +113,10 @@ void SettingsComponent::layoutComponents()
     resizeHelper->setDesignSize(&versionLabel, designWidth, designRowHeight);
     resizeHelper->setDesignSize(&settingsList, designWidth, designHeight);
     settingsList.setRowHeight(rowHeight());
-    // Centred at (W / 2, H / 2) and (W / 2, H - 20): the helper places by the top-left corner.
-    resizeHelper->setDesignBounds(&settingsList, designWidth / 2 - designWidth / 2, designHeight / 2 - designHeight / 2);
-    resizeHelper->setDesignBounds(&versionLabel, designWidth / 2 - designWidth / 2, designHeight - 20 - designRowHeight / 2);
+    // Centred at (W / 2, H / 2) and (W / 2, H - 20); the helper places by the top-left corner, and
+    // both are the design's width, so the list fills the page and the label's row centres on H - 20.
+    resizeHelper->setDesignBounds(&settingsList, 0, 0);
+    resizeHelper->setDesignBounds(&versionLabel, 0, designHeight - 20 - designRowHeight / 2);
 }
 
 int SettingsComponent::getNumRows() { return entries.size(); }
