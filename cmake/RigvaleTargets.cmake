@@ -79,8 +79,10 @@ set(RIGVALE_TEST_UPDATE_SERVICE "RIGVALE_UPDATE_SERVICE_URL=set:none")
 # Every .cpp under tests/<folder> goes into one GoogleTest executable discovered by CTest; those
 # under tests/<folder>/juce_ext go into <target>_juce, built only when JUCE is on. The tests of
 # <target> get the TEST_PROPERTIES, those of <target>_juce the JUCE_TEST_PROPERTIES (CTest
-# properties as name-value pairs) besides the time-out. SINGLE_PROCESS registers <target> as one
-# CTest test, for suites whose tests share a costly fixture that one process creates once.
+# properties as name-value pairs) besides the time-out; a property named twice takes its last
+# value, so an ENVIRONMENT among the JUCE_TEST_PROPERTIES would drop the headless display below.
+# SINGLE_PROCESS registers <target> as one CTest test, for suites whose tests share a costly
+# fixture that one process creates once.
 function(rigvale_test_suite target folder)
   cmake_parse_arguments(ARG "SINGLE_PROCESS" "" "DEPS;JUCE_DEPS;TEST_PROPERTIES;JUCE_TEST_PROPERTIES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)

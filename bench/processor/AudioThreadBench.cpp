@@ -32,12 +32,9 @@
 
 #include "bench/dsp/BenchKit.h"
 #include "bench/processor/AudioThreadKit.h"
-#include "framework/core/PagePrefaulter.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <ctime>
 
 namespace
 {

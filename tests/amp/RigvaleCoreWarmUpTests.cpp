@@ -1,13 +1,12 @@
 #include "Source/amp/RigvaleCore.h"
 #include "Source/amp/RigvaleCoreParameters.h"
 #include "tests/amp/CoreTestKit.h"
-#include "tests/effects/UnitTestKit.h"
+#include "tests/dsp/SignalKit.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <vector>
 
 using namespace Ostrum;

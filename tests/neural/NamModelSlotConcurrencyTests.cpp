@@ -9,13 +9,24 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace
 {
 
 using namespace NeuralTestKit;
 using Ostrum::NamModelSlot;
+
+/** How often the calling thread has left its core so far, for whatever reason. */
+long contextSwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
 
 TEST(NamModelSlotConcurrency, ModelSwapsWhileBlocksRun)
 {
@@ -26,8 +37,7 @@ TEST(NamModelSlotConcurrency, ModelSwapsWhileBlocksRun)
     slot.setMaximumBlockSize(64);
     slot.setHostSampleRate(44100.0);
 
-    // At least this many swaps, and more while no block has yet run during a build: on a loaded
-    // machine the audio thread may not be scheduled during the first few.
+    // At least this many swaps, and more while no block has yet run during a build.
     constexpr int swaps = 12, maximumSwaps = 400;
     std::atomic<bool> stop{ false };
     std::atomic<std::uint64_t> blocks{ 0 };
@@ -63,10 +73,28 @@ TEST(NamModelSlotConcurrency, ModelSwapsWhileBlocksRun)
 
     std::uint64_t blocksDuringBuilds = 0;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> publications; // generation, blocks done when published
-    while (blocks.load(std::memory_order_acquire) == 0)
-        std::this_thread::yield();
+    // Each build starts while the audio thread is playing on another core: a block ends while this
+    // thread spins without leaving its own. On a loaded machine with few cores the two threads
+    // otherwise take turns on one core (this one waits for the audio thread's blocks, so it runs
+    // when that thread has just been taken off), and no block ever overlaps a build. A few tries
+    // only, so that a machine of one core still gets through (slowly).
+    const auto whileBlocksPlayBeside = [&] {
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            const long switchesBefore = contextSwitches();
+            const std::uint64_t seen = blocks.load(std::memory_order_acquire);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+            while (blocks.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until)
+            {
+            }
+            if (blocks.load(std::memory_order_acquire) != seen && contextSwitches() == switchesBefore)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
     for (int swap = 0; swap < swaps || (blocksDuringBuilds == 0 && swap < maximumSwaps); ++swap)
     {
+        whileBlocksPlayBeside();
         const std::uint64_t before = blocks.load(std::memory_order_acquire);
         slot.setModel(documents[swap % 2]);
         const std::uint64_t published = blocks.load(std::memory_order_acquire);

@@ -1,9 +1,10 @@
 // The built VST3 bundle driven as a workstation drives it, through the format's own interfaces and
 // nothing of the toolkit's hosting classes: the module loaded and entered by hand, the component
-// initialised with a host context, its controller made, connected and given its state, the buses laid out and switched on and off in the orders
-// workstations use (a layout asked for before the buses are switched on, buses switched off and
-// on again around a new layout, activation cycles), then ten seconds of guitar. Every output
-// channel of every layout the plug-in declares must carry the guitar in every second.
+// initialised with a host context, its controller made, connected and given its state, the buses
+// laid out and switched on and off in the orders workstations use (a layout asked for before the
+// buses are switched on, buses switched off and on again around a new layout, activation cycles),
+// then seconds of guitar. Every output channel of every layout the plug-in declares must carry the
+// guitar in every second (a mono track on a stereo bus: at least the first).
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -84,7 +86,7 @@ public:
     }
 };
 
-/** The controller's handler: edits are taken, restarts are counted. */
+/** The controller's handler: edits and restart requests are taken and ignored. */
 class ComponentHandler : public HostObject<Vst::IComponentHandler>
 {
 public:
@@ -426,6 +428,10 @@ struct Case
     Order order;
     int seconds;
 };
+
+// By its name: the test's name in CTest, which otherwise carries the case's bytes (a pointer among
+// them) and changes from one build to the next.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 // A guitar through the default program is far above this; silence and a lone click are not.
 constexpr double audible = 1.0e-3;

@@ -9,11 +9,11 @@
 // type of the power amplifier at two biases and sags, and the power-amplifier knobs gliding.
 
 #include "Source/amp/RigvaleCore.h"
+#include "tools/RenderHash.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,18 +34,6 @@ struct Setting
     float gain, bias, sag;
     bool glide;
 };
-
-std::uint64_t fnv1a(const std::vector<double>& x, std::uint64_t h = 14695981039346656037ull)
-{
-    for (double v : x)
-    {
-        std::uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        for (int b = 0; b < 8; ++b)
-            h = (h ^ ((bits >> (8 * b)) & 0xff)) * 1099511628211ull;
-    }
-    return h;
-}
 
 std::vector<double> guitar(std::size_t n, double level, double f)
 {
@@ -105,7 +93,7 @@ std::uint64_t render(const Setting& s, bool paired)
                 cores[c]->processMono(in[c].data() + at, out[c].data() + at, n);
         at += (std::size_t)n;
     }
-    return fnv1a(out[1], fnv1a(out[0]));
+    return RenderHash::of(out[1].data(), out[1].size(), RenderHash::of(out[0].data(), out[0].size()));
 }
 
 } // namespace

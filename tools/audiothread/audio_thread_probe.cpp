@@ -4,15 +4,16 @@
 //       The default program, prepared and played past its settling (half a second of a plucked
 //       string), then host parameter INDEX set to VALUE as a host's automation arrives on the
 //       audio thread, and five blocks played; it prints the first block's processor time and
-//       page faults, the later blocks' mean time, and the hash of the render (as below). The first block after the change runs in
-//       probeFirstBlock, the others in probeLaterBlock, so that a profiler counts them apart:
+//       page faults, the later blocks' mean time, and the hash of the render (as below). The
+//       first block after the change runs in probeFirstBlock, the others in probeLaterBlock, so
+//       that a profiler counts them apart:
 //         valgrind --tool=callgrind --collect-atstart=no --toggle-collect=probeFirstBlock ...
 //   rigvale_audio_thread_probe storm ROUNDS [INDEX]
 //       The parameter storm of the audio-thread benchmark (bench/processor/AudioThreadBench.cpp):
 //       every host parameter in turn set to 0.75 (even rounds) or 0.25 (odd ones), five blocks
 //       after each; prints the ten slowest first blocks after a change (processor time) and the
-//       hash of the render. The
-//       first block after each change of parameter INDEX runs in probeFirstBlock.
+//       hash of the render. The first block after each change of parameter INDEX runs in
+//       probeFirstBlock.
 //   rigvale_audio_thread_probe blocks RATE BLOCK SECONDS [INDEX VALUE]...
 //       The default program (with the host parameters given set before preparation) played for
 //       SECONDS in blocks of BLOCK; the blocks after the settling run in probeSteadyBlock. The
@@ -22,20 +23,16 @@
 
 #include "Source/processor/HostParameterTable.h"
 #include "bench/processor/AudioThreadKit.h"
-#include "framework/core/PagePrefaulter.h"
+#include "tools/RenderHash.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
-#include <time.h>
 
 namespace
 {
@@ -58,17 +55,10 @@ struct Probe : AudioThreadKit::Player<RigvaleProfilerAudioProcessor>
     void heard() override
     {
         for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < block; ++i)
-            {
-                const float v = buffer.getSample(c, i);
-                std::uint32_t bits;
-                std::memcpy(&bits, &v, sizeof bits);
-                for (int b = 0; b < 4; ++b)
-                    hash = (hash ^ ((bits >> (8 * b)) & 0xffu)) * 1099511628211ull;
-            }
+            hash = RenderHash::of(buffer.getReadPointer(c), static_cast<std::size_t>(block), hash);
     }
 
-    std::uint64_t hash = 14695981039346656037ull;
+    std::uint64_t hash = RenderHash::seed;
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 // chord, palm-muted low notes and a few single notes, at 44.1 kHz.
 
 #include "host/ProcessorFactory.h"
+#include "tools/RenderHash.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -19,7 +20,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -205,18 +205,12 @@ bool render(const std::string& pack, const std::string& preset, const std::vecto
     return true;
 }
 
-// FNV-1a over the bits of every channel's samples in turn.
+// The render's hash: every channel's samples in turn.
 std::uint64_t hashOf(const std::vector<std::vector<float>>& channels)
 {
-    std::uint64_t h = 14695981039346656037ull;
+    std::uint64_t h = RenderHash::seed;
     for (const auto& channel : channels)
-        for (float v : channel)
-        {
-            std::uint32_t bits;
-            std::memcpy(&bits, &v, sizeof bits);
-            for (int b = 0; b < 4; ++b)
-                h = (h ^ ((bits >> (8 * b)) & 0xffu)) * 1099511628211ull;
-        }
+        h = RenderHash::of(channel.data(), channel.size(), h);
     return h;
 }
 
