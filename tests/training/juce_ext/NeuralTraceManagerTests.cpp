@@ -327,9 +327,14 @@ TEST_F(TraceManager, UserTracesAreRegisteredOnceIntoBanks)
     const auto manager = make();
     EXPECT_EQ(contentsOf(manager->getTraceBanks()), (BankContents{ { "Default", { "Default" } } }));
     EXPECT_FALSE(manager->areUserTracesRegistered());
+    const Ostrum::ProgramBankAggregator* held = &manager->getTraceBanks();
+    const int generation = manager->getTraceBanksGeneration();
 
     manager->registerUserTraces();
     EXPECT_TRUE(manager->areUserTracesRegistered());
+    // Views hold the set: its banks change, the set stays where they point.
+    EXPECT_EQ(&manager->getTraceBanks(), held);
+    EXPECT_EQ(manager->getTraceBanksGeneration(), generation + 1);
     const BankContents scanned{ { "Trace 10", { "A", "Default" } }, { "Trace 2", { "B", "Default" } }, { "Default", { "Default" } } };
     EXPECT_EQ(contentsOf(manager->getTraceBanks()), scanned);
     EXPECT_EQ(manager->getUserTraceFolderNames(), (juce::StringArray{ "Trace 2", "Trace 10" }));
@@ -341,6 +346,7 @@ TEST_F(TraceManager, UserTracesAreRegisteredOnceIntoBanks)
     manager->registerUserTracesInBackground([&finished] { finished = true; });
     EXPECT_TRUE(finished);
     EXPECT_EQ(contentsOf(manager->getTraceBanks()), scanned);
+    EXPECT_EQ(manager->getTraceBanksGeneration(), generation + 1);
 }
 
 TEST_F(TraceManager, AUserDefaultFolderIsNoFolderNameInItsOwnCaseOnly)
@@ -371,7 +377,7 @@ TEST_F(TraceManager, ABackgroundScanReplacesTheBanksWhole)
     EXPECT_EQ(contentsOf(manager->getTraceBanks()), (BankContents{ { "Default", { "Default" } } }));
     ASSERT_TRUE(UiHarness::pumpUntil([&finished] { return finished == 2; }));
     EXPECT_TRUE(manager->areUserTracesRegistered());
-    EXPECT_NE(&manager->getTraceBanks(), before);
+    EXPECT_EQ(&manager->getTraceBanks(), before) << "the banks are replaced in the set the views hold";
     EXPECT_EQ(contentsOf(manager->getTraceBanks()), (BankContents{ { "Clean", { "Default", "Twin" } }, { "Default", { "Default" } } }));
 }
 

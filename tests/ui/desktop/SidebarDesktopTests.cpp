@@ -45,6 +45,19 @@ TEST_F(SidebarTest, UserTracesAreRegisteredOnceBehindOneLoadingWindow)
     EXPECT_EQ(desktop.fake.dialogs().size(), 1u) << "registered traces open no second window";
 }
 
+TEST_F(SidebarTest, TracesRegisteredElsewhereRemakeTheManagerOnTheNextTick)
+{
+    // The capture wizard's save registers the traces at once, with no word to the sidebar: its
+    // manager pointed into the bank set that the registration replaced.
+    auto sidebar = make();
+    bench.traces->registerUserTraces();
+    sidebar->timerTick();
+    const Ostrum::ProgramBankAggregator& banks = bench.traces->getTraceBanks();
+    ASSERT_GE(banks.indexOfBank(text("Amps")), 0);
+    EXPECT_NE(sidebar->getTracesManager().getTree().findItem(banks.indexOfBank(text("Amps")), -1), nullptr);
+    EXPECT_TRUE(desktop.fake.dialogs().empty());
+}
+
 TEST_F(SettingsPageTest, UserManualOpensOrSaysItIsMissing)
 {
     juce::TemporaryFile manual(".pdf");

@@ -117,8 +117,15 @@ void NeuralTraceManager::registerUserTracesInBackground(std::function<void()> fi
 
 void NeuralTraceManager::installUserTraces(std::unique_ptr<ProgramStore> banks)
 {
-    traceBanks = std::move(banks);
+    // The new set moves into the store the views already hold: the sharing page's and the
+    // wizard's managers and the browsers keep a pointer to the set, which must stay valid; the
+    // trees they show are made again when the generation moves on.
+    Ostrum::ProgramBankAggregator& kept = traceBanks->getBanks();
+    Ostrum::ProgramBankAggregator& scanned = banks->getBanks();
+    kept.banks = std::move(scanned.banks);
+    kept.defaultBankIndex = scanned.defaultBankIndex;
     registered = true;
+    ++banksGeneration;
 }
 
 juce::StringArray NeuralTraceManager::getUserTraceFolderNames() const

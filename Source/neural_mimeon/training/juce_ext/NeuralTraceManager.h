@@ -76,6 +76,12 @@ public:
 
     bool areUserTracesRegistered() const noexcept { return registered; }
 
+    /** Counts the replacements of the banks (the registration replaces them whole, on whichever
+        path it comes; the set itself stays where it is): a view that shows the banks' tree is
+        made again when the count moves on, because its folders and indices are gone. Message
+        thread. */
+    int getTraceBanksGeneration() const noexcept { return banksGeneration; }
+
     /** One bank per user trace folder, and "Default". Message thread; the save step and the
         traces manager change programs in it. */
     Ostrum::ProgramBankAggregator& getTraceBanks() noexcept { return traceBanks->getBanks(); }
@@ -162,6 +168,7 @@ private:
     const Ostrum::String userTracesFolder;
     const Ostrum::String traceExtension;
     bool registered = false;
+    int banksGeneration = 0;
     const ParameterRelay relay;
     const PropertyCallback property;
     const SignedInRunner runSignedIn;

@@ -146,6 +146,7 @@ SidebarComponent::~SidebarComponent()
 
 void SidebarComponent::buildTracesManager()
 {
+    tracesManagerGeneration = services.traces.getTraceBanksGeneration();
     tracesManager = std::make_unique<RigvaleBrowsers::TracesManagerComponent>(application, services.traces, services.userTracesFolder,
                                                                               searchField.getText());
     tracesManager->setName("TracesManagerComponent");
@@ -158,6 +159,15 @@ void SidebarComponent::buildTracesManager()
         if (onTraceChosen)
             onTraceChosen(Ostrum::String::fromJuceString(folder), Ostrum::String::fromJuceString(trace));
     };
+}
+
+void SidebarComponent::followTraceBanks()
+{
+    if (tracesManagerGeneration == services.traces.getTraceBanksGeneration())
+        return;
+    buildTracesManager();
+    tracesManager->updateTheme(RigvaleLookAndFeel::getInstance().isDarkMode());
+    tracesManager->contentChanged();
 }
 
 int SidebarComponent::openPageIndex() const
@@ -193,6 +203,8 @@ void SidebarComponent::timerTick()
     // The managers follow the processor whether they show or not; the others only while showing.
     auto pump = [](Ostrum::juce_ext::AudioApplicationEditor& child) { child.tickNow(); };
     pump(*userPresetsManager);
+    // The banks may have been registered elsewhere (the capture wizard's save does it at once).
+    followTraceBanks();
     pump(*tracesManager);
     // The sidebar ticks only while it shows, so a page shows while it is open.
     for (Ostrum::juce_ext::AudioApplicationEditor* child :
@@ -317,11 +329,9 @@ void SidebarComponent::reloadUserTraces()
         if (safe == nullptr)
             return;
         safe->loadingTraces = false;
-        // The manager's tree pointed into the bank set that was replaced: it is made again over
-        // the new one.
-        safe->buildTracesManager();
-        safe->tracesManager->updateTheme(RigvaleLookAndFeel::getInstance().isDarkMode());
-        safe->tracesManager->contentChanged();
+        // The manager's tree was built over the banks the registration replaced: it is made
+        // again over the new ones.
+        safe->followTraceBanks();
         if (safe->loadingWindow != nullptr)
             safe->loadingWindow->exitModalState(0);
     });

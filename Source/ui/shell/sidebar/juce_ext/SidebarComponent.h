@@ -96,6 +96,8 @@ public:
 
 private:
     void buildTracesManager();
+    /** Makes the traces manager again when the trace banks it was built over were replaced. */
+    void followTraceBanks();
     void showOverlay(bool wizard);
     void showSoftwareUpdate();
     void setPackImage(const juce::Image& image);
@@ -116,4 +118,5 @@ private:
     // The "Loading Traces..." window while the user traces are scanned.
     juce::Component::SafePointer<juce::AlertWindow> loadingWindow;
     bool loadingTraces = false;
+    int tracesManagerGeneration = 0;
 };
