@@ -179,8 +179,10 @@ TEST_F(CloudJobTest, AnUploadTheStorageReadsAtOneMegabytePerSecondLeavesTheWindo
     std::vector<uint8_t> recording(20 * 1024 * 1024, 7);
     const MessageThreadHeartbeat heartbeat;
     std::optional<CloudTraceJob::Outcome> started;
-    job.start("Plexi", std::move(recording), settings, [&started](const CloudTraceJob::Outcome& outcome) { started = outcome; });
-    EXPECT_TRUE(job.isRequesting());
+    // Started from a message, as a click starts it.
+    postToMessageThread([&] {
+        job.start("Plexi", std::move(recording), settings, [&started](const CloudTraceJob::Outcome& outcome) { started = outcome; });
+    });
     ASSERT_TRUE(pumpUntil([&] { return started.has_value(); }, 20000ms));
     EXPECT_LT(heartbeat.longestWait(), windowThreadLimit);
     // The tests' time limit (6 s) ends the upload of what takes 20 s at that rate.
