@@ -121,7 +121,7 @@ TEST(CaptureTracingPage, ACloudRunSaysWhatWentWrong)
         p.state().busy.store(c.running);
         p.state().setStatusText(c.statusText);
         p.page.refreshView();
-        EXPECT_EQ(p.page.getStatusLabel().getText(), c.shown);
+        EXPECT_EQ(p.page.getStatusLabel().getText(), juce::String(c.shown));
         EXPECT_EQ(p.page.getStartButton().getButtonText(), c.running ? Page::cancelText : Page::startText);
     }
     p.state().busy.store(false);
