@@ -40,7 +40,7 @@ public:
     std::function<void()> tick;
 };
 
-class CloudJobTest : public SharingManagerTest
+class CloudJobWithTheService : public SharingManagerTest
 {
 protected:
     void SetUp() override
@@ -131,7 +131,7 @@ bool contains(const std::vector<std::string>& texts, const std::string& text)
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
-TEST_F(CloudJobTest, APollTheServiceTricklesOrKeepsSilentLeavesTheWindowThreadFreeAndIsTriedAgain)
+TEST_F(CloudJobWithTheService, APollTheServiceTricklesOrKeepsSilentLeavesTheWindowThreadFreeAndIsTriedAgain)
 {
     struct Case
     {
@@ -170,7 +170,7 @@ TEST_F(CloudJobTest, APollTheServiceTricklesOrKeepsSilentLeavesTheWindowThreadFr
     }
 }
 
-TEST_F(CloudJobTest, AnUploadTheStorageReadsAtOneMegabytePerSecondLeavesTheWindowThreadFree)
+TEST_F(CloudJobWithTheService, AnUploadTheStorageReadsAtOneMegabytePerSecondLeavesTheWindowThreadFree)
 {
     service.script({ { "method", "PUT" }, { "path_prefix", "/storage/" }, { "read_bytes_per_second", 1000 * 1000 } });
     CloudTraceJob job(requests(), postToMessageThread);
@@ -191,7 +191,7 @@ TEST_F(CloudJobTest, AnUploadTheStorageReadsAtOneMegabytePerSecondLeavesTheWindo
     EXPECT_EQ(requestsTo("POST", "/v1/trace_jobs"), 1);
 }
 
-TEST_F(CloudJobTest, APollAnswered401SignsInAgainOrEndsKeepingTheJob)
+TEST_F(CloudJobWithTheService, APollAnswered401SignsInAgainOrEndsKeepingTheJob)
 {
     for (const bool signInWorks : { true, false })
     {
