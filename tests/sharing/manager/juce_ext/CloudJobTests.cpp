@@ -133,27 +133,15 @@ bool contains(const std::vector<std::string>& texts, const std::string& text)
 
 TEST_F(CloudJobWithTheService, APollTheServiceTricklesOrKeepsSilentLeavesTheWindowThreadFreeAndIsTriedAgain)
 {
-    struct Case
-    {
-        const char* name;
-        nlohmann::json answer;
-    };
-    const Case cases[] = {
-        { "answered at 200 bytes per second",
-          { { "trickle", { { "text", std::string(20, ' ') }, { "count", 100 }, { "interval_ms", 100 } } } } },
-        { "never answered", { { "delay_ms", 8000 }, { "status", 200 }, { "body", "{}" } } },
-    };
-    for (const Case& c : cases)
+    for (const SlowAnswer& c :
+         slowAnswers({ { "method", "GET" }, { "path_prefix", "/v1/trace_jobs/" }, { "status", 200 }, { "body", "{}" } }))
     {
         SCOPED_TRACE(c.name);
         service.reset();
         signIn("alice");
         shownTexts.clear();
         makeTraining();
-        nlohmann::json fault = c.answer;
-        fault["method"] = "GET";
-        fault["path_prefix"] = "/v1/trace_jobs/";
-        service.script(fault);
+        service.script(c.fault);
         ASSERT_EQ(training->start(cloudRequest()), "");
 
         const MessageThreadHeartbeat heartbeat;

@@ -158,17 +158,7 @@ TEST_F(SessionTest, ANewUserChoosesANameAndTheActionRunsWithoutASecondLogin)
 
 TEST_F(SessionTest, ARegistrationTheServiceAnswersSlowlyLeavesTheWindowThreadFree)
 {
-    struct Case
-    {
-        const char* name;
-        nlohmann::json answer;
-    };
-    const Case cases[] = {
-        { "answered at 200 bytes per second",
-          { { "status", 201 }, { "trickle", { { "text", std::string(20, ' ') }, { "count", 100 }, { "interval_ms", 100 } } } } },
-        { "never answered", { { "delay_ms", 8000 }, { "status", 201 } } },
-    };
-    for (const Case& c : cases)
+    for (const SlowAnswer& c : slowAnswers({ { "method", "POST" }, { "path_prefix", "/v1/register" }, { "status", 201 } }))
     {
         SCOPED_TRACE(c.name);
         service.reset();
@@ -179,10 +169,7 @@ TEST_F(SessionTest, ARegistrationTheServiceAnswersSlowlyLeavesTheWindowThreadFre
         bool ran = false;
         manager->runWithSession(
             &requester, [&ran] { ran = true; }, true);
-        nlohmann::json fault = c.answer;
-        fault["method"] = "POST";
-        fault["path_prefix"] = "/v1/register";
-        service.script(fault);
+        service.script(c.fault);
         submitName(*manager, "newcomer1");
 
         const UiHarness::MessageThreadHeartbeat heartbeat;
