@@ -5,6 +5,7 @@
 #include "tools/screenshots/Previews.h"
 
 #include "Source/content/RigvaleProfilesManager.h"
+#include "Source/processor/ProcessorKeys.h"
 #include "Source/processor/juce_ext/RigvaleProfilerAudioProcessor.h"
 #include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
 #include "Source/ui/shell/juce_ext/RigvaleProfilerAudioProcessorEditor.h"
@@ -19,8 +20,11 @@ class PluginEditorHolder : public juce::Component
 public:
     PluginEditorHolder(bool dark, PluginEditorShows shows)
     {
-        RigvaleLookAndFeel::getInstance().setTheme(dark ? RigvaleLookAndFeel::darkThemeName : RigvaleLookAndFeel::lightThemeName);
+        // The editor takes the session's theme when it is made.
         processor = std::make_unique<RigvaleProfilerAudioProcessor>();
+        processor->setSessionMetadata(
+            RigvaleProcessorKeys::get().guiTheme,
+            Ostrum::Variant::fromUTF8(dark ? RigvaleLookAndFeel::darkThemeName : RigvaleLookAndFeel::lightThemeName));
         processor->setPlayConfigDetails(2, 2, 48000.0, 256);
         processor->prepareToPlay(48000.0, 256);
         editor.reset(dynamic_cast<RigvaleProfilerAudioProcessorEditor*>(processor->createEditor()));
