@@ -416,6 +416,12 @@ bool RigvaleProfilerAudioProcessor::isBusesLayoutSupported(const BusesLayout& la
     const auto stereo = juce::AudioChannelSet::stereo();
     const auto in = layouts.getMainInputChannelSet();
     const auto out = layouts.getMainOutputChannelSet();
+    // A VST3 host passes the channels of the buses the plug-in declared (stereo) even after it
+    // asked for a narrower arrangement, and the toolkit's wrapper hands the processor a blank
+    // block when the channels passed differ from the arrangement: the VST3 keeps its stereo buses
+    // and a host feeds a mono track into them, as the LV2's fixed ports are fed.
+    if (wrapperType == wrapperType_VST3)
+        return in == stereo && out == stereo;
     return (in == mono || in == stereo) && (out == mono || out == stereo);
 }
 
