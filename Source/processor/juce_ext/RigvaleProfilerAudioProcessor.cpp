@@ -471,11 +471,10 @@ void RigvaleProfilerAudioProcessor::applyCurrentProgram()
     if (reference.isString() && !reference.getString().isEmpty() && RigvalePackPresets::readReference(reference.getString(), pack, preset))
     {
         const Result found = packPresets->findPresetInPack(pack, preset, true, false);
+        // Kept for whoever asks (rigvale-host reports it, the editor's notice names what is
+        // missing), not printed: a scanner's instance must not alarm anyone.
         if (!found.ok)
-        {
             programProblem = text("pack preset '") + preset + text("' of '") + pack + text("' not applied: ") + found.message;
-            std::fprintf(stderr, "%s\n", programProblem.toUTF8());
-        }
     }
     // A program sets the section switches itself: the router must not switch a section on while
     // its parameters pass through.
