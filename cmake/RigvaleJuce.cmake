@@ -51,11 +51,13 @@ set_source_files_properties(${rigvale_juce_dsp_sources} TARGET_DIRECTORY rigvale
 
 # The audio devices offer JACK (and PipeWire's JACK) beside ALSA. The toolkit loads the JACK
 # library at run time, so the flag needs only its headers (Debian's JACK development package), and
-# only the module's implementation reads it.
+# only the module's implementation reads it. The modules are compiled once for every program, apart
+# from any plug-in's name, so the JACK client (which a patchbay shows) is given the product's name
+# here; the toolkit would call it "JUCEJack".
 get_target_property(rigvale_juce_device_sources juce::juce_audio_devices INTERFACE_SOURCES)
 list(FILTER rigvale_juce_device_sources INCLUDE REGEX "/juce_audio_devices\\.cpp$")
 set_source_files_properties(${rigvale_juce_device_sources} TARGET_DIRECTORY rigvale_juce
-  PROPERTIES COMPILE_DEFINITIONS JUCE_JACK=1)
+  PROPERTIES COMPILE_DEFINITIONS "JUCE_JACK=1;JUCE_JACK_CLIENT_NAME=\"Rigvale Sola\"")
 
 target_include_directories(rigvale_juce
   INTERFACE $<TARGET_PROPERTY:rigvale_juce,INCLUDE_DIRECTORIES>)

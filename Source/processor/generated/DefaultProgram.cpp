@@ -41,4 +41,4 @@ const char* const embeddedDefaultProgramJson =
     "\"Solid body, two humbuckers\",\"TracePickup\":\"Bridge humbucker\",\"TraceAmplifier\":\"Wizard circuit\",\"TraceCabinet"
     "\":\"Built-in cabinet\",\"TraceMicrophone\":\"Built-in microphone, close\",\"TraceNotes\":\"Tight mid-gain rhythm with a"
     " strong midrange for power chords.\",\"TraceInstrumentType\":\"Guitar\",\"TraceGainType\":\"Mid Gain\",\"TraceGainLevel"
-    "\":\"6\",\"TracePedals\":\"None\",\"TraceArtist\":\"Rigvale Factory\",\"ReverbAlgorithm\":\"LongPlate\"}}";
+    "\":\"6\",\"TracePedals\":\"None\",\"TraceArtist\":\"Rigvale Sola Core\",\"ReverbAlgorithm\":\"LongPlate\"}}";
