@@ -62,7 +62,7 @@ TEST_F(InstallationCheckTest, FindsWhatIsMissingAndWhatCannotBeRead)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::string flipped = archive;
-    flipped[30 + 8 + 20] ^= 0x01;                                   // a byte of the first entry's data: its checksum no longer holds
+    flipped[30 + 8 + 20] ^= 0x01;                                  // a byte of the first entry's data: its checksum no longer holds
     const std::string cut = archive.substr(0, archive.size() / 2); // the index (the directory) is gone
 
     struct Case
