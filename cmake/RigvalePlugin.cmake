@@ -1,8 +1,9 @@
 # rigvale_finish_plugin(<target> URI <LV2 URI> EMAIL <maker's e-mail> [LICENSE <licence URI>])
 # What every plug-in built with juce_add_plugin needs after it: the LV2 URI that Debian's JUCE
 # leaves out of the wrapper, the LV2 bundle finished after the toolkit's writer (see
-# tests/plugin/FinishLv2Bundle.cmake), the toolkit kept private to each bundle, and the VST3 SDK's
-# false overflow warning under link-time optimisation (not ours to fix) silenced.
+# tests/plugin/FinishLv2Bundle.cmake), the toolkit kept private to each bundle, the wrappers whose
+# message thread opens no display, and the VST3 SDK's false overflow warning under link-time
+# optimisation (not ours to fix) silenced.
 function(rigvale_finish_plugin target)
   cmake_parse_arguments(ARG "" "URI;EMAIL;LICENSE" "" ${ARGN})
   target_compile_definitions(${target} PUBLIC JucePlugin_LV2URI="${ARG_URI}" JUCE_VST3_CAN_REPLACE_VST2=0)
@@ -19,6 +20,9 @@ function(rigvale_finish_plugin target)
   foreach(format VST3 LV2)
     if(TARGET ${target}_${format})
       target_link_options(${target}_${format} PRIVATE -Wl,--exclude-libs,ALL)
+      # The wrappers' copy whose message thread opens no display (RigvaleJuce.cmake), ahead of
+      # the toolkit's own module for the headers they include by module path.
+      target_include_directories(${target}_${format} BEFORE PRIVATE ${RIGVALE_PLUGIN_CLIENT_ROOT})
     endif()
   endforeach()
   foreach(format VST3 LV2 Standalone)

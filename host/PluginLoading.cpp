@@ -105,9 +105,11 @@ LoadedProcessor loadLv2(const juce::File& bundle, const std::string& wanted, dou
     }
 
     // The plug-in is picked by the URI its own bundle declares; the bundle's folder is added to the
-    // places the LV2 world knows.
+    // places the LV2 world knows (~/.lv2, /usr/local/lib/lv2, /usr/lib/lv2) unless it is one of
+    // them, which the world has read already and would read again, warning of every plug-in in it.
     juce::LV2PluginFormat format;
-    format.searchPathsForPlugins(juce::FileSearchPath(bundle.getParentDirectory().getFullPathName()), false, false);
+    if (!format.getDefaultLocationsToSearch().isFileInPath(bundle, false))
+        format.searchPathsForPlugins(juce::FileSearchPath(bundle.getParentDirectory().getFullPathName()), false, false);
     juce::OwnedArray<juce::PluginDescription> types;
     format.findAllTypesForFile(types, uri);
     if (types.isEmpty())

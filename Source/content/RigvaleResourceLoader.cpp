@@ -27,7 +27,10 @@ public:
     {
         const int handle = ::open(file.getFullPath().toUTF8(), O_RDONLY | O_CLOEXEC);
         if (handle < 0)
+        {
+            missing = errno == ENOENT || errno == ENOTDIR;
             return;
+        }
         struct stat info
         {
         };
@@ -52,6 +55,7 @@ public:
 
     std::unique_ptr<unsigned char[]> bytes;
     int64_t size = 0; // 0 unless the whole file was read
+    bool missing = false;
 };
 } // namespace
 
@@ -59,8 +63,16 @@ RigvaleResourceLoader::Archive::Archive(const Ostrum::File& file)
 {
     // A missing, unreadable or empty file is no archive: it stays empty.
     if (file.getFullPath().isEmpty())
+    {
+        condition = Condition::missing;
         return;
+    }
     const FileContent content(file);
+    if (content.missing)
+    {
+        condition = Condition::missing;
+        return;
+    }
     read(content.bytes.get(), content.size);
 }
 
@@ -82,12 +94,19 @@ void RigvaleResourceLoader::Archive::read(const void* bytes, int64_t size)
         // padded with zeros would not decode either.
         auto block = std::make_unique<HeapBlock<unsigned char>>();
         const Ostrum::ZipFile::Entry& entry = *listed[i];
-        if (entry.uncompressedSize > 0 && static_cast<int64_t>(entry.uncompressedSize) <= maximumTotalSize - total
-            && zip.extractEntry(static_cast<uint32_t>(i), *block).ok)
-            total += block->getSize();
+        if (entry.uncompressedSize > 0)
+        {
+            if (static_cast<int64_t>(entry.uncompressedSize) <= maximumTotalSize - total
+                && zip.extractEntry(static_cast<uint32_t>(i), *block).ok)
+                total += block->getSize();
+            else
+                ++damagedEntries;
+        }
         entries.set(entry.name, block.get());
         blocks.add(block.release());
     }
+    if (listed.getCount() > 0)
+        condition = damagedEntries > 0 ? Condition::damaged : Condition::whole;
 }
 
 const HeapBlock<unsigned char>* RigvaleResourceLoader::Archive::find(const String& entryName) const

@@ -62,12 +62,29 @@ public:
         /** The number of entries read, one per entry of the archive's directory. */
         int getEntryCount() const noexcept { return blocks.getCount(); }
 
+        /** What became of the file: not there, there but not an archive that can be read (no
+            entries at all), some entries that could not be extracted, or read whole. */
+        enum class Condition
+        {
+            missing,
+            unreadable,
+            damaged,
+            whole
+        };
+        Condition getCondition() const noexcept { return condition; }
+
+        /** The entries with content that could not be extracted (a CRC mismatch, a damaged
+            stream, a size over the caps). */
+        int getDamagedEntryCount() const noexcept { return damagedEntries; }
+
     private:
         void read(const void* bytes, int64_t size);
 
         // The framework map has no const lookup; a lookup changes nothing.
         mutable Ostrum::HashMap<Ostrum::String, Ostrum::HeapBlock<unsigned char>*> entries{ 16, 0.75f };
         Ostrum::OwnedPointersArray<Ostrum::HeapBlock<unsigned char>> blocks; // storage for 16 at first
+        Condition condition = Condition::unreadable;
+        int damagedEntries = 0;
     };
 
     /** The product's loader, on the Resources folder of the product's data (built on first use,

@@ -13,30 +13,47 @@ namespace
 const char* const makerFolder = "/Korvane/";
 const char* const productFolder = "Rigvale Sola";
 
-/** The product folder's path text below a base folder followed by tail; the empty text when
-        the base folder is unavailable (reported once per base folder). */
-String productPath(int baseLocation, const char* tail)
+/** Reports once that a base folder is missing: its product files cannot be used. */
+void reportMissingBase(std::atomic<bool>& reported, const char* what)
 {
-    const File base = File::getSpecialLocation(baseLocation);
+    if (!reported.exchange(true))
+        std::fprintf(stderr, "Rigvale Sola: the %s folder is not available; its product files cannot be used\n", what);
+}
+
+/** The product folder's path text below the Documents folder followed by tail; the empty text
+    when there is no Documents folder. */
+String documentsPath(const char* tail)
+{
+    const File base = File::getSpecialLocation(File::documentsFolder);
     if (base.isNull() || base.getFullPath().isEmpty())
     {
-        static std::atomic<bool> reportedDocuments{ false };
-        static std::atomic<bool> reportedData{ false };
-        std::atomic<bool>& reported = baseLocation == File::documentsFolder ? reportedDocuments : reportedData;
-        if (!reported.exchange(true))
-        {
-            std::fprintf(stderr, "Rigvale Sola: the %s folder is not available; its product files cannot be used\n",
-                         baseLocation == File::documentsFolder ? "Documents" : "all-users data");
-        }
+        static std::atomic<bool> reported{ false };
+        reportMissingBase(reported, "Documents");
         return String::fromUTF8("");
     }
     return base.getFullPath().withSuffix(makerFolder).withSuffix(productFolder).withSuffix(tail);
 }
 
-String documentsPath(const char* tail) { return productPath(File::documentsFolder, tail); }
-
-String dataPath(const char* tail) { return productPath(File::commonApplicationDataFolder, tail); }
+/** The installed product folder's path text followed by tail; the empty text when no data root
+    can be named at all. */
+String dataPath(const char* tail)
+{
+    const InstalledDataRoots::Search search = PluginProperties::searchDataFolder();
+    if (search.chosen.empty())
+    {
+        static std::atomic<bool> reported{ false };
+        reportMissingBase(reported, "installed data");
+        return String::fromUTF8("");
+    }
+    return String::fromUTF8(search.chosen.c_str()).withSuffix(tail);
+}
 } // namespace
+
+InstalledDataRoots::Search PluginProperties::searchDataFolder()
+{
+    return InstalledDataRoots::find(InstalledDataRoots::current(), std::string(makerFolder + 1) + productFolder,
+                                    [](const std::string& folder) { return File(String::fromUTF8(folder.c_str())).isDirectory(); });
+}
 
 const char* const PluginProperties::userPresetExtension = "rvup";
 const char* const PluginProperties::traceExtension = "kvntrc";

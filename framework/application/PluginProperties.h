@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/application/ApplicationDescriptor.h"
+#include "framework/application/InstalledDataRoots.h"
 #include "framework/core/File.h"
 #include "framework/core/Singleton.h"
 #include "framework/core/String.h"
@@ -15,11 +16,13 @@ class String;
 /** The product's application descriptor, and the one place that knows where the product keeps
     its files.
 
-    User data lives below the user's Documents folder, installed data below the all-users data
-    root, each in the maker's folder and then the product's folder: ".../Korvane/Rigvale Sola".
-    On this platform the Documents folder is $RIGVALE_DOCUMENTS_DIR when set (else the XDG
-    documents folder, else ~/Documents) and the data root is $RIGVALE_DATA_DIR when set (else
-    /usr/local/share); see Ostrum::File::getSpecialLocation.
+    User data lives below the user's Documents folder, installed data below a data root, each in
+    the maker's folder and then the product's folder: ".../Korvane/Rigvale Sola". On this
+    platform the Documents folder is $RIGVALE_DOCUMENTS_DIR when set (else the XDG documents
+    folder, else ~/Documents; see Ostrum::File::getSpecialLocation). The data root is
+    $RIGVALE_DATA_DIR when set, else the first root of the installation's own share folder and
+    the XDG data folders that holds the product's folder (InstalledDataRoots), so an installed
+    plug-in finds its data with no variable set.
 
     Every folder and file getter builds its path on its first call and returns that same value for
     the rest of the process (thread-safe one-time initialisation); a later change of the base
@@ -59,7 +62,11 @@ public:
     static juce::File getUserTracesFolder();
     static const Ostrum::String& getUserTracesFolderPath();
 
-    // ---- installed data, below the all-users data root --------------------------------------
+    // ---- installed data, below the data root ---------------------------------------------------
+
+    /** The product folders searched for the installed data, in order, and the one taken (asked
+        afresh at every call; the getters below keep what they found first). */
+    static InstalledDataRoots::Search searchDataFolder();
 
     /** ".../Resources": the installed resource archives. */
     static const Ostrum::File& getResourcesFolder();

@@ -8,8 +8,9 @@
 #   render the default program: the same samples as the in-process render of the pack preset the
 #   default program names. A data root without that pack must stop the host with status 1 and
 #   the reason, not render the program's bare values. The data root the build had is put back.
-# examples: every rigvale-host option example in the README, extracted from its text, renders
-#   (the in-process ones in one run, the LV2 forms through the LV2 bundle).
+# examples: every rigvale-host option example in the README, extracted from its text, renders on
+#   its own (the LV2 forms through the LV2 bundle), and each one is heard: its render differs from
+#   the default program's.
 set -uo pipefail
 
 case_name="$1"; root="$2"; host="$3"; make_wav="$4"; lv2="$5"; work="$6"
@@ -74,16 +75,26 @@ case "$case_name" in
         in_process+=("${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}")
       fi
     done
-    # All in one render; when it fails, each on its own, so that the failure names the example.
-    if ! "$host" --input "$work/guitar.wav" --output "$work/in-process.wav" "${in_process[@]}" 2>"$work/err.txt"; then
-      for ((i = 0; i < ${#in_process[@]}; i += 2)); do
-        "$host" --input "$work/guitar.wav" --output "$work/one.wav" "${in_process[i]}" "${in_process[i + 1]}" 2>"$work/err.txt" \
-          || { fail "the README's example ${in_process[i]} \"${in_process[i + 1]}\""; cat "$work/err.txt"; }
-      done
-    fi
+    # Each example on its own, as a reader tries it, against the default program's render. The
+    # options' synopsis ("PACK/PRESET") is no example.
+    "$host" --input "$work/guitar.wav" --output "$work/default.wav" 2>"$work/err.txt" || { fail "the default render"; cat "$work/err.txt"; }
+    for ((i = 0; i < ${#in_process[@]}; i += 2)); do
+      option="${in_process[i]}"; value="${in_process[i + 1]}"
+      [ "$value" = "PACK/PRESET" ] && continue
+      if ! "$host" --input "$work/guitar.wav" --output "$work/one.wav" "$option" "$value" 2>"$work/err.txt"; then
+        fail "the README's example $option \"$value\""; cat "$work/err.txt"
+      elif cmp -s "$work/one.wav" "$work/default.wav"; then
+        fail "the README's example $option \"$value\" changes nothing in the render"
+      fi
+    done
     [ "${#lv2_options[@]}" -gt 0 ] || fail "the README's LV2 example is gone"
-    "$host" --input "$work/guitar.wav" --output "$work/lv2.wav" --plugin "$lv2" --uri "$uri" "${lv2_options[@]}" 2>"$work/err.txt" \
-      || { fail "the README's LV2 examples: ${lv2_options[*]}"; cat "$work/err.txt"; }
+    "$host" --input "$work/guitar.wav" --output "$work/lv2-default.wav" --plugin "$lv2" --uri "$uri" 2>"$work/err.txt" \
+      || { fail "the default render through the LV2 bundle"; cat "$work/err.txt"; }
+    if ! "$host" --input "$work/guitar.wav" --output "$work/lv2.wav" --plugin "$lv2" --uri "$uri" "${lv2_options[@]}" 2>"$work/err.txt"; then
+      fail "the README's LV2 examples: ${lv2_options[*]}"; cat "$work/err.txt"
+    elif cmp -s "$work/lv2.wav" "$work/lv2-default.wav"; then
+      fail "the README's LV2 examples ${lv2_options[*]} change nothing in the render"
+    fi
     ;;
 
   *)

@@ -68,6 +68,9 @@ TEST(ResourceArchiveContent, DamagedArchivesHoldNoUsableEntry)
     for (size_t k : { record + 20, record + 24 })
         hugeClaim.replace(k, 4, std::string("\x00\x00\x00\xc0", 4));
 
+    // The condition is what the editor tells the user: the archive damaged (or unreadable), so
+    // the installation is to be repaired.
+    using Condition = Archive::Condition;
     struct Case
     {
         const char* what;
@@ -75,15 +78,17 @@ TEST(ResourceArchiveContent, DamagedArchivesHoldNoUsableEntry)
         int entries;    // listed in the directory
         bool ledUsable; // "Led.png" has its bytes
         bool iconUsable;
+        Condition condition;
+        int damagedEntries;
     };
     const Case cases[] = {
-        { "intact", good, 2, true, true },
-        { "cut in half", good.substr(0, good.size() / 2), 0, false, false },
-        { "without its last byte", good.substr(0, good.size() - 1), 0, false, false },
-        { "not a zip", std::string(300, 'z'), 0, false, false },
-        { "empty", std::string(), 0, false, false },
-        { "content damaged", badCrc, 2, false, true },
-        { "claiming a huge entry", hugeClaim, 2, false, true },
+        { "intact", good, 2, true, true, Condition::whole, 0 },
+        { "cut in half", good.substr(0, good.size() / 2), 0, false, false, Condition::unreadable, 0 },
+        { "without its last byte", good.substr(0, good.size() - 1), 0, false, false, Condition::unreadable, 0 },
+        { "not a zip", std::string(300, 'z'), 0, false, false, Condition::unreadable, 0 },
+        { "empty", std::string(), 0, false, false, Condition::unreadable, 0 },
+        { "content damaged", badCrc, 2, false, true, Condition::damaged, 1 },
+        { "claiming a huge entry", hugeClaim, 2, false, true, Condition::damaged, 1 },
     };
     for (const auto& c : cases)
     {
@@ -91,6 +96,8 @@ TEST(ResourceArchiveContent, DamagedArchivesHoldNoUsableEntry)
         EXPECT_EQ(archive.getEntryCount(), c.entries) << c.what;
         EXPECT_EQ(!bytesOf(archive.find(str("Led.png"))).empty(), c.ledUsable) << c.what;
         EXPECT_EQ(!bytesOf(archive.find(str("Icon.svg"))).empty(), c.iconUsable) << c.what;
+        EXPECT_EQ(archive.getCondition(), c.condition) << c.what;
+        EXPECT_EQ(archive.getDamagedEntryCount(), c.damagedEntries) << c.what;
     }
 }
 
@@ -113,6 +120,7 @@ TEST_F(ResourceArchive, AMissingArchiveStaysEmptyEvenWhenItsFileAppearsLater)
 {
     RigvaleResourceLoader loader(file("res"));
     EXPECT_EQ(loader.loadArchive(str("Rigvale")).getEntryCount(), 0);
+    EXPECT_EQ(loader.loadArchive(str("Rigvale")).getCondition(), Archive::Condition::missing);
     writeArchive({ { "A.png", "a" } });
     EXPECT_EQ(loader.loadArchive(str("Rigvale")).getEntryCount(), 0);
     EXPECT_EQ(loader.loadArchive(str("Rigvale")).find(str("A.png")), nullptr);

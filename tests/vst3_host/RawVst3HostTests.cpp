@@ -3,8 +3,8 @@
 // initialised with a host context, its controller made, connected and given its state, the buses
 // laid out and switched on and off in the orders workstations use (a layout asked for before the
 // buses are switched on, buses switched off and on again around a new layout, activation cycles),
-// then seconds of guitar. Every output channel of every layout the plug-in declares must carry the
-// guitar in every second (a mono track on a stereo bus: at least the first).
+// then seconds of guitar. Both output channels must carry the guitar in every second, a mono
+// track's included, also when the host asks for a mono input and passes two channels anyway.
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -413,13 +413,16 @@ private:
     bool initialised = false;
 };
 
-/** How a workstation brings an instance to the layout before it plays it. */
+/** How a workstation brings an instance to its layout before it plays it. */
 enum class Order
 {
     arrangeThenActivate,  // the layout, then the buses on, then activation (most workstations)
     activateThenArrange,  // the buses on at the plug-in's own layout, then the layout asked for
-    relayoutAfterPlaying, // played at stereo first, then stopped, buses off, the new layout, buses on
-    monoTrackOnStereoBus  // the plug-in's stereo input kept, its second channel unconnected (silent)
+    relayoutAfterPlaying, // played first, then stopped, buses off, the layout again, buses on
+    monoTrackOnStereoBus, // the plug-in's stereo input kept, its second channel unconnected (silent)
+    monoAskedTwoPassed    // on a mono track: stereo asked for, then a mono input whatever the answer,
+                          // and the two channels the plug-in declared passed in every block anyway
+                          // (one workstation does this on every mono track)
 };
 
 struct Case
@@ -448,68 +451,86 @@ class RawVst3Host : public testing::TestWithParam<Case>
 };
 } // namespace
 
-TEST_P(RawVst3Host, EveryDeclaredLayoutPassesAudio)
+// The VST3 declares stereo buses and takes no narrower arrangement: hosts pass the width a bus
+// was declared with, whatever arrangement they asked for later, and a block wider than the
+// arrangement reaches the processor blank. A refused arrangement leaves both buses stereo.
+TEST(RawVst3Layouts, OnlyStereoBusesAreTakenAndANarrowerAskKeepsThem)
 {
     ASSERT_TRUE(module().factory != nullptr) << module().problem;
-    const Case c = GetParam();
     struct Layout
     {
         int inputs, outputs;
+        bool taken;
     };
-    const Layout layouts[] = { { 1, 2 }, { 2, 2 }, { 1, 1 }, { 2, 1 } };
+    const Layout layouts[] = { { 2, 2, true }, { 1, 2, false }, { 1, 1, false }, { 2, 1, false } };
     for (const Layout layout : layouts)
     {
-        if (c.order == Order::monoTrackOnStereoBus && layout.inputs != 2)
-            continue;
         SCOPED_TRACE(testing::Message() << layout.inputs << " in, " << layout.outputs << " out");
         Instance instance;
         ASSERT_TRUE(instance.usable());
-        instance.setUp();
-        int fed = layout.inputs;
-        switch (c.order)
-        {
-            case Order::arrangeThenActivate:
-                ASSERT_TRUE(instance.arrange(layout.inputs, layout.outputs));
-                instance.activateBuses(true);
-                break;
-            case Order::activateThenArrange:
-                instance.activateBuses(true);
-                ASSERT_TRUE(instance.arrange(layout.inputs, layout.outputs));
-                break;
-            case Order::relayoutAfterPlaying:
-                ASSERT_TRUE(instance.arrange(2, 2));
-                instance.activateBuses(true);
-                instance.start();
-                expectAudibleEverySecond(instance.play(2, 2, 2, 1), 2);
-                instance.stop();
-                instance.activateBuses(false);
-                ASSERT_TRUE(instance.arrange(layout.inputs, layout.outputs));
-                instance.activateBuses(true);
-                instance.setUp();
-                break;
-            case Order::monoTrackOnStereoBus:
-                ASSERT_TRUE(instance.arrange(2, layout.outputs));
-                instance.activateBuses(true);
-                fed = 1;
-                break;
-        }
-        instance.start();
-        ASSERT_EQ(instance.channelsOf(Vst::kInput), layout.inputs);
-        ASSERT_EQ(instance.channelsOf(Vst::kOutput), layout.outputs);
-        // A mono track's guitar on a stereo bus is heard at least on the first output.
-        const size_t checked = c.order == Order::monoTrackOnStereoBus ? 1 : static_cast<size_t>(layout.outputs);
-        expectAudibleEverySecond(instance.play(layout.inputs, fed, layout.outputs, c.seconds), checked);
-        // Switched off and on again as a workstation does when playback stops and starts.
-        instance.stop();
-        instance.start();
-        expectAudibleEverySecond(instance.play(layout.inputs, fed, layout.outputs, 2), checked);
-        instance.stop();
+        EXPECT_EQ(instance.arrange(layout.inputs, layout.outputs), layout.taken);
+        EXPECT_EQ(instance.channelsOf(Vst::kInput), 2);
+        EXPECT_EQ(instance.channelsOf(Vst::kOutput), 2);
     }
+}
+
+TEST_P(RawVst3Host, TheStereoBusesPassAudioInEveryHostOrder)
+{
+    ASSERT_TRUE(module().factory != nullptr) << module().problem;
+    const Case c = GetParam();
+    Instance instance;
+    ASSERT_TRUE(instance.usable());
+    instance.setUp();
+    int fed = 2;
+    switch (c.order)
+    {
+        case Order::arrangeThenActivate:
+            ASSERT_TRUE(instance.arrange(2, 2));
+            instance.activateBuses(true);
+            break;
+        case Order::activateThenArrange:
+            instance.activateBuses(true);
+            ASSERT_TRUE(instance.arrange(2, 2));
+            break;
+        case Order::relayoutAfterPlaying:
+            ASSERT_TRUE(instance.arrange(2, 2));
+            instance.activateBuses(true);
+            instance.start();
+            expectAudibleEverySecond(instance.play(2, 2, 2, 1), 2);
+            instance.stop();
+            instance.activateBuses(false);
+            ASSERT_TRUE(instance.arrange(2, 2));
+            instance.activateBuses(true);
+            instance.setUp();
+            break;
+        case Order::monoTrackOnStereoBus:
+            ASSERT_TRUE(instance.arrange(2, 2));
+            instance.activateBuses(true);
+            fed = 1;
+            break;
+        case Order::monoAskedTwoPassed:
+            ASSERT_TRUE(instance.arrange(2, 2));
+            instance.activateBuses(true);
+            instance.arrange(1, 2); // the answer is not looked at
+            fed = 1;
+            break;
+    }
+    instance.start();
+    // The guitar of a mono track is heard on both outputs (the default program's routing is mono).
+    expectAudibleEverySecond(instance.play(2, fed, 2, c.seconds), 2);
+    EXPECT_EQ(instance.channelsOf(Vst::kInput), 2);
+    EXPECT_EQ(instance.channelsOf(Vst::kOutput), 2);
+    // Switched off and on again as a workstation does when playback stops and starts.
+    instance.stop();
+    instance.start();
+    expectAudibleEverySecond(instance.play(2, fed, 2, 2), 2);
+    instance.stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(BusOrders, RawVst3Host,
                          testing::Values(Case{ "LayoutThenBusesOn", Order::arrangeThenActivate, seconds },
                                          Case{ "BusesOnThenLayout", Order::activateThenArrange, 3 },
-                                         Case{ "LaidOutAgainAfterPlayingStereo", Order::relayoutAfterPlaying, 3 },
-                                         Case{ "MonoTrackOnStereoBus", Order::monoTrackOnStereoBus, seconds }),
+                                         Case{ "LaidOutAgainAfterPlaying", Order::relayoutAfterPlaying, 3 },
+                                         Case{ "MonoTrackOnStereoBus", Order::monoTrackOnStereoBus, seconds },
+                                         Case{ "MonoAskedTwoChannelsPassed", Order::monoAskedTwoPassed, seconds }),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });

@@ -117,7 +117,9 @@ def preset(name, gain_type, gain_level, guitar, notes, *parts, instrument="Guita
         "TraceGainType": gain_type,
         "TraceGainLevel": str(gain_level),
         "TracePedals": ", ".join(pedals) if pedals else "None",
-        "TraceArtist": "Rigvale Factory",
+        # The preset header shows the artist as the preset's source: the factory presets name
+        # their bank there, as the pack list and the program's pack reference do.
+        "TraceArtist": "Rigvale Sola Core",
     })
     return {"name": name, "settings": settings, "meta": meta}
 

@@ -5,6 +5,8 @@
 #include "tools/screenshots/Previews.h"
 
 #include "Source/content/RigvaleProfilesManager.h"
+#include "Source/content/juce_ext/InstallationCheck.h"
+#include "Source/processor/ProcessorKeys.h"
 #include "Source/processor/juce_ext/RigvaleProfilerAudioProcessor.h"
 #include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
 #include "Source/ui/shell/juce_ext/RigvaleProfilerAudioProcessorEditor.h"
@@ -19,8 +21,11 @@ class PluginEditorHolder : public juce::Component
 public:
     PluginEditorHolder(bool dark, PluginEditorShows shows)
     {
-        RigvaleLookAndFeel::getInstance().setTheme(dark ? RigvaleLookAndFeel::darkThemeName : RigvaleLookAndFeel::lightThemeName);
+        // The editor takes the session's theme when it is made.
         processor = std::make_unique<RigvaleProfilerAudioProcessor>();
+        processor->setSessionMetadata(
+            RigvaleProcessorKeys::get().guiTheme,
+            Ostrum::Variant::fromUTF8(dark ? RigvaleLookAndFeel::darkThemeName : RigvaleLookAndFeel::lightThemeName));
         processor->setPlayConfigDetails(2, 2, 48000.0, 256);
         processor->prepareToPlay(48000.0, 256);
         editor.reset(dynamic_cast<RigvaleProfilerAudioProcessorEditor*>(processor->createEditor()));
@@ -40,6 +45,21 @@ public:
             editor->showTraceBrowser(true, 0);
         else if (shows == PluginEditorShows::sharing)
             editor->getSharingView().setVisible(true);
+        else if (shows == PluginEditorShows::installationNotice)
+        {
+            // What a bundle copied without its data says, found in neither data folder.
+            InstallationCheck::Finding finding;
+            for (const char* missing : { "the interface pictures (Resources/Rigvale.rsc)", "the factory presets (Traces/Rigvale Sola Core)",
+                                         "the cabinets (Resources/Cabinets)" })
+                finding.missing.push_back(Ostrum::String::fromUTF8(missing));
+            InstalledDataRoots::Search search;
+            search.searched = { "/home/player/.local/share/Korvane/Rigvale Sola", "/usr/local/share/Korvane/Rigvale Sola",
+                                "/usr/share/Korvane/Rigvale Sola" };
+            search.chosen = search.searched.front();
+            const InstallationCheck::Notice notice = InstallationCheck::notice(finding, search);
+            editor->showInstallationNotice(juce::String::fromUTF8(notice.headline.toUTF8()),
+                                           juce::String::fromUTF8(notice.details.toUTF8()));
+        }
         // The strip refreshes every fourth tick; the browsers settle their pack and rows.
         for (int tick = 0; tick < 8; ++tick)
             editor->timerCallback();

@@ -32,13 +32,15 @@ std::unique_ptr<Composition> capturePictures();
     preset browser open or not; pages not built yet are the editor's placeholders. */
 std::unique_ptr<juce::Component> editorWindow(bool dark, int view, bool presetBrowserOpen);
 
-/** What the plug-in's own editor shows over its main area besides the amplifier page. */
+/** What the plug-in's own editor shows over its main area besides the amplifier page (the notice
+    of an installation without its data included). */
 enum class PluginEditorShows
 {
     nothing,
     presetBrowser,
     traceBrowser,
-    sharing
+    sharing,
+    installationNotice
 };
 
 /** The editor the plug-in opens on its real processor at 100 %, with the product's pages. */

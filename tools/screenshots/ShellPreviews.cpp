@@ -112,6 +112,7 @@ const std::vector<View>& views()
         { "plugin-editor-presets", [](bool dark) { return pluginEditorWindow(dark, PluginEditorShows::presetBrowser); } },
         { "plugin-editor-traces", [](bool dark) { return pluginEditorWindow(dark, PluginEditorShows::traceBrowser); } },
         { "plugin-editor-sharing", [](bool dark) { return pluginEditorWindow(dark, PluginEditorShows::sharing); } },
+        { "plugin-editor-notice", [](bool dark) { return pluginEditorWindow(dark, PluginEditorShows::installationNotice); } },
         { "stomps", [](bool) { return stompRack(); } },
         { "stomp-pedals", [](bool dark) { return stompPedalBoard(dark); } },
         { "effects", [](bool dark) { return effectsRackView(dark, false); } },

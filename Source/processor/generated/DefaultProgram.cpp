@@ -41,4 +41,4 @@ const char* const embeddedDefaultProgramJson =
     "\":\"Solid body, two humbuckers\",\"TracePickup\":\"Bridge humbucker\",\"TraceAmplifier\":\"Wizard circuit\",\"TraceCabi"
     "net\":\"Built-in cabinet\",\"TraceMicrophone\":\"Built-in microphone, close\",\"TraceNotes\":\"Tight mid-gain rhythm wit"
     "h a strong midrange for power chords.\",\"TraceInstrumentType\":\"Guitar\",\"TraceGainType\":\"Mid Gain\",\"TraceGainLev"
-    "el\":\"6\",\"TracePedals\":\"None\",\"TraceArtist\":\"Rigvale Factory\",\"ReverbAlgorithm\":\"LongPlate\"}}";
+    "el\":\"6\",\"TracePedals\":\"None\",\"TraceArtist\":\"Rigvale Sola Core\",\"ReverbAlgorithm\":\"LongPlate\"}}";

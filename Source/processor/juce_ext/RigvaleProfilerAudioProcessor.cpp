@@ -419,6 +419,12 @@ bool RigvaleProfilerAudioProcessor::isBusesLayoutSupported(const BusesLayout& la
     const auto stereo = juce::AudioChannelSet::stereo();
     const auto in = layouts.getMainInputChannelSet();
     const auto out = layouts.getMainOutputChannelSet();
+    // A VST3 host passes the channels of the buses the plug-in declared (stereo) even after it
+    // asked for a narrower arrangement, and the toolkit's wrapper hands the processor a blank
+    // block when the channels passed differ from the arrangement: the VST3 keeps its stereo buses
+    // and a host feeds a mono track into them, as the LV2's fixed ports are fed.
+    if (wrapperType == wrapperType_VST3)
+        return in == stereo && out == stereo;
     return (in == mono || in == stereo) && (out == mono || out == stereo);
 }
 
@@ -468,11 +474,10 @@ void RigvaleProfilerAudioProcessor::applyCurrentProgram()
     if (reference.isString() && !reference.getString().isEmpty() && RigvalePackPresets::readReference(reference.getString(), pack, preset))
     {
         const Result found = packPresets->findPresetInPack(pack, preset, true, false);
+        // Kept for whoever asks (rigvale-host reports it, the editor's notice names what is
+        // missing), not printed: a scanner's instance must not alarm anyone.
         if (!found.ok)
-        {
             programProblem = text("pack preset '") + preset + text("' of '") + pack + text("' not applied: ") + found.message;
-            std::fprintf(stderr, "%s\n", programProblem.toUTF8());
-        }
     }
     // A program sets the section switches itself: the router must not switch a section on while
     // its parameters pass through.

@@ -114,9 +114,10 @@ TEST(PluginBusLayouts, EveryAcceptedLayoutPassesAudioInEveryFormat)
                     EXPECT_GT(levels[static_cast<size_t>(c)][static_cast<size_t>(second)], audible)
                         << "output " << c << " is silent in second " << second;
         }
-        // The processor and its VST3 take every layout of one or two channels each way; an LV2
-        // bundle declares its ports once (two in, two out), which a host feeds from a mono track.
-        EXPECT_EQ(accepted, format == "LV2" ? 1 : 5);
+        // The processor takes every layout of one or two channels each way; the VST3 keeps its
+        // stereo buses (hosts pass their declared width whatever they asked for) and an LV2 bundle
+        // declares its ports once (two in, two out): a host feeds them from a mono track.
+        EXPECT_EQ(accepted, format == "in-process" ? 5 : 1);
     }
 }
 

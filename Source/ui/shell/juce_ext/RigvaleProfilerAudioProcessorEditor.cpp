@@ -1,10 +1,12 @@
 #include "Source/ui/shell/juce_ext/RigvaleProfilerAudioProcessorEditor.h"
 
 #include "Source/content/RigvaleResourceLoader.h"
+#include "Source/content/juce_ext/InstallationCheck.h"
 #include "Source/ui/shell/juce_ext/ActivationComponentsLookAndFeel.h"
 #include "Source/ui/shell/juce_ext/RigvaleButtonLookAndFeels.h"
 #include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
 
+#include "framework/application/PluginProperties.h"
 #include "framework/core/juce_ext/JuceString.h"
 
 #include <cmath>
@@ -114,6 +116,11 @@ RigvaleProfilerAudioProcessorEditor::RigvaleProfilerAudioProcessorEditor(RigEdit
     addAndMakeVisible(tooltipWindow);
     addAndMakeVisible(*resizeCorner);
     resizeButton.setEdgeIndent(0);
+
+    addChildComponent(installationNotice);
+    installationNotice.setAlwaysOnTop(true);
+    const InstallationCheck::Notice notice = InstallationCheck::notice(InstallationCheck::inspect(), PluginProperties::searchDataFolder());
+    installationNotice.setTexts(Ostrum::juce_ext::toJuceString(notice.headline), Ostrum::juce_ext::toJuceString(notice.details));
 
     installCallbacks();
 
@@ -238,6 +245,14 @@ void RigvaleProfilerAudioProcessorEditor::layoutComponents()
     helper.setDesignPosition(&resizeButton, 13, 25);
     softwareUpdateView->setCentrePosition(getWidth() / 2, getHeight() / 2);
     resizeCorner->setBounds(getWidth() - 16, getHeight() - 16, 16, 16);
+    helper.setDesignSize(&installationNotice, InstallationNotice::designWidth, installationNotice.getDesignHeight());
+    helper.setDesignPosition(&installationNotice, 202, 96);
+}
+
+void RigvaleProfilerAudioProcessorEditor::showInstallationNotice(const juce::String& headline, const juce::String& details)
+{
+    installationNotice.setTexts(headline, details);
+    layoutComponents();
 }
 
 void RigvaleProfilerAudioProcessorEditor::layoutMainArea()

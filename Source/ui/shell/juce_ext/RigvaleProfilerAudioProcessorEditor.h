@@ -3,13 +3,15 @@
 // The plug-in's window. It owns every view: the six main pages shown one at a time in a viewport,
 // the preset and trace browsers, the sidebar, the preset information strip, the footer, the
 // capture wizard, the sharing view, the software-update view, the logo, a resize button and a
-// resize corner, and its two prompts (MIDI learn, loading an amplifier trace). It lays them out
+// resize corner, its two prompts (MIDI learn, loading an amplifier trace) and the notice of a
+// missing or damaged installation (shown over the main area when it has something to say). It lays them out
 // at a design size of 1200 x 843 scaled between 75 % and 125 %, switches the main page, opens and
 // closes the browsers, re-themes the children, and on every tick of its 33 ms timer lets the
 // showing views poll the processor. Views made elsewhere come from the page factory.
 
 #include "Source/ui/shell/juce_ext/EditorPages.h"
 #include "Source/ui/shell/juce_ext/FooterComponent.h"
+#include "Source/ui/shell/juce_ext/InstallationNotice.h"
 #include "Source/ui/shell/juce_ext/MidiLearnAlertWindow.h"
 #include "Source/ui/shell/juce_ext/MidiSettingsComponent.h"
 #include "Source/ui/shell/juce_ext/RigEditorHost.h"
@@ -103,6 +105,11 @@ public:
     juce::ImageComponent& getLogo() noexcept { return logo; }
     juce::ComponentBoundsConstrainer& getConstrainer() noexcept { return constrainer; }
     juce::AlertWindow* getAmpTracePrompt() const noexcept { return ampTracePrompt.get(); }
+    InstallationNotice& getInstallationNotice() noexcept { return installationNotice; }
+
+    /** Shows the notice of a missing or damaged installation with these texts (the editor gives
+        it the installation's own when it opens); empty texts hide it. */
+    void showInstallationNotice(const juce::String& headline, const juce::String& details);
     MidiLearnAlertWindow* getMidiLearnPrompt() const noexcept { return midiLearnPrompt.get(); }
 
     /** The amp-trace prompt's completion: "Ok" (1) loads the trace into the amplifier slot and,
@@ -149,4 +156,5 @@ private:
     std::unique_ptr<juce::ToggleButton> dontAskAgain;
     std::unique_ptr<Ostrum::juce_ext::AudioApplicationEditor> sharingView;
     juce::ImageComponent logo;
+    InstallationNotice installationNotice;
 };
