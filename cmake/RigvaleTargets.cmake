@@ -69,7 +69,7 @@ endfunction()
 
 # The display the toolkit-side tests name: one that does not exist. With no DISPLAY at all the
 # toolkit opens ":0", whichever server that is: a desktop test's virtual display, which goes away
-# under a test that touched the desktop (the processor makes its look-and-feel the default).
+# under a test that touched the desktop (an editor's look-and-feel made the default, a window).
 set(RIGVALE_HEADLESS_TEST_ENVIRONMENT "DISPLAY=:65535")
 # The update check of an editor a test opens asks nothing, never the product's version service.
 set(RIGVALE_TEST_UPDATE_SERVICE "RIGVALE_UPDATE_SERVICE_URL=set:none")

@@ -1,15 +1,19 @@
-// rigvale_preset_levels [--hashes] PACK PRESET...: renders a plucked guitar phrase peaking at -6 dBFS
-// through a fresh rig (the processor rigvale-host runs, at its start-up output level) with each
-// named preset of the installed pack, and prints one line per preset: its name, the render's
-// sample peak in dBFS and its integrated K-weighted loudness (the gated programme loudness of the
-// broadcast loudness recommendation, LUFS), tab-separated. tools/corepack/generate.py levels the
+// rigvale_preset_levels [--hashes] --input LUFS [--input LUFS]... PACK PRESET...: renders a plucked
+// guitar phrase through a fresh rig (the processor rigvale-host runs, at its start-up output
+// level) with each named preset of the installed pack, once at each input loudness given (the
+// phrase scaled so that its integrated K-weighted loudness, the gated programme loudness of the
+// broadcast loudness recommendation, is LUFS), and prints one line per preset and input,
+// tab-separated: the preset's name, the input's loudness and sample peak in dBFS, the render's
+// sample peak in dBFS and its integrated loudness in LUFS. tools/corepack/generate.py levels the
 // factory presets from these figures and checks them; packs are read from RIGVALE_DATA_DIR. With
-// --hashes each line holds the name and a 64-bit hash of the render's sample bits instead, to
-// compare renders before and after a change that must keep them to the bit.
+// --hashes each line holds the name, the input's loudness and a 64-bit hash of the render's sample
+// bits instead, to compare renders before and after a change that must keep them to the bit.
 //
 // The phrase is made here, deterministically: plucked strings (a delay line with a two-point
 // average in its loop, excited by a burst of fixed pseudo-random noise) playing a strummed open
-// chord, palm-muted low notes and a few single notes, at 44.1 kHz.
+// chord, palm-muted low notes and a few single notes, at 44.1 kHz. It peaks 20 dB above its
+// loudness: at -20 LUFS, the middle of what guitar recordings give, at 0 dBFS, and at -14 LUFS
+// 6 dB over full scale, which the rig's floating-point input takes as it is.
 
 #include "host/ProcessorFactory.h"
 #include "tools/RenderHash.h"
@@ -20,6 +24,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -61,7 +66,8 @@ void pluck(std::vector<double>& out, const Note& note, std::uint32_t& seed)
     }
 }
 
-std::vector<float> phrase()
+// The phrase at the level the strings give.
+std::vector<double> phrase()
 {
     std::vector<double> x(static_cast<std::size_t>((leadInSeconds + phraseSeconds) * rate), 0.0);
     std::vector<Note> notes;
@@ -77,13 +83,14 @@ std::vector<float> phrase()
     std::uint32_t seed = 12345u;
     for (const Note& note : notes)
         pluck(x, note, seed);
-    double peak = 0.0;
-    for (double v : x)
-        peak = std::max(peak, std::abs(v));
-    const double scale = std::pow(10.0, -6.0 / 20.0) / peak;
+    return x;
+}
+
+std::vector<float> scaled(const std::vector<double>& x, double gain)
+{
     std::vector<float> samples(x.size());
     for (std::size_t n = 0; n < x.size(); ++n)
-        samples[n] = static_cast<float>(x[n] * scale);
+        samples[n] = static_cast<float>(x[n] * gain);
     return samples;
 }
 
@@ -164,6 +171,22 @@ double integratedLoudness(const std::vector<std::vector<float>>& channels)
     return loudness(gatedMean(std::max(-70.0, relativeGate)));
 }
 
+// The phrase scaled to an integrated loudness of lufs.
+std::vector<float> phraseAt(const std::vector<double>& x, double lufs)
+{
+    const double loudness = integratedLoudness({ scaled(x, 1.0) });
+    return scaled(x, std::pow(10.0, (lufs - loudness) / 20.0));
+}
+
+double peakDecibels(const std::vector<std::vector<float>>& channels)
+{
+    double peak = 0.0;
+    for (const auto& channel : channels)
+        for (float v : channel)
+            peak = std::max(peak, static_cast<double>(std::fabs(v)));
+    return 20.0 * std::log10(std::max(peak, 1e-30));
+}
+
 // The phrase through a fresh rig with the preset; false (and the reason on the error output) when
 // the preset does not load.
 bool render(const std::string& pack, const std::string& preset, const std::vector<float>& input, std::vector<std::vector<float>>& out)
@@ -218,36 +241,54 @@ std::uint64_t hashOf(const std::vector<std::vector<float>>& channels)
 
 int main(int argc, char** argv)
 {
-    const bool hashes = argc > 1 && std::string(argv[1]) == "--hashes";
-    const int first = hashes ? 2 : 1;
-    if (argc < first + 2)
-    {
-        std::fprintf(stderr, "usage: rigvale_preset_levels [--hashes] PACK PRESET...\n");
+    const auto usage = [] {
+        std::fprintf(stderr, "usage: rigvale_preset_levels [--hashes] --input LUFS [--input LUFS]... PACK PRESET...\n");
         return 2;
-    }
-    const juce::ScopedJuceInitialiser_GUI juce;
-    const std::vector<float> input = phrase();
-    int status = 0;
-    for (int i = first + 1; i < argc; ++i)
+    };
+    int i = 1;
+    const bool hashes = i < argc && std::string(argv[i]) == "--hashes";
+    i += hashes ? 1 : 0;
+    std::vector<double> loudnesses;
+    for (; i + 1 < argc && std::string(argv[i]) == "--input"; i += 2)
     {
-        std::vector<std::vector<float>> out;
-        if (!render(argv[first], argv[i], input, out))
-        {
-            status = 1;
-            continue;
-        }
-        if (hashes)
-        {
-            std::printf("%s\t%016llx\n", argv[i], static_cast<unsigned long long>(hashOf(out)));
-            std::fflush(stdout);
-            continue;
-        }
-        double peak = 0.0;
-        for (const auto& channel : out)
-            for (float v : channel)
-                peak = std::max(peak, static_cast<double>(std::fabs(v)));
-        std::printf("%s\t%.3f\t%.3f\n", argv[i], 20.0 * std::log10(std::max(peak, 1e-30)), integratedLoudness(out));
-        std::fflush(stdout);
+        char* end = nullptr;
+        loudnesses.push_back(std::strtod(argv[i + 1], &end));
+        if (end == argv[i + 1] || *end != '\0' || !std::isfinite(loudnesses.back()))
+            return usage();
     }
+    if (loudnesses.empty() || argc < i + 2)
+        return usage();
+    const std::string pack = argv[i];
+    const juce::ScopedJuceInitialiser_GUI juce;
+    struct Input
+    {
+        std::vector<float> samples;
+        double loudness, peak; // as measured, LUFS and dBFS
+    };
+    const std::vector<double> strings = phrase();
+    std::vector<Input> inputs;
+    for (double lufs : loudnesses)
+    {
+        std::vector<float> samples = phraseAt(strings, lufs);
+        const double loudness = integratedLoudness({ samples }), peak = peakDecibels({ samples });
+        inputs.push_back({ std::move(samples), loudness, peak });
+    }
+    int status = 0;
+    for (++i; i < argc; ++i)
+        for (const Input& input : inputs)
+        {
+            std::vector<std::vector<float>> out;
+            if (!render(pack, argv[i], input.samples, out))
+            {
+                status = 1;
+                break;
+            }
+            if (hashes)
+                std::printf("%s\t%.2f\t%016llx\n", argv[i], input.loudness, static_cast<unsigned long long>(hashOf(out)));
+            else
+                std::printf("%s\t%.2f\t%.3f\t%.3f\t%.3f\n", argv[i], input.loudness, input.peak, peakDecibels(out),
+                            integratedLoudness(out));
+            std::fflush(stdout);
+        }
     return status;
 }

@@ -54,6 +54,9 @@ bool numberOf(const Variant& value, double& number)
     return std::isfinite(number);
 }
 
+/** The theme a session value names: any text (only "Dark" is the dark theme). */
+juce::String themeName(const Variant& value) { return juce::String::fromUTF8(value.toString().toUTF8()); }
+
 /** Old layouts stored a linear gain of 0 to 2 where the dB scale of -24 to 24 dB is now. */
 float linearToDecibelScale(float v)
 {
@@ -150,7 +153,6 @@ public:
 
 RigvaleProfilerAudioProcessor::RigvaleProfilerAudioProcessor()
     : AudioApplication(&PluginProperties::getInstance())
-    , defaultLookAndFeel(std::make_unique<RigvaleDefaultLookAndFeel>())
     , editorHost(std::make_unique<RigvaleProcessorEditorHost>(*this))
     , tuner(std::make_unique<GuitarTuner>(text("Guitar Tuner"), nominalRate))
     , tunerAnalysis(std::make_unique<TunerAnalysis>(*tuner))
@@ -434,7 +436,15 @@ void RigvaleProfilerAudioProcessor::setStateInformation(const void* data, int si
     suspension.resume();
 }
 
-juce::AudioProcessorEditor* RigvaleProfilerAudioProcessor::createEditor() { return createRigvaleEditor(*editorHost); }
+juce::AudioProcessorEditor* RigvaleProfilerAudioProcessor::createEditor()
+{
+    if (defaultLookAndFeel == nullptr)
+        defaultLookAndFeel = std::make_unique<RigvaleDefaultLookAndFeel>();
+    // The session's theme, which found no look to go to while none was made (or which another
+    // instance's editor replaced on the shared look).
+    RigvaleLookAndFeel::getInstance().setTheme(themeName(getSessionMetadata(RigvaleProcessorKeys::get().guiTheme)));
+    return createRigvaleEditor(*editorHost);
+}
 
 ProgrammableComponent* RigvaleProfilerAudioProcessor::getMainComponent() { return mainComponent.get(); }
 
@@ -639,8 +649,12 @@ void RigvaleProfilerAudioProcessor::sessionMetadataChanged(const String& key, co
     }
     else if (key == k.guiTheme)
     {
-        // Any text: only "Dark" is the dark theme.
-        RigvaleLookAndFeel::getInstance().setTheme(juce::String::fromUTF8(value.toString().toUTF8()));
+        // The look takes the theme once it is made (with the first editor, which reads the
+        // session's theme then).
+        RigvaleLookAndFeel* look = RigvaleLookAndFeel::getInstanceIfMade();
+        if (look == nullptr)
+            return;
+        look->setTheme(themeName(value));
         if (auto* editor = getActiveEditor(); editor != nullptr && juce::MessageManager::existsAndIsCurrentThread())
         {
             // The views that chose their pictures and colours by the theme choose them again.

@@ -167,7 +167,9 @@ private:
     void toggleTunerView();
     void internalCabinetChanged(int slot, const Ostrum::Variant& value);
 
-    // The product's look-and-feel is the toolkit's default from the first member to the last.
+    // The product's look-and-feel, the toolkit's default from the first editor on until the last
+    // member goes. None is made before an editor is: making it scans the system's fonts and
+    // installs it on the desktop, which opens a display connection (message thread only).
     std::unique_ptr<RigvaleDefaultLookAndFeel> defaultLookAndFeel;
     std::unique_ptr<RigvaleProcessorEditorHost> editorHost;
     // The trace managers outlive the units: the rig plays the cabinets' responses, which the

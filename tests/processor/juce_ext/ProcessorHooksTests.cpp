@@ -24,6 +24,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -220,14 +222,56 @@ TEST_F(ProcessorHooksTest, InputLevelMapsToTheInputGain)
     }
 }
 
-TEST_F(ProcessorHooksTest, TheProductLookIsTheDefaultWhileProcessorsLiveAndFollowsTheSessionTheme)
+// A processor that shows no editor makes no look (its typefaces scan the system's fonts, and
+// installing it on the desktop opens a display), whatever the host does with it; its first editor
+// makes it, with the session's theme. Checked in a process of its own, where nothing made the look
+// before.
+TEST_F(ProcessorHooksTest, TheLookIsMadeWithTheFirstEditorInTheSessionsTheme)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [] {
+        RigvaleProfilerAudioProcessor processor;
+        processor.prepareToPlay(48000.0, 256);
+        juce::AudioBuffer<float> buffer(2, 256);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 8; ++i)
+            processor.processBlock(buffer, midi);
+        processor.setSessionMetadata(keys().guiTheme, Variant::fromUTF8("Light"));
+        juce::MemoryBlock state;
+        processor.getStateInformation(state);
+        processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        if (RigvaleLookAndFeel::getInstanceIfMade() != nullptr)
+        {
+            std::fputs("a processor without an editor made the look\n", stderr);
+            std::_Exit(1);
+        }
+        const std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
+        const RigvaleLookAndFeel* look = RigvaleLookAndFeel::getInstanceIfMade();
+        if (look == nullptr || &juce::LookAndFeel::getDefaultLookAndFeel() != look)
+        {
+            std::fputs("the editor is not in the product's look\n", stderr);
+            std::_Exit(1);
+        }
+        if (look->isDarkMode())
+        {
+            std::fputs("the editor did not take the session's theme\n", stderr);
+            std::_Exit(1);
+        }
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ProcessorHooksTest, TheProductLookIsTheDefaultWhileProcessorsThatShowedAnEditorLive)
 {
     auto& look = RigvaleLookAndFeel::getInstance();
     const auto isDefault = [&look] { return &juce::LookAndFeel::getDefaultLookAndFeel() == &look; };
     {
         auto first = std::make_unique<RigvaleProfilerAudioProcessor>();
+        EXPECT_FALSE(isDefault());
+        // The look stays the default after the editor closes, for the next one.
+        std::unique_ptr<juce::AudioProcessorEditor>(first->createEditorIfNeeded()).reset();
         EXPECT_TRUE(isDefault());
-        EXPECT_TRUE(look.isDarkMode());
         const std::pair<Variant, bool> themes[] = { { Variant::fromUTF8("Light"), false },
                                                     { Variant::fromUTF8("Dark"), true },
                                                     { Variant::fromUTF8("dark"), false },
@@ -239,6 +283,7 @@ TEST_F(ProcessorHooksTest, TheProductLookIsTheDefaultWhileProcessorsLiveAndFollo
             EXPECT_EQ(look.isDarkMode(), dark) << s(value.toString());
         }
         RigvaleProfilerAudioProcessor second;
+        std::unique_ptr<juce::AudioProcessorEditor>(second.createEditorIfNeeded()).reset();
         first.reset();
         EXPECT_TRUE(isDefault()); // the second still holds it
     }

@@ -98,7 +98,7 @@ TEST_F(ProcessorRigTest, TheRigIsInThePathOfEveryRouting)
     }
 }
 
-TEST_F(ProcessorRigTest, TheDefaultProgramAmplifiesAndShapesAGuitarNote)
+TEST_F(ProcessorRigTest, TheDefaultProgramDrivesAndShapesAGuitarNoteNearItsLevel)
 {
     // A sustained low note at -12 dBFS, as a guitar's direct signal, through the default program.
     constexpr double rate = 48000.0;
@@ -146,9 +146,11 @@ TEST_F(ProcessorRigTest, TheDefaultProgramAmplifiesAndShapesAGuitarNote)
         highest += harmonic(k);
 
     EXPECT_LT(peak, 1.0) << "clipped";
-    // The factory presets are levelled to one loudness (a guitar peaking at -6 dBFS comes out at
-    // -18 LUFS), which leaves this note a little louder than it went in.
-    EXPECT_GT(outputEnergy, inputEnergy) << "not amplified";
+    // The factory presets give out about the loudness a typical guitar comes in with (-20 LUFS in,
+    // -20 LUFS out), and a driven one hardly follows its input: this loud sustained note leaves
+    // within a few decibels of the level it came in at.
+    EXPECT_GT(outputEnergy, inputEnergy / 4.0) << "the note lost its level";
+    EXPECT_LT(outputEnergy, inputEnergy * 4.0) << "the note was blown up";
     EXPECT_GT(overtones, 0.03 * harmonic(1)) << "the amplifier does not drive the note"; // a clean stage: below 0.0001
     EXPECT_LT(highest, 0.01 * overtones) << "the cabinet does not roll the top off";
 }

@@ -19,15 +19,20 @@ const InterTypefaces& faces()
 const juce::String interFamily("Inter");
 
 std::atomic<int> defaultHolders{ 0 };
+
+std::atomic<RigvaleLookAndFeel*> madeLook{ nullptr };
 } // namespace
 
 RigvaleLookAndFeel::RigvaleLookAndFeel()
 {
     setDefaultSansSerifTypeface(getRegularTypeface());
     setTheme(darkThemeName);
+    madeLook.store(this, std::memory_order_release);
 }
 
-RigvaleLookAndFeel::~RigvaleLookAndFeel() = default;
+RigvaleLookAndFeel::~RigvaleLookAndFeel() { madeLook.store(nullptr, std::memory_order_release); }
+
+RigvaleLookAndFeel* RigvaleLookAndFeel::getInstanceIfMade() noexcept { return madeLook.load(std::memory_order_acquire); }
 
 void RigvaleLookAndFeel::setTheme(const juce::String& themeName)
 {

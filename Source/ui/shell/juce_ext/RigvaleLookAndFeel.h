@@ -8,9 +8,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The product's look-and-feel, one per process and the toolkit's default while a processor
-    lives (RigvaleDefaultLookAndFeel): the dark and light colour tables, the embedded Inter
-    typefaces, the theme pictures of the footer and view buttons, and the drawing rules of the
-    widgets (RigvaleLookAndFeelDrawing.cpp).
+    that opened an editor lives (RigvaleDefaultLookAndFeel): the dark and light colour tables,
+    the embedded Inter typefaces, the theme pictures of the footer and view buttons, and the
+    drawing rules of the widgets (RigvaleLookAndFeelDrawing.cpp).
 
     Only the exact theme name "Dark" selects the dark table; any other text the light one. A
     theme change assigns every row of the table again and repaints nothing: the caller repaints.
@@ -26,6 +26,10 @@ public:
     static constexpr juce::uint32 widgetBackground = 0xff1f1f1f;
 
     ~RigvaleLookAndFeel() override;
+
+    /** The one look when it has been made, else null. Nothing makes it before an editor is
+        built: making it parses the typefaces, whose first use scans the system's fonts. */
+    static RigvaleLookAndFeel* getInstanceIfMade() noexcept;
 
     void setTheme(const juce::String& themeName);
     const juce::String& getTheme() const noexcept { return theme; }
@@ -99,10 +103,10 @@ private:
     juce::String theme;
 };
 
-/** Makes the product's look-and-feel the toolkit's default while at least one holder lives (the
-    processor holds one), and gives the toolkit its own default back when the last one goes: the
-    toolkit must not keep pointing at it when it shuts down, and the look-and-feel itself lives
-    until the process ends. Message thread. */
+/** Makes the product's look-and-feel the toolkit's default while at least one holder lives (a
+    processor holds one from its first editor on), and gives the toolkit its own default back
+    when the last one goes: the toolkit must not keep pointing at it when it shuts down, and the
+    look-and-feel itself lives until the process ends. Message thread. */
 class RigvaleDefaultLookAndFeel : private Ostrum::Uncopyable
 {
 public:
