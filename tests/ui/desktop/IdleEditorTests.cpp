@@ -27,11 +27,11 @@ const juce::Timer* timerOf(juce::Component& c)
     if (auto* timer = dynamic_cast<juce::Timer*>(&c))
         return timer;
     if (auto* caret = dynamic_cast<juce::CaretComponent*>(&c))
-        return (const juce::Timer*) caret;
+        return (const juce::Timer*)caret;
     if (auto* tooltip = dynamic_cast<juce::TooltipWindow*>(&c))
-        return (const juce::Timer*) tooltip;
+        return (const juce::Timer*)tooltip;
     if (auto* bar = dynamic_cast<juce::ProgressBar*>(&c))
-        return (const juce::Timer*) bar;
+        return (const juce::Timer*)bar;
     return nullptr;
 }
 
@@ -95,7 +95,8 @@ struct ShownEditor
             UiHarness::pumpUntil([] { return juce::Desktop::getInstance().getNumComponents() == 1; });
             UiHarness::pumpFor(100ms);
         }
-        for (juce::Component* overlay : { static_cast<juce::Component*>(&e.getCaptureWizard()), static_cast<juce::Component*>(&e.getSharingView()) })
+        for (juce::Component* overlay :
+             { static_cast<juce::Component*>(&e.getCaptureWizard()), static_cast<juce::Component*>(&e.getSharingView()) })
             for (bool show : { true, false })
             {
                 overlay->setVisible(show);

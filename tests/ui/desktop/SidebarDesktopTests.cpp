@@ -90,7 +90,8 @@ TEST_F(SettingsPageTest, TheInstalledManualIsFoundAndOpenedThroughTheDesktop)
     ASSERT_TRUE(manual.loadFileAsData(head));
     EXPECT_TRUE(head.toString().startsWith("%PDF-")) << "the manual is a PDF";
     page.runEntry(page.getEntries().indexOf("User Manual"));
-    EXPECT_TRUE(desktop.fake.dialogs().empty()) << (desktop.fake.dialogs().empty() ? juce::String() : desktop.fake.dialogs().front().message());
+    EXPECT_TRUE(desktop.fake.dialogs().empty())
+        << (desktop.fake.dialogs().empty() ? juce::String() : desktop.fake.dialogs().front().message());
     EXPECT_EQ(desktop.fake.openedAddresses, juce::StringArray{ juce::URL(manual).toString(true) });
 }
 

@@ -21,8 +21,8 @@ juce::Image grabWindowPixels(juce::Component& window)
     XWindowAttributes attributes{};
     juce::Image picture;
     if (XGetWindowAttributes(display, id, &attributes) != 0)
-        if (XImage* pixels = XGetImage(display, id, 0, 0, static_cast<unsigned>(attributes.width),
-                                       static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap))
+        if (XImage* pixels = XGetImage(display, id, 0, 0, static_cast<unsigned>(attributes.width), static_cast<unsigned>(attributes.height),
+                                       AllPlanes, ZPixmap))
         {
             picture = juce::Image(juce::Image::RGB, attributes.width, attributes.height, false);
             juce::Image::BitmapData out(picture, juce::Image::BitmapData::writeOnly);

@@ -45,11 +45,11 @@ void restore(Result (*&entry)(Args...))
 }
 
 // The X library's calls the toolkit makes that wait for the server.
-#define RIGVALE_ROUND_TRIPS(apply)                                                                                                  \
-    apply(0, xGetWindowProperty, "XGetWindowProperty") apply(1, xQueryPointer, "XQueryPointer")                                     \
-        apply(2, xGetWindowAttributes, "XGetWindowAttributes") apply(3, xGetGeometry, "XGetGeometry")                              \
-            apply(4, xGetInputFocus, "XGetInputFocus") apply(5, xSync, "XSync") apply(6, xQueryTree, "XQueryTree")                  \
-                apply(7, xTranslateCoordinates, "XTranslateCoordinates") apply(8, xInternAtom, "XInternAtom")                       \
+#define RIGVALE_ROUND_TRIPS(apply)                                                                                                         \
+    apply(0, xGetWindowProperty, "XGetWindowProperty") apply(1, xQueryPointer, "XQueryPointer")                                            \
+        apply(2, xGetWindowAttributes, "XGetWindowAttributes") apply(3, xGetGeometry, "XGetGeometry")                                      \
+            apply(4, xGetInputFocus, "XGetInputFocus") apply(5, xSync, "XSync") apply(6, xQueryTree, "XQueryTree")                         \
+                apply(7, xTranslateCoordinates, "XTranslateCoordinates") apply(8, xInternAtom, "XInternAtom")                              \
                     apply(9, xGetImage, "XGetImage") apply(10, xGetSelectionOwner, "XGetSelectionOwner")
 
 ::Display* display()

@@ -4,7 +4,10 @@ FocusedCaret::FocusedCaret(juce::Component* keyFocusOwner) : juce::CaretComponen
 
 bool FocusedCaret::ownerHasFocus() const { return owner == nullptr || owner->hasKeyboardFocus(false); }
 
-bool FocusedCaret::shouldBeShown() const { return ownerHasFocus() && (owner == nullptr || !owner->isCurrentlyBlockedByAnotherModalComponent()); }
+bool FocusedCaret::shouldBeShown() const
+{
+    return ownerHasFocus() && (owner == nullptr || !owner->isCurrentlyBlockedByAnotherModalComponent());
+}
 
 void FocusedCaret::setCaretPosition(const juce::Rectangle<int>& characterArea)
 {

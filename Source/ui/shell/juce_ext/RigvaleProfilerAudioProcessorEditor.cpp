@@ -46,9 +46,12 @@ struct MainPageMaker
 const MainPageMaker& mainPageMaker(int view)
 {
     static const MainPageMaker makers[] = {
-        { &EditorPageFactory::stomps, "StompsView", 1236 },  { &EditorPageFactory::amplifier, "AmplifierView", fullMainHeight },
-        { &EditorPageFactory::postEq, "PostEqView", fullMainHeight }, { &EditorPageFactory::effects, "EffectsView", 927 },
-        { nullptr, "MidiSettingsView", fullMainHeight },     { &EditorPageFactory::tuner, "TunerView", fullMainHeight },
+        { &EditorPageFactory::stomps, "StompsView", 1236 },
+        { &EditorPageFactory::amplifier, "AmplifierView", fullMainHeight },
+        { &EditorPageFactory::postEq, "PostEqView", fullMainHeight },
+        { &EditorPageFactory::effects, "EffectsView", 927 },
+        { nullptr, "MidiSettingsView", fullMainHeight },
+        { &EditorPageFactory::tuner, "TunerView", fullMainHeight },
     };
     return makers[view];
 }
@@ -476,7 +479,10 @@ void RigvaleProfilerAudioProcessorEditor::applyTheme()
     traceBrowser->updateTheme();
 }
 
-bool RigvaleProfilerAudioProcessorEditor::isShowingForTicks() const { return showingOffScreen || AudioApplicationEditor::isShowingForTicks(); }
+bool RigvaleProfilerAudioProcessorEditor::isShowingForTicks() const
+{
+    return showingOffScreen || AudioApplicationEditor::isShowingForTicks();
+}
 
 bool RigvaleProfilerAudioProcessorEditor::isShownInEditor(const juce::Component& child) const
 {
