@@ -41,6 +41,8 @@ std::string textMember(const nlohmann::json& object, const char* name)
 
 std::string accountErrorText(const SharingResponse& answer)
 {
+    if (answer.outcome == SharingResponse::Outcome::tooLarge)
+        return AccountService::tooLargeText; // it was reached: it said too much
     if (answer.outcome != SharingResponse::Outcome::answered)
         return AccountService::unreachableText;
     const nlohmann::json body = parsedObject(answer.body);

@@ -45,6 +45,7 @@ public:
     static constexpr const char* notSignedInText = "Please log-in through the account section first.";
     static constexpr const char* expiredText = "Your account session has expired. Please log in again.";
     static constexpr const char* unreachableText = "Cannot reach the account service. Please check your internet connection.";
+    static constexpr const char* tooLargeText = "The answer of the account service is too large.";
     static constexpr const char* unexpectedText = "Unexpected answer from the account service.";
 
 private:
@@ -71,7 +72,8 @@ private:
 };
 
 /** The error text of an account answer that is not 200: its "error" or "detail" text when it has
-    one (cut to a readable length), else a text for the status. */
+    one (cut to a readable length), else a text for the status; a service that did not answer, or
+    whose answer was too large to read, is said to be so. */
 std::string accountErrorText(const SharingResponse& answer);
 
 } // namespace Rigvale::Sharing

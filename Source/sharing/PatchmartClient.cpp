@@ -7,6 +7,7 @@
 
 #include "framework/core/JSON.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace Rigvale::Sharing
@@ -151,7 +152,7 @@ std::string PatchmartClient::searchItems(const PatchmartSearchQuery& query, Patc
 }
 
 std::string PatchmartClient::childRequest(Method method, const std::string& endpoint, const std::string& name, Variant* answer,
-                                          int32_t* statusCode)
+                                          int32_t* statusCode, int32_t timeLimitMs)
 {
     setStatus(statusCode, 0);
     const auto segment = segmentOf(name);
@@ -159,7 +160,10 @@ std::string PatchmartClient::childRequest(Method method, const std::string& endp
         return ErrorTexts::identifierRefused;
     // A POST without a body is sent as an empty body, so that it carries "Content-Length: 0".
     const Body body = method == Method::post ? Body::empty : Body::none;
-    return sendRequest(makeRequest(method, childAddress(endpoint, *segment), body), answer, statusCode);
+    SharingRequest request = makeRequest(method, childAddress(endpoint, *segment), body);
+    if (timeLimitMs > 0)
+        request.timeLimitMs = std::min(request.timeLimitMs, timeLimitMs);
+    return sendRequest(std::move(request), answer, statusCode);
 }
 
 std::string PatchmartClient::likeItem(const std::string& itemId, int32_t* statusCode)
@@ -297,10 +301,10 @@ std::string PatchmartClient::uploadFile(const PatchmartFileUpload& upload, int32
     return readUploadAnswer(response);
 }
 
-std::string PatchmartClient::traceJobState(Method method, const std::string& jobId, PatchmartTraceJobState& state)
+std::string PatchmartClient::traceJobState(Method method, const std::string& jobId, PatchmartTraceJobState& state, int32_t timeLimitMs)
 {
     Variant answer;
-    const std::string error = childRequest(method, config.traceJobsUrl, jobId, &answer, &state.statusCode);
+    const std::string error = childRequest(method, config.traceJobsUrl, jobId, &answer, &state.statusCode, timeLimitMs);
     return error.empty() ? readTraceJobState(answer, state) : error;
 }
 
@@ -311,7 +315,8 @@ std::string PatchmartClient::startTraceJob(const std::string& jobId, PatchmartTr
 
 std::string PatchmartClient::getTraceJob(const std::string& jobId, PatchmartTraceJobState& state)
 {
-    return traceJobState(Method::get, jobId, state);
+    // A poll is given up soon: the next tick of the training timer asks again.
+    return traceJobState(Method::get, jobId, state, config.pollTimeLimitMs);
 }
 
 std::string PatchmartClient::deleteTraceJob(const std::string& jobId, int32_t* statusCode)

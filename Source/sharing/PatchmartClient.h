@@ -82,11 +82,13 @@ public:
 
 private:
     SharingRequest makeRequest(SharingRequest::Method method, std::string url, SharingRequest::Body body) const;
+    /** A request on one item, user or job; a time limit above 0 shortens the client's own. */
     std::string childRequest(SharingRequest::Method method, const std::string& endpoint, const std::string& name, Ostrum::Variant* answer,
-                             int32_t* statusCode);
+                             int32_t* statusCode, int32_t timeLimitMs = 0);
     std::string signIn(SharingRequest request, const std::string& accountToken, bool isLogin, PatchmartAuthResult& result);
     std::string followList(const std::string& endpoint, const std::string& userName, PatchmartUserList& list);
-    std::string traceJobState(SharingRequest::Method method, const std::string& jobId, PatchmartTraceJobState& state);
+    std::string traceJobState(SharingRequest::Method method, const std::string& jobId, PatchmartTraceJobState& state,
+                              int32_t timeLimitMs = 0);
     std::string plainGet(const std::string& url, std::vector<uint8_t>& bytes);
 
     const PatchmartClientConfig config;

@@ -29,6 +29,7 @@ PatchmartClientConfig makeClientConfig(std::string_view productType, std::string
     config.baseAddress = base;
     config.baseAddressError = checkServiceBaseAddress(base);
     config.requestTimeLimitMs = SharingSettings::requestTimeLimitMs;
+    config.pollTimeLimitMs = SharingSettings::pollTimeLimitMs;
     config.answerLimitBytes = SharingSettings::answerLimitBytes;
     config.fileLimitBytes = SharingSettings::fileLimitBytes;
     return config;

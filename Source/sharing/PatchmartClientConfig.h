@@ -32,6 +32,8 @@ struct PatchmartClientConfig
         or empty. */
     std::string baseAddressError;
     int32_t requestTimeLimitMs = 0;
+    /** The limit of a poll of a cloud training job's state (at most requestTimeLimitMs). */
+    int32_t pollTimeLimitMs = 0;
     int64_t answerLimitBytes = 0;
     int64_t fileLimitBytes = 0;
 };

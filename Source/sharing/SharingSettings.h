@@ -24,6 +24,11 @@ struct SharingSettings
         its bytes: a 64 MB trace at 1.8 Mbit/s still fits. */
     static constexpr int32_t requestTimeLimitMs = 300000;
 
+    /** The longest a poll of a cloud training job's state may take: the training timer polls
+        every five seconds, so a poll that cannot be answered soon is given up and tried again
+        at the next tick instead of holding the job. */
+    static constexpr int32_t pollTimeLimitMs = 4000;
+
     /** Service answers (JSON) are read to this size; a longer one is refused. */
     static constexpr int64_t answerLimitBytes = 4 * 1024 * 1024;
 

@@ -182,11 +182,14 @@ TEST_F(AccountServiceTest, OutcomesOfSignInAndRefresh)
         bool signedIn;
     };
     SharingResponse noAnswer;
+    SharingResponse tooLarge = FakeTransport::answered(200, "");
+    tooLarge.outcome = SharingResponse::Outcome::tooLarge;
     const std::vector<Case> cases = {
         { "wrong password", FakeTransport::answered(401, R"({"error":"Wrong e-mail address or password."})"),
           "Wrong e-mail address or password.", false },
         { "needs verification", tokensAnswer("access-1", "", 3600, false), "", false },
         { "no answer", noAnswer, AccountService::unreachableText, false },
+        { "answer too large", tooLarge, "The answer of the account service is too large.", false },
         { "no token", FakeTransport::answered(200, R"({"expires_in":60})"), AccountService::unexpectedText, false },
         { "not JSON", FakeTransport::answered(500, "<html>"), AccountService::unexpectedText, false },
         { "long text cut", FakeTransport::answered(403, nlohmann::json{ { "detail", std::string(5000, 'x') } }.dump()),

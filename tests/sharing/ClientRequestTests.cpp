@@ -107,12 +107,16 @@ TEST(ClientRequests, EveryRequestCarriesTheLimits)
     f.client.downloadFile("https://files.example.net/p1", bytes);
     int32_t status = 0;
     f.client.uploadFile({ "https://storage.example.net/job-1", { 1 } }, status);
-    ASSERT_EQ(f.shared->sent.size(), 3u);
+    PatchmartTraceJobState job;
+    f.client.getTraceJob("job-1", job);
+    ASSERT_EQ(f.shared->sent.size(), 4u);
     for (const SharingRequest& request : f.shared->sent)
-    {
         EXPECT_EQ(request.connectTimeoutMs, SharingSettings::timeoutMs);
-        EXPECT_EQ(request.timeLimitMs, SharingSettings::requestTimeLimitMs);
-    }
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(f.shared->sent[i].timeLimitMs, SharingSettings::requestTimeLimitMs);
+    // A cloud job's poll is given up within a few seconds: the training timer asks again.
+    EXPECT_EQ(f.shared->sent[3].timeLimitMs, SharingSettings::pollTimeLimitMs);
+    EXPECT_LE(SharingSettings::pollTimeLimitMs, 5000);
     EXPECT_EQ(f.shared->sent[0].answerLimitBytes, 4 * 1024 * 1024);
     EXPECT_EQ(f.shared->sent[1].answerLimitBytes, 64 * 1024 * 1024);
     // Storage and file addresses are outside the service: none of its lines go there.

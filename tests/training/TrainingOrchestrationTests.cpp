@@ -1,6 +1,7 @@
 // The training orchestration over the capture fixtures: the start's refusals, the settings of
 // each backend mode, a local run to its stopping rule, a stop before the first epoch, the posted
-// deletion of a finished session, and a cloud run followed by the timer to each of its ends.
+// deletion of a finished session, and a cloud run followed by the timer to each of its ends,
+// through failed polls, a lost session and a stop during its start.
 
 #include "Source/neural_mimeon/training/TrainingNames.h"
 #include "Source/neural_mimeon/training/TrainingOrchestration.h"
@@ -19,6 +20,8 @@ namespace
 using namespace Ostrum;
 using training_test::bytesOf;
 using training_test::FakeTraceJobService;
+using training_test::HeldRequests;
+using training_test::runAtOnce;
 
 std::string fixture(const std::string& name) { return std::string(RIGVALE_CAPTURE_FIXTURES) + "/" + name; }
 
@@ -110,19 +113,19 @@ protected:
     }
 
     std::filesystem::path folder;
-    FakeTraceJobService service;
+    std::shared_ptr<FakeTraceJobService> service = std::make_shared<FakeTraceJobService>();
     EngineLog engines;
     double now = 0.0;
     bool timerRunning = false;
     std::mutex postedLock;
     std::deque<std::function<void()>> posted;
     std::unique_ptr<TrainingOrchestration> orchestration = std::make_unique<TrainingOrchestration>(
-        &service,
+        service,
         [this](std::function<void()> call) {
             const std::lock_guard<std::mutex> lock(postedLock);
             posted.push_back(std::move(call));
         },
-        [this](bool run) { timerRunning = run; }, [this] { return now; }, engines.factory(), 1);
+        [this](bool run) { timerRunning = run; }, [this] { return now; }, engines.factory(), 1, runAtOnce);
 };
 
 TEST_F(OrchestrationTest, StartRefusals)
@@ -153,13 +156,21 @@ TEST_F(OrchestrationTest, StartRefusals)
         EXPECT_EQ(orchestration->start(c.request), c.text);
         EXPECT_FALSE(state().busy.load());
         EXPECT_FALSE(timerRunning);
-        EXPECT_EQ(service.creates, 0);
+        EXPECT_EQ(service->creates, 0);
     }
 
-    service.createError = "Invalid response";
-    EXPECT_EQ(orchestration->start(request(TrainingBackend::cloud, "MimeonTone.wav")), "Invalid response");
+    // The service's refusal comes after the start returned: the user is told then.
+    service->createError = "Invalid response";
+    std::vector<std::string> told;
+    CaptureTrainingRequest refused = request(TrainingBackend::cloud, "MimeonTone.wav");
+    refused.tellUser = [&told](const std::string& message) { told.push_back(message); };
+    EXPECT_EQ(orchestration->start(refused), "");
+    EXPECT_TRUE(state().busy.load()) << "busy while the job is being started";
+    EXPECT_EQ(runPosted(), 1u);
+    EXPECT_EQ(told, std::vector<std::string>{ "Invalid response" });
     EXPECT_FALSE(state().busy.load());
     EXPECT_FALSE(timerRunning);
+    service->createError.clear();
 
     engines.refusal = "Training settings: low precision is not available";
     EXPECT_EQ(orchestration->start(request(TrainingBackend::processor)), engines.refusal) << "a failing configuration is reported";
@@ -218,8 +229,8 @@ TEST_F(OrchestrationTest, SettingsOfEachBackendMode)
     nlohmann::json cloud = common;
     cloud["predefined_stopping_criteria"] = stoppingScenarioCloud;
     cloud["ref_file_name"] = "MimeonTone.wav";
-    EXPECT_EQ(service.createdParameters, cloud) << "only the reference's name leaves the machine";
-    EXPECT_EQ(service.createdName, "good");
+    EXPECT_EQ(service->createdParameters, cloud) << "only the reference's name leaves the machine";
+    EXPECT_EQ(service->createdName, "good");
 }
 
 TEST_F(OrchestrationTest, LocalRunEndsByItsStoppingRuleAndItsSessionIsDeletedOnTheMessageThread)
@@ -289,6 +300,35 @@ TEST_F(OrchestrationTest, PostedDeletionOutlivingTheOrchestrationDoesNothing)
     EXPECT_EQ(runPosted(), 1u);
 }
 
+/** A cloud run: the job's requests run at once (unless the worker holds them), their answers are
+    taken at once, the clock is the test's and what the run tells the user is kept. */
+struct CloudRun
+{
+    explicit CloudRun(TrainingSession::EngineFactory factory, CloudTraceJob::Runner worker = runAtOnce)
+        : run(
+            service, {}, [this](bool on) { timer = on; }, [this] { return clock; }, std::move(factory), 1, std::move(worker))
+    {
+    }
+
+    std::string start(CaptureTrainingRequest request)
+    {
+        request.tellUser = [this](const std::string& message) { told.push_back(message); };
+        return run.start(request);
+    }
+    void tickAt(double ms)
+    {
+        clock = ms;
+        run.timerTick();
+    }
+    TrainingJobState& state() { return run.getState(); }
+
+    std::shared_ptr<FakeTraceJobService> service = std::make_shared<FakeTraceJobService>();
+    double clock = 0.0;
+    bool timer = false;
+    std::vector<std::string> told;
+    TrainingOrchestration run; // last: built over the members above
+};
+
 TEST_F(OrchestrationTest, CloudRunIsFollowedByTheTimerToEachEnd)
 {
     struct Case
@@ -311,52 +351,141 @@ TEST_F(OrchestrationTest, CloudRunIsFollowedByTheTimerToEachEnd)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        FakeTraceJobService scripted;
-        double clock = 0.0;
-        bool timer = false;
-        TrainingOrchestration cloud(
-            &scripted, {}, [&](bool run) { timer = run; }, [&] { return clock; }, engines.factory(), 1);
-        TrainingJobState& s = cloud.getState();
+        CloudRun cloud(engines.factory());
+        FakeTraceJobService& scripted = *cloud.service;
+        TrainingJobState& s = cloud.state();
         s.setResult(nlohmann::json{ { "earlier", true } });
         ASSERT_EQ(cloud.start(request(TrainingBackend::cloud, "MimeonTone.wav")), "");
         EXPECT_TRUE(s.busy.load());
-        EXPECT_TRUE(timer);
+        EXPECT_TRUE(cloud.timer);
         EXPECT_EQ(s.mode.load(), static_cast<int32_t>(TrainingBackend::cloud));
         EXPECT_EQ(s.getStatusText(), "Cloud Tracing in progress...");
         std::ifstream file(fixture("good.wav"), std::ios::binary);
         EXPECT_EQ(scripted.uploadedBytes, std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {}));
 
-        clock = 2000.0;
-        cloud.timerTick();
+        cloud.tickAt(2000.0);
         EXPECT_EQ(scripted.gets, 0);
         EXPECT_TRUE(s.busy.load());
 
-        clock = 7000.0;
         scripted.report("inprogress", 40);
-        cloud.timerTick();
+        cloud.tickAt(7000.0);
         EXPECT_EQ(scripted.gets, 1);
         EXPECT_DOUBLE_EQ(s.progress.load(), 0.4);
         EXPECT_TRUE(s.busy.load());
 
         if (c.cancel)
         {
-            cloud.requestStop();
+            cloud.run.requestStop();
             EXPECT_TRUE(s.stopRequested.load());
             EXPECT_EQ(scripted.deletes, 1);
         }
-        clock = 13000.0;
         scripted.report(c.endStatus, 100);
         scripted.fetchError = c.fetchError;
         scripted.resultBytes = bytesOf(c.download);
-        cloud.timerTick();
+        cloud.tickAt(13000.0);
         EXPECT_FALSE(s.busy.load());
         EXPECT_FALSE(s.stopRequested.load());
         EXPECT_EQ(s.success.load(), c.success);
         EXPECT_EQ(s.getStatusText(), c.text);
         const nlohmann::json expected = c.success ? nlohmann::json{ { "version", "0.5.0" } } : nlohmann::json{ { "earlier", true } };
         EXPECT_EQ(s.getResult(), expected);
-        EXPECT_FALSE(timer);
+        EXPECT_FALSE(cloud.timer);
+        EXPECT_TRUE(cloud.told.empty()) << "the end of a run is the wizard's to show";
     }
+}
+
+TEST_F(OrchestrationTest, AFailedPollIsShownAndTriedAgainAtTheNextTick)
+{
+    CloudRun cloud(engines.factory());
+    ASSERT_EQ(cloud.start(request(TrainingBackend::cloud, "MimeonTone.wav")), "");
+    cloud.service->report("inprogress", 40);
+    cloud.service->getError = "Request timed out";
+    cloud.service->errorStatus = 0;
+    cloud.tickAt(7000.0);
+    EXPECT_EQ(cloud.service->gets, 1);
+    EXPECT_TRUE(cloud.state().busy.load());
+    EXPECT_EQ(cloud.state().getStatusText(), "Request timed out");
+    cloud.tickAt(8000.0);
+    EXPECT_EQ(cloud.service->gets, 2) << "the missed poll is due at once";
+
+    cloud.service->getError.clear();
+    cloud.tickAt(9000.0);
+    EXPECT_EQ(cloud.service->gets, 3);
+    EXPECT_EQ(cloud.state().getStatusText(), "Cloud Tracing in progress...");
+    EXPECT_DOUBLE_EQ(cloud.state().progress.load(), 0.4);
+    EXPECT_TRUE(cloud.told.empty());
+}
+
+TEST_F(OrchestrationTest, ALostSessionEndsTheRunAndKeepsTheJobForTheNextStart)
+{
+    const std::string signIn = "Please log-in through the account section first.";
+    const std::string ended = signIn + "\n" + TrainingOrchestration::jobKeptText;
+    for (const bool newCapture : { false, true })
+    {
+        SCOPED_TRACE(newCapture ? "a new capture starts" : "the same capture starts again");
+        CloudRun cloud(engines.factory());
+        TrainingJobState& s = cloud.state();
+        ASSERT_EQ(cloud.start(request(TrainingBackend::cloud, "MimeonTone.wav")), "");
+        cloud.service->getError = signIn;
+        cloud.service->errorStatus = 401;
+        cloud.tickAt(7000.0);
+        EXPECT_FALSE(s.busy.load());
+        EXPECT_FALSE(s.success.load());
+        EXPECT_FALSE(cloud.timer);
+        EXPECT_EQ(s.getStatusText(), ended);
+        EXPECT_EQ(cloud.told, std::vector<std::string>{ ended });
+        ASSERT_TRUE(s.cloudJob.getJob().has_value());
+        EXPECT_EQ(s.cloudJob.getJob()->id, "job-7");
+
+        // Signed in again.
+        cloud.service->getError.clear();
+        if (newCapture)
+        {
+            // Its recording is another: the kept job is no run of it, and it still runs.
+            cloud.run.forgetRun();
+            EXPECT_EQ(cloud.start(request(TrainingBackend::cloud, "MimeonTone.wav")), "");
+            EXPECT_EQ(cloud.told.back(), CloudTraceJob::alreadyRunningText);
+            EXPECT_FALSE(s.busy.load());
+            EXPECT_EQ(cloud.service->creates, 1);
+            continue;
+        }
+        EXPECT_EQ(cloud.start(request(TrainingBackend::cloud, "MimeonTone.wav")), "");
+        EXPECT_TRUE(s.busy.load());
+        EXPECT_TRUE(cloud.timer);
+        EXPECT_EQ(cloud.service->creates, 1) << "the kept job is followed, no other started";
+        cloud.service->report("succeeded", 100);
+        cloud.service->resultBytes = bytesOf(R"({"version": "0.5.0"})");
+        cloud.tickAt(13000.0);
+        EXPECT_FALSE(s.busy.load());
+        EXPECT_TRUE(s.success.load());
+        EXPECT_EQ(s.getStatusText(), "Cloud Tracing finished");
+        EXPECT_EQ(s.getResult(), (nlohmann::json{ { "version", "0.5.0" } }));
+    }
+}
+
+TEST_F(OrchestrationTest, AStopDuringTheCloudStartDeletesTheJobOnceItIsStarted)
+{
+    HeldRequests requests;
+    CloudRun cloud(engines.factory(), requests.worker());
+    TrainingJobState& s = cloud.state();
+    ASSERT_EQ(cloud.start(request(TrainingBackend::cloud, "MimeonTone.wav")), "");
+    EXPECT_TRUE(s.busy.load());
+    EXPECT_EQ(cloud.service->creates, 0);
+    cloud.run.requestStop();
+    EXPECT_TRUE(s.stopRequested.load());
+    cloud.tickAt(1000.0);
+    EXPECT_TRUE(s.busy.load()) << "a tick leaves a request that is out alone";
+
+    ASSERT_TRUE(requests.runNext());
+    EXPECT_EQ(cloud.service->starts, 1);
+    ASSERT_TRUE(requests.runNext());
+    EXPECT_EQ(cloud.service->deletedId, "job-7");
+    cloud.tickAt(2000.0);
+    EXPECT_FALSE(s.busy.load());
+    EXPECT_FALSE(s.stopRequested.load());
+    EXPECT_FALSE(s.success.load());
+    EXPECT_EQ(s.getStatusText(), CloudTraceJob::noJobText);
+    EXPECT_FALSE(cloud.timer);
 }
 
 } // namespace

@@ -96,6 +96,37 @@ TEST(CaptureTracingPage, RunOnTheProcessorInsteadOfTheGraphicsCardSaysSo)
     p.state().busy.store(false);
 }
 
+TEST(CaptureTracingPage, ACloudRunSaysWhatWentWrong)
+{
+    struct Case
+    {
+        const char* name;
+        bool running;
+        const char* statusText;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "followed", true, "Cloud Tracing in progress...", "Tracing in progress..." },
+        { "its last poll failed", true, "Unexpected server error. Please try again later.",
+          "Tracing in progress...\nUnexpected server error. Please try again later." },
+        { "ended without a model", false, "The cloud trace job has failed.", "The cloud trace job has failed." },
+        { "its session was lost", false, "Login failed\nSign in, then press Start Tracing to follow or cancel the cloud job.",
+          "Login failed\nSign in, then press Start Tracing to follow or cancel the cloud job." },
+    };
+    TracingPage p;
+    p.state().mode.store(static_cast<int32_t>(Ostrum::TrainingBackend::cloud));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        p.state().busy.store(c.running);
+        p.state().setStatusText(c.statusText);
+        p.page.refreshView();
+        EXPECT_EQ(p.page.getStatusLabel().getText(), juce::String(c.shown));
+        EXPECT_EQ(p.page.getStartButton().getButtonText(), c.running ? Page::cancelText : Page::startText);
+    }
+    p.state().busy.store(false);
+}
+
 TEST(CaptureTracingPage, ModeAndBackendAreTheManagersAndSurviveLeavingThePage)
 {
     TracingPage p;

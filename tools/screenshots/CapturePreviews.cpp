@@ -5,6 +5,7 @@
 #include "tools/screenshots/CaptureBoard.h"
 #include "tools/screenshots/Previews.h"
 
+#include "Source/neural_mimeon/training/TrainingOrchestration.h"
 #include "Source/ui/capture/juce_ext/NeuralMimeonPageSaveComponent.h"
 #include "Source/ui/capture/juce_ext/NeuralMimeonPageSetupComponent.h"
 #include "Source/ui/capture/juce_ext/NeuralMimeonPageTracingComponent.h"
@@ -91,6 +92,24 @@ std::unique_ptr<juce::Component> tracing(bool dark, bool finished)
     state.busy.store(false);
     return board;
 }
+
+/** The tracing page after a cloud run whose session was lost: the service's text and what to do. */
+std::unique_ptr<juce::Component> cloudJobKept(bool dark)
+{
+    auto board = std::make_unique<CaptureBoard>(dark);
+    UiHarness::CaptureBench& bench = board->bench;
+    bench.importRecording("good.wav");
+    Ostrum::TrainingJobState& state = bench.training->getState();
+    state.mode.store(static_cast<int32_t>(Ostrum::TrainingBackend::cloud));
+    state.setStatusText(std::string("Cannot reach the account service. Please check your internet connection.\n")
+                        + Ostrum::TrainingOrchestration::jobKeptText);
+    auto page = std::make_unique<NeuralMimeonPageTracingComponent>(bench.processor, *bench.manager, *bench.training, 0);
+    auto* tracingPage = page.get();
+    board->place(std::move(page));
+    tracingPage->refreshView();
+    UiHarness::pumpFor(std::chrono::milliseconds(300));
+    return board;
+}
 } // namespace
 
 std::unique_ptr<juce::Component> capturePage(bool dark, const juce::String& which)
@@ -101,6 +120,8 @@ std::unique_ptr<juce::Component> capturePage(bool dark, const juce::String& whic
         return welcome(dark, true);
     if (which == "tracing" || which == "tracing-done")
         return tracing(dark, which == "tracing-done");
+    if (which == "tracing-cloud-kept")
+        return cloudJobKept(dark);
     if (which == "setup")
         return setup(dark, "good.wav");
     if (which == "setup-advice")

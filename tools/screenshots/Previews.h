@@ -96,7 +96,7 @@ std::unique_ptr<juce::Component> filterPanelBoard(bool dark);
 std::unique_ptr<juce::Component> midiSettingsBoard(bool dark);
 
 /** A capture wizard page in the wizard's panel: "welcome", "routing", "setup", "setup-advice",
-    "setup-rejected", "tracing", "tracing-done", "save" or "info". */
+    "setup-rejected", "tracing", "tracing-done", "tracing-cloud-kept", "save" or "info". */
 std::unique_ptr<juce::Component> capturePage(bool dark, const juce::String& which);
 /** The capture wizard's settings page in the wizard's panel: "cabinet" (a trace with its cabinet),
     "amp" (an amplifier trace without) or "stomp". */

@@ -148,6 +148,7 @@ const std::vector<View>& views()
         { "capture-setup-rejected", [](bool dark) { return capturePage(dark, "setup-rejected"); } },
         { "capture-tracing", [](bool dark) { return capturePage(dark, "tracing"); } },
         { "capture-tracing-done", [](bool dark) { return capturePage(dark, "tracing-done"); } },
+        { "capture-tracing-cloud-kept", [](bool dark) { return capturePage(dark, "tracing-cloud-kept"); } },
         { "capture-save", [](bool dark) { return capturePage(dark, "save"); } },
         { "capture-info", [](bool dark) { return capturePage(dark, "info"); } },
         { "capture-settings", [](bool dark) { return captureSettingsPage(dark, "cabinet"); } },

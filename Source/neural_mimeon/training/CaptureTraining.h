@@ -6,6 +6,7 @@
 // implements it; the trace manager owns one.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace Ostrum
@@ -29,6 +30,9 @@ struct CaptureTrainingRequest
     std::string configurationName; ///< one of predefinedConfigNames
     int32_t backendMode = 1;       ///< a TrainingBackend
     std::string stoppingScenario;  ///< one of the stopping scenarios
+    /** What the run has to tell the user after the start returned (a cloud job the service
+        refused, a sign-in lost meanwhile), on the message thread; may be empty. */
+    std::function<void(const std::string& message)> tellUser;
 };
 
 class CaptureTraining
@@ -37,8 +41,8 @@ public:
     virtual ~CaptureTraining() = default;
 
     /** Message thread. Starts a run; returns the text to show the user when it cannot (for
-        example "Tracing already in progress"), the empty text when the run started. Throws
-        nothing. */
+        example "Tracing already in progress"), the empty text when the run started or goes on
+        starting (a cloud job, whose refusal reaches the request's tellUser). Throws nothing. */
     virtual std::string start(const CaptureTrainingRequest& request) = 0;
 
     /** Message thread. Forgets the run of the current capture: a local session is deleted (its

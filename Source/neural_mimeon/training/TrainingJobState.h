@@ -6,8 +6,8 @@
 //
 // The session's worker writes it from its callbacks while the message thread reads and writes
 // it: the flags, the mode and the progress are atomics; the status text and the result are
-// copied in and out under one lock held only for the copy. The cloud job, the session and its
-// generation belong to the message thread.
+// copied in and out under one lock held only for the copy. The cloud job (whose requests run on
+// workers of its own), the session and its generation belong to the message thread.
 
 #include "Source/neural_mimeon/training/CloudTraceJob.h"
 #include "Source/neural_mimeon/training/TrainingSession.h"
@@ -26,7 +26,11 @@ namespace Ostrum
 class TrainingJobState
 {
 public:
-    TrainingJobState(Rigvale::Sharing::TraceJobRequests* client, CloudTraceJob::Clock clock) : cloudJob(client, std::move(clock)) {}
+    TrainingJobState(std::shared_ptr<Rigvale::Sharing::TraceJobRequests> client, CloudTraceJob::Runner post, CloudTraceJob::Runner worker,
+                     CloudTraceJob::Clock clock)
+        : cloudJob(std::move(client), std::move(post), std::move(worker), std::move(clock))
+    {
+    }
     /** The session first: its worker, which writes this state, is stopped and joined. */
     ~TrainingJobState() { session.reset(); }
     TrainingJobState(const TrainingJobState&) = delete;
@@ -57,6 +61,9 @@ public:
     }
 
     CloudTraceJob cloudJob;
+    /** The cloud job's run ended because its session was lost: the next cloud start follows the
+        job again instead of starting another. Message thread. */
+    bool resumeCloudJob = false;
     /** 0 to 1: the session's overall progress after each local epoch, or the cloud job's. */
     std::atomic<double> progress{ 0.0 };
     std::atomic<bool> busy{ false };

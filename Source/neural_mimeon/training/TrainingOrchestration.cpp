@@ -36,13 +36,14 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path)
 
 } // namespace
 
-TrainingOrchestration::TrainingOrchestration(Rigvale::Sharing::TraceJobRequests* client, Poster poster, TimerControl timerControl,
-                                             CloudTraceJob::Clock clock, TrainingSession::EngineFactory factory, int threads)
+TrainingOrchestration::TrainingOrchestration(std::shared_ptr<Rigvale::Sharing::TraceJobRequests> client, Poster poster,
+                                             TimerControl timerControl, CloudTraceJob::Clock clock, TrainingSession::EngineFactory factory,
+                                             int threads, CloudTraceJob::Runner requestWorker)
     : post(std::move(poster))
     , timer(std::move(timerControl))
     , engineFactory(std::move(factory))
     , threadCount(threads)
-    , state(std::make_shared<TrainingJobState>(client, std::move(clock)))
+    , state(std::make_shared<TrainingJobState>(std::move(client), post, std::move(requestWorker), std::move(clock)))
 {
 }
 
@@ -85,6 +86,17 @@ std::string TrainingOrchestration::startCloud(const CaptureTrainingRequest& requ
     const std::string reference = settings["ref_file_name"].get<std::string>();
     if (reference != "v1_5_4.wav" && reference != "MimeonTone.wav")
         return "Cloud training only supports v1_5_4.wav/MimeonTone.wav";
+    CloudTraceJob& job = state->cloudJob;
+    if (state->resumeCloudJob && job.getJob())
+    {
+        // The job whose session was lost, followed again with the sign-in this start was given.
+        tellUser = request.tellUser;
+        state->resumeCloudJob = false;
+        beginCloudRun(job.getJob()->progress / 100.0);
+        if (timer)
+            timer(true);
+        return {};
+    }
     std::optional<std::vector<uint8_t>> recording = readWholeFile(request.processedPath);
     if (!recording)
         return "Failed to load audio file";
@@ -93,18 +105,44 @@ std::string TrainingOrchestration::startCloud(const CaptureTrainingRequest& requ
     if (!JSON::parse(String::fromUTF8Bytes(text.data(), static_cast<int64_t>(text.size())), parameters).ok)
         return "Failed to prepare the cloud trace parameters";
     const std::string name = std::filesystem::path(request.processedPath).stem().string();
-    std::string error = state->cloudJob.start(name, std::move(*recording), parameters);
-    if (error.empty())
+    tellUser = request.tellUser;
+    state->resumeCloudJob = false;
+    // The run is busy from here: the wizard holds the editor and a second start is refused while
+    // the job is registered, its recording uploaded and the job started.
+    beginCloudRun(0.0);
+    job.start(name, std::move(*recording), std::move(parameters),
+              [this](const CloudTraceJob::Outcome& started) { cloudStartAnswered(started); });
+    return {};
+}
+
+// The job's answers reach these steps only while the job exists, and the job is the state's,
+// which the orchestration owns alone: `this` outlives every step that captures it.
+
+bool TrainingOrchestration::followsCloudRun() const { return state->busy.load() && state->mode.load() == cloudMode; }
+
+void TrainingOrchestration::beginCloudRun(double progress)
+{
+    state->success.store(false);
+    state->setStatusText(cloudRunningText);
+    state->progress.store(progress);
+    state->mode.store(cloudMode);
+    state->busy.store(true);
+}
+
+void TrainingOrchestration::cloudStartAnswered(const CloudTraceJob::Outcome& started)
+{
+    if (!followsCloudRun())
+        return; // forgotten meanwhile: a started job goes on at the service, unfollowed
+    if (!started.error.empty())
     {
-        state->busy.store(true);
-        state->success.store(false);
-        state->setStatusText("Cloud Tracing in progress...");
-        state->progress.store(0.0);
-        state->mode.store(cloudMode);
-        if (timer)
-            timer(true);
+        // As a refused start: nothing runs, no timer, and the user learns why.
+        endCloudRun(false, started.error);
+        if (tellUser)
+            tellUser(started.error);
+        return;
     }
-    return error;
+    if (timer)
+        timer(true);
 }
 
 std::string TrainingOrchestration::startLocal(const CaptureTrainingRequest& request, nlohmann::json settings)
@@ -171,6 +209,8 @@ void TrainingOrchestration::forgetRun()
     state->progress.store(0.0);
     state->setStatusText({});
     state->stopRequested.store(false);
+    // A new capture does not take the result of the one before.
+    state->resumeCloudJob = false;
 }
 
 void TrainingOrchestration::requestStop()
@@ -180,48 +220,73 @@ void TrainingOrchestration::requestStop()
         return;
     state->stopRequested.store(true);
     if (state->mode.load() == cloudMode)
-        state->cloudJob.cancel();
+        state->cloudJob.cancel([this](const CloudTraceJob::Outcome& deleted) {
+            // Otherwise the job is gone, and the next tick ends the run.
+            if (deleted.sessionLost && followsCloudRun())
+                keepCloudJobForSignIn(deleted.error);
+        });
     else if (state->session != nullptr)
         state->session->stop();
 }
 
 void TrainingOrchestration::timerTick()
 {
-    if (!state->busy.load() || state->mode.load() != cloudMode)
+    // One request at a time: a tick that finds one still out leaves the job to its answer.
+    if (!followsCloudRun() || state->cloudJob.isRequesting())
+        return;
+    state->cloudJob.pollIfDue([this](const CloudTraceJob::Outcome& polled) { followCloudJob(polled); });
+}
+
+void TrainingOrchestration::followCloudJob(const CloudTraceJob::Outcome& polled)
+{
+    if (!followsCloudRun())
         return;
     CloudTraceJob& job = state->cloudJob;
-    job.pollIfDue();
     state->progress.store(job.getJob() ? static_cast<double>(job.getJob()->progress) / 100.0 : 0.0);
+    if (polled.sessionLost)
+        return keepCloudJobForSignIn(polled.error);
     if (job.isRunning())
+    {
+        // A poll that failed is tried again at the next tick; meanwhile the user sees why.
+        state->setStatusText(polled.error.empty() ? cloudRunningText : polled.error);
         return;
-    state->busy.store(false);
+    }
+    job.fetchResult([this](const CloudTraceJob::Outcome& fetched, std::vector<uint8_t> bytes) { cloudResultAnswered(fetched, bytes); });
+}
+
+void TrainingOrchestration::cloudResultAnswered(const CloudTraceJob::Outcome& fetched, const std::vector<uint8_t>& bytes)
+{
+    if (!followsCloudRun())
+        return;
+    if (fetched.sessionLost)
+        return keepCloudJobForSignIn(fetched.error);
+    if (!fetched.error.empty())
+        return endCloudRun(false, fetched.error);
+    nlohmann::json parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (parsed.is_discarded())
+        return endCloudRun(false, "The cloud trace result could not be read");
+    state->setResult(std::move(parsed));
+    endCloudRun(true, "Cloud Tracing finished");
+}
+
+void TrainingOrchestration::keepCloudJobForSignIn(const std::string& signInError)
+{
+    state->resumeCloudJob = true;
+    const std::string text = signInError + "\n" + jobKeptText;
+    endCloudRun(false, text);
+    if (tellUser)
+        tellUser(text);
+}
+
+void TrainingOrchestration::endCloudRun(bool succeeded, std::string text)
+{
+    state->setStatusText(std::move(text));
     state->stopRequested.store(false);
-    job.pollIfDue();
-    bool succeeded = job.getJob() && job.getJob()->status == "succeeded";
-    std::vector<uint8_t> bytes;
-    if (std::string error = job.fetchResult(bytes); !error.empty())
-    {
-        // A result that could not be downloaded is no success.
-        succeeded = false;
-        state->setStatusText(std::move(error));
-    }
-    else
-    {
-        nlohmann::json parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-        if (parsed.is_discarded())
-        {
-            succeeded = false;
-            state->setStatusText("The cloud trace result could not be read");
-        }
-        else
-        {
-            state->setStatusText("Cloud Tracing finished");
-            state->setResult(std::move(parsed));
-        }
-    }
     state->success.store(succeeded);
     if (timer)
         timer(false);
+    // Last: whoever sees the run idle sees its outcome.
+    state->busy.store(false);
 }
 
 } // namespace Ostrum

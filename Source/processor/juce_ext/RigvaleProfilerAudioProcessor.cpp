@@ -14,6 +14,7 @@
 #include "Source/neural_mimeon/training/NeuralTraceCabinetManager.h"
 #include "Source/neural_mimeon/training/juce_ext/GlobalTrainingWrapper.h"
 #include "Source/neural_mimeon/training/juce_ext/NeuralTraceManager.h"
+#include "Source/sharing/SessionTraceJobRequests.h"
 #include "Source/sharing/juce_ext/AccountSetup.h"
 #include "Source/sharing/juce_ext/PatchmartManager.h"
 #include "Source/sharing/juce_ext/RigvalePatchmartImpl.h"
@@ -204,7 +205,9 @@ RigvaleProfilerAudioProcessor::RigvaleProfilerAudioProcessor()
     Rigvale::Sharing::installProductAccount();
     patchmartManager = std::make_unique<Rigvale::Sharing::PatchmartManager>(std::make_unique<Rigvale::Sharing::RigvalePatchmartImpl>(
         *traceManager, PluginProperties::getUserTracesFolder(), PluginProperties::getTraceExtension()));
-    captureTraining->setSharingClient(&patchmartManager->getClient());
+    // The cloud job's requests sign in to the service again when it refuses the token.
+    captureTraining->setSharingClient(std::make_shared<Rigvale::Sharing::SessionTraceJobRequests>(patchmartManager->shareClient(),
+                                                                                                  patchmartManager->getAccountSession()));
     cabinetManager =
         std::make_unique<NeuralTraceCabinetManager>(PluginProperties::getCabinetsFolderPath(), text(PluginProperties::cabinetExtension));
     traceSlots = std::make_unique<RigvaleTraceSlots>(bindings, *rigServices, traceManager->getDefaultTraceProgram());

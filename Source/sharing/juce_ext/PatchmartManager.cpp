@@ -1,5 +1,6 @@
 #include "Source/sharing/juce_ext/PatchmartManager.h"
 
+#include "Source/sharing/ServiceSignIn.h"
 #include "Source/sharing/juce_ext/PatchmartSetup.h"
 
 #include <chrono>
@@ -92,39 +93,21 @@ void PatchmartManager::runWithSession(juce::Component* requester, std::function<
     // The job holds the client and the account session (process-wide), never the manager.
     jobs.start([weak = std::weak_ptr<Presence>(presence), target, closeProgress, shared = client, session = accountSession,
                 work = std::move(action), offerRegistration]() mutable {
-        const auto finish = [&](std::function<void(PatchmartManager&, juce::Component&)> step) {
-            post(weak, target, closeProgress, std::move(step));
-        };
-        const std::string refreshError = session->refreshAccessToken();
-        if (!refreshError.empty())
-        {
-            finish([refreshError](PatchmartManager& manager, juce::Component& requesterNow) {
-                manager.showErrorAlert(requesterNow, juce::String(refreshError));
-            });
-            return;
-        }
         PatchmartAuthResult result;
-        const std::string error = shared->login(session->getAccessToken(), result);
+        const std::string error = signInToService(*shared, session, result);
+        std::function<void(PatchmartManager&, juce::Component&)> step;
         if (error.empty())
-        {
-            shared->getTokenState().store(result.serviceToken);
-            finish([run = std::move(work)](PatchmartManager&, juce::Component&) { run(); });
-        }
-        else if (result.statusCode == 404)
-        {
-            if (offerRegistration)
-                finish([run = std::move(work)](PatchmartManager& manager, juce::Component& requesterNow) mutable {
+            step = [run = std::move(work)](PatchmartManager&, juce::Component&) { run(); };
+        else if (result.statusCode == 404) // the account has no service user yet
+            step = [run = std::move(work), offerRegistration](PatchmartManager& manager, juce::Component& requesterNow) mutable {
+                if (offerRegistration)
                     manager.showRegisterWindow(requesterNow, std::move(run));
-                });
-            else
-                finish([](PatchmartManager&, juce::Component&) {});
-        }
+            };
         else
-        {
-            finish([error](PatchmartManager& manager, juce::Component& requesterNow) {
+            step = [error](PatchmartManager& manager, juce::Component& requesterNow) {
                 manager.showErrorAlert(requesterNow, juce::String(error));
-            });
-        }
+            };
+        post(weak, target, closeProgress, std::move(step));
     });
 }
 
@@ -177,47 +160,61 @@ void PatchmartManager::enterRegisterModal(std::function<void()> action)
 
 void PatchmartManager::registerWindowClosed(int result, std::function<void()> action)
 {
-    if (registerParent != nullptr && registerWindow != nullptr && result == 1)
+    if (registerParent == nullptr || registerWindow == nullptr || result != 1)
     {
-        juce::Component& requester = *registerParent;
-        const juce::String name = registerWindow->getNameEditor().getText();
-        // After these errors the same form (with the typed text) opens again once the message
-        // is dismissed.
-        const auto reopenAfter = [this, &requester, &action](const juce::String& text) {
-            registerAlertWindow->setVisible(false);
-            dialogs->showMessage(requester, "Error", text, [weak = std::weak_ptr<Presence>(presence), action] {
-                if (const auto alive = weak.lock())
-                    alive->manager->enterRegisterModal(action);
-            });
-        };
-        if (name.isEmpty())
-        {
-            reopenAfter("Please enter user name");
-            return;
-        }
-        // The one request made on the message thread: the form waits for its answer.
+        closeRegisterWindow();
+        return;
+    }
+    juce::Component& requester = *registerParent;
+    const juce::String name = registerWindow->getNameEditor().getText();
+    if (name.isEmpty())
+    {
+        reopenRegisterWindowAfter(requester, "Please enter user name", std::move(action));
+        return;
+    }
+    // The request runs on a worker behind a progress window, the form hidden until its answer:
+    // the host's window goes on meanwhile. The job holds the client and the account session
+    // (process-wide), never the manager.
+    registerAlertWindow->setVisible(false);
+    auto closeProgress = dialogs->showProgress(requester, "Authenticating");
+    jobs.start([weak = std::weak_ptr<Presence>(presence), target = Requester(&requester), closeProgress, shared = client,
+                session = accountSession, typed = name.toStdString(), run = std::move(action)]() mutable {
         PatchmartAuthResult answer;
-        const std::string error =
-            client->registerUser(accountSession != nullptr ? accountSession->getAccessToken() : std::string(), name.toStdString(), answer);
-        if (!error.empty() && (answer.statusCode == 409 || answer.statusCode == 400))
-        {
-            reopenAfter(juce::String(error));
-            return;
-        }
-        if (!error.empty())
-        {
-            registerAlertWindow->setVisible(false);
-            dialogs->showMessage(requester, "Error", juce::String(error), {});
-        }
-        else
-        {
-            client->getTokenState().store(answer.serviceToken);
-            closeRegisterWindow();
-            action();
-            return;
-        }
+        const std::string error = shared->registerUser(session != nullptr ? session->getAccessToken() : std::string(), typed, answer);
+        post(weak, target, closeProgress, [error, answer, run = std::move(run)](PatchmartManager& manager, juce::Component& requesterNow) {
+            manager.registrationAnswered(requesterNow, error, answer, run);
+        });
+    });
+}
+
+void PatchmartManager::registrationAnswered(juce::Component& requester, const std::string& error, const PatchmartAuthResult& answer,
+                                            std::function<void()> action)
+{
+    if (registerWindow == nullptr || registerParent != &requester)
+        return; // the form was closed meanwhile: the action goes with it
+    if (!error.empty() && (answer.statusCode == 409 || answer.statusCode == 400))
+    {
+        reopenRegisterWindowAfter(requester, juce::String(error), std::move(action));
+        return;
     }
     closeRegisterWindow();
+    if (!error.empty())
+    {
+        dialogs->showMessage(requester, "Error", juce::String(error), {});
+        return;
+    }
+    client->getTokenState().store(answer.serviceToken);
+    action();
+}
+
+void PatchmartManager::reopenRegisterWindowAfter(juce::Component& requester, const juce::String& text, std::function<void()> action)
+{
+    // The same form, with the typed text, opens again once the message is dismissed.
+    registerAlertWindow->setVisible(false);
+    dialogs->showMessage(requester, "Error", text, [weak = std::weak_ptr<Presence>(presence), run = std::move(action)] {
+        if (const auto alive = weak.lock())
+            alive->manager->enterRegisterModal(run);
+    });
 }
 
 void PatchmartManager::closeRegisterWindow()

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Source/sharing/PatchmartClient.h"
+#include "Source/sharing/SharingJobs.h"
 #include "Source/sharing/juce_ext/PatchmartPluginInterface.h"
 #include "Source/sharing/juce_ext/RegisterWindow.h"
 #include "Source/sharing/juce_ext/SharingDialogs.h"
-#include "Source/sharing/juce_ext/SharingJobs.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -89,6 +89,9 @@ private:
     void showRegisterWindow(juce::Component& requester, std::function<void()> action);
     void enterRegisterModal(std::function<void()> action);
     void registerWindowClosed(int result, std::function<void()> action);
+    void registrationAnswered(juce::Component& requester, const std::string& error, const PatchmartAuthResult& answer,
+                              std::function<void()> action);
+    void reopenRegisterWindowAfter(juce::Component& requester, const juce::String& text, std::function<void()> action);
     void closeRegisterWindow();
     void uploadFinished(juce::Component& requester, const std::string& error);
     void componentBeingDeleted(juce::Component& component) override;

@@ -140,6 +140,18 @@ std::unique_ptr<PatchmartClient> makeTestClient(const std::string& baseAddress)
     return std::make_unique<PatchmartClient>(testConfig(baseAddress), std::make_unique<JuceSharingTransport>());
 }
 
+std::vector<SlowAnswer> slowAnswers(const nlohmann::json& fields)
+{
+    std::vector<SlowAnswer> answers = {
+        { "answered at 200 bytes per second",
+          { { "trickle", { { "text", std::string(20, ' ') }, { "count", 100 }, { "interval_ms", 100 } } } } },
+        { "never answered", { { "delay_ms", 8000 } } },
+    };
+    for (SlowAnswer& answer : answers)
+        answer.fault.update(fields);
+    return answers;
+}
+
 void ServiceTest::SetUp()
 {
     service.reset();

@@ -71,6 +71,17 @@ PatchmartClientConfig testConfig(const std::string& baseAddress);
 /** A client through the real transport, on the process's token state. */
 std::unique_ptr<PatchmartClient> makeTestClient(const std::string& baseAddress);
 
+/** A scripted answer that keeps a request waiting past the tests' time limits. */
+struct SlowAnswer
+{
+    const char* name;
+    nlohmann::json fault;
+};
+
+/** The two slow answers: trickled at 200 bytes per second, and one that does not come in time.
+    `fields` (the request it is for, the status and body of the late answer) are in both. */
+std::vector<SlowAnswer> slowAnswers(const nlohmann::json& fields);
+
 /** The base of the end-to-end tests: a fresh service and an empty token state before each test,
     and no violation in any request the service received after it. */
 class ServiceTest : public ::testing::Test

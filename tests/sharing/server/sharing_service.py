@@ -8,7 +8,10 @@ tests read. Test-only control endpoints script faults into the next answers:
 
   POST /__control/next  {"method", "path_prefix", "times", "status", "headers": {name: value} or [[name, value]...],
                          "body" | "body_base64" | "body_repeat": {"text", "count"},
-                         "delay_ms", "close", "trickle": {"text", "count", "interval_ms"}}
+                         "delay_ms", "close", "trickle": {"text", "count", "interval_ms"},
+                         "read_bytes_per_second"}
+                        (a fault with only "read_bytes_per_second" reads the request's body at that
+                        rate and then answers as the service would)
   GET  /__requests      the log: method, raw path with query, headers (duplicates kept), body in
                         Base64, whether a Content-Length came, and the violations found
   POST /__reset         the seed data again, no log, no faults
@@ -43,6 +46,9 @@ MAX_REQUEST_BODY = 80 * 1024 * 1024
 MAX_SCRIPTED_BODY = 100 * 1024 * 1024
 MAX_DELAY_MS = 20000
 MAX_TRICKLE_MS = 30000
+MAX_SLOW_READ_MS = 60000
+# The fields of a scripted fault that replace the service's answer.
+ANSWER_FIELDS = ("status", "headers", "body", "body_base64", "body_repeat", "delay_ms", "close", "trickle")
 MAX_LOG = 5000
 
 
@@ -153,22 +159,42 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     # ---- requests ----------------------------------------------------------------------------
 
-    def read_body(self):
+    def read_body(self, bytes_per_second=None):
+        """The request's body (None when it is refused), read at the given rate when there is one;
+        a client that gives up meanwhile ends the request (ConnectionResetError)."""
         lengths = self.headers.get_all("Content-Length") or []
         if self.headers.get("Transfer-Encoding"):
             return None
         length = int(lengths[0]) if lengths and lengths[0].isdigit() else 0
-        return self.rfile.read(length) if length <= MAX_REQUEST_BODY else None
+        if length > MAX_REQUEST_BODY:
+            return None
+        if not bytes_per_second:
+            return self.rfile.read(length)
+        step = max(int(bytes_per_second) // 10, 1)  # a tenth of a second's bytes at a time
+        parts, left, waited = [], length, 0
+        while left > 0:
+            part = self.rfile.read(min(step, left))
+            if not part:
+                raise ConnectionResetError("the client closed the connection")
+            parts.append(part)
+            left -= len(part)
+            if left > 0:
+                waited += 100
+                if waited > MAX_SLOW_READ_MS or not self.wait(100, MAX_SLOW_READ_MS):
+                    raise ConnectionResetError("the slow read ended")
+        return b"".join(parts)
 
     def handle_request(self, method):
         self.server.last_request = time.monotonic()
         raw_path = self.path
-        body = self.read_body()
-        if body is None:
-            self.send_answer(detail(413, "Request body refused"))
-            return
         path, _, query = raw_path.partition("?")
         try:
+            # A fault is taken before the body is read: it may slow the reading down.
+            fault = None if path.startswith("/__") else self.server.take_fault(method, path)
+            body = self.read_body(fault.get("read_bytes_per_second") if fault else None)
+            if body is None:
+                self.send_answer(detail(413, "Request body refused"))
+                return
             if path.startswith("/__"):
                 self.send_answer(self.control(method, path, body))
                 return
@@ -181,8 +207,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             answer = self.route(method, path, query, headers, body, entry["violations"])
             if entry["violations"]:
                 answer = detail(400, "test service: " + "; ".join(entry["violations"]))
-            fault = self.server.take_fault(method, path)
-            if fault is not None:
+            if fault is not None and any(name in fault for name in ANSWER_FIELDS):
                 self.play_fault(fault)
             else:
                 self.send_answer(answer)

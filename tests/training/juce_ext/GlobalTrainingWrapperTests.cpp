@@ -48,11 +48,11 @@ TEST(GlobalTrainingWrapper, CloudRunIsPolledByTheTimerUntilItEnds)
     const std::filesystem::path tone = folder / "MimeonTone.wav";
     std::filesystem::copy_file(fixture("reference.wav"), tone, std::filesystem::copy_options::overwrite_existing);
 
-    training_test::FakeTraceJobService service;
-    service.report("succeeded", 100);
-    service.resultBytes = training_test::bytesOf(R"({"version": "0.5.0"})");
+    auto service = std::make_shared<training_test::FakeTraceJobService>();
+    service->report("succeeded", 100);
+    service->resultBytes = training_test::bytesOf(R"({"version": "0.5.0"})");
     GlobalTrainingWrapper training(nullptr);
-    training.setSharingClient(&service);
+    training.setSharingClient(service);
     TrainingJobState& state = training.getOrchestration().getState();
     ASSERT_EQ(training.start(captureRequest(TrainingBackend::cloud, tone.string())), "");
     EXPECT_TRUE(state.busy.load());

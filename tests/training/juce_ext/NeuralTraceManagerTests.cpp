@@ -275,6 +275,31 @@ TEST_F(TraceManager, StartingTracingTellsWhyItCannot)
     EXPECT_TRUE(alerts.empty());
 }
 
+TEST_F(TraceManager, WhatARunSaysLaterReachesTheUserWhileTheManagerAndTheWindowExist)
+{
+    const juce::ScopedJuceInitialiser_GUI toolkit;
+    writeBytes("recording.wav", "recorded");
+    auto manager = make();
+    manager->processedFilePath = juce::String(path("recording.wav"));
+    auto window = std::make_unique<juce::Component>();
+    manager->startTracing(window.get());
+    manager->startTracing(nullptr);
+    ASSERT_EQ(fake->requests.size(), 2u);
+    const auto overWindow = fake->requests[0].tellUser;
+    const auto overNothing = fake->requests[1].tellUser;
+    ASSERT_TRUE(overWindow && overNothing);
+    overWindow("Invalid response");
+    EXPECT_EQ(alerts, (std::vector<std::string>{ "Error: Invalid response" }));
+    window.reset();
+    overWindow("Login failed");
+    EXPECT_EQ(alerts.size(), 1u) << "the window it belonged to is closed";
+    overNothing("Login failed");
+    EXPECT_EQ(alerts.size(), 2u);
+    manager.reset();
+    overNothing("Login failed");
+    EXPECT_EQ(alerts.size(), 2u) << "the manager is gone";
+}
+
 TEST_F(TraceManager, ACloudRunWithoutTheSharingServiceIsRefused)
 {
     writeBytes("recording.wav", "recorded");

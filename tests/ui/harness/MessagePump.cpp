@@ -16,13 +16,17 @@ namespace UiHarness
 namespace
 {
 void (*pumpWake)() = nullptr;
+std::chrono::steady_clock::time_point deliveryRound;
 } // namespace
 
 void setPumpWake(void (*wake)()) { pumpWake = wake; }
 
+std::chrono::steady_clock::time_point lastDeliveryRound() { return deliveryRound; }
+
 int dispatchPendingMessages()
 {
     jassert(juce::MessageManager::getInstance()->isThisTheMessageThread());
+    deliveryRound = std::chrono::steady_clock::now();
     // A message may post another: the bound keeps a view that reposts forever from hanging the test.
     int count = 0;
     while (count < 100000 && juce::dispatchNextMessageOnSystemQueue(true))

@@ -13,6 +13,10 @@ namespace UiHarness
 /** Delivers every message waiting now (and those they post, up to a bound); returns how many. */
 int dispatchPendingMessages();
 
+/** When the last delivery round began (message thread): a message posted before it waited for
+    the pump to come back from its sleep, which a loaded machine lengthens, not for the thread. */
+std::chrono::steady_clock::time_point lastDeliveryRound();
+
 /** Pumps messages until the condition holds or the time-out passes; true when it held. Between
     pumps the thread waits a millisecond at a time for new messages (timer ticks). The default
     bound is generous because the whole suite runs beside a test (a window may take seconds to

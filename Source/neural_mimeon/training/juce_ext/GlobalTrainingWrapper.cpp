@@ -1,8 +1,8 @@
 #include "Source/neural_mimeon/training/juce_ext/GlobalTrainingWrapper.h"
 
-GlobalTrainingWrapper::GlobalTrainingWrapper(Rigvale::Sharing::TraceJobRequests* client)
+GlobalTrainingWrapper::GlobalTrainingWrapper(std::shared_ptr<Rigvale::Sharing::TraceJobRequests> client)
     : orchestration(
-        client, [](std::function<void()> call) { juce::MessageManager::callAsync(std::move(call)); },
+        std::move(client), [](std::function<void()> call) { juce::MessageManager::callAsync(std::move(call)); },
         [this](bool run) {
             if (run)
                 startTimer(Ostrum::TrainingOrchestration::timerIntervalMs);

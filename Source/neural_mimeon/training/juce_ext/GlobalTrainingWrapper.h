@@ -1,7 +1,8 @@
 #pragma once
 
 // The training of a capture inside the plug-in: the orchestration with the toolkit's message
-// thread for its posted calls and a toolkit timer of 5000 ms for the cloud job's polling.
+// thread for its posted calls and a toolkit timer of 5000 ms for the cloud job's polling (whose
+// requests run on the job's own worker threads).
 
 #include "Source/neural_mimeon/training/TrainingOrchestration.h"
 
@@ -10,16 +11,19 @@
 class GlobalTrainingWrapper final : public Ostrum::CaptureTraining, private juce::Timer
 {
 public:
-    /** The client serves cloud runs (not owned; null: they are refused). */
-    explicit GlobalTrainingWrapper(Rigvale::Sharing::TraceJobRequests* client);
+    /** The client serves cloud runs (null: they are refused). */
+    explicit GlobalTrainingWrapper(std::shared_ptr<Rigvale::Sharing::TraceJobRequests> client);
     /** The session first (its worker stopped and joined), then the timer. */
     ~GlobalTrainingWrapper() override;
 
     std::string start(const Ostrum::CaptureTrainingRequest& request) override { return orchestration.start(request); }
     void forgetRun() override { orchestration.forgetRun(); }
 
-    /** The sharing service's client, built after the training (not owned). */
-    void setSharingClient(Rigvale::Sharing::TraceJobRequests* client) noexcept { orchestration.getState().cloudJob.setClient(client); }
+    /** The sharing service's client, built after the training. */
+    void setSharingClient(std::shared_ptr<Rigvale::Sharing::TraceJobRequests> client)
+    {
+        orchestration.getState().cloudJob.setClient(std::move(client));
+    }
 
     /** The state the capture wizard shows, and its stop. */
     Ostrum::TrainingOrchestration& getOrchestration() noexcept { return orchestration; }

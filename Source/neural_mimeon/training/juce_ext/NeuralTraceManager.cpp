@@ -280,7 +280,16 @@ void NeuralTraceManager::startTracing(juce::Component* parent)
 
 void NeuralTraceManager::startTraining(juce::Component* parent, const CaptureTrainingRequest& request) const
 {
-    const std::string error = trainingWrapper->start(request);
+    CaptureTrainingRequest run = request;
+    // What the run says later goes over the same component while the manager exists; once that
+    // component (the editor) is closed, nobody is there to read it.
+    run.tellUser = [owner = std::weak_ptr<NeuralTraceManager*>(self), safeParent = juce::Component::SafePointer<juce::Component>(parent),
+                    hadParent = parent != nullptr](const std::string& message) {
+        const std::shared_ptr<NeuralTraceManager*> manager = owner.lock();
+        if (manager != nullptr && (!hadParent || safeParent != nullptr))
+            (*manager)->alert(safeParent.getComponent(), juce::String::fromUTF8(message.c_str()));
+    };
+    const std::string error = trainingWrapper->start(run);
     if (!error.empty())
         alert(parent, juce::String::fromUTF8(error.c_str()));
 }

@@ -29,6 +29,7 @@ NeuralMimeonPageTracingComponent::Snapshot NeuralMimeonPageTracingComponent::rea
     s.running = state.busy.load();
     s.finished = !s.running && state.success.load();
     s.cancelRequested = state.stopRequested.load();
+    s.cloud = state.mode.load() == static_cast<int32_t>(Ostrum::TrainingBackend::cloud);
     s.progress = state.progress.load();
     s.statusText = juce::String::fromUTF8(state.getStatusText().c_str());
     return s;
@@ -135,6 +136,9 @@ void NeuralMimeonPageTracingComponent::refreshView()
         // The graphics card was asked for and the run went to the processor: say so.
         if (s.statusText.contains(fallbackMark))
             status << "\n" << s.statusText.fromFirstOccurrenceOf(fallbackMark, true, false).upToLastOccurrenceOf(")", true, false);
+        // The cloud job's last poll failed (it is tried again at the next tick): say why.
+        else if (s.cloud && s.statusText.isNotEmpty() && s.statusText != Ostrum::TrainingOrchestration::cloudRunningText)
+            status << "\n" << s.statusText;
     }
     else if (s.finished)
         button = restartText, status = "Tracing is complete";
@@ -144,6 +148,9 @@ void NeuralMimeonPageTracingComponent::refreshView()
         if (s.statusText == numericalError)
             status = "A Tracing error has occurred - please try again or check the processed audio file",
             statusColour = CaptureStyle::error;
+        // A cloud run that ended without a model says why (the service's or the sign-in's text).
+        else if (s.cloud)
+            status = s.statusText;
     }
     startButton.setButtonText(juce::translate(button));
     statusLabel->setText(juce::translate(status), juce::dontSendNotification);

@@ -24,7 +24,7 @@ public:
     /** What one refresh read of the training state. */
     struct Snapshot
     {
-        bool running = false, finished = false, cancelRequested = false;
+        bool running = false, finished = false, cancelRequested = false, cloud = false;
         double progress = 0.0;
         juce::String statusText;
     };

@@ -1,7 +1,9 @@
 // The sharing manager against the local test service: when a session is reused and when it
 // signs in, the user-name registration, the trace upload, and jobs that outlive their manager.
 
+#include "Source/sharing/AnswerRules.h"
 #include "tests/sharing/manager/juce_ext/SharingKit.h"
+#include "tests/ui/harness/Heartbeat.h"
 
 #include <thread>
 
@@ -152,6 +154,33 @@ TEST_F(SessionTest, ANewUserChoosesANameAndTheActionRunsWithoutASecondLogin)
     manager->runWithSession(
         &requester, [&runs] { ++runs; }, true);
     EXPECT_EQ(runs, 2);
+}
+
+TEST_F(SessionTest, ARegistrationTheServiceAnswersSlowlyLeavesTheWindowThreadFree)
+{
+    for (const SlowAnswer& c : slowAnswers({ { "method", "POST" }, { "path_prefix", "/v1/register" }, { "status", 201 } }))
+    {
+        SCOPED_TRACE(c.name);
+        service.reset();
+        account.set(true, "acct-newcomer");
+        shown->messages.clear();
+        dismissedCount = 0;
+        auto manager = makeManager();
+        bool ran = false;
+        manager->runWithSession(
+            &requester, [&ran] { ran = true; }, true);
+        service.script(c.fault);
+        submitName(*manager, "newcomer1");
+
+        const UiHarness::MessageThreadHeartbeat heartbeat;
+        // The form waits hidden behind the progress window until the client gives up.
+        ASSERT_TRUE(pumpUntil([&] { return shown->progressOpen == 1; }));
+        expectMessage("Error", ErrorTexts::connection);
+        EXPECT_LT(heartbeat.longestWait(), std::chrono::milliseconds(50));
+        EXPECT_EQ(shown->progressOpen, 0);
+        EXPECT_EQ(manager->getRegisterWindow(), nullptr) << "the flow ended";
+        EXPECT_FALSE(ran);
+    }
 }
 
 TEST_F(SessionTest, TheFormGoesWithItsComponentAndCancelDropsTheAction)

@@ -1,4 +1,4 @@
-#include "Source/sharing/juce_ext/SharingJobs.h"
+#include "Source/sharing/SharingJobs.h"
 
 #include <thread>
 
