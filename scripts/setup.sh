@@ -16,6 +16,7 @@ packages=(
   libcurl4-openssl-dev
   xvfb xauth
   unzip sox
+  python3-markdown weasyprint fonts-dejavu-core   # the user manual, made from the README at build time
   python3   # the local sharing test service
   lv2-dev sordi   # lv2_validate for the LV2 bundle
   locales-all   # number-text tests run under a decimal-comma locale

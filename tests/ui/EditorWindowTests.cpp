@@ -287,13 +287,21 @@ TEST(EditorWindow, ThePumpTicksShowingPagesTheBrowsersAlwaysAndTheStripsEveryFou
     e.pump(8);
     const auto after = refreshesOf();
     EXPECT_EQ(after.at("AmplifierView") - before.at("AmplifierView"), 8) << "the page shown";
-    for (const char* hidden : { "TunerView", "StompsView", "PostEqView", "EffectsView", "wizard" })
-        EXPECT_EQ(after.at(hidden), before.at(hidden)) << hidden << " is not showing";
+    EXPECT_EQ(after.at("wizard"), before.at("wizard")) << "the wizard is not showing";
+    for (const char* hidden : { "TunerView", "StompsView", "PostEqView", "EffectsView" })
+        EXPECT_EQ(main.count(hidden), 0u) << hidden << " is built when it is first shown";
     EXPECT_EQ(presetBrowser->ticks, 8) << "the browsers tick while hidden";
     EXPECT_EQ(traceBrowser->ticks, 8);
     EXPECT_EQ(sidebar->ticks, 8);
     EXPECT_EQ(sidebar->getTickCount() % 4, 0u);
     EXPECT_EQ(presetInfo->ticks, 8);
+    editor.setCurrentView(Editor::stompsView);
+    ASSERT_EQ(main.count("StompsView"), 1u);
+    const int stompRefreshes = main.at("StompsView")->refreshes;
+    e.pump(2);
+    EXPECT_EQ(main.at("StompsView")->refreshes - stompRefreshes, 2) << "a page built later ticks as the others";
+    EXPECT_EQ(main.at("AmplifierView")->refreshes, after.at("AmplifierView")) << "the page left";
+    editor.setCurrentView(Editor::amplifierView);
 
     // The capture preview ends with the wizard; the footer hears of the overlay.
     e.host.capturePreview = true;

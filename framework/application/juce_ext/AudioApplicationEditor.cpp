@@ -1,6 +1,9 @@
 #include "framework/application/juce_ext/AudioApplicationEditor.h"
 
+#include "framework/application/juce_ext/ReadAheadDisplayEvents.h"
+
 #include <algorithm>
+#include <utility>
 
 namespace Ostrum::juce_ext
 {
@@ -14,6 +17,8 @@ AudioApplicationEditor::AudioApplicationEditor(AudioApplication& owner, const ju
 AudioApplicationEditor::~AudioApplicationEditor()
 {
     stopTimer();
+    if (pausedTimerIntervalMs > 0)
+        WindowShownWatch::removeListener(shownListener);
     resizeHelper.reset();
 }
 
@@ -115,12 +120,40 @@ void AudioApplicationEditor::timerTick() {}
 void AudioApplicationEditor::layoutComponents() {}
 void AudioApplicationEditor::visibilityUpdated() {}
 
-bool AudioApplicationEditor::isShowingForTicks() const { return isShowing(); }
+bool AudioApplicationEditor::isShowingForTicks() const
+{
+    // The toolkit's isShowing asks the display server about the window on every call.
+    for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+        if (!c->isVisible())
+            return false;
+    juce::ComponentPeer* peer = getPeer();
+    return peer != nullptr && WindowShownWatch::isShown(*peer);
+}
 
 void AudioApplicationEditor::timerCallback()
 {
+    dispatchReadAheadDisplayEvents();
     if (isShowingForTicks())
         tickNow();
+    else
+        pauseTimerWhileHidden();
+}
+
+void AudioApplicationEditor::pauseTimerWhileHidden()
+{
+    if (!isTimerRunning())
+        return;
+    pausedTimerIntervalMs = getTimerInterval();
+    stopTimer();
+    WindowShownWatch::addListener(shownListener);
+}
+
+void AudioApplicationEditor::resumeTimerIfShown()
+{
+    if (pausedTimerIntervalMs == 0 || !isShowingForTicks())
+        return;
+    WindowShownWatch::removeListener(shownListener);
+    startTimer(std::exchange(pausedTimerIntervalMs, 0));
 }
 
 void AudioApplicationEditor::tickNow()
@@ -133,8 +166,8 @@ void AudioApplicationEditor::tickNow()
 
 void AudioApplicationEditor::refreshChild(AudioApplicationEditor* child)
 {
-    if (child != nullptr)
-        child->timerCallback();
+    if (child != nullptr && child->isShowingForTicks())
+        child->tickNow();
 }
 
 void AudioApplicationEditor::resized() { layoutComponents(); }
@@ -144,6 +177,9 @@ void AudioApplicationEditor::visibilityChanged()
     if (isVisible())
         refreshView();
     visibilityUpdated();
+    resumeTimerIfShown();
 }
+
+void AudioApplicationEditor::parentHierarchyChanged() { resumeTimerIfShown(); }
 
 } // namespace Ostrum::juce_ext

@@ -2,6 +2,7 @@
 
 #include "framework/application/juce_ext/AudioApplication.h"
 #include "framework/application/juce_ext/ComponentResizeHelper.h"
+#include "framework/application/juce_ext/WindowShownWatch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -77,8 +78,9 @@ public:
 
     // ---- ticks -------------------------------------------------------------------------------------
 
-    /** One tick: nothing while the view is not showing; otherwise timerTick, the tick count goes up
-        by one, and refreshView runs when the count is a multiple of refreshDivider. */
+    /** One tick of the view's own timer: display events the toolkit left unread are handed to it;
+        then, while the view is showing, tickNow. A view whose window the display does not show
+        stops its timer until it is shown again (costing nothing meanwhile). */
     void timerCallback() override;
 
     /** The same tick applied by a parent to one of its child views. */
@@ -96,6 +98,9 @@ public:
     /** refreshView when the editor is now visible, then visibilityUpdated. */
     void visibilityChanged() override;
 
+    /** A stopped timer starts again when the view is now showing (it was put on a window). */
+    void parentHierarchyChanged() override;
+
     // The listener operations do nothing here; views override the ones they need.
     void sliderValueChanged(juce::Slider*) override {}
     void buttonClicked(juce::Button*) override {}
@@ -111,14 +116,29 @@ public:
     /** The longest accessible title a control gets from its parameter's name. */
     static constexpr int maximumTitleLength = 72;
 
-protected:
-    /** Whether a tick counts: the view is showing on screen. A view painted off screen (tests,
-        snapshots) may answer otherwise. */
+    /** Whether a tick counts: the view and its parents are visible on a window the display shows.
+        Asks the display nothing (WindowShownWatch). A view painted off screen (tests, snapshots)
+        may answer otherwise. */
     virtual bool isShowingForTicks() const;
 
+protected:
     AudioApplication& application;
     std::unique_ptr<ComponentResizeHelper> resizeHelper;
     uint64_t tickCount = 0;
+
+private:
+    void pauseTimerWhileHidden();
+    void resumeTimerIfShown();
+
+    struct ShownListener : WindowShownWatch::Listener
+    {
+        explicit ShownListener(AudioApplicationEditor& e) : editor(e) {}
+        void windowShownChanged() override { editor.resumeTimerIfShown(); }
+        AudioApplicationEditor& editor;
+    };
+
+    ShownListener shownListener{ *this };
+    int pausedTimerIntervalMs = 0; // the interval of a timer stopped while hidden, 0 when none is
 };
 
 } // namespace Ostrum::juce_ext

@@ -80,6 +80,21 @@ TEST_F(SettingsPageTest, UserManualOpensOrSaysItIsMissing)
     EXPECT_EQ(desktop.fake.dialogs().front().message(), "Manual not found - please reinstall the application");
 }
 
+TEST_F(SettingsPageTest, TheInstalledManualIsFoundAndOpenedThroughTheDesktop)
+{
+    // The page as built, looking where the product installs its manual (the build's data root
+    // here): the desktop is asked to open that file, and no alert comes.
+    const juce::File manual = page.manualFile;
+    ASSERT_TRUE(manual.existsAsFile()) << manual.getFullPathName() << " was not made by the build";
+    juce::MemoryBlock head;
+    ASSERT_TRUE(manual.loadFileAsData(head));
+    EXPECT_TRUE(head.toString().startsWith("%PDF-")) << "the manual is a PDF";
+    page.runEntry(page.getEntries().indexOf("User Manual"));
+    EXPECT_TRUE(desktop.fake.dialogs().empty())
+        << (desktop.fake.dialogs().empty() ? juce::String() : desktop.fake.dialogs().front().message());
+    EXPECT_EQ(desktop.fake.openedAddresses, juce::StringArray{ juce::URL(manual).toString(true) });
+}
+
 TEST_F(SidebarTest, ActionPagesShowTheEditorsOverlays)
 {
     EditorPageFactory pages;

@@ -8,13 +8,11 @@
 // not the product's window at its opening size (1116 x 783). It needs a display (Xvfb).
 
 #include "host/PluginLoading.h"
+#include "tests/ui/harness/DisplayPixels.h"
 #include "tests/ui/harness/GuiTestEnvironment.h"
 #include "tests/ui/harness/MessagePump.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <chrono>
@@ -95,30 +93,6 @@ float brightness(const juce::Image& picture)
     return count > 0 ? static_cast<float>(sum / count) : 0.0f;
 }
 
-/** What the display shows of the window (its own pixels and those of the plug-in's window in it). */
-juce::Image grab(juce::Component& window)
-{
-    auto* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return {};
-    const auto handle = reinterpret_cast<::Window>(window.getWindowHandle());
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(display, handle, &attributes);
-    XImage* pixels = XGetImage(display, handle, 0, 0, static_cast<unsigned>(attributes.width), static_cast<unsigned>(attributes.height),
-                               AllPlanes, ZPixmap);
-    juce::Image picture;
-    if (pixels != nullptr)
-    {
-        picture = juce::Image(juce::Image::RGB, attributes.width, attributes.height, false);
-        for (int y = 0; y < attributes.height; ++y)
-            for (int x = 0; x < attributes.width; ++x)
-                picture.setPixelAt(x, y, juce::Colour(static_cast<juce::uint32>(XGetPixel(pixels, x, y)) | 0xff000000u));
-        XDestroyImage(pixels);
-    }
-    XCloseDisplay(display);
-    return picture;
-}
-
 /** The toolkit's LV2 host holds the plug-in's window in an embedding window of its own, which it
     sizes only when its editor is resized. A plug-in window that arrives after the host's editor
     took its final size (the plug-in's editor is built while the host's window already shows, and
@@ -156,7 +130,7 @@ int run(const juce::String& kind, const juce::File& bundle, const juce::String& 
     while (light < 0.02f && std::chrono::steady_clock::now() < deadline)
     {
         UiHarness::pumpFor(std::chrono::milliseconds(500));
-        picture = grab(*editor);
+        picture = UiHarness::grabWindowPixels(*editor);
         light = picture.isValid() ? brightness(picture) : 0.0f;
         if (light < 0.02f)
             refitEmbeddedWindow(*editor);

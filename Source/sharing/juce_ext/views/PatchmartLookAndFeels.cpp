@@ -1,5 +1,6 @@
 #include "Source/sharing/juce_ext/views/PatchmartLookAndFeels.h"
 
+#include "Source/ui/shell/juce_ext/FocusedCaret.h"
 #include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
 
 namespace Rigvale::Sharing
@@ -109,6 +110,11 @@ PatchmartTextEditorLookAndFeel::PatchmartTextEditorLookAndFeel()
     setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
     setColour(juce::TextEditor::shadowColourId, juce::Colours::transparentBlack);
+}
+
+juce::CaretComponent* PatchmartTextEditorLookAndFeel::createCaretComponent(juce::Component* keyFocusOwner)
+{
+    return new FocusedCaret(keyFocusOwner);
 }
 
 void PatchmartTextEditorLookAndFeel::fillTextEditorBackground(juce::Graphics& g, int width, int height, juce::TextEditor& editor)

@@ -32,6 +32,8 @@ class PatchmartTextEditorLookAndFeel : public juce::LookAndFeel_V4, public Ostru
 {
 public:
     void fillTextEditorBackground(juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
+    /** The product's caret, which blinks only while its field has the focus (FocusedCaret). */
+    juce::CaretComponent* createCaretComponent(juce::Component* keyFocusOwner) override;
 
 private:
     PatchmartTextEditorLookAndFeel();

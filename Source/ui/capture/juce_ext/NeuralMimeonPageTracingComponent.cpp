@@ -85,7 +85,9 @@ NeuralMimeonPageTracingComponent::NeuralMimeonPageTracingComponent(Ostrum::juce_
     progressBar = std::make_unique<juce::ProgressBar>(shownProgress);
     progressBar->setPercentageDisplay(false);
     styleBar(*progressBar);
-    addAndMakeVisible(*progressBar);
+    // A bar's timer (30 ms) runs while the bar itself is visible, whatever its page: the bar is
+    // shown only while the page is (visibilityUpdated).
+    addChildComponent(*progressBar);
     addAndMakeVisible(*statusLabel);
     busyIndicator = std::make_unique<juce::ProgressBar>(endlessProgress);
     busyIndicator->setPercentageDisplay(false);
@@ -159,8 +161,12 @@ void NeuralMimeonPageTracingComponent::refreshView()
 
 void NeuralMimeonPageTracingComponent::visibilityUpdated()
 {
+    progressBar->setVisible(isVisible());
     if (!isVisible())
+    {
+        busyIndicator->setVisible(false);
         return;
+    }
     backendBox.setSelectedItemIndex(traceManager.backend, juce::dontSendNotification);
     const int mode = juce::jlimit(0, 1, static_cast<int>(traceManager.tracingMode));
     getModeButton(mode).setToggleState(true, juce::dontSendNotification);

@@ -335,7 +335,7 @@ void FooterComponent::refreshView()
     for (size_t m = 0; m < meters.size(); ++m)
         meters[m]->setLevel(shapeMeterLevel(levels[m]));
 
-    const bool listening = inputLevelListener.isShowing();
+    const bool listening = inputLevelListener.isShowingForTicks();
     inputLevelListenerButton.setToggleState(listening, juce::dontSendNotification);
     if (listening)
         inputLevelListener.tickNow();

@@ -1,6 +1,7 @@
 #include "Source/ui/shell/juce_ext/RigvaleLookAndFeel.h"
 
 #include "Source/content/RigvaleResourceLoader.h"
+#include "Source/ui/shell/juce_ext/FocusedCaret.h"
 #include "Source/ui/shell/juce_ext/InterTypefaces.h"
 
 #include <atomic>
@@ -178,3 +179,5 @@ RigvaleDefaultLookAndFeel::~RigvaleDefaultLookAndFeel()
 }
 
 int RigvaleDefaultLookAndFeel::getHolderCount() noexcept { return defaultHolders.load(); }
+
+juce::CaretComponent* RigvaleLookAndFeel::createCaretComponent(juce::Component* keyFocusOwner) { return new FocusedCaret(keyFocusOwner); }

@@ -74,6 +74,8 @@ public:
                          juce::ImageButton&) override;
     void fillTextEditorBackground(juce::Graphics&, int width, int height, juce::TextEditor&) override;
     void drawTextEditorOutline(juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    /** A FocusedCaret: its blink timer runs only while its field has the focus. */
+    juce::CaretComponent* createCaretComponent(juce::Component* keyFocusOwner) override;
     void drawAlertBox(juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea, juce::TextLayout&) override;
     int getAlertWindowButtonHeight() override { return 35; }
     juce::Font getAlertWindowTitleFont() override;

@@ -35,6 +35,28 @@ MainAreaPage makeMain(const std::function<MainAreaPage(RigEditorHost&)>& maker, 
     MainAreaPage page = maker ? maker(host) : MainAreaPage{};
     return page.view != nullptr ? std::move(page) : EditorPlaceholders::mainPage(host, name, mainAreaWidth, height);
 }
+
+/** The maker, placeholder name and placeholder height of a main view (the MIDI settings view is
+    built with the editor). */
+struct MainPageMaker
+{
+    std::function<MainAreaPage(RigEditorHost&)> EditorPageFactory::*maker;
+    const char* name;
+    int height;
+};
+
+const MainPageMaker& mainPageMaker(int view)
+{
+    static const MainPageMaker makers[] = {
+        { &EditorPageFactory::stomps, "StompsView", 1236 },
+        { &EditorPageFactory::amplifier, "AmplifierView", fullMainHeight },
+        { &EditorPageFactory::postEq, "PostEqView", fullMainHeight },
+        { &EditorPageFactory::effects, "EffectsView", 927 },
+        { nullptr, "MidiSettingsView", fullMainHeight },
+        { &EditorPageFactory::tuner, "TunerView", fullMainHeight },
+    };
+    return makers[view];
+}
 } // namespace
 
 const Ostrum::String& RigvaleProfilerAudioProcessorEditor::allPacksText()
@@ -69,11 +91,7 @@ RigvaleProfilerAudioProcessorEditor::RigvaleProfilerAudioProcessorEditor(RigEdit
     , host(editorHost)
     , resizeButton("buttonResize", juce::DrawableButton::ImageFitted)
     , tooltipWindow(this, tooltipDelayMs)
-    , tuner(makeMain(pages.tuner, editorHost, "TunerView", fullMainHeight))
-    , stomps(makeMain(pages.stomps, editorHost, "StompsView", 1236))
-    , amplifier(makeMain(pages.amplifier, editorHost, "AmplifierView", fullMainHeight))
-    , postEq(makeMain(pages.postEq, editorHost, "PostEqView", fullMainHeight))
-    , effects(makeMain(pages.effects, editorHost, "EffectsView", 927))
+    , pageFactory(pages)
     , midiSettings(std::make_unique<MidiSettingsComponent>(editorHost.getApplication(),
                                                            editorHost.getEditorStateValues().slots[EditorStateValues::midiSettingsTab]))
     , presetBrowser(make(pages.presetBrowser, editorHost, [&] { return EditorPlaceholders::presetBrowser(editorHost); }))
@@ -200,15 +218,48 @@ void RigvaleProfilerAudioProcessorEditor::cycleScale()
 
 Ostrum::juce_ext::AudioApplicationEditor& RigvaleProfilerAudioProcessorEditor::getMainView(int view)
 {
-    switch (view)
+    if (view == midiView)
+        return *midiSettings;
+    return *mainPage(view >= 0 && view < viewCount ? view : amplifierView).view;
+}
+
+MainAreaPage& RigvaleProfilerAudioProcessorEditor::mainPage(int view)
+{
+    MainAreaPage& page = mainPages[static_cast<size_t>(view)];
+    if (page.view == nullptr)
     {
-        case stompsView: return *stomps.view;
-        case postEqView: return *postEq.view;
-        case effectsView: return *effects.view;
-        case midiView: return *midiSettings;
-        case tunerView: return *tuner.view;
-        default: return *amplifier.view;
+        // Built when first shown: the pages a session never opens cost neither the time nor the
+        // memory of their pictures (the stomp rack's pedal faces alone decode to some 80 MB).
+        const MainPageMaker& m = mainPageMaker(view);
+        page = makeMain(pageFactory.*(m.maker), host, m.name, m.height);
+        placeMainPage(view);
     }
+    return page;
+}
+
+bool RigvaleProfilerAudioProcessorEditor::isMainPageBuilt(int view) const
+{
+    return view == midiView || (view >= 0 && view < viewCount && mainPages[static_cast<size_t>(view)].view != nullptr);
+}
+
+void RigvaleProfilerAudioProcessorEditor::placeMainPage(int view)
+{
+    if (resizeHelper == nullptr || !isMainPageBuilt(view))
+        return;
+    MainAreaPage* page = view == midiView ? nullptr : &mainPages[static_cast<size_t>(view)];
+    if (page != nullptr && (view == tunerView || view == postEqView))
+    {
+        // The tuner and the post equaliser take the main area's height (compact beside a browser).
+        const int h = presetBrowser->isVisible() || traceBrowser->isVisible() ? compactMainHeight : fullMainHeight;
+        if (page->setCompact)
+            page->setCompact(h == compactMainHeight);
+        page->view->repaint();
+        page->view->resized();
+        resizeHelper->setDesignSize(page->view.get(), mainAreaWidth, h);
+    }
+    // The pages take their scaled sizes; the viewport places the one it shows at its scroll
+    // position, so each is placed at the viewport's origin.
+    resizeHelper->setDesignPosition(&getMainView(view), 0, 0);
 }
 
 void RigvaleProfilerAudioProcessorEditor::paint(juce::Graphics& g)
@@ -232,11 +283,10 @@ void RigvaleProfilerAudioProcessorEditor::layoutComponents()
     helper.setDesignPosition(sidebar.get(), 0, 85);
     helper.setDesignPosition(presetInfo.get(), 185, 22);
     const int mainY = presetBrowser->isVisible() || traceBrowser->isVisible() ? 414 : 96;
-    // The pages take their scaled sizes; the viewport places the one it shows at its scroll
-    // position, so each is placed at the viewport's origin.
     const juce::Point<int> scrolled = viewport.getViewPosition();
     for (int view = 0; view < viewCount; ++view)
-        helper.setDesignPosition(&getMainView(view), 0, 0);
+        if (isMainPageBuilt(view))
+            helper.setDesignPosition(&getMainView(view), 0, 0);
     helper.setDesignPosition(&viewport, 202, mainY);
     viewport.setViewPosition(scrolled);
     helper.setDesignPosition(captureWizard.get(), 202, 96);
@@ -262,14 +312,8 @@ void RigvaleProfilerAudioProcessorEditor::layoutMainArea()
     if (resizeHelper != nullptr)
     {
         resizeHelper->setDesignSize(&viewport, mainAreaWidth, h);
-        for (MainAreaPage* page : { &tuner, &postEq })
-        {
-            if (page->setCompact)
-                page->setCompact(h == compactMainHeight);
-            page->view->repaint();
-            page->view->resized();
-            resizeHelper->setDesignSize(page->view.get(), mainAreaWidth, h);
-        }
+        for (int view : { tunerView, postEqView })
+            placeMainPage(view);
     }
     layoutComponents();
 }
@@ -408,14 +452,14 @@ void RigvaleProfilerAudioProcessorEditor::loadTraceAndShowView(const Ostrum::Str
     host.loadTraceIntoSlot(bank, trace, slot);
     if (slot == RigEditorHost::ampTraceSlot)
     {
-        viewport.setViewedComponent(amplifier.view.get(), false);
-        amplifier.view->visibilityChanged();
+        viewport.setViewedComponent(&getMainView(amplifierView), false);
+        getMainView(amplifierView).visibilityChanged();
         currentView = amplifierView;
     }
     else if (slot >= 1 && slot <= 3)
     {
-        viewport.setViewedComponent(stomps.view.get(), false);
-        stomps.view->visibilityChanged();
+        viewport.setViewedComponent(&getMainView(stompsView), false);
+        getMainView(stompsView).visibilityChanged();
         currentView = stompsView;
     }
     else
@@ -440,7 +484,8 @@ void RigvaleProfilerAudioProcessorEditor::applyTheme()
     viewport.getHorizontalScrollBar().setColour(juce::ScrollBar::thumbColourId, juce::Colour(0xff959595));
     logo.setImage(RigvaleResourceLoader::getImage(dark ? "SolaLogoDarkMode.png" : "SolaLogoLightMode.png"));
 
-    if (amplifier.applyTheme)
+    // A page built later takes the theme of that moment.
+    if (const MainAreaPage& amplifier = mainPages[amplifierView]; amplifier.applyTheme)
         amplifier.applyTheme();
     footer->applyTheme();
     sidebar->applyTheme();
@@ -449,7 +494,10 @@ void RigvaleProfilerAudioProcessorEditor::applyTheme()
     traceBrowser->updateTheme();
 }
 
-bool RigvaleProfilerAudioProcessorEditor::isShowingForTicks() const { return showingOffScreen || isShowing(); }
+bool RigvaleProfilerAudioProcessorEditor::isShowingForTicks() const
+{
+    return showingOffScreen || AudioApplicationEditor::isShowingForTicks();
+}
 
 bool RigvaleProfilerAudioProcessorEditor::isShownInEditor(const juce::Component& child) const
 {
@@ -462,9 +510,9 @@ bool RigvaleProfilerAudioProcessorEditor::isShownInEditor(const juce::Component&
 
 void RigvaleProfilerAudioProcessorEditor::refreshView()
 {
-    for (MainAreaPage* page : { &tuner, &stomps, &amplifier, &postEq, &effects })
-        if (isShownInEditor(*page->view))
-            page->view->tickNow();
+    for (MainAreaPage& page : mainPages)
+        if (page.view != nullptr && isShownInEditor(*page.view))
+            page.view->tickNow();
     presetBrowser->tickNow();
     traceBrowser->tickNow();
     for (Ostrum::juce_ext::AudioApplicationEditor* child : std::initializer_list<Ostrum::juce_ext::AudioApplicationEditor*>{

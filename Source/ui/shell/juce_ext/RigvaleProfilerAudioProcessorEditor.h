@@ -18,6 +18,7 @@
 
 #include "framework/application/juce_ext/AudioApplicationEditor.h"
 
+#include <array>
 #include <memory>
 
 class RigvaleProfilerAudioProcessorEditor : public Ostrum::juce_ext::AudioApplicationEditor
@@ -91,7 +92,10 @@ public:
     // ---- the parts, for the footer, the processor and the tests --------------------------------------
 
     juce::Viewport& getViewport() noexcept { return viewport; }
+
+    /** The main view (built now when it was not yet: the pages are built when first shown). */
     Ostrum::juce_ext::AudioApplicationEditor& getMainView(int view);
+    bool isMainPageBuilt(int view) const;
     MidiSettingsComponent& getMidiSettings() noexcept { return *midiSettings; }
     PresetBrowserPage& getPresetBrowser() noexcept { return *presetBrowser; }
     TraceBrowserPage& getTraceBrowser() noexcept { return *traceBrowser; }
@@ -126,18 +130,20 @@ public:
     /** The child and all its parents up to this editor are visible, and the editor is showing. */
     bool isShownInEditor(const juce::Component& child) const;
 
-protected:
     bool isShowingForTicks() const override;
 
 private:
     void pumpMidiLearnPrompt();
+    MainAreaPage& mainPage(int view);
+    void placeMainPage(int view);
     void installCallbacks();
     bool presetBrowserQualifies();
 
     RigEditorHost& host;
+    const EditorPageFactory pageFactory;
     juce::DrawableButton resizeButton;
     juce::TooltipWindow tooltipWindow;
-    MainAreaPage tuner, stomps, amplifier, postEq, effects;
+    std::array<MainAreaPage, viewCount> mainPages; // by view id; the MIDI settings view's stays empty
     std::unique_ptr<MidiSettingsComponent> midiSettings;
     juce::Viewport viewport;
     std::unique_ptr<PresetBrowserPage> presetBrowser;
